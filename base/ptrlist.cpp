@@ -1,0 +1,67 @@
+#include "base/ptrlist.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+PtrList::~PtrList() {
+    std::free(items);
+    items = nullptr;
+    capacity = 0;
+    count = 0;
+}
+
+void PtrList::Reserve(uint32_t n) {
+    if (capacity >= n) return;
+    // Round up to the next multiple of 256; computed in 64 bits so a huge request cannot wrap.
+    uint64_t newCapacity = (static_cast<uint64_t>(n) + 255) & ~static_cast<uint64_t>(255);
+    if (newCapacity > UINT32_MAX) throw std::bad_alloc();
+    void** newItems = static_cast<void**>(std::malloc(newCapacity * sizeof(void*)));
+    if (!newItems) throw std::bad_alloc();
+    if (count) std::memcpy(newItems, items, count * sizeof(void*));
+    std::free(items);
+    items = newItems;
+    capacity = static_cast<uint32_t>(newCapacity);
+}
+
+void* PtrList::Add(void* item) {
+    if (count >= capacity) Reserve(count + 1);
+    items[count++] = item;
+    return item;
+}
+
+int32_t PtrList::IndexOf(const void* item) const {
+    for (uint32_t i = 0; i < count; ++i) {
+        if (items[i] == item) return static_cast<int32_t>(i);
+    }
+    return -1;
+}
+
+void PtrList::Remove(const void* item) {
+    uint32_t kept = 0;
+    for (uint32_t i = 0; i < count; ++i) {
+        if (items[i] != item) items[kept++] = items[i];
+    }
+    count = kept;
+}
+
+void PtrList::Delete(void* item) {
+    Remove(item);
+    DeleteItem(item);
+}
+
+void PtrList::RemoveAt(uint32_t index) {
+    if (index >= count) return;
+    --count;
+    std::memmove(items + index, items + index + 1, (count - index) * sizeof(void*));
+}
+
+void PtrList::DeleteAll() {
+    while (count != 0) {
+        void* item = items[0];
+        Remove(item);
+        DeleteItem(item);
+    }
+}
+
+void PtrList::DeleteItem(void*) {}

@@ -1,0 +1,158 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "base/ptrlist.h"
+#include "base/strlist.h"
+
+namespace {
+
+// Counts destructions so ownership rules can be checked exactly.
+struct Counted {
+    explicit Counted(int* deaths) : deaths_(deaths) {}
+    virtual ~Counted() { ++*deaths_; }
+    int* deaths_;
+};
+
+}  // namespace
+
+TEST(PtrList, GrowsIn256EntryStepsKeepingOrder) {
+    PtrList list;
+    EXPECT_EQ(list.IndexOf(&list), -1);
+    EXPECT_EQ(list.items, nullptr);
+    int cells[300];
+    EXPECT_EQ(list.Add(&cells[0]), &cells[0]);
+    EXPECT_EQ(list.capacity, 256u);
+    for (int i = 1; i < 256; ++i) list.Add(&cells[i]);
+    EXPECT_EQ(list.capacity, 256u);
+    list.Add(&cells[256]);
+    EXPECT_EQ(list.capacity, 512u);
+    for (uint32_t i = 0; i < 257; ++i) EXPECT_EQ(list.items[i], &cells[i]);
+
+    PtrList reserved;
+    reserved.Reserve(300);
+    EXPECT_EQ(reserved.capacity, 512u);
+    reserved.Reserve(10);
+    EXPECT_EQ(reserved.capacity, 512u);
+}
+
+TEST(PtrList, RemoveTakesEveryCopyAndRemoveAtShifts) {
+    PtrList list;
+    int a, b, c;
+    list.Add(&a);
+    list.Add(&b);
+    list.Add(&a);
+    list.Add(&c);
+    EXPECT_EQ(list.IndexOf(&a), 0);
+    list.Remove(&a);
+    ASSERT_EQ(list.count, 2u);
+    EXPECT_EQ(list.items[0], &b);
+    EXPECT_EQ(list.items[1], &c);
+    list.RemoveAt(0);
+    ASSERT_EQ(list.count, 1u);
+    EXPECT_EQ(list.items[0], &c);
+    EXPECT_EQ(list.capacity, 256u);
+}
+
+TEST(DynList, DeletesDuplicatesOnceAndOnlyWhenAsked) {
+    int deaths = 0;
+    {
+        DynList<Counted> list;
+        Counted* twice = new Counted(&deaths);
+        list.Add(twice);
+        list.Add(new Counted(&deaths));
+        list.Add(twice);
+        list.DeleteAll();
+        EXPECT_EQ(deaths, 2);
+        EXPECT_EQ(list.count, 0u);
+        EXPECT_EQ(list.capacity, 256u);
+
+        // Delete of an element that is not in the list still disposes of it.
+        Counted* stray = new Counted(&deaths);
+        Counted* kept = list.Add(new Counted(&deaths));
+        list.Delete(stray);
+        EXPECT_EQ(deaths, 3);
+        EXPECT_EQ(list.count, 1u);
+        list.Delete(kept);
+        EXPECT_EQ(deaths, 4);
+        EXPECT_EQ(list.count, 0u);
+        list.Delete(nullptr);  // a null element is ignored
+
+        // The destructor frees only the array.
+        DynList<Counted>* owner = new DynList<Counted>();
+        Counted* survivor = owner->Add(new Counted(&deaths));
+        delete owner;
+        EXPECT_EQ(deaths, 4);
+        delete survivor;
+    }
+    EXPECT_EQ(deaths, 5);
+
+    // A plain PtrList never disposes of anything.
+    PtrList plain;
+    Counted* c = new Counted(&deaths);
+    plain.Add(c);
+    plain.DeleteAll();
+    EXPECT_EQ(deaths, 5);
+    delete c;
+}
+
+TEST(Utf8StringList, GrowsAndOwnsElements) {
+    Utf8StringList list;
+    EXPECT_EQ(list.items, nullptr);
+    list.Clear();
+    for (int i = 0; i < 256; ++i) list.Add(std::to_string(i).c_str());
+    EXPECT_EQ(list.capacity, 256u);
+    list.Add(nullptr);
+    EXPECT_EQ(list.capacity, 512u);
+    EXPECT_STREQ(list.items[256].c_str(), "");
+    for (int i = 0; i < 256; ++i) EXPECT_STREQ(list.items[i].c_str(), std::to_string(i).c_str());
+
+    Utf8String* array = list.items;
+    list.Clear();
+    EXPECT_EQ(list.count, 0u);
+    EXPECT_EQ(list.capacity, 512u);
+    list.Add("again");
+    EXPECT_EQ(list.items, array);
+
+    list.Add("two");
+    list.Add("three");
+    list.RemoveAt(1);
+    ASSERT_EQ(list.count, 2u);
+    EXPECT_STREQ(list.items[0].c_str(), "again");
+    EXPECT_STREQ(list.items[1].c_str(), "three");
+}
+
+TEST(Utf8StringList, AddAllToItselfDoublesTheList) {
+    Utf8StringList list;
+    for (int i = 0; i < 200; ++i) list.Add(std::to_string(i).c_str());
+    list.AddAll(list);  // crosses the 256 boundary, so the array moves while copying
+    ASSERT_EQ(list.count, 400u);
+    for (int i = 0; i < 400; ++i)
+        EXPECT_STREQ(list.items[i].c_str(), std::to_string(i % 200).c_str());
+
+    Utf8StringList other;
+    other.Add("x");
+    other.AddAll(list);
+    EXPECT_EQ(other.count, 401u);
+    // Adding an element's own text back into the list while it grows.
+    Utf8StringList grow;
+    for (int i = 0; i < 256; ++i) grow.Add("e");
+    grow.Add(grow.items[3].c_str());
+    EXPECT_STREQ(grow.items[256].c_str(), "e");
+}
+
+TEST(Utf8StringList, PrependAndAppendToAll) {
+    Utf8StringList list;
+    list.PrependToAll("C:\\Data\\");
+    list.AppendToAll();
+    EXPECT_EQ(list.count, 0u);
+    list.Add("a.txt");
+    list.Add("b");
+    list.Add("c\\");
+    list.PrependToAll("C:\\Data\\");
+    EXPECT_STREQ(list.items[0].c_str(), "C:\\Data\\a.txt");
+    EXPECT_STREQ(list.items[1].c_str(), "C:\\Data\\b");
+    list.AppendToAll();
+    EXPECT_STREQ(list.items[1].c_str(), "C:\\Data\\b\\");
+    EXPECT_STREQ(list.items[2].c_str(), "C:\\Data\\c\\\\");
+}
