@@ -203,12 +203,15 @@ int main(int argc, char** argv) {
         for (size_t i = 0; i < found.size(); ++i) byName[found[i].name] = i;
         std::map<std::string, std::string> seen;  // lowered name -> name as listed
         std::vector<bool> used(found.size(), false);
-        for (const std::string& name : ReadManifest(argv[3])) {
+        const std::vector<std::string> listed = ReadManifest(argv[3]);
+        for (const std::string& name : listed) {
             auto [it, fresh] = seen.emplace(Lower(name), name);
             if (!fresh) {
                 Fail("refused '" + name + "': it collides with '" + it->second +
                      "' (names ignore the case of ASCII letters)");
             }
+        }
+        for (const std::string& name : listed) {
             auto f = byName.find(name);
             if (f == byName.end()) {
                 Fail("'" + name + "' is listed in the manifest but is no file below '" +
