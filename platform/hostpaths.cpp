@@ -1,0 +1,208 @@
+#include "platform/hostpaths.h"
+
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "platform/hostenv.h"
+#include "platform/osinfo.h"
+
+namespace winhost {
+
+namespace {
+
+wxString StripTrailingSlashes(wxString path) {
+    while (path.length() > 1 && path.Last() == '/') path.RemoveLast();
+    return path;
+}
+
+wxString HomeFolder() {
+    wxString home = EnvText("HOME");
+    if (!home.empty()) return StripTrailingSlashes(home);
+    long size = sysconf(_SC_GETPW_R_SIZE_MAX);
+    std::vector<char> buffer(size > 0 ? static_cast<size_t>(size) : 16384);
+    struct passwd entry;
+    struct passwd* found = nullptr;
+    if (getpwuid_r(geteuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found &&
+        found->pw_dir)
+        return StripTrailingSlashes(FromFs(found->pw_dir));
+    return wxString();
+}
+
+// $XDG_xxx_HOME, or the home folder followed by the standard fall-back.
+wxString XdgHome(const char* name, const char* fallback) {
+    wxString value = EnvText(name);
+    if (!value.empty() && value[0] == '/') return StripTrailingSlashes(value);
+    wxString home = HomeFolder();
+    return home.empty() ? wxString() : home + "/" + fallback;
+}
+
+// One entry of the user's XDG folder list ($XDG_CONFIG_HOME/user-dirs.dirs), such as
+// XDG_DESKTOP_DIR="$HOME/Desktop"; "" when the file or the entry is missing.
+wxString XdgUserDir(const char* key) {
+    wxString config = XdgHome("XDG_CONFIG_HOME", ".config");
+    if (config.empty()) return wxString();
+    std::ifstream in(ToFs(config + "/user-dirs.dirs"));
+    std::string line;
+    std::string prefix = std::string(key) + "=";
+    while (std::getline(in, line)) {
+        size_t start = line.find_first_not_of(" \t");
+        if (start == std::string::npos || line.compare(start, prefix.size(), prefix) != 0) continue;
+        std::string raw = line.substr(start + prefix.size());
+        if (raw.size() < 2 || raw.front() != '"') continue;
+        std::string value;
+        for (size_t i = 1; i < raw.size() && raw[i] != '"'; ++i) {
+            if (raw[i] == '\\' && i + 1 < raw.size()) ++i;
+            value += raw[i];
+        }
+        wxString path = FromFs(value.c_str());
+        if (path.StartsWith("$HOME", &path)) {
+            path = HomeFolder() + path;
+        } else if (path.empty() || path[0] != '/') {
+            continue;
+        }
+        return StripTrailingSlashes(path);
+    }
+    return wxString();
+}
+
+// A user name as one folder name of the emulated profile tree.
+wxString ProfileName() {
+    wxString name = GetUserName();
+    name.Replace("/", "_");
+    if (name.empty() || name == "." || name == "..") name = "User";
+    return name;
+}
+
+// The private temporary folder of the native placement: $TMPDIR/winhost-<uid>, or, when that
+// place is taken by something the user doesn't own, $XDG_CACHE_HOME/winhost/Temp.
+wxString NativeTemp() {
+    wxString base = EnvText("TMPDIR");
+    if (base.empty() || base[0] != '/') base = "/tmp";
+    wxString path = StripTrailingSlashes(base) +
+                    wxString::Format("/winhost-%lu", static_cast<unsigned long>(geteuid()));
+    if (EnsureFolder(path, true)) return path;
+    wxString cache = XdgHome("XDG_CACHE_HOME", ".cache");
+    if (cache.empty()) return wxString();
+    path = cache + "/winhost/Temp";
+    return EnsureFolder(path, true) ? path : wxString();
+}
+
+wxString EmulatedPath(const wxString& root, Folder folder) {
+    wxString profile = root + "/Users/" + ProfileName();
+    const char* menu = "/Microsoft/Windows/Start Menu/Programs";
+    switch (folder) {
+        case Folder::Windows:
+            return root + "/Windows";
+        case Folder::ProgramFiles:
+            return root + "/Program Files";
+        case Folder::ProgramFilesX86:
+            // A 32-bit Windows has one Program Files folder for everything.
+            return root + (IsPlatform64Bit() ? "/Program Files (x86)" : "/Program Files");
+        case Folder::Temp:
+            return profile + "/AppData/Local/Temp";
+        case Folder::Profile:
+            return profile;
+        case Folder::Desktop:
+            return profile + "/Desktop";
+        case Folder::Documents:
+            return profile + "/Documents";
+        case Folder::Programs:
+            return profile + "/AppData/Roaming" + menu;
+        case Folder::CommonDesktop:
+            return root + "/Users/Public/Desktop";
+        case Folder::CommonPrograms:
+            return root + "/ProgramData" + menu;
+    }
+    return wxString();
+}
+
+wxString NativePath(Folder folder) {
+    switch (folder) {
+        case Folder::Windows:
+            return "/var/lib/winhost/Windows";
+        case Folder::ProgramFiles:
+        case Folder::ProgramFilesX86: {
+            if (geteuid() == 0) return "/opt";
+            wxString home = HomeFolder();
+            return home.empty() ? wxString() : home + "/.local/opt";
+        }
+        case Folder::Temp:
+            return NativeTemp();
+        case Folder::Profile:
+            return HomeFolder();
+        case Folder::Desktop:
+        case Folder::CommonDesktop: {
+            // Linux has no desktop shared by all users.
+            wxString desktop = XdgUserDir("XDG_DESKTOP_DIR");
+            if (!desktop.empty()) return desktop;
+            wxString home = HomeFolder();
+            return home.empty() ? wxString() : home + "/Desktop";
+        }
+        case Folder::Documents:
+            return XdgUserDir("XDG_DOCUMENTS_DIR");
+        case Folder::Programs: {
+            wxString data = XdgHome("XDG_DATA_HOME", ".local/share");
+            return data.empty() ? wxString() : data + "/applications";
+        }
+        case Folder::CommonPrograms:
+            return "/usr/local/share/applications";
+    }
+    return wxString();
+}
+
+}  // namespace
+
+bool IsEmulated() { return EnvIsSet("WINHOST_ROOT"); }
+
+wxString Root() {
+    wxString root = EnvText("WINHOST_ROOT");
+    if (root.empty()) return root;
+    if (root[0] != '/') {
+        std::vector<char> cwd(4096);
+        while (!getcwd(cwd.data(), cwd.size())) {
+            if (errno != ERANGE) return StripTrailingSlashes(root);
+            cwd.resize(cwd.size() * 2);
+        }
+        root = FromFs(cwd.data()) + "/" + root;
+        setenv("WINHOST_ROOT", ToFs(root).c_str(), 1);
+    }
+    return StripTrailingSlashes(root);
+}
+
+bool EnsureFolder(const wxString& path, bool privateMode) {
+    if (path.empty() || path[0] != '/') return false;
+    std::string bytes = ToFs(path);
+    // Create every missing parent first; their modes follow the umask.
+    for (size_t slash = bytes.find('/', 1); slash != std::string::npos;
+         slash = bytes.find('/', slash + 1)) {
+        std::string parent = bytes.substr(0, slash);
+        if (mkdir(parent.c_str(), 0777) != 0 && errno != EEXIST) return false;
+    }
+    if (mkdir(bytes.c_str(), privateMode ? 0700 : 0777) != 0 && errno != EEXIST) return false;
+    struct stat st;
+    if (!privateMode) return stat(bytes.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    if (lstat(bytes.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != geteuid())
+        return false;
+    if ((st.st_mode & 0777) != 0700 && chmod(bytes.c_str(), 0700) != 0) return false;
+    return true;
+}
+
+wxString FolderPath(Folder folder) {
+    wxString root = Root();
+    if (root.empty()) return NativePath(folder);
+    wxString path = EmulatedPath(root, folder);
+    bool temp = folder == Folder::Temp;
+    // A temporary folder that isn't private to the user is no temporary folder at all.
+    if (!EnsureFolder(path, temp) && temp) return wxString();
+    return path;
+}
+
+}  // namespace winhost

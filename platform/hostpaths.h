@@ -1,0 +1,43 @@
+// Where the emulated Windows machine's folders are on this Linux machine.
+//
+// Two placements, chosen afresh by every call from the environment:
+// - WINHOST_ROOT set: the whole machine lives in that folder (a Windows-like tree; the folders
+//   are created on first use, as a Windows machine always has them). Tests and the demo use it.
+// - WINHOST_ROOT not set: the native mapping for a real user (XDG user folders, /opt or
+//   ~/.local/opt, ...). Only the private temporary folder is created.
+// docs/host.md holds the table of both placements.
+#pragma once
+
+#include <wx/string.h>
+
+namespace winhost {
+
+enum class Folder {
+    Windows,          // the Windows folder
+    ProgramFiles,     // Program Files as the 64-bit view names it
+    ProgramFilesX86,  // Program Files of 32-bit programs
+    Temp,             // the user's temporary folder: mode 0700, owned by the user
+    Profile,          // the user's own folder (home)
+    Desktop,          // the user's desktop
+    Documents,        // the user's documents ("" in the native placement without an XDG entry)
+    Programs,         // the user's Start-menu programs
+    CommonDesktop,    // the desktop of all users
+    CommonPrograms,   // the Start-menu programs of all users
+};
+
+// Whether the machine is emulated inside WINHOST_ROOT.
+bool IsEmulated();
+
+// WINHOST_ROOT as an absolute path without a trailing separator; "" in the native placement.
+// A relative WINHOST_ROOT is made absolute against the current folder once, and the variable is
+// rewritten, so that programs started later (from another folder) see the same machine.
+wxString Root();
+
+// Absolute path of a folder, without a trailing separator; "" when the placement has none.
+wxString FolderPath(Folder folder);
+
+// Creates a folder and its missing parents; with `privateMode` the last one is made 0700 and must
+// be a real folder owned by the user (a symbolic link or someone else's folder is refused).
+bool EnsureFolder(const wxString& path, bool privateMode = false);
+
+}  // namespace winhost

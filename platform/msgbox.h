@@ -1,0 +1,56 @@
+// The one seam for message boxes and questions.
+//
+// - Scripted answers (tests: PushScriptedAnswers in-process, WINHOST_ANSWERS for a whole process)
+//   are used first, in order; the box then goes to standard error, no window is shown.
+// - With a display and a GUI application object the box is a wxWidgets dialog.
+// - Without a display the text goes to standard error and the box takes its safe answer at once,
+//   so an unattended run never waits: the box's default button (Yes for a Yes/No question unless
+//   wxNO_DEFAULT, OK for OK/Cancel unless wxCANCEL_DEFAULT), and Cancel for the Retry/Cancel box.
+// Every box shown is recorded (ShownMessages) for tests.
+#pragma once
+
+#include <wx/defs.h>
+#include <wx/string.h>
+
+#include <initializer_list>
+#include <vector>
+
+class wxWindow;
+
+namespace winhost {
+
+enum class Answer { Ok, Cancel, Yes, No, Retry };
+
+// Whether a display server is there: DISPLAY or WAYLAND_DISPLAY is set.
+bool HasDisplay();
+
+// Shaped after wxMessageBox: `style` takes wxOK, wxCANCEL, wxYES_NO, wxNO_DEFAULT,
+// wxCANCEL_DEFAULT, wxICON_* and wxCENTRE; answers wxOK, wxCANCEL, wxYES or wxNO.
+int MessageBox(const wxString& message, const wxString& caption, long style = wxOK | wxCENTRE,
+               wxWindow* parent = nullptr);
+
+// The task-modal Retry/Cancel box with an error icon; true when the answer is Retry. Closing the
+// box is Cancel.
+bool RetryCancelBox(const wxString& message, const wxString& caption, wxWindow* parent = nullptr);
+
+// Answers for the next boxes of this process, taken before those of WINHOST_ANSWERS.
+void PushScriptedAnswers(std::initializer_list<Answer> answers);
+void ClearScriptedAnswers();
+
+struct ShownMessage {
+    wxString message;
+    wxString caption;
+    long style = 0;  // the wx style; Retry/Cancel boxes carry kRetryCancelStyle
+    Answer answer = Answer::Ok;
+    bool scripted = false;
+};
+constexpr long kRetryCancelStyle = 0x40000000L;
+
+std::vector<ShownMessage> ShownMessages();
+void ClearShownMessages();
+
+// The text an answer has in WINHOST_ANSWERS and on standard error ("ok", "cancel", "yes", "no",
+// "retry").
+const char* AnswerName(Answer answer);
+
+}  // namespace winhost

@@ -1,0 +1,265 @@
+#include "platform/process.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <wx/app.h>
+#include <wx/utils.h>
+#include <wx/wxcrt.h>
+
+#include <cerrno>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/hostenv.h"
+#include "platform/msgbox.h"
+
+namespace winhost {
+
+namespace {
+
+bool IsBlank(wxUniChar c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+// The arguments after the program name, by the quote and backslash rules.
+void SplitArguments(const wxString& text, size_t i, wxArrayString* out) {
+    const size_t n = text.length();
+    for (;;) {
+        while (i < n && IsBlank(text[i])) ++i;
+        if (i >= n) return;
+        wxString arg;
+        bool quoted = false;
+        while (i < n && (quoted || !IsBlank(text[i]))) {
+            wxUniChar c = text[i];
+            if (c == '\\') {
+                size_t count = 0;
+                while (i < n && text[i] == '\\') ++count, ++i;
+                if (i < n && text[i] == '"') {
+                    arg.Append('\\', count / 2);
+                    if (count % 2) {
+                        arg += '"';
+                        ++i;
+                    }
+                } else {
+                    arg.Append('\\', count);
+                }
+                continue;
+            }
+            if (c == '"') {
+                if (quoted && i + 1 < n && text[i + 1] == '"') {
+                    arg += '"';  // "" inside quotes is a literal quote
+                    i += 2;
+                    continue;
+                }
+                quoted = !quoted;
+                ++i;
+                continue;
+            }
+            arg += c;
+            ++i;
+        }
+        out->Add(arg);
+    }
+}
+
+bool IsExecutableFile(const std::string& path) {
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(path.c_str(), X_OK) == 0;
+}
+
+// The file to execute for a program name: a path as it is, a bare name through PATH.
+std::string ResolveProgram(const wxString& program) {
+    std::string name = ToFs(program);
+    if (name.empty()) return name;
+    if (name.find('/') != std::string::npos) return name;
+    wxString path = EnvText("PATH");
+    if (path.empty()) path = "/usr/local/bin:/usr/bin:/bin";
+    for (const wxString& dir : wxSplit(path, ':', 0)) {
+        std::string candidate = ToFs(dir.empty() ? wxString(".") : dir) + "/" + name;
+        if (IsExecutableFile(candidate)) return candidate;
+    }
+    return std::string();
+}
+
+bool ReadFull(int fd, void* buffer, size_t size) {
+    char* p = static_cast<char*>(buffer);
+    size_t done = 0;
+    while (done < size) {
+        ssize_t r = read(fd, p + done, size - done);
+        if (r < 0 && errno == EINTR) continue;
+        if (r <= 0) return false;
+        done += static_cast<size_t>(r);
+    }
+    return true;
+}
+
+pid_t WaitFor(pid_t pid, int* status, int options) {
+    pid_t r;
+    do {
+        r = waitpid(pid, status, options);
+    } while (r < 0 && errno == EINTR);
+    return r;
+}
+
+// In the child after fork: only calls that are safe there.
+[[noreturn]] void ExecOrReport(const char* path, char* const* argv, int reportFd) {
+    execv(path, argv);
+    int error = errno;
+    ssize_t ignored = write(reportFd, &error, sizeof error);
+    (void)ignored;
+    _exit(127);
+}
+
+bool LooksLikeAddress(const wxString& text) {
+    size_t colon = text.find(':');
+    if (colon == wxString::npos || colon < 2) return false;
+    for (size_t i = 0; i < colon; ++i) {
+        wxUniChar c = text[i];
+        if (!c.IsAscii() || !(wxIsalnum(c) || c == '+' || c == '-' || c == '.')) return false;
+    }
+    return wxIsalpha(text[0]);
+}
+
+}  // namespace
+
+wxArrayString SplitCommandLine(const wxString& commandLine) {
+    wxArrayString out;
+    const size_t n = commandLine.length();
+    size_t i = 0;
+    while (i < n && IsBlank(commandLine[i])) ++i;
+    if (i >= n) return out;
+    // The program name: quotes group, backslashes are plain characters.
+    wxString program;
+    bool quoted = false;
+    while (i < n && (quoted || !IsBlank(commandLine[i]))) {
+        if (commandLine[i] == '"')
+            quoted = !quoted;
+        else
+            program += commandLine[i];
+        ++i;
+    }
+    out.Add(program);
+    SplitArguments(commandLine, i, &out);
+    return out;
+}
+
+long Execute(const wxArrayString& argv, int flags) {
+    const bool sync = (flags & wxEXEC_SYNC) != 0;
+    const long failed = sync ? -1 : 0;
+    if (argv.empty()) return failed;
+    std::string path = ResolveProgram(argv[0]);
+    if (path.empty()) return failed;
+
+    std::vector<std::string> args;
+    for (const wxString& a : argv) args.push_back(ToFs(a));
+    std::vector<char*> cargs;
+    for (std::string& a : args) cargs.push_back(&a[0]);
+    cargs.push_back(nullptr);
+
+    int report[2];
+    if (pipe2(report, O_CLOEXEC) != 0) return failed;
+
+    if (sync) {
+        pid_t pid = fork();
+        if (pid < 0) {
+            close(report[0]);
+            close(report[1]);
+            return failed;
+        }
+        if (pid == 0) {
+            close(report[0]);
+            ExecOrReport(path.c_str(), cargs.data(), report[1]);
+        }
+        close(report[1]);
+        int error = 0;
+        bool startFailed = ReadFull(report[0], &error, sizeof error);
+        close(report[0]);
+        int status = 0;
+        if (startFailed) {
+            WaitFor(pid, &status, 0);
+            return -1;
+        }
+        bool gui = HasDisplay() && wxTheApp && wxTheApp->IsGUI();
+        if (gui) {
+            // Keep the windows painted while the program runs; they stay enabled only when
+            // the caller asks for that.
+            std::unique_ptr<wxWindowDisabler> disabler;
+            if (!(flags & wxEXEC_NODISABLE)) disabler.reset(new wxWindowDisabler());
+            for (;;) {
+                pid_t r = WaitFor(pid, &status, WNOHANG);
+                if (r != 0) {
+                    if (r < 0) return -1;
+                    break;
+                }
+                wxTheApp->Yield(true);
+                wxMilliSleep(10);
+            }
+        } else if (WaitFor(pid, &status, 0) < 0) {
+            return -1;
+        }
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
+    // Asynchronous: a short-lived middle process starts the program and ends at once, so the
+    // program is nobody's child to wait for and lives on after this process.
+    pid_t middle = fork();
+    if (middle < 0) {
+        close(report[0]);
+        close(report[1]);
+        return failed;
+    }
+    if (middle == 0) {
+        close(report[0]);
+        pid_t child = fork();
+        if (child == 0) ExecOrReport(path.c_str(), cargs.data(), report[1]);
+        ssize_t ignored = write(report[1], &child, sizeof child);
+        (void)ignored;
+        _exit(0);
+    }
+    close(report[1]);
+    int status = 0;
+    WaitFor(middle, &status, 0);
+    pid_t child = -1;
+    int error = 0;
+    bool gotPid = ReadFull(report[0], &child, sizeof child);
+    bool startFailed = gotPid && ReadFull(report[0], &error, sizeof error);
+    close(report[0]);
+    if (!gotPid || child <= 0 || startFailed) return 0;
+    return static_cast<long>(child);
+}
+
+long ExecuteCommandLine(const wxString& commandLine, int flags) {
+    return Execute(SplitCommandLine(commandLine), flags);
+}
+
+bool OpenDocument(const wxString& target) {
+    if (target.empty()) return false;
+    wxString opener = EnvText("WINHOST_OPEN_COMMAND");
+    if (opener.empty()) opener = "xdg-open";
+    wxArrayString argv;
+    argv.Add(opener);
+    argv.Add(target);
+    return Execute(argv, wxEXEC_ASYNC) != 0;
+}
+
+bool ShellOpen(const wxString& file, const wxString& parameters) {
+    wxString target = file;
+    if (target.length() >= 2 && target[0] == '"' && target.Last() == '"')
+        target = target.Mid(1, target.length() - 2);
+    if (target.empty()) return false;
+    if (LooksLikeAddress(target)) return OpenDocument(target);
+    std::string bytes = ToFs(target);
+    struct stat st;
+    bool exists = stat(bytes.c_str(), &st) == 0;
+    if ((exists && IsExecutableFile(bytes)) ||
+        (!exists && target.Find('/') == wxNOT_FOUND && !ResolveProgram(target).empty())) {
+        wxArrayString argv;
+        argv.Add(target);
+        SplitArguments(parameters, 0, &argv);
+        return Execute(argv, wxEXEC_ASYNC) != 0;
+    }
+    return exists && OpenDocument(target);
+}
+
+}  // namespace winhost

@@ -1,0 +1,33 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "host_fixture.h"
+#include "platform/exitnow.h"
+
+namespace {
+
+std::string g_marker;
+
+void LeaveMarker() {
+    if (FILE* f = std::fopen(g_marker.c_str(), "w")) std::fclose(f);
+}
+
+TEST(ExitNowTest, EndsWithTheCodeAndNoCleanUp) {
+    std::string folder = hosttest::MakeTempFolder();
+    g_marker = folder + "/cleaned-up";
+    EXPECT_EXIT(
+        {
+            std::atexit(LeaveMarker);
+            std::fputs("buffered text", stdout);
+            winhost::ExitProcessNow(3);
+        },
+        ::testing::ExitedWithCode(3), "");
+    EXPECT_FALSE(hosttest::PathExists(g_marker));
+    hosttest::RemoveTree(folder);
+}
+
+}  // namespace

@@ -1,0 +1,180 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "host_fixture.h"
+#include "platform/hostenv.h"
+#include "platform/hostpaths.h"
+#include "platform/shellfolders.h"
+
+namespace {
+
+using hosttest::IsFolder;
+using hosttest::TempHost;
+using winhost::Folder;
+
+std::string S(const wxString& s) { return winhost::ToFs(s); }
+
+class HostPathsTest : public TempHost {};
+
+TEST_F(HostPathsTest, EveryFolderLivesUnderTheRootAndExists) {
+    struct Case {
+        Folder folder;
+        const char* relative;
+    } cases[] = {
+        {Folder::Windows, "/Windows"},
+        {Folder::ProgramFiles, "/Program Files"},
+        {Folder::ProgramFilesX86, "/Program Files (x86)"},
+        {Folder::Temp, "/Users/tester/AppData/Local/Temp"},
+        {Folder::Profile, "/Users/tester"},
+        {Folder::Desktop, "/Users/tester/Desktop"},
+        {Folder::Documents, "/Users/tester/Documents"},
+        {Folder::Programs, "/Users/tester/AppData/Roaming/Microsoft/Windows/Start Menu/Programs"},
+        {Folder::CommonDesktop, "/Users/Public/Desktop"},
+        {Folder::CommonPrograms, "/ProgramData/Microsoft/Windows/Start Menu/Programs"},
+    };
+    EXPECT_TRUE(winhost::IsEmulated());
+    EXPECT_EQ(S(winhost::Root()), root);
+    for (const Case& c : cases) {
+        std::string path = S(winhost::FolderPath(c.folder));
+        EXPECT_EQ(path, root + c.relative);
+        EXPECT_TRUE(IsFolder(path)) << path;
+    }
+}
+
+TEST_F(HostPathsTest, TempIsPrivateToTheUser) {
+    std::string temp = S(winhost::FolderPath(Folder::Temp));
+    struct stat st;
+    ASSERT_EQ(stat(temp.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    EXPECT_EQ(st.st_uid, geteuid());
+    // Opened up by someone: made private again.
+    chmod(temp.c_str(), 0777);
+    winhost::FolderPath(Folder::Temp);
+    ASSERT_EQ(stat(temp.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    EXPECT_EQ(S(winhost::GetTempPath()), temp + "/");
+}
+
+TEST_F(HostPathsTest, TempThatIsALinkIsRefused) {
+    std::string temp = root + "/Users/tester/AppData/Local/Temp";
+    ASSERT_TRUE(winhost::EnsureFolder(root + "/Users/tester/AppData/Local"));
+    ASSERT_EQ(symlink(scratch.c_str(), temp.c_str()), 0);
+    EXPECT_EQ(winhost::FolderPath(Folder::Temp), "");
+    EXPECT_EQ(winhost::GetTempPath(), "");
+}
+
+TEST_F(HostPathsTest, ThirtyTwoBitHostHasOneProgramFiles) {
+    env.Set("WINHOST_OS_64BIT", "0");
+    EXPECT_EQ(winhost::FolderPath(Folder::ProgramFilesX86),
+              winhost::FolderPath(Folder::ProgramFiles));
+}
+
+TEST_F(HostPathsTest, ProfileFolderNameIsSafe) {
+    env.Set("WINHOST_USER_NAME", "../evil/name");
+    EXPECT_EQ(S(winhost::FolderPath(Folder::Profile)), root + "/Users/.._evil_name");
+    env.Set("WINHOST_USER_NAME", "");
+    EXPECT_EQ(S(winhost::FolderPath(Folder::Profile)), root + "/Users/User");
+}
+
+TEST_F(HostPathsTest, RelativeRootIsMadeAbsoluteForLaterPrograms) {
+    char cwd[4096];
+    ASSERT_TRUE(getcwd(cwd, sizeof cwd));
+    ASSERT_EQ(chdir(scratch.c_str()), 0);
+    env.Set("WINHOST_ROOT", "machine/");
+    std::string expected = scratch + "/machine";
+    EXPECT_EQ(S(winhost::Root()), expected);
+    EXPECT_EQ(std::string(getenv("WINHOST_ROOT")), expected + "/");
+    ASSERT_EQ(chdir(cwd), 0);
+    EXPECT_EQ(S(winhost::Root()), expected);
+}
+
+TEST_F(HostPathsTest, ShellFolderNumbers) {
+    struct Case {
+        int id;
+        Folder folder;
+    } cases[] = {
+        {0x00, Folder::Desktop},        {0x02, Folder::Programs},
+        {0x05, Folder::Documents},      {0x10, Folder::Desktop},
+        {0x17, Folder::CommonPrograms}, {0x19, Folder::CommonDesktop},
+        {0x24, Folder::Windows},        {0x26, Folder::ProgramFiles},
+        {0x28, Folder::Profile},        {0x2a, Folder::ProgramFilesX86},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(winhost::GetShellFolderPath(c.id), winhost::FolderPath(c.folder)) << c.id;
+    EXPECT_EQ(winhost::GetShellFolderPath(0x07), "");
+    EXPECT_EQ(winhost::GetShellFolderPath(-1), "");
+    EXPECT_EQ(winhost::GetWindowsDirectory(), winhost::FolderPath(Folder::Windows));
+    EXPECT_EQ(winhost::GetHomeDir(), winhost::FolderPath(Folder::Profile));
+    EXPECT_EQ(winhost::GetDocumentsFolderPath(), winhost::FolderPath(Folder::Documents));
+}
+
+TEST_F(HostPathsTest, ModuleAndShortPaths) {
+    char exe[4096];
+    ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
+    ASSERT_GT(n, 0);
+    exe[n] = 0;
+    EXPECT_EQ(S(winhost::GetModuleFileName(nullptr)), exe);
+    EXPECT_EQ(S(winhost::GetModuleFileName(winhost::GetInstance())), exe);
+    EXPECT_NE(winhost::GetInstance(), nullptr);
+    EXPECT_EQ(winhost::GetShortPathName(root), winhost::Root());
+    EXPECT_EQ(winhost::GetShortPathName(root + "/missing.txt"), "");
+}
+
+class NativePathsTest : public TempHost {
+protected:
+    void SetUp() override {
+        TempHost::SetUp();
+        env.Unset("WINHOST_ROOT");
+        env.Set("HOME", scratch + "/home");
+        env.Unset("XDG_CONFIG_HOME");
+        env.Unset("XDG_DATA_HOME");
+        env.Unset("XDG_CACHE_HOME");
+        env.Set("TMPDIR", scratch);
+        winhost::EnsureFolder(winhost::FromFs((scratch + "/home/.config").c_str()));
+    }
+};
+
+TEST_F(NativePathsTest, MappingForARealUser) {
+    std::string home = scratch + "/home";
+    EXPECT_FALSE(winhost::IsEmulated());
+    EXPECT_EQ(winhost::Root(), "");
+    EXPECT_EQ(S(winhost::FolderPath(Folder::Programs)), home + "/.local/share/applications");
+    EXPECT_EQ(S(winhost::FolderPath(Folder::CommonPrograms)), "/usr/local/share/applications");
+    EXPECT_EQ(S(winhost::FolderPath(Folder::Desktop)), home + "/Desktop");
+    EXPECT_EQ(winhost::FolderPath(Folder::Documents), "");
+    EXPECT_EQ(S(winhost::FolderPath(Folder::Profile)), home);
+    std::string programFiles = geteuid() == 0 ? "/opt" : home + "/.local/opt";
+    EXPECT_EQ(S(winhost::FolderPath(Folder::ProgramFiles)), programFiles);
+    EXPECT_EQ(S(winhost::FolderPath(Folder::ProgramFilesX86)), programFiles);
+    // Nothing but the temporary folder is created in a real user's home.
+    EXPECT_FALSE(hosttest::PathExists(home + "/Desktop"));
+
+    env.Set("XDG_DATA_HOME", scratch + "/data");
+    EXPECT_EQ(S(winhost::FolderPath(Folder::Programs)), scratch + "/data/applications");
+}
+
+TEST_F(NativePathsTest, XdgUserFolders) {
+    std::string home = scratch + "/home";
+    ASSERT_TRUE(hosttest::WriteFileText(home + "/.config/user-dirs.dirs",
+                                        "# comment\n"
+                                        "XDG_DESKTOP_DIR=\"$HOME/Schreibtisch\"\n"
+                                        "XDG_DOCUMENTS_DIR=\"/srv/docs/my \\\"papers\\\"\"\n"));
+    EXPECT_EQ(S(winhost::FolderPath(Folder::Desktop)), home + "/Schreibtisch");
+    EXPECT_EQ(S(winhost::FolderPath(Folder::CommonDesktop)), home + "/Schreibtisch");
+    EXPECT_EQ(S(winhost::FolderPath(Folder::Documents)), "/srv/docs/my \"papers\"");
+}
+
+TEST_F(NativePathsTest, PrivateTempAndItsFallBack) {
+    std::string expected = scratch + "/winhost-" + std::to_string(geteuid());
+    EXPECT_EQ(S(winhost::FolderPath(Folder::Temp)), expected);
+    struct stat st;
+    ASSERT_EQ(stat(expected.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    // Somebody planted a link there: the cache folder is used instead.
+    hosttest::RemoveTree(expected);
+    ASSERT_EQ(symlink("/", expected.c_str()), 0);
+    EXPECT_EQ(S(winhost::FolderPath(Folder::Temp)), scratch + "/home/.cache/winhost/Temp");
+}
+
+}  // namespace

@@ -1,0 +1,142 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <wx/utils.h>
+
+#include <cerrno>
+#include <chrono>
+#include <thread>
+
+#include "host_fixture.h"
+#include "platform/process.h"
+
+namespace {
+
+using hosttest::ReadFileText;
+using hosttest::TempHost;
+
+class ProcessTest : public TempHost {
+protected:
+    // A small program that writes its arguments, one per line, to `out`.
+    std::string MakeRecorder(const std::string& name, const std::string& out) {
+        std::string path = scratch + "/" + name;
+        hosttest::WriteFileText(
+            path, "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > '" + out +
+                      ".part'\nmv '" + out + ".part' '" + out + "'\n");
+        chmod(path.c_str(), 0755);
+        return path;
+    }
+    static std::string WaitForFile(const std::string& path) {
+        for (int i = 0; i < 500 && !hosttest::PathExists(path); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        return ReadFileText(path);
+    }
+};
+
+TEST_F(ProcessTest, SplitsWindowsCommandLines) {
+    struct Case {
+        const char* line;
+        std::vector<std::string> args;
+    } cases[] = {
+        {"\"/opt/My App/UninstallTemp.exe\"", {"/opt/My App/UninstallTemp.exe"}},
+        {"  prog  a b\t c ", {"prog", "a", "b", "c"}},
+        {"prog \"a b\" c", {"prog", "a b", "c"}},
+        {"prog a\\\\\\\"b", {"prog", "a\\\"b"}},     // 3 backslashes + quote
+        {"prog \"a\\\\\" b", {"prog", "a\\", "b"}},  // 2 backslashes + quote
+        {"prog a\\b\\\\c", {"prog", "a\\b\\\\c"}},   // no quote follows
+        {"prog \"say \"\"hi\"\"\"", {"prog", "say \"hi\""}},
+        {"prog \"\"", {"prog", ""}},
+        {"\"C:\\dir\\\" x", {"C:\\dir\\", "x"}},  // the program name takes no escapes
+        {"", {}},
+    };
+    for (const Case& c : cases) {
+        wxArrayString got = winhost::SplitCommandLine(wxString::FromUTF8(c.line));
+        std::vector<std::string> args;
+        for (const wxString& a : got) args.push_back(std::string(a.utf8_str()));
+        EXPECT_EQ(args, c.args) << c.line;
+    }
+}
+
+TEST_F(ProcessTest, SynchronousRunGivesTheExitCode) {
+    wxArrayString argv;
+    argv.Add("sh");  // found through PATH
+    argv.Add("-c");
+    argv.Add("exit 7");
+    EXPECT_EQ(winhost::Execute(argv, wxEXEC_SYNC | wxEXEC_NODISABLE), 7);
+    argv[2] = "exit 0";
+    EXPECT_EQ(winhost::Execute(argv, wxEXEC_SYNC), 0);
+    argv[2] = "kill -9 $$";
+    EXPECT_EQ(winhost::Execute(argv, wxEXEC_SYNC), -1);
+}
+
+TEST_F(ProcessTest, ArgumentsReachTheProgramUntouched) {
+    std::string out = scratch + "/args.txt";
+    std::string program = MakeRecorder("rec ord.exe", out);
+    wxString line = "\"" + program + "\" \"two words\" $HOME ; `id` 'q'";
+    EXPECT_EQ(winhost::ExecuteCommandLine(line, wxEXEC_SYNC), 0);
+    EXPECT_EQ(ReadFileText(out), "two words\n$HOME\n;\n`id`\n'q'\n");
+}
+
+TEST_F(ProcessTest, ProgramsThatCannotStart) {
+    wxArrayString argv;
+    argv.Add(scratch + "/missing.exe");
+    EXPECT_EQ(winhost::Execute(argv, wxEXEC_SYNC), -1);
+    EXPECT_EQ(winhost::Execute(argv, wxEXEC_ASYNC), 0);
+    std::string plain = scratch + "/not-executable.exe";
+    hosttest::WriteFileText(plain, "#!/bin/sh\n");
+    argv[0] = plain;
+    EXPECT_EQ(winhost::Execute(argv, wxEXEC_SYNC), -1);
+    EXPECT_EQ(winhost::Execute(argv, wxEXEC_ASYNC), 0);
+    EXPECT_EQ(winhost::Execute(wxArrayString(), wxEXEC_ASYNC), 0);
+    EXPECT_EQ(winhost::ExecuteCommandLine("no-such-program-anywhere", wxEXEC_SYNC), -1);
+}
+
+TEST_F(ProcessTest, AsynchronousStartGivesTheRunningProgramsId) {
+    std::string out = scratch + "/pid.txt";
+    wxArrayString argv;
+    argv.Add("/bin/sh");
+    argv.Add("-c");
+    argv.Add("sleep 0.2; echo $$ > '" + out + ".part'; mv '" + out + ".part' '" + out + "'");
+    auto start = std::chrono::steady_clock::now();
+    long pid = winhost::Execute(argv, wxEXEC_ASYNC);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(150));
+    ASSERT_GT(pid, 0);
+    EXPECT_EQ(WaitForFile(out), std::to_string(pid) + "\n");
+    // Not our child: nothing to wait for, no zombie left behind.
+    EXPECT_EQ(waitpid(static_cast<pid_t>(pid), nullptr, WNOHANG), -1);
+    EXPECT_EQ(errno, ECHILD);
+}
+
+TEST_F(ProcessTest, DocumentsAndAddressesGoToTheOpener) {
+    std::string out = scratch + "/opened.txt";
+    env.Set("WINHOST_OPEN_COMMAND", MakeRecorder("opener", out));
+    EXPECT_TRUE(winhost::OpenDocument("https://example.com/visit.php?a=1&b=2"));
+    EXPECT_EQ(WaitForFile(out), "https://example.com/visit.php?a=1&b=2\n");
+    unlink(out.c_str());
+
+    std::string readme = scratch + "/Read me.txt";
+    hosttest::WriteFileText(readme, "hello");
+    EXPECT_TRUE(winhost::ShellOpen("\"" + readme + "\"", ""));
+    EXPECT_EQ(WaitForFile(out), readme + "\n");
+    unlink(out.c_str());
+
+    EXPECT_FALSE(winhost::ShellOpen(scratch + "/missing.txt", ""));
+    EXPECT_FALSE(winhost::ShellOpen("", "x"));
+    EXPECT_FALSE(winhost::OpenDocument(""));
+
+    env.Set("WINHOST_OPEN_COMMAND", scratch + "/no-opener");
+    EXPECT_FALSE(winhost::OpenDocument("https://example.com/"));
+}
+
+TEST_F(ProcessTest, ShellOpenStartsAProgramWithItsParameters) {
+    std::string out = scratch + "/browser.txt";
+    std::string browser = MakeRecorder("My Browser.exe", out);
+    // The way a browser's registered command reaches it: quoted program, quoted address.
+    EXPECT_TRUE(winhost::ShellOpen("\"" + browser + "\"", "\"https://example.com/a b\""));
+    EXPECT_EQ(WaitForFile(out), "https://example.com/a b\n");
+    // A command that carries its own arguments is no file: nothing starts.
+    EXPECT_FALSE(winhost::ShellOpen("\"" + browser + "\" -- \"%1\"", "https://example.com/"));
+}
+
+}  // namespace
