@@ -3,10 +3,13 @@
 
 #include <stdlib.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace testfs {
 
@@ -39,6 +42,27 @@ inline void WriteWholeFile(const std::filesystem::path& p, const std::string& by
 inline std::string ReadWholeFile(const std::filesystem::path& p) {
     std::ifstream in(p, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// A program file table in the stored layout, entries in the order given.
+inline std::string BuildTable(const std::vector<std::pair<std::string, std::string>>& entries) {
+    auto u32 = [](uint32_t v) {
+        std::string s(4, '\0');
+        for (int i = 0; i < 4; ++i) s[i] = static_cast<char>((v >> (8 * i)) & 0xFF);
+        return s;
+    };
+    uint32_t indexSize = 0;
+    for (const auto& e : entries) indexSize += static_cast<uint32_t>(e.first.size() + 1 + 12);
+    std::string index, data;
+    for (const auto& e : entries) {
+        index += e.first;
+        index += '\0';
+        index += u32(indexSize + static_cast<uint32_t>(data.size()));
+        index += u32(static_cast<uint32_t>(e.second.size()));
+        index += u32(0);
+        data += e.second;
+    }
+    return u32(indexSize) + index + data;
 }
 
 }  // namespace testfs

@@ -1,0 +1,292 @@
+#include "base/datafilesys.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+// Size of an entry's fields after its name in the working index.
+const size_t kFieldsSize = sizeof(void*) + 4 + 4;
+
+uint32_t LoadU32(const uint8_t* p) {
+    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
+           static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
+}
+
+char Fold(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 0x20) : c; }
+
+bool EqualNoCase(const char* a, size_t na, const char* b, size_t nb) {
+    if (na != nb) return false;
+    for (size_t i = 0; i < na; ++i) {
+        if (Fold(a[i]) != Fold(b[i])) return false;
+    }
+    return true;
+}
+
+bool EqualNoCase(const std::string& a, const std::string& b) {
+    return EqualNoCase(a.data(), a.size(), b.data(), b.size());
+}
+
+// Up to and including the last backslash; empty when there is none.
+std::string FolderPart(const std::string& name) {
+    size_t slash = name.rfind('\\');
+    return slash == std::string::npos ? std::string() : name.substr(0, slash + 1);
+}
+
+std::string Utf8Of(const wxString& s) { return std::string(s.utf8_str().data()); }
+
+// One entry of the working index, as found by a walk.
+struct Entry {
+    const char* name;
+    size_t nameLength;
+    uint8_t* fields;  // where address, size and flags are kept
+    uint8_t* Address() const {
+        uint8_t* p;
+        std::memcpy(&p, fields, sizeof p);
+        return p;
+    }
+    uint32_t Size() const { return LoadU32(fields + sizeof(void*)); }
+    uint32_t Flags() const { return LoadU32(fields + sizeof(void*) + 4); }
+    void SetAddress(uint8_t* p) { std::memcpy(fields, &p, sizeof p); }
+    void SetSize(uint32_t n) { std::memcpy(fields + sizeof(void*), &n, 4); }
+    void SetFlags(uint32_t f) { std::memcpy(fields + sizeof(void*) + 4, &f, 4); }
+};
+
+// Calls f(entry) for each entry of the index in order until f returns false.
+template <class F>
+void Walk(MemFile* index, F f) {
+    uint8_t* data = index->data;
+    const size_t size = static_cast<size_t>(index->size);
+    size_t pos = 0;
+    while (data && pos < size) {
+        const char* name = reinterpret_cast<const char*>(data + pos);
+        size_t length = strnlen(name, size - pos);
+        if (pos + length + 1 + kFieldsSize > size) break;
+        Entry e{name, length, data + pos + length + 1};
+        if (!f(e)) break;
+        pos += length + 1 + kFieldsSize;
+    }
+}
+
+void AppendEntry(MemFile* index, const char* name, size_t nameLength, const uint8_t* address,
+                 uint32_t size, uint32_t flags) {
+    uint8_t fields[kFieldsSize];
+    std::memcpy(fields, &address, sizeof address);
+    std::memcpy(fields + sizeof(void*), &size, 4);
+    std::memcpy(fields + sizeof(void*) + 4, &flags, 4);
+    index->SeekEnd();
+    index->Write(name, static_cast<uint32_t>(nameLength));
+    index->Write("", 1);
+    index->Write(fields, sizeof fields);
+}
+
+}  // namespace
+
+DataFileSys* CreateDataFileSys(const void* table, size_t length) {
+    return new DataFileSys(table, length);
+}
+
+DataFileSys::DataFileSys(const void* table, size_t length) : indexFile(CreateMemFile()) {
+    if (!table || length < 4) return;
+    const uint8_t* base = static_cast<const uint8_t*>(table);
+    const uint8_t* index = base + 4;
+    uint64_t indexSize = LoadU32(base);
+    if (length != SIZE_MAX && indexSize > length - 4) indexSize = length - 4;
+    uint64_t pos = 0;
+    while (pos < indexSize) {
+        const char* name = reinterpret_cast<const char*>(index + pos);
+        size_t nameLength = strnlen(name, static_cast<size_t>(indexSize - pos));
+        if (pos + nameLength + 1 + 12 > indexSize) break;  // a cut entry ends the index
+        const uint8_t* fields = index + pos + nameLength + 1;
+        uint32_t offset = LoadU32(fields);
+        uint32_t size = LoadU32(fields + 4);
+        pos += nameLength + 1 + 12;
+        if (length != SIZE_MAX && 4 + static_cast<uint64_t>(offset) + size > length) continue;
+        // Stored bytes are never owned, whatever the stored flags say.
+        AppendEntry(indexFile, name, nameLength, index + offset, size, kStored);
+    }
+}
+
+DataFileSys::~DataFileSys() {
+    Walk(indexFile, [](Entry& e) {
+        if (e.Flags() == kHeapCopy) std::free(e.Address());
+        return true;
+    });
+    indexFile->UnmapAndClose();
+}
+
+MemFile* DataFileSys::OpenEntry(const char* name) {
+    const size_t length = std::strlen(name);
+    MemFile* file = nullptr;
+    Walk(indexFile, [&](Entry& e) {
+        if (!EqualNoCase(e.name, e.nameLength, name, length)) return true;
+        if (e.Flags() == kHeapCopy) {
+            file = CreateMemFileOver(e.Address(), e.Size());
+        } else {
+            // The stored table is read-only: a write first moves the file to a copy of its own.
+            file = CreateReadOnlyMemFileOver(e.Address(), e.Size());
+        }
+        return false;
+    });
+    return file;
+}
+
+OruFile* DataFileSys::Create(const wxString& name) {
+    return new DataMemFile(CreateMemFile(), this, name);
+}
+
+OruFile* DataFileSys::Open(const wxString& name) {
+    AddToListFile(name);
+    return OpenEntry(Utf8Of(name).c_str());
+}
+
+OruFile* DataFileSys::OpenReadWrite(const wxString& name) {
+    AddToListFile(name);
+    MemFile* file = OpenEntry(Utf8Of(name).c_str());
+    if (!file) return Create(name);
+    return new DataMemFile(file, this, name);
+}
+
+bool DataFileSys::FileExists(const wxString& name) {
+    const std::string key = Utf8Of(name);
+    bool found = false;
+    Walk(indexFile, [&](Entry& e) {
+        found = EqualNoCase(e.name, e.nameLength, key.data(), key.size());
+        return !found;
+    });
+    return found;
+}
+
+bool DataFileSys::DirExists(const wxString& name) {
+    std::string folder = Utf8Of(name);
+    if (folder.empty() || folder.back() != '\\') folder += '\\';
+    bool found = false;
+    Walk(indexFile, [&](Entry& e) {
+        found = EqualNoCase(FolderPart(std::string(e.name, e.nameLength)), folder);
+        return !found;
+    });
+    return found;
+}
+
+int32_t DataFileSys::List(Utf8StringList& list, const char* path, int flags) {
+    const uint32_t before = list.count;
+    const std::string folder = FolderPart(path ? path : "");
+    std::vector<std::string> foldersAdded;
+    Walk(indexFile, [&](Entry& e) {
+        const std::string name(e.name, e.nameLength);
+        const std::string part = FolderPart(name);
+        bool match =
+            EqualNoCase(part, folder) || ((flags & kRecurse) && part.size() >= folder.size() &&
+                                          EqualNoCase(part.substr(0, folder.size()), folder));
+        if (!match) return true;
+        if (flags & kFolders) {
+            for (const std::string& f : foldersAdded) {
+                if (EqualNoCase(f, part)) return true;
+            }
+            foldersAdded.push_back(part);
+            list.Add(part.c_str());
+        } else if (flags & kKeepPrefix) {
+            list.Add(name.c_str());
+        } else {
+            list.Add(name.substr(part.size()).c_str());
+        }
+        return true;
+    });
+    return static_cast<int32_t>(list.count - before);
+}
+
+bool DataFileSys::Delete(const wxString& name) {
+    const std::string key = Utf8Of(name);
+    MemFile* rebuilt = CreateMemFile();
+    Walk(indexFile, [&](Entry& e) {
+        if (EqualNoCase(e.name, e.nameLength, key.data(), key.size())) {
+            if (e.Flags() == kHeapCopy) std::free(e.Address());
+        } else {
+            AppendEntry(rebuilt, e.name, e.nameLength, e.Address(), e.Size(), e.Flags());
+        }
+        return true;
+    });
+    indexFile->UnmapAndClose();
+    indexFile = rebuilt;
+    return true;
+}
+
+bool DataFileSys::Rename(const wxString& oldName, const wxString& newName) {
+    const std::string from = Utf8Of(oldName);
+    const std::string to = Utf8Of(newName);
+    bool renamed = false;
+    MemFile* rebuilt = CreateMemFile();
+    Walk(indexFile, [&](Entry& e) {
+        if (EqualNoCase(e.name, e.nameLength, from.data(), from.size())) {
+            renamed = true;
+            AppendEntry(rebuilt, to.data(), to.size(), e.Address(), e.Size(), e.Flags());
+        } else {
+            AppendEntry(rebuilt, e.name, e.nameLength, e.Address(), e.Size(), e.Flags());
+        }
+        return true;
+    });
+    indexFile->UnmapAndClose();
+    indexFile = rebuilt;
+    return renamed;
+}
+
+bool DataFileSys::MakeDirs(const wxString&) { return true; }
+
+bool DataFileSys::StoreEntry(const wxString& name, const void* bytes, int64_t size) {
+    const std::string key = Utf8Of(name);
+    const uint32_t n = static_cast<uint32_t>(size);
+    bool stored = false, found = false;
+    Walk(indexFile, [&](Entry& e) {
+        if (!EqualNoCase(e.name, e.nameLength, key.data(), key.size())) return true;
+        found = true;
+        if (e.Address() == bytes) {
+            // The file wrote into the entry's own copy: only its length changed.
+            e.SetSize(n);
+            stored = true;
+            return false;
+        }
+        uint8_t* copy = static_cast<uint8_t*>(std::malloc(n ? n : 1));
+        if (!copy) return false;
+        if (n) std::memcpy(copy, bytes, n);
+        if (e.Flags() == kHeapCopy) std::free(e.Address());
+        e.SetAddress(copy);
+        e.SetSize(n);
+        e.SetFlags(kHeapCopy);
+        stored = true;
+        return false;
+    });
+    if (found) return stored;
+    uint8_t* copy = static_cast<uint8_t*>(std::malloc(n ? n : 1));
+    if (!copy) return false;
+    if (n) std::memcpy(copy, bytes, n);
+    AppendEntry(indexFile, key.data(), key.size(), copy, n, kHeapCopy);
+    return true;
+}
+
+DataMemFile::DataMemFile(MemFile* file, DataFileSys* owner, const wxString& name)
+    : memFile(file), fileSys(owner), entryName(name) {}
+
+OruFile* DataMemFile::CreateBuffered(uint32_t) { return this; }
+
+uint32_t DataMemFile::Read(void* dest, uint32_t count) { return memFile->Read(dest, count); }
+
+uint32_t DataMemFile::Write(const void* src, uint32_t count) { return memFile->Write(src, count); }
+
+int64_t DataMemFile::Tell() { return memFile->Tell(); }
+
+int64_t DataMemFile::Seek(int64_t offset, int origin) { return memFile->Seek(offset, origin); }
+
+void DataMemFile::Close() {
+    const void* bytes = memFile->Map(kMapRead);
+    fileSys->StoreEntry(entryName, bytes, memFile->GetSize());
+    memFile->UnmapAndClose();
+    delete this;
+}
+
+void* DataMemFile::DoMap(int) { return memFile->Map(kMapRead); }
+
+void DataMemFile::DoUnmap() { memFile->Unmap(); }
+
+wxString DataMemFile::GetName() { return entryName; }

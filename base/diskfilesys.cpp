@@ -1,0 +1,160 @@
+#include "base/diskfilesys.h"
+
+#include <string>
+#include <vector>
+
+#include "platform/hostfile.h"
+
+namespace {
+
+std::string Native(const wxString& name) { return std::string(name.utf8_str().data()); }
+
+void ToFileDateTime(const timespec& t, FileDateTime* out) {
+    hostfile::LocalTime local;
+    if (!out || !hostfile::ToLocalTime(t, &local)) return;
+    out->day = local.day;
+    out->month = local.month;
+    out->year = local.year;
+    out->hour = local.hour;
+    out->minute = local.minute;
+    out->second = local.second;
+    out->millisecond = local.millisecond;
+}
+
+// The names of one folder's entries of the wanted kind, in enumeration order.
+void ListFolder(const std::string& folder, const std::string& mask, bool folders, bool forDescent,
+                std::vector<std::string>* names) {
+    for (const hostfile::FindData& e : hostfile::FindAll(folder, mask)) {
+        if (e.isDir != folders) continue;
+        // A linked folder is listed but not descended into: it may lead back up the tree.
+        if (forDescent && e.isLink) continue;
+        names->push_back(e.name);
+    }
+}
+
+}  // namespace
+
+Win32DiskFileSys* CreateDiskFileSys() { return new Win32DiskFileSys(); }
+
+OruFile* Win32DiskFileSys::OpenWithMode(const wxString& name, int openMode) {
+    Win32DiskFile* file = new Win32DiskFile(name, openMode);
+    if (!file->IsOpen()) {
+        delete file;
+        file = nullptr;
+    }
+    if (openMode == OruFile::kReadOnly) AddToListFile(name);
+    return file;
+}
+
+OruFile* Win32DiskFileSys::Create(const wxString& name) {
+    return OpenWithMode(name, OruFile::kCreated);
+}
+
+OruFile* Win32DiskFileSys::Open(const wxString& name) {
+    return OpenWithMode(name, OruFile::kReadOnly);
+}
+
+OruFile* Win32DiskFileSys::OpenReadWrite(const wxString& name) {
+    return OpenWithMode(name, OruFile::kReadWrite);
+}
+
+bool Win32DiskFileSys::FileExists(const wxString& name) {
+    hostfile::FindData found;
+    return hostfile::FindFirst(Native(name), &found) && !found.isDir;
+}
+
+bool Win32DiskFileSys::DirExists(const wxString& name) {
+    std::string path = Native(name);
+    if (path.size() > 1 && path.back() == '/') path.pop_back();
+    hostfile::FindData found;
+    return hostfile::FindFirst(path, &found) && found.isDir;
+}
+
+int32_t Win32DiskFileSys::List(Utf8StringList& list, const char* path, int flags) {
+    const uint32_t before = list.count;
+    const std::string whole = path ? path : "";
+    const size_t slash = whole.rfind('/');
+    const std::string folder = slash == std::string::npos ? "" : whole.substr(0, slash + 1);
+    const std::string mask = whole.substr(folder.size());
+    const std::string prefix = (flags & kKeepPrefix) ? folder : "";
+
+    std::vector<std::string> names;
+    ListFolder(folder, mask, (flags & kFolders) != 0, false, &names);
+    for (const std::string& n : names) list.Add((prefix + n).c_str());
+
+    if (flags & kRecurse) {
+        // Every sub-folder is descended into, whatever the mask.
+        std::vector<std::string> subs;
+        ListFolder(folder, "*", true, true, &subs);
+        for (const std::string& s : subs) {
+            Utf8StringList below;
+            List(below, (folder + s + "/" + mask).c_str(), flags);
+            if (!(flags & kKeepPrefix)) below.PrependToAll((s + "/").c_str());
+            list.AddAll(below);
+        }
+    }
+    return static_cast<int32_t>(list.count - before);
+}
+
+bool Win32DiskFileSys::Delete(const wxString& name) { return hostfile::DeleteFile(Native(name)); }
+
+bool Win32DiskFileSys::Rename(const wxString& oldName, const wxString& newName) {
+    return hostfile::MoveFile(Native(oldName), Native(newName));
+}
+
+bool Win32DiskFileSys::MakeDirs(const wxString& name) {
+    if (DirExists(name)) return true;
+    std::string path = Native(name);
+    if (path.empty()) return false;
+    if (path.back() != '/') path += '/';
+    for (size_t slash = path.find('/'); slash != std::string::npos;
+         slash = path.find('/', slash + 1)) {
+        const std::string prefix = path.substr(0, slash);
+        if (prefix.empty()) continue;  // the root
+        if (DirExists(wxString::FromUTF8(prefix.c_str()))) continue;
+        if (!hostfile::CreateDirectory(prefix)) return false;
+    }
+    return true;
+}
+
+bool Win32DiskFileSys::CopyFrom(OruFile* source, const wxString& target, uint32_t bufferSize,
+                                void* buffer, std::atomic<int64_t>* done,
+                                std::atomic<int64_t>* totalOrCancel) {
+    bool ok = FileSys::CopyFrom(source, target, bufferSize, buffer, done, totalOrCancel);
+    auto* disk = dynamic_cast<Win32DiskFile*>(source);
+    if (ok && disk && hostfile::IsExecutable(disk->fileHandle)) {
+        hostfile::MakeExecutable(Native(target));
+    }
+    return ok;
+}
+
+bool Win32DiskFileSys::GetFileTimes(const wxString& name, FileDateTime* modified,
+                                    FileDateTime* created, FileDateTime* accessed) {
+    hostfile::FindData found;
+    if (!hostfile::FindFirst(Native(name), &found)) return false;
+    ToFileDateTime(found.modified, modified);
+    ToFileDateTime(found.created, created);
+    ToFileDateTime(found.accessed, accessed);
+    return true;
+}
+
+bool Win32DiskFileSys::SetFileTimes(const wxString& name, const FileDateTime& time,
+                                    bool setModified, bool /*setCreated*/, bool setAccessed) {
+    hostfile::LocalTime local{time.day,    time.month,  time.year,       time.hour,
+                              time.minute, time.second, time.millisecond};
+    timespec t;
+    if (!hostfile::FromLocalTime(local, &t)) return false;
+    const std::string path = Native(name);
+    if (!setModified && !setAccessed) {
+        hostfile::FindData found;
+        return hostfile::FindFirst(path, &found);
+    }
+    return hostfile::SetFileTimes(path, setModified ? &t : nullptr, setAccessed ? &t : nullptr);
+}
+
+bool Win32DiskFileSys::GetFileSize(const wxString& name, int64_t* size) {
+    hostfile::FindData found;
+    if (!hostfile::FindFirst(Native(name), &found)) return false;
+    if (size) *size = static_cast<int64_t>(found.size);
+    return true;
+}

@@ -1,0 +1,38 @@
+// The file system of the local disks. Names are native paths ("/" between folders); the names
+// it lists are relative to the listed folder with "/" between their folders.
+#pragma once
+
+#include "base/diskfile.h"
+#include "base/filesys.h"
+
+class Win32DiskFileSys : public FileSys {
+public:
+    Win32DiskFileSys() = default;
+    ~Win32DiskFileSys() override = default;
+
+    OruFile* Create(const wxString& name) override;
+    OruFile* Open(const wxString& name) override;
+    OruFile* OpenReadWrite(const wxString& name) override;
+    bool FileExists(const wxString& name) override;
+    bool DirExists(const wxString& name) override;
+    // `path` is a folder part and a mask ("/data/*.txt"); the mask matches as Windows masks do.
+    int32_t List(Utf8StringList& list, const char* path, int flags) override;
+    bool Delete(const wxString& name) override;
+    bool Rename(const wxString& oldName, const wxString& newName) override;
+    bool MakeDirs(const wxString& name) override;
+    // As FileSys::CopyFrom; a copy of a program (a disk file with execute permission) stays one.
+    bool CopyFrom(OruFile* source, const wxString& target, uint32_t bufferSize, void* buffer,
+                  std::atomic<int64_t>* done, std::atomic<int64_t>* totalOrCancel) override;
+    bool GetFileTimes(const wxString& name, FileDateTime* modified, FileDateTime* created,
+                      FileDateTime* accessed) override;
+    // The creation time cannot be set on this host: that flag is ignored (a request without the
+    // other two succeeds when the file exists).
+    bool SetFileTimes(const wxString& name, const FileDateTime& time, bool setModified,
+                      bool setCreated, bool setAccessed) override;
+    bool GetFileSize(const wxString& name, int64_t* size) override;
+
+    // Opens in mode 0, 1 or 2 like Create, Open and OpenReadWrite; records only mode 1.
+    OruFile* OpenWithMode(const wxString& name, int openMode);
+};
+
+Win32DiskFileSys* CreateDiskFileSys();

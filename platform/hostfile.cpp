@@ -1,0 +1,375 @@
+#include "platform/hostfile.h"
+
+#include <dirent.h>
+#include <errno.h>
+#include <fcntl.h>
+#include <stdio.h>
+#include <sys/file.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+namespace hostfile {
+
+namespace {
+
+char FoldAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 0x20) : c; }
+
+bool EndsWithExe(const std::string& path) {
+    if (path.size() < 4) return false;
+    const char* tail = path.c_str() + path.size() - 4;
+    return tail[0] == '.' && FoldAscii(tail[1]) == 'e' && FoldAscii(tail[2]) == 'x' &&
+           FoldAscii(tail[3]) == 'e';
+}
+
+bool HasWildcard(const std::string& s) { return s.find_first_of("*?") != std::string::npos; }
+
+void SplitPath(const std::string& path, std::string* folder, std::string* last) {
+    size_t slash = path.rfind('/');
+    if (slash == std::string::npos) {
+        folder->clear();
+        *last = path;
+    } else {
+        *folder = path.substr(0, slash + 1);
+        *last = path.substr(slash + 1);
+    }
+}
+
+timespec BirthTime(const std::string& path, const struct stat& st) {
+#ifdef STATX_BTIME
+    struct statx sx;
+    if (statx(AT_FDCWD, path.c_str(), 0, STATX_BTIME, &sx) == 0 && (sx.stx_mask & STATX_BTIME)) {
+        timespec t;
+        t.tv_sec = sx.stx_btime.tv_sec;
+        t.tv_nsec = sx.stx_btime.tv_nsec;
+        return t;
+    }
+#else
+    (void)path;
+#endif
+    return st.st_mtim;
+}
+
+// Fills an entry from the file system; false when the path names nothing.
+bool Describe(const std::string& path, const std::string& name, FindData* out) {
+    struct stat lst;
+    if (lstat(path.c_str(), &lst) != 0) return false;
+    struct stat st = lst;
+    out->isLink = S_ISLNK(lst.st_mode);
+    if (out->isLink && stat(path.c_str(), &st) != 0) st = lst;  // a broken link stays a link
+    out->name = name;
+    out->isDir = S_ISDIR(st.st_mode);
+    out->size = out->isDir ? 0 : static_cast<uint64_t>(st.st_size);
+    out->modified = st.st_mtim;
+    out->accessed = st.st_atim;
+    out->created = BirthTime(path, st);
+    return true;
+}
+
+// Whether someone holds the file open through Open (it cannot be had alone).
+bool InUse(const std::string& path) {
+    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0) return false;
+    bool busy = flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    close(fd);
+    return busy;
+}
+
+bool CopyAcross(const std::string& from, const std::string& to) {
+    struct stat st;
+    if (lstat(from.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    int in = open(from.c_str(), O_RDONLY | O_CLOEXEC);
+    if (in < 0) return false;
+    int out = open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, st.st_mode & 07777);
+    if (out < 0) {
+        close(in);
+        return false;
+    }
+    std::vector<char> buffer(1 << 16);
+    bool ok = true;
+    for (;;) {
+        ssize_t n = read(in, buffer.data(), buffer.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            ok = n == 0;
+            break;
+        }
+        if (Write(out, buffer.data(), static_cast<uint32_t>(n)) != static_cast<uint32_t>(n)) {
+            ok = false;
+            break;
+        }
+    }
+    if (ok) {
+        timespec times[2] = {st.st_atim, st.st_mtim};
+        futimens(out, times);
+    }
+    ok = close(out) == 0 && ok;
+    close(in);
+    if (!ok || unlink(from.c_str()) != 0) {
+        unlink(to.c_str());
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+int Open(const std::string& path, bool write, int disposition) {
+    if (path.empty()) return -1;
+    // Non-blocking only so that a FIFO cannot stall the open; it is refused below.
+    int flags = (write ? O_RDWR : O_RDONLY) | O_CLOEXEC | O_NONBLOCK;
+    if (disposition == kCreateAlways || disposition == kOpenAlways) {
+        if (!write) return -1;
+        flags |= O_CREAT;
+    } else if (disposition != kOpenExisting) {
+        return -1;
+    }
+    mode_t perms = EndsWithExe(path) ? 0777 : 0666;
+    int fd;
+    do {
+        fd = open(path.c_str(), flags, perms);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) return -1;
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        close(fd);
+        return -1;
+    }
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    // Readers share the file, a writer has it alone; never wait for the lock.
+    if (flock(fd, (write ? LOCK_EX : LOCK_SH) | LOCK_NB) != 0) {
+        close(fd);
+        return -1;
+    }
+    // Emptied only once the file is ours, so a file in use is never cut.
+    if (disposition == kCreateAlways && st.st_size != 0 && ftruncate(fd, 0) != 0) {
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+void Close(int fd) {
+    if (fd >= 0) close(fd);
+}
+
+uint32_t Read(int fd, void* dest, uint32_t count) {
+    uint32_t done = 0;
+    while (done < count) {
+        ssize_t n = read(fd, static_cast<char*>(dest) + done, count - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        done += static_cast<uint32_t>(n);
+    }
+    return done;
+}
+
+uint32_t Write(int fd, const void* src, uint32_t count) {
+    uint32_t done = 0;
+    while (done < count) {
+        ssize_t n = write(fd, static_cast<const char*>(src) + done, count - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        done += static_cast<uint32_t>(n);
+    }
+    return done;
+}
+
+int64_t Seek(int fd, int64_t offset, int origin) {
+    int whence;
+    switch (origin) {
+        case 0:
+            whence = SEEK_SET;
+            break;
+        case 1:
+            whence = SEEK_CUR;
+            break;
+        case 2:
+            whence = SEEK_END;
+            break;
+        default:
+            return -1;
+    }
+    off_t pos = lseek(fd, static_cast<off_t>(offset), whence);
+    return pos < 0 ? -1 : static_cast<int64_t>(pos);
+}
+
+bool SetEndOfFile(int fd) {
+    off_t pos = lseek(fd, 0, SEEK_CUR);
+    return pos >= 0 && ftruncate(fd, pos) == 0;
+}
+
+void* Map(int fd, bool write, int64_t* length) {
+    *length = 0;
+    struct stat st;
+    if (fd < 0 || fstat(fd, &st) != 0 || st.st_size <= 0) return nullptr;
+    void* view = mmap(nullptr, static_cast<size_t>(st.st_size),
+                      write ? PROT_READ | PROT_WRITE : PROT_READ, MAP_SHARED, fd, 0);
+    if (view == MAP_FAILED) return nullptr;
+    *length = st.st_size;
+    return view;
+}
+
+void Unmap(void* view, int64_t length) {
+    if (view && length > 0) munmap(view, static_cast<size_t>(length));
+}
+
+bool IsExecutable(int fd) {
+    struct stat st;
+    return fd >= 0 && fstat(fd, &st) == 0 && (st.st_mode & 0111) != 0;
+}
+
+bool MakeExecutable(const std::string& path) {
+    struct stat st;
+    if (stat(path.c_str(), &st) != 0) return false;
+    mode_t mode = st.st_mode & 07777;
+    mode |= (mode & 0444) >> 2;
+    return chmod(path.c_str(), mode) == 0;
+}
+
+bool MatchMask(const std::string& name, const std::string& mask) {
+    if (mask == "*" || mask == "*.*") return true;
+    if (mask.size() > 2 && mask.compare(mask.size() - 2, 2, ".*") == 0 &&
+        MatchMask(name, mask.substr(0, mask.size() - 2))) {
+        return true;
+    }
+    const size_t n = name.size(), m = mask.size();
+    // can[i * (m + 1) + j]: name from i matches mask from j.
+    std::vector<char> can((n + 1) * (m + 1), 0);
+    auto at = [&](size_t i, size_t j) -> char& { return can[i * (m + 1) + j]; };
+    at(n, m) = 1;
+    for (size_t j = m; j-- > 0;) {
+        for (size_t i = n + 1; i-- > 0;) {
+            char c = mask[j];
+            bool ok;
+            if (c == '*') {
+                ok = at(i, j + 1) || (i < n && at(i + 1, j));
+            } else if (c == '?') {
+                ok = (i < n && at(i + 1, j + 1)) || ((i == n || name[i] == '.') && at(i, j + 1));
+            } else {
+                ok = i < n && FoldAscii(name[i]) == FoldAscii(c) && at(i + 1, j + 1);
+            }
+            at(i, j) = ok ? 1 : 0;
+        }
+    }
+    return at(0, 0) != 0;
+}
+
+std::vector<FindData> FindAll(const std::string& folder, const std::string& mask) {
+    std::vector<FindData> found;
+    DIR* dir = opendir(folder.empty() ? "." : folder.c_str());
+    if (!dir) return found;
+    std::string base = folder;
+    if (!base.empty() && base.back() != '/') base += '/';
+    while (dirent* d = readdir(dir)) {
+        std::string name = d->d_name;
+        if (name == "." || name == "..") continue;
+        if (!MatchMask(name, mask)) continue;
+        FindData entry;
+        if (Describe(base + name, name, &entry)) found.push_back(std::move(entry));
+    }
+    closedir(dir);
+    std::sort(found.begin(), found.end(), [](const FindData& a, const FindData& b) {
+        size_t n = std::min(a.name.size(), b.name.size());
+        for (size_t i = 0; i < n; ++i) {
+            char x = FoldAscii(a.name[i]), y = FoldAscii(b.name[i]);
+            if (x != y) return static_cast<unsigned char>(x) < static_cast<unsigned char>(y);
+        }
+        if (a.name.size() != b.name.size()) return a.name.size() < b.name.size();
+        return a.name < b.name;
+    });
+    return found;
+}
+
+bool FindFirst(const std::string& pattern, FindData* found) {
+    if (pattern.empty()) return false;
+    std::string folder, last;
+    SplitPath(pattern, &folder, &last);
+    if (Describe(pattern, last, found)) return true;
+    if (!HasWildcard(last)) return false;
+    std::vector<FindData> all = FindAll(folder, last);
+    if (all.empty()) return false;
+    *found = std::move(all.front());
+    return true;
+}
+
+bool DeleteFile(const std::string& path) {
+    struct stat st;
+    if (path.empty() || lstat(path.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return false;
+    if (S_ISREG(st.st_mode) && InUse(path)) return false;
+    return unlink(path.c_str()) == 0;
+}
+
+bool MoveFile(const std::string& from, const std::string& to) {
+    struct stat st;
+    if (from.empty() || to.empty() || lstat(from.c_str(), &st) != 0) return false;
+    if (S_ISREG(st.st_mode) && InUse(from)) return false;
+#ifdef SYS_renameat2
+    if (syscall(SYS_renameat2, AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), 1u /* NOREPLACE */) ==
+        0) {
+        return true;
+    }
+    if (errno != EINVAL && errno != ENOSYS && errno != EXDEV) return false;
+#endif
+    struct stat target;
+    if (lstat(to.c_str(), &target) == 0) return false;
+    if (rename(from.c_str(), to.c_str()) == 0) return true;
+    return errno == EXDEV && CopyAcross(from, to);
+}
+
+bool CreateDirectory(const std::string& path) {
+    return !path.empty() && mkdir(path.c_str(), 0777) == 0;
+}
+
+bool SetFileTimes(const std::string& path, const timespec* modified, const timespec* accessed) {
+    timespec times[2];
+    times[0].tv_sec = 0;
+    times[0].tv_nsec = UTIME_OMIT;
+    times[1] = times[0];
+    if (accessed) times[0] = *accessed;
+    if (modified) times[1] = *modified;
+    return !path.empty() && utimensat(AT_FDCWD, path.c_str(), times, 0) == 0;
+}
+
+bool ToLocalTime(const timespec& t, LocalTime* out) {
+    time_t secs = t.tv_sec;
+    struct tm tm;
+    if (!localtime_r(&secs, &tm)) return false;
+    out->day = tm.tm_mday;
+    out->month = tm.tm_mon + 1;
+    out->year = tm.tm_year + 1900;
+    out->hour = tm.tm_hour;
+    out->minute = tm.tm_min;
+    out->second = tm.tm_sec;
+    out->millisecond = static_cast<int32_t>(t.tv_nsec / 1000000);
+    return true;
+}
+
+bool FromLocalTime(const LocalTime& local, timespec* out) {
+    if (local.month < 1 || local.month > 12 || local.day < 1 || local.day > 31 || local.hour < 0 ||
+        local.hour > 23 || local.minute < 0 || local.minute > 59 || local.second < 0 ||
+        local.second > 59 || local.millisecond < 0 || local.millisecond > 999) {
+        return false;
+    }
+    struct tm tm;
+    std::memset(&tm, 0, sizeof tm);
+    tm.tm_mday = local.day;
+    tm.tm_mon = local.month - 1;
+    tm.tm_year = local.year - 1900;
+    tm.tm_hour = local.hour;
+    tm.tm_min = local.minute;
+    tm.tm_sec = local.second;
+    tm.tm_isdst = -1;
+    time_t secs = mktime(&tm);
+    if (secs == static_cast<time_t>(-1) && !(tm.tm_year == 69 && tm.tm_mday == 31)) return false;
+    out->tv_sec = secs;
+    out->tv_nsec = static_cast<long>(local.millisecond) * 1000000L;
+    return true;
+}
+
+}  // namespace hostfile

@@ -1,0 +1,86 @@
+// Files and folders of the host, shaped after the calls the base library's disk file and disk
+// file system make: open with a sharing rule, read, write, seek, map, find with a mask, delete,
+// rename, make a folder, file times. Paths are native (UTF-8, "/" between folders).
+//
+// Sharing: a file opened through here is shared by readers and held alone by a writer, kept with
+// advisory locks (flock) that every opener here takes: an open for writing fails while anyone
+// else has the file open, an open for reading fails while someone has it open for writing, and
+// deleting or renaming a file fails while it is open.
+#pragma once
+
+#include <cstdint>
+#include <ctime>
+#include <string>
+#include <vector>
+
+namespace hostfile {
+
+enum Disposition {
+    kCreateAlways = 2,  // create, or empty an existing file
+    kOpenExisting = 3,  // open only an existing file
+    kOpenAlways = 4,    // open, creating the file when missing, keeping its content
+};
+
+// Opens a regular file for reading, or for reading and writing. A file created here whose name
+// ends in ".exe" (any case) is made executable. Returns a descriptor, or -1 on failure (missing
+// file, folder, no permission, a running program opened for writing, or the file is in use).
+int Open(const std::string& path, bool write, int disposition);
+void Close(int fd);
+
+// Full transfers unless the end of the file or an error comes first; the count moved.
+uint32_t Read(int fd, void* dest, uint32_t count);
+uint32_t Write(int fd, const void* src, uint32_t count);
+// origin 0 start, 1 current, 2 end; the new position, or -1 (bad origin, negative result).
+int64_t Seek(int fd, int64_t offset, int origin);
+// Cuts the file at its current position.
+bool SetEndOfFile(int fd);
+
+// Maps the whole file shared, readable (and writable when `write`). An empty file does not map;
+// a read-write mapping of a file opened for reading fails. *length receives the mapped size.
+void* Map(int fd, bool write, int64_t* length);
+void Unmap(void* view, int64_t length);
+
+// Whether the open file carries an execute permission bit.
+bool IsExecutable(int fd);
+// Adds execute permission wherever the file grants read permission.
+bool MakeExecutable(const std::string& path);
+
+struct FindData {
+    std::string name;  // the last component
+    bool isDir = false;
+    bool isLink = false;  // a symbolic link (isDir tells where it leads)
+    uint64_t size = 0;    // 0 for folders
+    timespec modified{};
+    timespec created{};  // birth time where the file system keeps one, else the modified time
+    timespec accessed{};
+};
+
+// Windows mask matching: "*" any run, "?" one character (or none at the end of the name or
+// before a dot), "*.*" everything, a trailing ".*" also matches names without an extension;
+// ASCII letters match either case.
+bool MatchMask(const std::string& name, const std::string& mask);
+
+// Entries of a folder matching a mask, without "." and "..", ordered by name ignoring ASCII case
+// (as the Windows file system enumerates them). An empty folder text means the current folder.
+std::vector<FindData> FindAll(const std::string& folder, const std::string& mask);
+// The entry a path names; when no entry has that exact name and the last component holds "*"
+// or "?", the first entry of its folder matching it as a mask. False when nothing is found.
+bool FindFirst(const std::string& pattern, FindData* found);
+
+// Deletes a file (not a folder); fails while it is open.
+bool DeleteFile(const std::string& path);
+// Renames or moves a file or folder; never replaces an existing target; fails while the file is
+// open. A file moved to another file system is copied and the original deleted.
+bool MoveFile(const std::string& from, const std::string& to);
+bool CreateDirectory(const std::string& path);
+// Sets the modification and/or access time (null leaves one unchanged).
+bool SetFileTimes(const std::string& path, const timespec* modified, const timespec* accessed);
+
+// Broken-down local time, as the file-time records of the base library hold it.
+struct LocalTime {
+    int32_t day, month, year, hour, minute, second, millisecond;
+};
+bool ToLocalTime(const timespec& t, LocalTime* out);
+bool FromLocalTime(const LocalTime& local, timespec* out);
+
+}  // namespace hostfile

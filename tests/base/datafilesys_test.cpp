@@ -1,0 +1,362 @@
+// The file system of the program file table, over small fixtures and over the sample product's
+// table linked into this test program.
+#include "base/datafilesys.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "base/diskfilesys.h"
+#include "base/embeddedtable.h"
+#include "tablefixture.h"
+
+using testfs::BuildTable;
+using testfs::ReadWholeFile;
+using testfs::TempDir;
+
+namespace {
+
+using V = std::vector<std::string>;
+
+V ListOf(FileSys& fs, const char* path, int flags) {
+    Utf8StringList list;
+    int32_t n = fs.List(list, path, flags);
+    EXPECT_EQ(n, static_cast<int32_t>(list.count));
+    V out;
+    for (uint32_t i = 0; i < list.count; ++i) out.push_back(list.items[i].c_str());
+    return out;
+}
+
+std::string ReadAll(OruFile* f) {
+    std::string s(static_cast<size_t>(f->GetSize()), '\0');
+    f->SeekSet(0);
+    EXPECT_EQ(f->Read(s.data(), static_cast<uint32_t>(s.size())), s.size());
+    return s;
+}
+
+// Reads an entry through Open and closes it; "<none>" when it does not exist.
+std::string EntryText(FileSys& fs, const wxString& name) {
+    OruFile* f = fs.Open(name);
+    if (!f) return "<none>";
+    std::string s = ReadAll(f);
+    f->UnmapAndClose();
+    return s;
+}
+
+void WriteEntry(FileSys& fs, OruFile* f, const std::string& bytes) {
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(f->Write(bytes.data(), static_cast<uint32_t>(bytes.size())), bytes.size());
+    f->UnmapAndClose();
+    (void)fs;
+}
+
+const std::vector<std::pair<std::string, std::string>> kFixture = {
+    {"Files\\App\\Read me.txt", "read me"},
+    {"Files\\App\\example.jpg", "JPEG"},
+    {"Files\\App\\Help\\index.html", "<html>"},
+    {"Files\\App\\Help\\de\\index.html", "<html lang=de>"},
+    {"Files\\App\\Help\\de\\img\\x.png", "PNG"},
+    {"Files\\App\\Help\\en\\index.html", "<html lang=en>"},
+    {"Files\\App64\\Tessaline Amber 8.exe", "ELF64"},
+    {"de_DE\\Files\\App\\Lies mich.txt", "lies"},
+};
+
+class DataFileSysFixture : public ::testing::Test {
+protected:
+    std::string table = BuildTable(kFixture);
+    DataFileSys fs{table.data(), table.size()};
+};
+
+}  // namespace
+
+TEST(DataFileSysTable, TheWorkedExample) {
+    std::string table = BuildTable({{"a\\b.txt", "xyz"}, {"c.bin", "\x01\x02"}});
+    ASSERT_EQ(table.size(), 47u);
+    DataFileSys fs(table.data());
+    EXPECT_EQ(EntryText(fs, "A\\B.TXT"), "xyz");
+    EXPECT_EQ(EntryText(fs, "c.bin"), "\x01\x02");
+    EXPECT_EQ(ListOf(fs, "*.*", 1), (V{"b.txt", "c.bin"}));
+    EXPECT_EQ(ListOf(fs, "*.*", 5), (V{"a\\b.txt", "c.bin"}));
+}
+
+TEST_F(DataFileSysFixture, LookupsIgnoreAsciiCase) {
+    EXPECT_EQ(EntryText(fs, "files\\app\\example.jpg"), "JPEG");
+    EXPECT_EQ(EntryText(fs, "FILES\\APP\\EXAMPLE.JPG"), "JPEG");
+    EXPECT_EQ(EntryText(fs, "Files/App/example.jpg"), "<none>");  // "/" is no separator here
+    EXPECT_TRUE(fs.FileExists("files\\app64\\tessaline amber 8.EXE"));
+    EXPECT_FALSE(fs.FileExists("Files\\App\\example"));
+}
+
+TEST_F(DataFileSysFixture, OpenReadsTheStoredBytesInPlace) {
+    OruFile* f = fs.Open("Files\\App\\Read me.txt");
+    ASSERT_NE(f, nullptr);
+    auto* mem = dynamic_cast<MemFile*>(f);
+    ASSERT_NE(mem, nullptr);
+    EXPECT_EQ(f->mode, 2);
+    EXPECT_EQ(f->Tell(), 0);
+    EXPECT_EQ(f->GetSize(), 7);
+    const char* stored = table.data() + table.find("read me");
+    EXPECT_EQ(reinterpret_cast<const char*>(mem->data), stored);
+    EXPECT_FALSE(mem->ownsData);
+    f->UnmapAndClose();
+}
+
+TEST_F(DataFileSysFixture, FilesAreNotFoldersAndOnlyDirectHoldersAreFolders) {
+    struct Case {
+        const char* name;
+        bool file, dir;
+    } cases[] = {
+        {"Files\\App", false, true},
+        {"Files\\App\\", false, true},
+        {"files\\app\\help\\DE", false, true},
+        {"Files", false, false},
+        {"Files\\App\\Help\\de\\img\\", false, true},
+        {"Files\\App\\example.jpg", true, false},
+        {"", false, false},
+        {"Files\\Nothing", false, false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(fs.FileExists(c.name), c.file) << c.name;
+        EXPECT_EQ(fs.DirExists(c.name), c.dir) << c.name;
+    }
+}
+
+TEST_F(DataFileSysFixture, ListFlags) {
+    EXPECT_EQ(ListOf(fs, "Files\\App\\*.*", 0), (V{"Read me.txt", "example.jpg"}));
+    EXPECT_EQ(ListOf(fs, "files\\app\\*.txt", 4),
+              (V{"Files\\App\\Read me.txt", "Files\\App\\example.jpg"}));  // no masks
+    EXPECT_EQ(ListOf(fs, "Files\\App\\*.*", 7),
+              (V{"Files\\App\\", "Files\\App\\Help\\", "Files\\App\\Help\\de\\",
+                 "Files\\App\\Help\\de\\img\\", "Files\\App\\Help\\en\\"}));
+    EXPECT_EQ(ListOf(fs, "Files\\App\\*.*", 2), (V{"Files\\App\\"}));
+    EXPECT_EQ(ListOf(fs, "Files\\App\\Help\\*.*", 1),
+              (V{"index.html", "index.html", "x.png", "index.html"}));
+    EXPECT_EQ(ListOf(fs, "*.*", 1).size(), kFixture.size());
+    EXPECT_EQ(ListOf(fs, "*.*", 0), V{});
+    EXPECT_EQ(ListOf(fs, "Nothing\\*.*", 1), V{});
+
+    Utf8StringList list;
+    list.Add("kept");
+    EXPECT_EQ(fs.List(list, "Files\\App64\\*.*", 0), 1);
+    EXPECT_EQ(list.count, 2u);
+}
+
+TEST_F(DataFileSysFixture, CreateReplaceAndDeleteEntries) {
+    WriteEntry(fs, fs.Create("Files\\New\\ten.bin"), "0123456789");
+    EXPECT_TRUE(fs.FileExists("files\\new\\TEN.bin"));
+    EXPECT_TRUE(fs.DirExists("Files\\New"));
+    EXPECT_EQ(EntryText(fs, "Files\\New\\ten.bin"), "0123456789");
+    V all = ListOf(fs, "*.*", 5);
+    ASSERT_EQ(all.size(), kFixture.size() + 1);
+    EXPECT_EQ(all.back(), "Files\\New\\ten.bin");  // appended at the end
+
+    WriteEntry(fs, fs.Create("FILES\\NEW\\TEN.BIN"), std::string(20, 'z'));
+    EXPECT_EQ(EntryText(fs, "Files\\New\\ten.bin"), std::string(20, 'z'));
+    EXPECT_EQ(ListOf(fs, "*.*", 5).size(), kFixture.size() + 1);
+
+    // Replacing a stored entry leaves the stored bytes alone.
+    const std::string before = table;
+    WriteEntry(fs, fs.Create("files\\app\\example.jpg"), "PNG now");
+    EXPECT_EQ(EntryText(fs, "Files\\App\\example.jpg"), "PNG now");
+    EXPECT_EQ(table, before);
+
+    EXPECT_TRUE(fs.Delete("files\\new\\ten.bin"));
+    EXPECT_FALSE(fs.FileExists("Files\\New\\ten.bin"));
+    EXPECT_FALSE(fs.DirExists("Files\\New"));
+    EXPECT_TRUE(fs.Delete("never there"));
+    EXPECT_TRUE(fs.Delete("Files\\App\\example.jpg"));
+    EXPECT_EQ(ListOf(fs, "*.*", 1).size(), kFixture.size() - 1);
+    EXPECT_EQ(EntryText(fs, "Files\\App\\Read me.txt"), "read me");
+}
+
+TEST_F(DataFileSysFixture, AnEmptyNewEntry) {
+    OruFile* f = fs.Create("empty.txt");
+    ASSERT_NE(f, nullptr);
+    f->UnmapAndClose();
+    EXPECT_TRUE(fs.FileExists("empty.txt"));
+    EXPECT_EQ(EntryText(fs, "empty.txt"), "");
+}
+
+TEST_F(DataFileSysFixture, Rename) {
+    EXPECT_FALSE(fs.Rename("absent", "other"));
+    EXPECT_EQ(ListOf(fs, "*.*", 5).size(), kFixture.size());
+    EXPECT_TRUE(fs.Rename("FILES\\APP\\READ ME.TXT", "Files\\App\\Liesmich.txt"));
+    EXPECT_FALSE(fs.FileExists("Files\\App\\Read me.txt"));
+    EXPECT_EQ(EntryText(fs, "Files\\App\\Liesmich.txt"), "read me");
+    EXPECT_EQ(ListOf(fs, "*.*", 5).front(), "Files\\App\\Liesmich.txt");  // same place
+    EXPECT_TRUE(fs.MakeDirs("Anything\\At\\All"));
+}
+
+// The stored table must never be written: a write into a stored entry goes to a private copy,
+// which closing stores back as the entry's new bytes.
+TEST_F(DataFileSysFixture, WritingAStoredEntryNeverTouchesTheTable) {
+    const std::string before = table;
+    OruFile* f = fs.OpenReadWrite("Files\\App\\Read me.txt");
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(f->GetName(), "Files\\App\\Read me.txt");
+    EXPECT_EQ(f->CreateBuffered(0x20000), f);
+    f->SeekSet(0);
+    EXPECT_EQ(f->Write("R", 1), 1u);
+    char buf[8] = {};
+    f->SeekSet(0);
+    EXPECT_EQ(f->Read(buf, 7), 7u);
+    EXPECT_STREQ(buf, "Read me");
+    EXPECT_EQ(EntryText(fs, "Files\\App\\Read me.txt"), "read me");  // not yet stored back
+    f->UnmapAndClose();
+    EXPECT_EQ(table, before);
+    EXPECT_EQ(EntryText(fs, "Files\\App\\Read me.txt"), "Read me");
+
+    // Rewriting that heap copy in place, then growing it.
+    OruFile* g = fs.OpenReadWrite("files\\app\\read me.txt");
+    ASSERT_NE(g, nullptr);
+    g->SeekEnd();
+    g->Write("!", 1);
+    g->UnmapAndClose();
+    EXPECT_EQ(EntryText(fs, "Files\\App\\Read me.txt"), "Read me!");
+
+    // OpenReadWrite of a missing name makes a new entry.
+    WriteEntry(fs, fs.OpenReadWrite("Files\\fresh.txt"), "new");
+    EXPECT_EQ(EntryText(fs, "Files\\fresh.txt"), "new");
+    EXPECT_EQ(table, before);
+}
+
+TEST_F(DataFileSysFixture, AnUnchangedStoredEntryStaysInPlace) {
+    OruFile* f = fs.OpenReadWrite("Files\\App\\example.jpg");
+    ASSERT_NE(f, nullptr);
+    const void* view = f->Map(OruFile::kMapRead);
+    EXPECT_EQ(view, table.data() + table.find("JPEG"));
+    f->UnmapAndClose();
+    OruFile* g = fs.Open("Files\\App\\example.jpg");
+    EXPECT_EQ(dynamic_cast<MemFile*>(g)->data,
+              reinterpret_cast<const uint8_t*>(table.data() + table.find("JPEG")));
+    g->UnmapAndClose();
+}
+
+TEST(DataFileSysTable, NullAndDamagedTables) {
+    DataFileSys none(nullptr);
+    EXPECT_EQ(ListOf(none, "*.*", 1), V{});
+    EXPECT_EQ(ListOf(none, "*.*", 7), V{});
+    EXPECT_FALSE(none.FileExists("a"));
+    EXPECT_FALSE(none.DirExists(""));
+    EXPECT_EQ(none.Open("a"), nullptr);
+    WriteEntry(none, none.Create("made.txt"), "made");
+    EXPECT_EQ(EntryText(none, "made.txt"), "made");
+
+    DataFileSys* made = CreateDataFileSys(nullptr);
+    EXPECT_EQ(ListOf(*made, "*.*", 1), V{});
+    delete made;
+
+    // A table cut short keeps the entries whose bytes it still holds.
+    std::string table = BuildTable({{"a", "xyz"}, {"b", "12"}});
+    DataFileSys cut(table.data(), table.size() - 1);
+    EXPECT_TRUE(cut.FileExists("a"));
+    EXPECT_FALSE(cut.FileExists("b"));
+    DataFileSys stub(table.data(), 12);  // the index itself is cut
+    EXPECT_EQ(ListOf(stub, "*.*", 1), V{});
+}
+
+namespace {
+
+size_t EmbeddedLength() { return static_cast<size_t>(program_file_table_end - program_file_table); }
+
+}  // namespace
+
+TEST(SampleTable, LookupsFoldersAndListings) {
+    DataFileSys fs(program_file_table, EmbeddedLength());
+    EXPECT_EQ(ListOf(fs, "*.*", 1).size(), 216u);
+    EXPECT_EQ(ListOf(fs, "*.*", 0), V{});
+    EXPECT_TRUE(fs.FileExists("files\\app\\example.jpg"));
+    EXPECT_FALSE(fs.FileExists("Files\\App"));
+    EXPECT_TRUE(fs.DirExists("Files\\App"));
+    EXPECT_TRUE(fs.DirExists("Files\\App\\"));
+    EXPECT_FALSE(fs.DirExists("Files"));
+    EXPECT_TRUE(fs.DirExists("Files\\App64"));
+    EXPECT_TRUE(fs.FileExists("Files\\App\\Help\\index.html"));
+
+    V app = ListOf(fs, "Files\\App\\*.*", 0);
+    EXPECT_EQ(app, (V{"Read me.txt", "example.jpg"}));
+    EXPECT_EQ(ListOf(fs, "Files\\App\\*.*", 4),
+              (V{"Files\\App\\Read me.txt", "Files\\App\\example.jpg"}));
+
+    // Every folder that directly holds an entry, once; each file met exactly once through them.
+    V folders = ListOf(fs, "*.*", 7);
+    EXPECT_EQ(folders.size(), 21u);
+    EXPECT_NE(std::find(folders.begin(), folders.end(), "Files\\App\\Help\\de\\"), folders.end());
+    EXPECT_EQ(std::find(folders.begin(), folders.end(), "Files\\"), folders.end());
+    size_t files = 0;
+    for (const std::string& f : folders) files += ListOf(fs, (f + "*.*").c_str(), 0).size();
+    EXPECT_EQ(files, 216u);
+
+    V help = ListOf(fs, "Files\\App\\*.*", 7);
+    // App, Help, Help\images, 12 languages, and the picture folders of ja and zh.
+    EXPECT_EQ(help.size(), 17u);
+    EXPECT_NE(std::find(help.begin(), help.end(), "Files\\App\\"), help.end());
+
+    int64_t size = 0;
+    EXPECT_TRUE(fs.GetFileSize("FILES\\INTERNAL\\EULA_JA.TXT", &size));
+    std::string eula = EntryText(fs, "Files\\Internal\\Eula_JA.txt");
+    EXPECT_EQ(static_cast<int64_t>(eula.size()), size);
+    EXPECT_EQ(eula.substr(0, 3), "\xEF\xBB\xBF");
+    EXPECT_NE(eula.find("\r\n"), std::string::npos);
+    std::string en = EntryText(fs, "Files\\Internal\\Eula.txt");
+    EXPECT_EQ(en.find('\r'), std::string::npos);
+    std::string fr = EntryText(fs, "Files\\Internal\\Eula_FR.txt");
+    EXPECT_NE(fr.substr(0, 3), "\xEF\xBB\xBF");
+    EXPECT_NE(fr.find("\r\n"), std::string::npos);
+}
+
+TEST(SampleTable, CreateAndDeleteOverTheStoredTable) {
+    DataFileSys fs(program_file_table, EmbeddedLength());
+    WriteEntry(fs, fs.OpenReadWrite("Files\\App\\Read me.txt"), "Changed");
+    EXPECT_EQ(EntryText(fs, "Files\\App\\Read me.txt").substr(0, 7), "Changed");
+    EXPECT_TRUE(fs.Delete("Files\\App\\example.jpg"));
+    EXPECT_EQ(ListOf(fs, "*.*", 1).size(), 215u);
+
+    // A second file system over the same table still sees the stored bytes.
+    DataFileSys fresh(program_file_table, EmbeddedLength());
+    EXPECT_EQ(EntryText(fresh, "Files\\App\\Read me.txt").substr(0, 7), "Tessali");
+    EXPECT_TRUE(fresh.FileExists("Files\\App\\example.jpg"));
+}
+
+// Copying the largest entry to disk reads its bytes where they are stored: the opened entry is
+// never copied in memory, only streamed through the copy buffer.
+TEST(SampleTable, LargestEntryCopiesToDiskFromItsStoredBytes) {
+    DataFileSys table(program_file_table, EmbeddedLength());
+    V names = ListOf(table, "*.*", 5);
+    std::string largest;
+    int64_t largestSize = -1;
+    for (const std::string& n : names) {
+        int64_t size = 0;
+        ASSERT_TRUE(table.GetFileSize(wxString::FromUTF8(n.c_str()), &size));
+        if (size > largestSize) {
+            largestSize = size;
+            largest = n;
+        }
+    }
+    ASSERT_GT(largestSize, 0);
+
+    OruFile* entry = table.Open(wxString::FromUTF8(largest.c_str()));
+    ASSERT_NE(entry, nullptr);
+    auto* mem = dynamic_cast<MemFile*>(entry);
+    ASSERT_NE(mem, nullptr);
+    const uint8_t* stored = mem->data;
+    EXPECT_GE(stored, program_file_table);
+    EXPECT_LE(stored + largestSize, program_file_table_end);
+
+    TempDir dir;
+    Win32DiskFileSys disk;
+    const std::string target = dir / "largest.bin";
+    ASSERT_TRUE(disk.CopyFrom(entry, wxString::FromUTF8(target.c_str()), 0x10000, nullptr, nullptr,
+                              nullptr));
+    EXPECT_EQ(mem->data, stored);  // still the stored bytes: nothing was copied in memory
+    EXPECT_FALSE(mem->ownsData);
+    EXPECT_EQ(entry->Tell(), 0);
+    entry->UnmapAndClose();
+
+    std::string onDisk = ReadWholeFile(target);
+    ASSERT_EQ(static_cast<int64_t>(onDisk.size()), largestSize);
+    EXPECT_EQ(std::memcmp(onDisk.data(), stored, onDisk.size()), 0);
+}
