@@ -1,0 +1,271 @@
+#include "framework/translation.h"
+
+#include <wx/buffer.h>
+#include <wx/log.h>
+#include <wx/strconv.h>
+#include <wx/translation.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "framework/language.h"
+#include "framework/languagedata.h"
+
+namespace {
+
+constexpr size_t kMaxDecodedLength = 16384;
+
+// Slots 0 to kSourceTextCount - 1: decoded translations of the cached language by source-text
+// position; then the display names of the languages.
+constexpr int kCacheSlots = kSourceTextCount + kLanguageCount;
+
+struct TextCache {
+    int language = -1;  // the language whose translations the slots hold
+    std::array<std::optional<wxString>, kCacheSlots> slots;
+
+    void Clear() {
+        for (auto& s : slots) s.reset();
+    }
+};
+
+TextCache& Cache() {
+    static TextCache cache;
+    return cache;
+}
+
+// The source texts, decoded once.
+const std::vector<wxString>& SourceTexts() {
+    static const std::vector<wxString> texts = [] {
+        std::vector<wxString> v(kSourceTextCount);
+        for (int i = 0; i < kSourceTextCount; ++i) DecodeUtf8Text(kTranslationTable[0][i], &v[i]);
+        return v;
+    }();
+    return texts;
+}
+
+// Appends the UTF-16 code units of a text.
+std::u16string Utf16(const wxString& s) {
+    std::u16string r;
+    r.reserve(s.length());
+    for (wxString::const_iterator it = s.begin(); it != s.end(); ++it) {
+        uint32_t c = static_cast<uint32_t>((*it).GetValue());
+        if (c >= 0x10000) {
+            c -= 0x10000;
+            r.push_back(static_cast<char16_t>(0xD800 + (c >> 10)));
+            r.push_back(static_cast<char16_t>(0xDC00 + (c & 0x3FF)));
+        } else {
+            r.push_back(static_cast<char16_t>(c));
+        }
+    }
+    return r;
+}
+
+// Decodes a table entry into a cache slot; the slot is left as it was when decoding fails.
+std::optional<wxString> StoreCachedText(const char* utf8, int slot) {
+    if (!utf8) return std::nullopt;
+    wxString decoded;
+    if (!DecodeUtf8Text(utf8, &decoded)) return std::nullopt;
+    Cache().slots[slot] = decoded;
+    return decoded;
+}
+
+}  // namespace
+
+bool DecodeUtf8Text(const char* utf8, wxString* out) {
+    out->clear();
+    if (!utf8) return false;
+    wxLogNull quiet;
+    wxMBConvStrictUTF8 conv;
+    const size_t needed = conv.ToWChar(nullptr, 0, utf8);  // counts the terminating NUL
+    if (needed == wxCONV_FAILED || needed == 0 || needed - 1 > kMaxDecodedLength) return false;
+    std::vector<wchar_t> buffer(needed);
+    if (conv.ToWChar(buffer.data(), needed, utf8) == wxCONV_FAILED) return false;
+    *out = wxString(buffer.data(), needed - 1);
+    return true;
+}
+
+int GetSourceTextCount() { return kSourceTextCount; }
+
+wxString GetSourceText(int position) {
+    if (position < 0 || position >= kSourceTextCount) return wxString();
+    return SourceTexts()[position];
+}
+
+int FindSourceText(const wxString& text) {
+    const auto& sources = SourceTexts();
+    const std::u16string wanted = Utf16(text);
+    int bit = 0;
+    while ((1 << bit) <= kSourceTextCount) ++bit;  // smallest power of two above the count
+    int pos = 0;
+    for (; bit >= 0; --bit) {
+        const int probe = pos | (1 << bit);
+        if (probe >= kSourceTextCount) continue;
+        const int cmp = Utf16(sources[probe]).compare(wanted);
+        if (cmp == 0) {
+            pos = probe;
+            break;
+        }
+        if (cmp < 0) pos = probe;
+    }
+    // Position 0 is never probed; this test decides for it, and lets a text through that
+    // differs from the source text where the search ended only in letter case.
+    return sources[pos].CmpNoCase(text) == 0 ? pos : -1;
+}
+
+wxString Translate(const wxString& text) {
+    const int language = GetCurrentLanguage();
+    if (language == 0) return text;
+    const int pos = FindSourceText(text);
+    if (pos < 0) return text;
+    TextCache& cache = Cache();
+    if (cache.language != language) {
+        cache.Clear();
+        cache.language = language;
+    }
+    if (cache.slots[pos]) return *cache.slots[pos];
+    const auto decoded = StoreCachedText(kTranslationTable[language][pos], pos);
+    return decoded ? *decoded : text;
+}
+
+wxString TranslateLabel(const wxString& text) {
+    if (text.StartsWith("&")) return Translate(text.Mid(1));
+    return Translate(text);
+}
+
+void ClearTranslationCache() {
+    Cache().Clear();
+    Cache().language = -1;
+}
+
+bool CachedLanguageName(int index, wxString* out) {
+    if (index < 0 || index >= kLanguageCount) return false;
+    const int slot = kSourceTextCount + index;
+    TextCache& cache = Cache();
+    if (!cache.slots[slot]) {
+        if (!StoreCachedText(kLanguageRecords[index].name, slot)) return false;
+    }
+    *out = *cache.slots[slot];
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// wxWidgets' translations.
+//
+// wxWidgets 3.2 looks texts up through an inline wxGetTranslation that asks the current
+// wxTranslations object, so the program installs its own: its loader builds a message catalogue
+// in memory from the table of the language asked for. A catalogue maps every source text, and
+// the same text with a leading "&" (the form of wxWidgets' stock labels), to its translation, or
+// to the English text where the language has none: every source text is then found in the
+// newest catalogue, and older catalogues, kept alive behind it, are never consulted for them.
+
+namespace {
+
+const char kDomainPrefix[] = "tessaline-interface-";
+
+wxString DomainFor(int languageIndex) {
+    return wxString(kDomainPrefix) + wxString::FromUTF8(kLanguageRecords[languageIndex].code);
+}
+
+int LanguageOfDomain(const wxString& domain) {
+    for (int i = 0; i < kLanguageCount; ++i) {
+        if (domain == DomainFor(i)) return i;
+    }
+    return -1;
+}
+
+void PutUint32(std::string* out, uint32_t v) {
+    for (int i = 0; i < 4; ++i) out->push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
+}
+
+// A GNU message catalogue (.mo layout, little-endian, no hash table) of the language's table.
+std::string BuildCatalogue(int languageIndex) {
+    std::vector<std::pair<std::string, std::string>> messages;
+    messages.emplace_back("",
+                          "Content-Type: text/plain; charset=UTF-8\n"
+                          "Plural-Forms: nplurals=1; plural=0;\n");
+    for (int i = 0; i < kSourceTextCount; ++i) {
+        const std::string source = kTranslationTable[0][i];
+        const char* entry = kTranslationTable[languageIndex][i];
+        wxString check;
+        // A translation that does not decode is shown in English, as Translate does.
+        const std::string translation =
+            (entry && DecodeUtf8Text(entry, &check)) ? std::string(entry) : source;
+        messages.emplace_back(source, translation);
+        messages.emplace_back("&" + source, translation);
+    }
+    std::sort(messages.begin(), messages.end());
+
+    const uint32_t count = static_cast<uint32_t>(messages.size());
+    const uint32_t headerSize = 28;
+    const uint32_t originals = headerSize;
+    const uint32_t translations = originals + 8 * count;
+    uint32_t offset = translations + 8 * count;
+
+    std::string mo;
+    PutUint32(&mo, 0x950412DE);  // magic
+    PutUint32(&mo, 0);           // revision
+    PutUint32(&mo, count);
+    PutUint32(&mo, originals);
+    PutUint32(&mo, translations);
+    PutUint32(&mo, 0);  // hash table size
+    PutUint32(&mo, offset);
+    std::string strings;
+    auto table = [&](bool original) {
+        for (const auto& m : messages) {
+            const std::string& s = original ? m.first : m.second;
+            PutUint32(&mo, static_cast<uint32_t>(s.size()));
+            PutUint32(&mo, offset);
+            strings += s;
+            strings.push_back('\0');
+            offset += static_cast<uint32_t>(s.size()) + 1;
+        }
+    };
+    table(true);
+    table(false);
+    return mo + strings;
+}
+
+class TableTranslationsLoader : public wxTranslationsLoader {
+public:
+    wxMsgCatalog* LoadCatalog(const wxString& domain, const wxString& /*lang*/) override {
+        const int index = LanguageOfDomain(domain);
+        if (index < 0) return nullptr;  // wxWidgets' own catalogue and any other: none
+        const std::string mo = BuildCatalogue(index);
+        return wxMsgCatalog::CreateFromData(
+            wxScopedCharBuffer::CreateNonOwned(mo.data(), mo.size()), domain);
+    }
+
+    wxArrayString GetAvailableTranslations(const wxString& domain) const override {
+        wxArrayString result;
+        const int index = LanguageOfDomain(domain);
+        if (index >= 0) result.Add(wxString::FromUTF8(kLanguageRecords[index].code));
+        return result;
+    }
+};
+
+wxTranslations* g_installed = nullptr;
+
+}  // namespace
+
+void AttachTranslationsToWx(int languageIndex) {
+    if (languageIndex < 0 || languageIndex >= kLanguageCount) languageIndex = 0;
+    wxLogNull quiet;
+    if (!g_installed || wxTranslations::Get() != g_installed) {
+        // Whoever replaced ours has also deleted it (wxTranslations::Set owns its object).
+        g_installed = new wxTranslations;
+        g_installed->SetLoader(new TableTranslationsLoader);
+        wxTranslations::Set(g_installed);
+    }
+    g_installed->SetLanguage(wxString::FromUTF8(kLanguageRecords[languageIndex].code));
+    g_installed->AddCatalog(DomainFor(languageIndex), wxLANGUAGE_ENGLISH_US);
+}
+
+void DetachTranslationsFromWx() {
+    if (g_installed && wxTranslations::Get() == g_installed) wxTranslations::Set(nullptr);
+    g_installed = nullptr;
+}

@@ -1,0 +1,10 @@
+// Test entry for the framework: wxWidgets' base is set up (no display is needed or used).
+#include <gtest/gtest.h>
+#include <wx/init.h>
+
+int main(int argc, char** argv) {
+    ::testing::InitGoogleTest(&argc, argv);
+    wxInitializer wx;
+    if (!wx.IsOk()) return 1;
+    return RUN_ALL_TESTS();
+}

@@ -1,0 +1,715 @@
+// mklangtable: turns the translation files (translations/*.txt, one per interface language) into
+// the language and translation tables that the framework links in.
+//
+//   mklangtable [-o output.cpp] file...
+//
+// Without -o the files are only checked. Every problem is reported as "file:line: message" and
+// makes the run fail, so a broken translation never reaches the program:
+//   - every file is valid UTF-8 (no overlong forms, surrogates or code points above U+10FFFF);
+//   - the English file (index 0) lists the source texts in strictly ascending order of their
+//     UTF-16 code units, exactly kSourceTextCount of them, and contains every text that the
+//     program's code looks up, worded exactly as the code has it and in the same order;
+//   - every other file lists the same source texts in the same order, each with its translation
+//     or an empty msgstr for a missing one;
+//   - a translation has the same printf conversions, in the same order, as its source text,
+//     carries no "&" (mnemonics are assigned at run time) and no control character but line
+//     feeds;
+//   - the language indexes 0 to kLanguageCount - 1 each appear exactly once.
+//
+// File format (UTF-8, no byte-order mark):
+//   # comment
+//   index 7
+//   code "de_DE"
+//   name "Deutsch"
+//   english-name "German"
+//
+//   msgid "Cancel"
+//   msgstr "Abbrechen"
+// A quoted text may continue on following lines that hold only a quoted text; escapes are \n,
+// \t, \" and \\. The English file has no msgstr lines.
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int kLanguageCount = 25;
+constexpr int kSourceTextCount = 154;
+
+// The texts that the program looks up by their English wording, in table order. The English
+// file holds these and a few more that only the maker's other programs use.
+const char* const kRequiredSourceTexts[] = {
+    "%s %s Setup",
+    "%s %s Uninstallation",
+    "%s %s Updater",
+    "%s Help",
+    "%s requires Windows NT (%s). Aborting...",
+    "1/10 mm",
+    "< Back",
+    "About",
+    "All users",
+    "An error occured while copying '%s' to '%s' (disk full?).",
+    "An error occured while creating '%s'",
+    "Are you sure you want to abort?",
+    "Are you sure you want to completely remove %s and all of its components?",
+    "Back",
+    "Bring All to Front",
+    "Browse...",
+    "Can't write to folder '%s'",
+    "Cancel",
+    "Choose Folder",
+    "Clear Menu",
+    "Click Cancel to quit Setup and then close any programs you have running. Click Next to "
+    "continue with the Setup program.",
+    "Click Install to continue with the installation, or click Back if you want to review or "
+    "change any settings.",
+    "Close",
+    "Could not find help file.",
+    "Create desktop icon",
+    "Create icons",
+    "Creating folder '%s'",
+    "Creating registry key '%s'",
+    "Creating shortcut '%s'",
+    "Current user",
+    "Destination folder",
+    "Display save options next",
+    "Do you want to restart now?",
+    "Don't create program group",
+    "Error",
+    "Error while executing '%s'.",
+    "Existing Folders:",
+    "Exit Setup",
+    "Finish",
+    "GB",
+    "Help",
+    "Hide %s",
+    "Hide Others",
+    "I accept the agreement",
+    "Install",
+    "Install for",
+    "Installation complete!",
+    "Installing file '%s'",
+    "It is strongly recommended that you exit all programs before installing this application.",
+    "KB",
+    "Languages",
+    "Large",
+    "Launch %s",
+    "Launches %s",
+    "Links",
+    "MB",
+    "Medium",
+    "Minimize",
+    "Name:",
+    "Next >",
+    "No",
+    "OK",
+    "Off",
+    "Open Image",
+    "Order %s",
+    "Performing installation...",
+    "Perhaps a previous version of the software is still running?",
+    "Perhaps the disk is full?",
+    "Perhaps the file is still in use by another application?",
+    "Please install %s using the %s Setup.",
+    "Print",
+    "Print...",
+    "Printing aborted.",
+    "Prints the image",
+    "Program Folder:",
+    "Quit %s",
+    "Read me",
+    "Recent Images",
+    "Running program '%s'",
+    "Save As",
+    "Select Images",
+    "Select your preferred language:",
+    "Setting registry value '%s'",
+    "Setup has finished installing %s on your computer.\n\nChoose the options you want below.",
+    "Setup is not complete. If you quit Setup now, the program will not be properly "
+    "installed.\n\nYou may run Setup at a later time to complete the installation.\n\nExit Setup?",
+    "Setup is now ready to begin installing %s on your computer.",
+    "Setup is now ready to update %s on your computer.",
+    "Setup will add program icons to the Program Folder listed below. You may type a new folder "
+    "name, or select one from the existing Folder list. Click Next to continue.",
+    "Show All",
+    "Small",
+    "Start",
+    "Start %s",
+    "Starts other Corvanel applications or visits their homepage",
+    "TB",
+    "This program will install %s on your computer.",
+    "This program will update the %s installation to version %s.",
+    "This setting will be effective the next time the program is run.",
+    "To print you need %s.",
+    "Toolbar",
+    "Unable to copy '%s': The file could not be opened.",
+    "Unable to copy '%s': The file was not found.",
+    "Unable to install '%s': The file could not be opened.",
+    "Unable to install '%s': The file was not found.",
+    "Unable to open '%s': The file was not found.",
+    "Unable to remove shortcut '%s'.",
+    "Unauthorized reproduction or distribution of this program, or any portion of it, may result "
+    "in severe civil and criminal penalties, and will be prosecuted to the maximum extent possible "
+    "under the law.",
+    "Uninstall %s",
+    "Uninstalling %s...",
+    "Uninstalling previous version of %s",
+    "Uninstalling:",
+    "View 'Read me'",
+    "View help",
+    "Visit %s homepage",
+    "Visit %s website",
+    "Visit Website",
+    "Visits %s homepage",
+    "Visits %s website",
+    "WARNING: This program is protected by copyright law and international treaties.",
+    "Warning",
+    "Welcome to the %s Setup Program",
+    "Welcome to the %s Update Program",
+    "Would you like to download the application?",
+    "Would you like to install the application now?",
+    "Would you like to visit the feedback page for %s and tell us why you have removed the "
+    "software?\n\nYour input is very much appreciated and helps us build a better product.",
+    "Yes",
+    "Yes, take me to the feedback page",
+    "You don't have the required user rights, please contact your administrator.",
+    "Your current regional setting does not seem capable of displaying text in this language.\nAre "
+    "you sure you want to select %s?\n\nIf you choose Yes, it will be effective the next time the "
+    "program is run.",
+    "bytes",
+    "cm",
+    "dots per cm",
+    "dots per inch",
+    "dpcm",
+    "dpi",
+    "inch",
+    "mm",
+    "percent",
+    "pica",
+    "pixel",
+    "pixels",
+    "pixels/cm",
+    "pixels/inch",
+    "point",
+};
+
+struct Entry {
+    std::string source;
+    std::string translation;
+    bool present = false;
+    int line = 0;
+};
+
+struct LanguageFile {
+    std::string path;
+    int index = -1;
+    std::string code;
+    std::string name;
+    std::string englishName;
+    std::vector<Entry> entries;
+};
+
+class Problems {
+public:
+    void Add(const std::string& path, int line, const std::string& message) {
+        std::ostringstream out;
+        out << path;
+        if (line > 0) out << ':' << line;
+        out << ": " << message;
+        messages_.push_back(out.str());
+    }
+    bool Empty() const { return messages_.empty(); }
+    void Print() const {
+        for (const auto& m : messages_) std::cerr << m << '\n';
+    }
+
+private:
+    std::vector<std::string> messages_;
+};
+
+// Decodes UTF-8 strictly; false on any malformed sequence.
+bool DecodeUtf8(const std::string& s, std::vector<char32_t>* out) {
+    size_t i = 0;
+    while (i < s.size()) {
+        unsigned char c = static_cast<unsigned char>(s[i]);
+        char32_t cp;
+        int extra;
+        if (c < 0x80) {
+            cp = c;
+            extra = 0;
+        } else if (c >= 0xC2 && c <= 0xDF) {
+            cp = c & 0x1F;
+            extra = 1;
+        } else if (c >= 0xE0 && c <= 0xEF) {
+            cp = c & 0x0F;
+            extra = 2;
+        } else if (c >= 0xF0 && c <= 0xF4) {
+            cp = c & 0x07;
+            extra = 3;
+        } else {
+            return false;
+        }
+        for (int k = 1; k <= extra; ++k) {
+            if (i + k >= s.size()) return false;
+            unsigned char cc = static_cast<unsigned char>(s[i + k]);
+            if ((cc & 0xC0) != 0x80) return false;
+            cp = (cp << 6) | (cc & 0x3F);
+        }
+        if ((extra == 2 && cp < 0x800) || (extra == 3 && cp < 0x10000)) return false;  // overlong
+        if (cp >= 0xD800 && cp <= 0xDFFF) return false;                                // surrogate
+        if (cp > 0x10FFFF) return false;
+        if (out) out->push_back(cp);
+        i += extra + 1;
+    }
+    return true;
+}
+
+std::vector<char16_t> ToUtf16(const std::string& s) {
+    std::vector<char32_t> cps;
+    DecodeUtf8(s, &cps);
+    std::vector<char16_t> units;
+    for (char32_t cp : cps) {
+        if (cp >= 0x10000) {
+            cp -= 0x10000;
+            units.push_back(static_cast<char16_t>(0xD800 + (cp >> 10)));
+            units.push_back(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
+        } else {
+            units.push_back(static_cast<char16_t>(cp));
+        }
+    }
+    return units;
+}
+
+// The printf conversions of a text, each as written ("%s", "%5.2f", ...); "%%" is not one.
+// False when a "%" starts no valid conversion.
+bool Conversions(const std::string& s, std::vector<std::string>* out) {
+    for (size_t i = 0; i < s.size(); ++i) {
+        if (s[i] != '%') continue;
+        size_t j = i + 1;
+        if (j < s.size() && s[j] == '%') {
+            i = j;
+            continue;
+        }
+        while (j < s.size() && std::strchr("-+ #0", s[j])) ++j;
+        if (j < s.size() && s[j] == '*') {
+            ++j;
+        } else {
+            while (j < s.size() && isdigit(static_cast<unsigned char>(s[j]))) ++j;
+        }
+        if (j < s.size() && s[j] == '$') return false;  // positional arguments are not supported
+        if (j < s.size() && s[j] == '.') {
+            ++j;
+            if (j < s.size() && s[j] == '*') {
+                ++j;
+            } else {
+                while (j < s.size() && isdigit(static_cast<unsigned char>(s[j]))) ++j;
+            }
+        }
+        while (j < s.size() && std::strchr("hlLqjzt", s[j])) ++j;
+        if (j >= s.size() || !std::strchr("diouxXeEfFgGaAcsp", s[j])) return false;
+        out->push_back(s.substr(i, j - i + 1));
+        i = j;
+    }
+    return true;
+}
+
+std::string Show(const std::string& s) {
+    std::string r = "\"";
+    for (char c : s) {
+        if (c == '\n')
+            r += "\\n";
+        else if (c == '"')
+            r += "\\\"";
+        else
+            r += c;
+    }
+    if (r.size() > 70) r = r.substr(0, 67) + "...";
+    return r + "\"";
+}
+
+std::string Trim(const std::string& s) {
+    size_t b = s.find_first_not_of(" \t\r");
+    if (b == std::string::npos) return "";
+    size_t e = s.find_last_not_of(" \t\r");
+    return s.substr(b, e - b + 1);
+}
+
+// Parses a quoted text at the start of `s`; false with a message on malformed input.
+bool ParseQuoted(const std::string& s, std::string* out, std::string* error) {
+    if (s.empty() || s[0] != '"') {
+        *error = "expected a quoted text";
+        return false;
+    }
+    size_t i = 1;
+    std::string r;
+    for (; i < s.size() && s[i] != '"'; ++i) {
+        char c = s[i];
+        if (c == '\\') {
+            if (++i >= s.size()) break;
+            switch (s[i]) {
+                case 'n':
+                    r += '\n';
+                    break;
+                case 't':
+                    r += '\t';
+                    break;
+                case '"':
+                    r += '"';
+                    break;
+                case '\\':
+                    r += '\\';
+                    break;
+                default:
+                    *error = std::string("unknown escape \\") + s[i];
+                    return false;
+            }
+        } else {
+            r += c;
+        }
+    }
+    if (i >= s.size()) {
+        *error = "unterminated quoted text";
+        return false;
+    }
+    if (!Trim(s.substr(i + 1)).empty()) {
+        *error = "unexpected text after the closing quote";
+        return false;
+    }
+    *out += r;
+    return true;
+}
+
+bool ReadLanguageFile(const std::string& path, LanguageFile* file, Problems* problems) {
+    file->path = path;
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        problems->Add(path, 0, "cannot be read");
+        return false;
+    }
+    std::stringstream buffer;
+    buffer << in.rdbuf();
+    const std::string content = buffer.str();
+
+    bool ok = true;
+    if (content.compare(0, 3, "\xEF\xBB\xBF") == 0) {
+        problems->Add(path, 1, "starts with a byte-order mark");
+        ok = false;
+    }
+    // Report the first line that is not UTF-8; nothing else in a broken file is trustworthy.
+    {
+        int line = 1;
+        size_t start = 0;
+        while (start <= content.size()) {
+            size_t end = content.find('\n', start);
+            if (end == std::string::npos) end = content.size();
+            if (!DecodeUtf8(content.substr(start, end - start), nullptr)) {
+                problems->Add(path, line, "is not valid UTF-8");
+                return false;
+            }
+            start = end + 1;
+            ++line;
+        }
+    }
+
+    enum { kNone, kId, kStr } last = kNone;
+    std::istringstream lines(content);
+    std::string raw;
+    int lineNo = 0;
+    while (std::getline(lines, raw)) {
+        ++lineNo;
+        std::string line = Trim(raw);
+        if (line.empty() || line[0] == '#') continue;
+        std::string error;
+        if (line[0] == '"') {
+            std::string* target = nullptr;
+            if (last == kId) target = &file->entries.back().source;
+            if (last == kStr) target = &file->entries.back().translation;
+            if (!target) {
+                problems->Add(path, lineNo, "a continued text must follow msgid or msgstr");
+                ok = false;
+            } else if (!ParseQuoted(line, target, &error)) {
+                problems->Add(path, lineNo, error);
+                ok = false;
+            }
+            continue;
+        }
+        size_t space = line.find_first_of(" \t");
+        std::string word = line.substr(0, space);
+        std::string rest = space == std::string::npos ? "" : Trim(line.substr(space));
+        if (word == "msgid") {
+            Entry e;
+            e.line = lineNo;
+            if (!ParseQuoted(rest, &e.source, &error)) {
+                problems->Add(path, lineNo, error);
+                ok = false;
+            }
+            file->entries.push_back(e);
+            last = kId;
+        } else if (word == "msgstr") {
+            if (last != kId) {
+                problems->Add(path, lineNo, "msgstr without a msgid before it");
+                ok = false;
+                last = kNone;
+                continue;
+            }
+            Entry& e = file->entries.back();
+            e.present = true;
+            if (!ParseQuoted(rest, &e.translation, &error)) {
+                problems->Add(path, lineNo, error);
+                ok = false;
+            }
+            last = kStr;
+        } else if (!file->entries.empty()) {
+            problems->Add(path, lineNo, "unexpected line \"" + word + "\" among the texts");
+            ok = false;
+        } else if (word == "index") {
+            char* end = nullptr;
+            long v = std::strtol(rest.c_str(), &end, 10);
+            if (rest.empty() || *end || v < 0 || v >= kLanguageCount) {
+                problems->Add(path, lineNo, "index must be a number from 0 to 24");
+                ok = false;
+            } else {
+                file->index = static_cast<int>(v);
+            }
+        } else if (word == "code" || word == "name" || word == "english-name") {
+            std::string* target = word == "code"   ? &file->code
+                                  : word == "name" ? &file->name
+                                                   : &file->englishName;
+            if (!ParseQuoted(rest, target, &error)) {
+                problems->Add(path, lineNo, error);
+                ok = false;
+            }
+        } else {
+            problems->Add(path, lineNo, "unknown line \"" + word + "\"");
+            ok = false;
+        }
+    }
+    // An empty msgstr is a missing translation.
+    for (auto& e : file->entries) {
+        if (e.present && e.translation.empty()) e.present = false;
+    }
+    if (file->index < 0) {
+        problems->Add(path, 0, "has no index line");
+        ok = false;
+    }
+    if (file->code.empty() || file->name.empty() || file->englishName.empty()) {
+        problems->Add(path, 0, "needs code, name and english-name lines");
+        ok = false;
+    }
+    return ok;
+}
+
+void CheckSourceTexts(const LanguageFile& english, Problems* problems) {
+    const auto& entries = english.entries;
+    if (static_cast<int>(entries.size()) != kSourceTextCount) {
+        problems->Add(english.path, 0,
+                      "holds " + std::to_string(entries.size()) + " source texts instead of " +
+                          std::to_string(kSourceTextCount));
+    }
+    for (size_t i = 0; i < entries.size(); ++i) {
+        const Entry& e = entries[i];
+        if (e.present) problems->Add(english.path, e.line, "the English file takes no msgstr");
+        if (e.source.empty()) problems->Add(english.path, e.line, "empty source text");
+        if (e.source.find('&') != std::string::npos)
+            problems->Add(english.path, e.line, "a source text carries no \"&\"");
+        std::vector<std::string> conv;
+        if (!Conversions(e.source, &conv))
+            problems->Add(english.path, e.line, "stray \"%\" in " + Show(e.source));
+        if (i > 0 && !(ToUtf16(entries[i - 1].source) < ToUtf16(e.source))) {
+            problems->Add(english.path, e.line,
+                          Show(e.source) + " is not above " + Show(entries[i - 1].source) +
+                              " in UTF-16 order");
+        }
+    }
+    // Every text the code looks up must be there, worded exactly, in the same order.
+    size_t next = 0;
+    for (const char* required : kRequiredSourceTexts) {
+        size_t found = next;
+        while (found < entries.size() && entries[found].source != required) ++found;
+        if (found == entries.size()) {
+            problems->Add(
+                english.path, 0,
+                "lacks the source text " + Show(required) + " (or holds it out of order)");
+        } else {
+            next = found + 1;
+        }
+    }
+}
+
+void CheckTranslations(const LanguageFile& english, const LanguageFile& file, Problems* problems) {
+    if (file.entries.size() != english.entries.size()) {
+        problems->Add(file.path, 0,
+                      "lists " + std::to_string(file.entries.size()) + " texts, the English file " +
+                          std::to_string(english.entries.size()));
+    }
+    size_t n = std::min(file.entries.size(), english.entries.size());
+    for (size_t i = 0; i < n; ++i) {
+        const Entry& e = file.entries[i];
+        const std::string& source = english.entries[i].source;
+        if (e.source != source) {
+            problems->Add(file.path, e.line,
+                          "text " + std::to_string(i) + " is " + Show(e.source) + ", expected " +
+                              Show(source));
+            continue;
+        }
+        if (!e.present) continue;
+        std::vector<std::string> want, got;
+        Conversions(source, &want);
+        if (!Conversions(e.translation, &got)) {
+            problems->Add(file.path, e.line, "stray \"%\" in the translation of " + Show(source));
+        } else if (want != got) {
+            problems->Add(file.path, e.line,
+                          "the translation of " + Show(source) +
+                              " must have the same printf conversions in the same order");
+        }
+        if (e.translation.find('&') != std::string::npos)
+            problems->Add(file.path, e.line,
+                          "the translation of " + Show(source) +
+                              " carries \"&\"; mnemonics are assigned when shown");
+        for (char c : e.translation) {
+            if ((static_cast<unsigned char>(c) < 0x20 && c != '\n') || c == 0x7F) {
+                problems->Add(file.path, e.line,
+                              "the translation of " + Show(source) + " holds a control character");
+                break;
+            }
+        }
+    }
+    for (size_t i = n; i < file.entries.size(); ++i)
+        problems->Add(file.path, file.entries[i].line, "text beyond the English list");
+}
+
+// A C++ string literal; every byte outside printable ASCII as a three-digit octal escape, which
+// cannot run into the next character the way a hex escape would.
+std::string Literal(const std::string& s) {
+    std::string r = "\"";
+    for (unsigned char c : s) {
+        if (c == '"' || c == '\\') {
+            r += '\\';
+            r += static_cast<char>(c);
+        } else if (c == '?') {
+            r += "\\?";  // no trigraphs
+        } else if (c >= 0x20 && c < 0x7F) {
+            r += static_cast<char>(c);
+        } else {
+            char buf[8];
+            std::snprintf(buf, sizeof buf, "\\%03o", c);
+            r += buf;
+        }
+    }
+    return r + "\"";
+}
+
+std::string Generate(const std::vector<const LanguageFile*>& byIndex) {
+    std::ostringstream out;
+    out << "// Generated by mklangtable from translations/*.txt. Do not edit.\n"
+           "#include \"framework/languagedata.h\"\n\n"
+           "const LanguageRecord kLanguageRecords[kLanguageCount] = {\n";
+    for (const LanguageFile* f : byIndex) {
+        out << "    {" << Literal(f->code) << ", " << Literal(f->name) << ", "
+            << Literal(f->englishName) << "},\n";
+    }
+    out << "};\n\nconst char* const kTranslationTable[kLanguageCount][kSourceTextCount] = {\n";
+    for (const LanguageFile* f : byIndex) {
+        out << "    {\n        // " << f->code << "\n";
+        bool english = f->index == 0;
+        for (const Entry& e : f->entries) {
+            if (english)
+                out << "        " << Literal(e.source) << ",\n";
+            else if (e.present)
+                out << "        " << Literal(e.translation) << ",\n";
+            else
+                out << "        nullptr,\n";
+        }
+        out << "    },\n";
+    }
+    out << "};\n";
+    return out.str();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::string output;
+    std::vector<std::string> inputs;
+    for (int i = 1; i < argc; ++i) {
+        std::string a = argv[i];
+        if (a == "-o" && i + 1 < argc) {
+            output = argv[++i];
+        } else if (!a.empty() && a[0] == '-') {
+            std::cerr << "usage: mklangtable [-o output.cpp] file...\n";
+            return 2;
+        } else {
+            inputs.push_back(a);
+        }
+    }
+    if (inputs.empty()) {
+        std::cerr << "usage: mklangtable [-o output.cpp] file...\n";
+        return 2;
+    }
+
+    Problems problems;
+    std::vector<LanguageFile> files(inputs.size());
+    bool readOk = true;
+    for (size_t i = 0; i < inputs.size(); ++i)
+        readOk = ReadLanguageFile(inputs[i], &files[i], &problems) && readOk;
+
+    std::vector<const LanguageFile*> byIndex(kLanguageCount, nullptr);
+    for (const auto& f : files) {
+        if (f.index < 0) continue;
+        if (byIndex[f.index]) {
+            problems.Add(
+                f.path, 0,
+                "has index " + std::to_string(f.index) + " like " + byIndex[f.index]->path);
+        } else {
+            byIndex[f.index] = &f;
+        }
+    }
+    std::map<std::string, std::string> codes;
+    for (const auto& f : files) {
+        std::string lower = f.code;
+        std::transform(lower.begin(), lower.end(), lower.begin(), ::tolower);
+        if (!f.code.empty() && !codes.emplace(lower, f.path).second)
+            problems.Add(f.path, 0, "repeats the code \"" + f.code + "\"");
+    }
+    if (readOk) {
+        for (int i = 0; i < kLanguageCount; ++i) {
+            if (!byIndex[i])
+                problems.Add("translations", 0, "no file has index " + std::to_string(i));
+        }
+    }
+    if (problems.Empty()) {
+        CheckSourceTexts(*byIndex[0], &problems);
+        for (int i = 1; i < kLanguageCount; ++i)
+            CheckTranslations(*byIndex[0], *byIndex[i], &problems);
+    }
+    if (!problems.Empty()) {
+        problems.Print();
+        std::cerr << "mklangtable: the translation table was not built\n";
+        return 1;
+    }
+    if (output.empty()) return 0;
+
+    // Write beside the target and rename, so a failed run never leaves half a table behind.
+    const std::string temp = output + ".tmp";
+    {
+        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+        out << Generate(byIndex);
+        if (!out.flush()) {
+            std::cerr << temp << ": cannot be written\n";
+            return 1;
+        }
+    }
+    if (std::rename(temp.c_str(), output.c_str()) != 0) {
+        std::cerr << output << ": cannot be written\n";
+        std::remove(temp.c_str());
+        return 1;
+    }
+    return 0;
+}
