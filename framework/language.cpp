@@ -7,6 +7,7 @@
 
 #include "framework/languagedata.h"
 #include "framework/translation.h"
+#include "platform/osinfo.h"
 
 namespace {
 
@@ -41,14 +42,13 @@ wxString StoredLanguage(const wxString& defaultCode) {
     return defaultCode;
 }
 
-int SystemLanguage() {
-    if (Sources().systemLanguage) return Sources().systemLanguage();
-    return wxLocale::GetSystemLanguage();
-}
-
-int SystemEncoding() {
-    if (Sources().systemEncoding) return Sources().systemEncoding();
-    return wxLocale::GetSystemEncoding();
+// The system's language as wxWidgets' canonical name ("de_DE"), or "" when wxWidgets does not
+// know it.
+wxString SystemLanguageName() {
+    const wxString code = winhost::GetSystemLanguageCode();
+    if (code.empty()) return wxString();
+    const wxLanguageInfo* info = wxLocale::FindLanguageInfo(code);
+    return info ? info->CanonicalName : wxString();
 }
 
 int ResolveIndex(int index) {
@@ -102,13 +102,10 @@ int SelectUiLanguage(const wxString& code) {
         chosen = StoredLanguage("EN_US");
         // "EN_US", stored or not, means: follow the system.
         if (chosen.Upper() == "EN_US") {
-            const int system = SystemLanguage();
-            if (system != wxLANGUAGE_UNKNOWN && system != wxLANGUAGE_DEFAULT) {
-                if (const wxLanguageInfo* info = wxLocale::GetLanguageInfo(system))
-                    chosen = info->CanonicalName;
-            }
+            const wxString system = SystemLanguageName();
+            if (!system.empty()) chosen = system;
             // A Japanese code page means a Japanese system, whatever language it reports.
-            if (SystemEncoding() == wxFONTENCODING_CP932) chosen = "ja_JP";
+            if (winhost::GetSystemEncoding() == wxFONTENCODING_CP932) chosen = "ja_JP";
         }
     }
     const int index = FindLanguageIndex(chosen, false);

@@ -23,7 +23,8 @@ int GetCurrentLanguage();
 
 // Chooses the interface language and makes it current; returns its index. An empty code means
 // the stored setting or, when that is absent or "EN_US", the system's language (Japanese on a
-// system whose ANSI code page is 932). An unknown code returns 0 and changes nothing.
+// system whose ANSI code page is 932), as the host's OS identity reports them. An unknown code
+// returns 0 and changes nothing.
 int SelectUiLanguage(const wxString& code);
 
 // Makes a language current (an index outside the table means English): empties the text cache,
@@ -60,15 +61,11 @@ int GetCharsetEncoding(const wxString& code);
 // The charset converter of the current language (nullptr before the first choice).
 const wxCSConv* GetUiCharsetConverter();
 
-// Where SelectUiLanguage learns the stored setting and the machine's language. Each member may be
-// left empty to keep the program's own source; tests replace them.
+// Where SelectUiLanguage reads the stored language setting; empty: the configuration store's.
+// Tests replace it. (The system's language and code page come from the host's OS identity.)
 struct UiLanguageSources {
     // The stored "/Language" setting, or the given default when none is stored.
     std::function<wxString(const wxString& defaultCode)> storedLanguage;
-    // The system's interface language as a wxLanguage value (wxLANGUAGE_UNKNOWN when unknown).
-    std::function<int()> systemLanguage;
-    // The wxFontEncoding of the system's ANSI code page (wxFONTENCODING_CP932 for 932).
-    std::function<int()> systemEncoding;
 };
 void SetUiLanguageSources(const UiLanguageSources& sources);
 

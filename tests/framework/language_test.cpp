@@ -8,6 +8,7 @@
 #include <wx/strconv.h>
 #include <wx/translation.h>
 
+#include <cstdlib>
 #include <optional>
 #include <string>
 
@@ -227,42 +228,61 @@ TEST_F(LanguageTest, FindLanguageIndexByCodeThenByItsFirstTwoLetters) {
     for (const auto& c : cases) EXPECT_EQ(FindLanguageIndex(c.code, c.fallBack), c.index) << c.code;
 }
 
+// Sets an environment variable for the life of the object.
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const char* value) : name_(name) {
+        if (const char* old = getenv(name)) old_ = old;
+        if (value)
+            setenv(name, value, 1);
+        else
+            unsetenv(name);
+    }
+    ~ScopedEnv() {
+        if (old_)
+            setenv(name_.c_str(), old_->c_str(), 1);
+        else
+            unsetenv(name_.c_str());
+    }
+
+private:
+    std::string name_;
+    std::optional<std::string> old_;
+};
+
 TEST_F(LanguageTest, SelectUiLanguageFromStoredSettingSystemLanguageAndCodePage) {
     struct Case {
         const char* what;
         std::optional<const char*> stored;  // nullopt: nothing stored
-        int systemLanguage;
-        int systemEncoding;
-        const char* code;  // given by the caller
+        const char* systemLanguage;         // the host's
+        const char* codePage;               // the host's; nullptr: the language's own
+        const char* code;                   // given by the caller
         int expected;
         int current = -1;  // the language current afterwards, when not the one returned
     } cases[] = {
-        {"stored code wins", "de_DE", wxLANGUAGE_FRENCH, wxFONTENCODING_CP1252, "", 7},
-        {"stored Japanese on a German system", "ja_JP", wxLANGUAGE_GERMAN, wxFONTENCODING_CP1252,
-         "", 13},
-        {"stored code by its first letters", "pt_PT", wxLANGUAGE_GERMAN, wxFONTENCODING_CP1252, "",
-         19},
-        {"nothing stored: system language", std::nullopt, wxLANGUAGE_GERMAN, wxFONTENCODING_CP1252,
-         "", 7},
-        {"EN_US stored: system language", "EN_US", wxLANGUAGE_GERMAN, wxFONTENCODING_CP1252, "", 7},
-        {"en_us in any case", "en_us", wxLANGUAGE_ITALIAN, wxFONTENCODING_CP1252, "", 12},
-        {"system language by first letters", std::nullopt, wxLANGUAGE_CHINESE_HONGKONG,
-         wxFONTENCODING_CP950, "", 3},
-        {"code page 932", "EN_US", wxLANGUAGE_ENGLISH_US, wxFONTENCODING_CP932, "", 13},
-        {"code page 932 over a German system", std::nullopt, wxLANGUAGE_GERMAN,
-         wxFONTENCODING_CP932, "", 13},
-        {"code page 932 does not override a stored code", "fr_FR", wxLANGUAGE_GERMAN,
-         wxFONTENCODING_CP932, "", 11},
-        {"unknown system language", std::nullopt, wxLANGUAGE_UNKNOWN, wxFONTENCODING_CP1252, "", 0},
+        {"stored code wins", "de_DE", "fr_FR", nullptr, "", 7},
+        {"stored Japanese on a German system", "ja_JP", "de_DE", nullptr, "", 13},
+        {"stored code by its first letters", "pt_PT", "de_DE", nullptr, "", 19},
+        {"nothing stored: system language", std::nullopt, "de_DE", nullptr, "", 7},
+        {"EN_US stored: system language", "EN_US", "de_DE", nullptr, "", 7},
+        {"en_us in any case", "en_us", "it_IT", nullptr, "", 12},
+        {"system language by its first letters", std::nullopt, "zh_HK", nullptr, "", 3},
+        {"system language without region", std::nullopt, "sv", nullptr, "", 23},
+        {"code page 932", "EN_US", "en_US", "932", "", 13},
+        {"code page 932 over a German system", std::nullopt, "de_DE", "932", "", 13},
+        {"Japanese system", std::nullopt, "ja_JP", nullptr, "", 13},
+        {"code page 932 does not override a stored code", "fr_FR", "de_DE", "932", "", 11},
+        {"language wxWidgets does not know", std::nullopt, "xx_YY", "1252", "", 0},
+        {"C locale reads as English", std::nullopt, "C", nullptr, "", 0},
         // No interface language for Swahili: nothing changes.
-        {"system language without an interface language", std::nullopt, wxLANGUAGE_SWAHILI,
-         wxFONTENCODING_CP1252, "", 0, 5},
-        {"explicit EN_US means English", "de_DE", wxLANGUAGE_GERMAN, wxFONTENCODING_CP932, "EN_US",
-         0},
-        {"explicit code", "de_DE", wxLANGUAGE_GERMAN, wxFONTENCODING_CP1252, "ar", 1},
+        {"system language without an interface language", std::nullopt, "sw_KE", nullptr, "", 0, 5},
+        {"explicit EN_US means English", "de_DE", "de_DE", "932", "EN_US", 0},
+        {"explicit code", "de_DE", "de_DE", nullptr, "ar", 1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
+        ScopedEnv language("WINHOST_LANGUAGE", c.systemLanguage);
+        ScopedEnv codePage("WINHOST_CODEPAGE", c.codePage);
         SetUiLanguage(5);
         wxString askedDefault;
         UiLanguageSources sources;
@@ -270,8 +290,6 @@ TEST_F(LanguageTest, SelectUiLanguageFromStoredSettingSystemLanguageAndCodePage)
             askedDefault = def;
             return c.stored ? wxString(*c.stored) : def;
         };
-        sources.systemLanguage = [&] { return c.systemLanguage; };
-        sources.systemEncoding = [&] { return c.systemEncoding; };
         SetUiLanguageSources(sources);
         EXPECT_EQ(SelectUiLanguage(c.code), c.expected);
         EXPECT_EQ(GetCurrentLanguage(), c.current < 0 ? c.expected : c.current);
