@@ -1,0 +1,70 @@
+// What the installation engine needs from the framework and the host, in one narrow place.
+//
+// The steps and the runner call these functions only; each one forwards to the framework's or
+// the host layer's own service.
+#pragma once
+
+#include <wx/arrstr.h>
+#include <wx/filename.h>
+#include <wx/string.h>
+
+class wxConfigBase;
+class wxWindow;
+
+namespace enginehost {
+
+// The current interface language's wording of an English text.
+wxString Translate(const wxString& english);
+// The format with the path in place of its "%s", the path shortened to fit the window.
+wxString ShortenPathToFit(const wxFileName& path, wxWindow* window, const wxString& format);
+// A yes/no question; true on Yes.
+bool AskYesNo(const wxString& message, wxWindow* parent, const wxString& caption);
+// The error box with Retry and Cancel that a failed copy shows; true on Retry.
+bool AskRetryCancel(const wxString& message, const wxString& caption);
+// Ends the process at once with the code, without any clean-up.
+[[noreturn]] void ExitProcessNow(int code);
+// The caption of the setup's message boxes.
+wxString WizardTitle();
+
+// Creates every missing folder of a folder path.
+bool MakeDirPath(const wxFileName& folder);
+// Special folder of a kind 0 to 7 (temporary, Windows, Program Files, desktop, programs,
+// documents, program file, module file).
+wxFileName GetSpecialFolder(int kind);
+// A shell folder by its CSIDL number; empty when the host has none.
+wxString GetShellFolderPath(int csidl);
+// The user's home folder.
+wxString GetHomeFolder();
+// The running program's own file.
+wxFileName GetProgramPath();
+
+// OS identity.
+bool IsPlatform64Bit();
+// True on the 9x family, with its version.
+bool IsWindows9x(int& major, int& minor);
+// "ProgramFilesDir" of HKLM\Software\Microsoft\Windows\CurrentVersion in the 64-bit view.
+bool ReadProgramFilesDir64(wxString& path);
+
+// Shortcuts: the host's file extension, and the writer.
+wxString ShortcutExtension();
+bool WriteShortcut(const wxString& linkPath, const wxString& programPath,
+                   const wxString& workingFolder);
+
+// Starts a program from an argument vector. Asynchronous: the new process id, 0 when it could
+// not start. Synchronous: the exit code, -1 when it could not start.
+long Execute(const wxArrayString& argv, bool sync);
+// Opens an address or an HTML file in the browser.
+bool OpenUrlInBrowser(const wxString& url);
+
+// Configuration objects: the machine-wide store (writes and deletes machine-wide, falls back to
+// the user's key) and the per-user one, named as the registry steps name them. Empty names
+// stand for the running application's names.
+wxConfigBase* CreateMachineConfig(const wxString& appName, const wxString& vendorName);
+wxConfigBase* CreateUserConfig(const wxString& appName, const wxString& vendorName);
+
+// The version text for display: one trailing ".0" removed.
+wxString GetVersionText(const wxString& version);
+// The help start page below a folder; false when there is none.
+bool FindHelpFile(const wxFileName& folder, wxFileName& result);
+
+}  // namespace enginehost

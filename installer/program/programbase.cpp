@@ -1,0 +1,422 @@
+// The installation program, the step base and the step record.
+#include "installer/program/programbase.h"
+
+#include <wx/cmdline.h>
+#include <wx/config.h>
+#include <wx/fileconf.h>
+#include <wx/filefn.h>
+#include <wx/log.h>
+
+#include "base/filesys.h"
+#include "installer/enginehost.h"
+#include "installer/program/stepcreatedir.h"
+#include "installer/program/stepcreateshortcut.h"
+#include "installer/program/stepdatafilecopy.h"
+#include "installer/program/steplocalfilecopy.h"
+#include "installer/program/stepregistry.h"
+#include "installer/program/steprunprogram.h"
+
+const wxChar kRecordFileName[] = wxT("Uninstall.log");
+
+namespace {
+
+const unsigned kProductStringCount = 9;
+const wxChar kStepsGroup[] = wxT("/Uninstall/Steps");
+const wxChar kStepCountKey[] = wxT("/Globals/StepCount");
+
+InstallerProgramBase* g_program = nullptr;
+wxFileName g_installFolder;
+wxString g_shortName;
+wxArrayString g_defaultFolderNames;
+bool g_silent = false;
+int g_runMode = kRunModeNothing;
+int g_forcedArchitecture = 0;
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// siStep
+
+siStep::siStep() = default;
+siStep::~siStep() = default;
+
+bool siStep::UninstallUnlessUpdate() {
+    if (updateFlag) return true;
+    return Uninstall();
+}
+
+bool siStep::IsRecorded() { return true; }
+void siStep::ReadRecord() {}
+void siStep::WriteRecord() {}
+
+void siStep::SetContext(int id, StepRecordFile* recordFile, wxConfigBase* configuration,
+                        FileSys* payload, FileSys* disk) {
+    recordId = id;
+    record = recordFile;
+    config = configuration;
+    payloadFileSys = payload;
+    diskFileSys = disk;
+}
+
+wxString siStep::MakeStepKey(const wxString& key) const {
+    return wxString::Format(wxT("%s/%d/%s"), kStepsGroup, recordId, key);
+}
+
+void siStep::WriteRecordString(const wxString& key, const wxString& text) {
+    if (record) record->WriteRecordString(this, key, text);
+}
+
+void siStep::WriteRecordBool(const wxString& key, bool value) {
+    if (record) record->WriteRecordBool(this, key, value);
+}
+
+void siStep::ReadRecordString(const wxString& key, wxString& text) {
+    if (record) record->ReadRecordString(this, key, text);
+}
+
+void siStep::ReadRecordBool(const wxString& key, bool& value) {
+    if (record) record->ReadRecordBool(this, key, value);
+}
+
+void siStep::WriteRecordHeader() {
+    if (!IsRecorded()) return;
+    WriteRecordString(wxT("StepType"), GetTypeName());
+    if (updateFlag) WriteRecordBool(wxT("UpdateFlag"), true);
+    WriteRecord();
+}
+
+void siStep::ReadRecordHeader() {
+    updateFlag = false;
+    ReadRecordBool(wxT("UpdateFlag"), updateFlag);
+    ReadRecord();
+}
+
+// ---------------------------------------------------------------------------------------------
+// StepRecordFile
+
+StepRecordFile::StepRecordFile() {
+    wxFileName prefix = enginehost::GetSpecialFolder(0);
+    if (!prefix.IsOk()) prefix = wxFileName::DirName(wxFileName::GetTempDir());
+    prefix.SetFullName(wxT("qvinstaller"));
+    tempPath = wxFileName::CreateTempFileName(prefix.GetFullPath());
+    Open(wxFileName(tempPath));
+}
+
+StepRecordFile::~StepRecordFile() { Close(); }
+
+void StepRecordFile::Open(const wxFileName& file) {
+    if (config) Close();
+    wxString appName, vendorName;
+    if (InstallerProgramBase* program = GetInstallerProgram()) {
+        appName = program->GetProductString(4);
+        vendorName = program->GetProductString(1);
+    }
+    // Only the record's own file: no system-wide file may add entries to what the uninstaller
+    // replays. Without a file (no temporary file could be made) the record lives in memory.
+    const wxString path = file.IsOk() ? file.GetFullPath() : wxString();
+    const long style = path.empty() ? 0 : wxCONFIG_USE_LOCAL_FILE;
+    config = new wxFileConfig(appName, vendorName, path, wxEmptyString, style, wxConvAuto());
+    // A recorded path may hold "$" or "%": it must read back exactly as it was written.
+    config->SetExpandEnvVars(false);
+}
+
+void StepRecordFile::SetTarget(const wxFileName& file) { targetPath = file.GetFullPath(); }
+
+unsigned StepRecordFile::GetStepCount() {
+    if (!config) return 0;
+    long count = 0;
+    if (!config->Read(kStepCountKey, &count)) return 0;
+    if (count <= 0 || static_cast<unsigned long>(count) > kMaxStepCount) return 0;
+    return static_cast<unsigned>(count);
+}
+
+void StepRecordFile::SetStepCount(unsigned count) {
+    if (config) config->Write(kStepCountKey, static_cast<long>(count));
+}
+
+siStep* StepRecordFile::CreateStepFromRecord(int id) {
+    if (id <= 0 || static_cast<unsigned>(id) > GetStepCount()) return nullptr;
+    wxString typeName;
+    config->Read(wxString(kStepsGroup) + wxString::Format(wxT("/%d"), id) + wxT("/StepType"),
+                 &typeName);
+    if (typeName.empty()) return nullptr;
+    InstallerProgramBase* program = GetInstallerProgram();
+    if (!program) return nullptr;
+    const DynList<siStep>& prototypes = program->GetPrototypes();
+    for (uint32_t i = 0; i < prototypes.count; ++i) {
+        siStep* prototype = prototypes.At(i);
+        if (prototype->GetTypeName() == typeName) return prototype;
+    }
+    return nullptr;
+}
+
+void StepRecordFile::Close() {
+    if (config) {
+        if (flushOnClose) config->Flush();
+        delete config;  // writes any unsaved change to the file
+        config = nullptr;
+    }
+    if (!tempPath.empty() && wxFileExists(tempPath)) {
+        if (!targetPath.empty()) wxCopyFile(tempPath, targetPath, true);
+        wxRemoveFile(tempPath);
+    }
+}
+
+void StepRecordFile::WriteRecordString(siStep* step, const wxString& key, const wxString& text) {
+    if (config) config->Write(step->MakeStepKey(key), text);
+}
+
+void StepRecordFile::WriteRecordBool(siStep* step, const wxString& key, bool value) {
+    if (config) config->Write(step->MakeStepKey(key), value);
+}
+
+void StepRecordFile::ReadRecordString(siStep* step, const wxString& key, wxString& text) {
+    if (config) config->Read(step->MakeStepKey(key), &text);
+}
+
+void StepRecordFile::ReadRecordBool(siStep* step, const wxString& key, bool& value) {
+    if (config) config->Read(step->MakeStepKey(key), &value);
+}
+
+// ---------------------------------------------------------------------------------------------
+// InstallerProgramBase
+
+InstallerProgramBase* GetInstallerProgram() { return g_program; }
+
+wxString GetSetupShortName() { return g_shortName; }
+void SetSetupShortName(const wxString& name) { g_shortName = name; }
+
+InstallerProgramBase::InstallerProgramBase() {
+    productStrings.Add(wxEmptyString, kProductStringCount);
+    g_program = this;
+}
+
+InstallerProgramBase::~InstallerProgramBase() {
+    productStrings.Clear();
+    steps.DeleteAll();
+    prototypes.DeleteAll();
+    DeleteRecordFile();
+    delete payloadFileSys;
+    payloadFileSys = nullptr;
+    delete diskFileSys;
+    diskFileSys = nullptr;
+    delete config;
+    config = nullptr;
+    delete cmdLineParser;
+    cmdLineParser = nullptr;
+    // The pointer stays set while another program has not replaced it; a dangling one would
+    // be worse than none.
+    if (g_program == this) g_program = nullptr;
+}
+
+wxFileName InstallerProgramBase::GetHelpPath() {
+    wxFileName page;
+    if (enginehost::FindHelpFile(GetInstallFolder(), page)) return page;
+    page = GetInstallFolder();
+    page.AppendDir(wxT("Help"));
+    page.SetFullName(wxT("index.html"));
+    return page;
+}
+
+wxString InstallerProgramBase::GetProductString(unsigned index) const {
+    if (index >= productStrings.GetCount()) return wxString();
+    return productStrings[index];
+}
+
+void InstallerProgramBase::SetProductString(unsigned index, const wxString& text) {
+    if (index < productStrings.GetCount()) productStrings[index] = text;
+}
+
+wxString InstallerProgramBase::GetProductTitle() const {
+    return GetProductString(1) + wxT(" ") + GetProductString(2);
+}
+
+namespace {
+wxString ArchitectureSuffix() {
+    return enginehost::IsPlatform64Bit() ? wxT(" (32-bit)") : wxT(" (64-bit)");
+}
+}  // namespace
+
+wxString InstallerProgramBase::GetEntryTitle() {
+    wxString title = GetProductString(1) + wxT(" ");
+    title += g_shortName.empty() ? GetProductString(2) : g_shortName;
+    if (ArchitectureDiffers()) title += ArchitectureSuffix();
+    return title;
+}
+
+wxString InstallerProgramBase::GetExecutableName(const wxString& baseName) {
+    wxString name = baseName;
+    if (ArchitectureDiffers()) name += ArchitectureSuffix();
+    return name + wxT(".exe");
+}
+
+wxString InstallerProgramBase::GetDisplayVersion() const {
+    return enginehost::GetVersionText(versionText);
+}
+
+wxString InstallerProgramBase::GetConfigPath(const wxString& name) const {
+    wxString path = wxT("/");
+    const wxString segment = GetProductString(6);
+    if (!segment.empty()) path += segment + wxT("/");
+    return path + name;
+}
+
+bool InstallerProgramBase::ReadProgramSetting(const wxString& name, wxString& text) {
+    if (!config) return false;
+    return config->Read(GetConfigPath(name), &text);
+}
+
+bool InstallerProgramBase::HasInstallationDir() {
+    wxString folder;
+    return ReadProgramSetting(wxT("InstallationDir"), folder) && !folder.empty();
+}
+
+bool InstallerProgramBase::LoadInstallationDir() {
+    wxString folder;
+    if (!ReadProgramSetting(wxT("InstallationDir"), folder) || folder.empty()) return false;
+    g_installFolder = wxFileName::DirName(folder);
+    return true;
+}
+
+wxFileName InstallerProgramBase::GetInstallFolder() const { return g_installFolder; }
+
+void InstallerProgramBase::SetInstallFolder(const wxFileName& folder) {
+    if (&folder != &g_installFolder) g_installFolder = folder;
+}
+
+wxFileName InstallerProgramBase::GetInstallFolderFile(const wxString& fullName) const {
+    wxFileName file = g_installFolder;
+    file.SetFullName(fullName);
+    return file;
+}
+
+wxFileName InstallerProgramBase::GetInstalledRecordPath() const {
+    return GetInstallFolderFile(kRecordFileName);
+}
+
+wxFileName InstallerProgramBase::GetTempFolder() const { return enginehost::GetSpecialFolder(0); }
+
+wxFileName InstallerProgramBase::GetTempRecordPath() const {
+    wxFileName file = GetTempFolder();
+    file.SetFullName(kRecordFileName);
+    return file;
+}
+
+void InstallerProgramBase::AddPrototype(siStep* step) { prototypes.Add(step); }
+
+void InstallerProgramBase::CreatePrototypes() {
+    AddPrototype(new siLocalFileCopyStep());
+    AddPrototype(new siCreateDirStep());
+    AddPrototype(new siDataFileCopyStep());
+    AddPrototype(new siRegistryMakeKeyStep());
+    AddPrototype(new siRegistrySetValueStep());
+    AddPrototype(new siCreateShortcutStep());
+    AddPrototype(new siRunProgramStep());
+}
+
+void InstallerProgramBase::AddStep(siStep* step) {
+    const bool recorded = step->IsRecorded();
+    int id = 0;
+    if (recorded) id = ++recordedStepCounter;
+    step->SetContext(id, recordFile, config, payloadFileSys, diskFileSys);
+    steps.Add(step);
+    if (recorded && recordFile)
+        recordFile->SetStepCount(static_cast<unsigned>(recordedStepCounter));
+}
+
+void InstallerProgramBase::PrepareInstall() {
+    ready = true;
+    if (recordFile) recordFile->SetTarget(GetInstalledRecordPath());
+    auto* value = new siRegistrySetValueStep(GetConfigPath(wxT("InstallationDir")),
+                                             g_installFolder.GetPath(wxPATH_GET_VOLUME),
+                                             wxEmptyString, scope == 1);
+    value->SetKeepEmptyGroup(true);
+    AddStep(value);
+    CreateProductSteps();
+}
+
+int InstallerProgramBase::ExecuteNextStep() {
+    switch (g_runMode) {
+        case kRunModeUpdateUninstall:
+            return ExecuteUpdateUninstallStep();
+        case kRunModeUninstall:
+            return ExecuteUninstallStep();
+        case kRunModeInstall:
+        case kRunModeInstallOver:
+            break;
+        default:
+            return kStepFailed;
+    }
+    if (!ready) return kStepsNotReady;
+    if (currentIndex >= GetNumberOfSteps()) return kStepsFinished;
+    siStep* step = GetStep(currentIndex);
+    step->WriteRecordHeader();
+    const bool ok = step->DoInstall();
+    byteTotal += step->GetByteCount();
+    ++currentIndex;
+    return ok ? kStepDone : kStepFailed;
+}
+
+wxString InstallerProgramBase::GetCurrentStepDescription(wxWindow* window) {
+    if (!ready || currentIndex < 0 || currentIndex >= GetNumberOfSteps()) return wxString();
+    return GetStep(currentIndex)->GetDescription(window);
+}
+
+int InstallerProgramBase::RebuildStepsFromRecord() {
+    if (!recordFile) return 0;
+    const unsigned count = recordFile->GetStepCount();
+    int rebuilt = 0;
+    for (unsigned i = 1; i <= count; ++i) {
+        siStep* prototype = recordFile->CreateStepFromRecord(static_cast<int>(i));
+        if (!prototype) continue;
+        siStep* step = prototype->CreateNew();
+        step->SetContext(static_cast<int>(i), recordFile, config, payloadFileSys, diskFileSys);
+        step->ReadRecordHeader();
+        steps.Add(step);
+        ++rebuilt;
+    }
+    return rebuilt;
+}
+
+bool InstallerProgramBase::IsSilent() { return g_silent; }
+void InstallerProgramBase::SetSilent(bool silent) { g_silent = silent; }
+int InstallerProgramBase::GetRunMode() { return g_runMode; }
+void InstallerProgramBase::SetRunMode(int mode) { g_runMode = mode; }
+int InstallerProgramBase::GetForcedArchitecture() { return g_forcedArchitecture; }
+void InstallerProgramBase::SetForcedArchitecture(int bits) { g_forcedArchitecture = bits; }
+wxArrayString& InstallerProgramBase::GetDefaultFolderNames() { return g_defaultFolderNames; }
+
+void InstallerProgramBase::SetRecordFile(StepRecordFile* file) {
+    if (file == recordFile) return;
+    DeleteRecordFile();
+    recordFile = file;
+}
+
+void InstallerProgramBase::DeleteRecordFile() {
+    delete recordFile;
+    recordFile = nullptr;
+}
+
+void InstallerProgramBase::SetPayloadFileSys(FileSys* fs) {
+    if (fs == payloadFileSys) return;
+    delete payloadFileSys;
+    payloadFileSys = fs;
+}
+
+void InstallerProgramBase::SetDiskFileSys(FileSys* fs) {
+    if (fs == diskFileSys) return;
+    delete diskFileSys;
+    diskFileSys = fs;
+}
+
+void InstallerProgramBase::SetConfig(wxConfigBase* c) {
+    if (c == config) return;
+    delete config;
+    config = c;
+}
+
+void InstallerProgramBase::SetCmdLineParser(wxCmdLineParser* parser) {
+    if (parser == cmdLineParser) return;
+    delete cmdLineParser;
+    cmdLineParser = parser;
+}

@@ -1,0 +1,321 @@
+// The installation program: its steps, the record of performed steps, and the runner.
+//
+// Every change the setup makes to the machine is one step (`siStep`). The installation program
+// keeps the steps of a run in order, runs them forward when installing, and writes each recorded
+// step into "Uninstall.log" (`StepRecordFile`) just before the step acts, so that the installed
+// uninstaller can rebuild the same list in a later process and undo it from the last step to the
+// first.
+#pragma once
+
+#include <wx/arrstr.h>
+#include <wx/filename.h>
+#include <wx/string.h>
+
+#include <cstdint>
+
+#include "base/ptrlist.h"
+
+class FileSys;
+class StepRecordFile;
+class wxCmdLineParser;
+class wxConfigBase;
+class wxFileConfig;
+class wxWindow;
+
+// Run modes of the setup program.
+enum {
+    kRunModeInstall = 0,
+    kRunModeUpdateUninstall = 1,  // the old version's uninstaller, run by a newer setup
+    kRunModeInstallOver = 2,      // install over a recorded previous installation
+    kRunModeUninstall = 3,
+    kRunModeNothing = 4,
+};
+
+// Results of ExecuteNextStep.
+enum {
+    kStepDone = 0,
+    kStepFailed = 1,  // also: the run mode has no runner
+    kStepsFinished = 2,
+    kStepsNotReady = 3,
+};
+
+// Type ids of the step kinds.
+enum {
+    kStepCreateDir = 0,
+    kStepCreateShortcut = 1,
+    kStepDataFileCopy = 2,
+    kStepLocalFileCopy = 3,
+    kStepRegistryMakeKey = 4,
+    kStepRegistrySetValue = 5,
+    kStepRunProgram = 6,
+    kStepRunUpdater = 7,
+};
+
+// The name of the record file in the installation folder and in the temporary folder.
+extern const wxChar kRecordFileName[];
+
+// One change to the machine that can be made, recorded and undone.
+class siStep {
+public:
+    siStep();
+    virtual ~siStep();
+    siStep(const siStep&) = delete;
+    siStep& operator=(const siStep&) = delete;
+
+    // A new step of the same kind with default content, owned by the caller.
+    virtual siStep* CreateNew() = 0;
+    virtual bool DoInstall() = 0;
+    virtual bool Uninstall() = 0;
+    // Leaves a step that must survive an update alone.
+    virtual bool UninstallUnlessUpdate();
+    virtual bool IsRecorded();
+    // The kind's own keys of the step's record entry.
+    virtual void ReadRecord();
+    virtual void WriteRecord();
+    // The kind's name in the record ("StepType").
+    virtual wxString GetTypeName() = 0;
+    virtual int GetTypeId() = 0;
+    // The progress text; paths are shortened to the width of the window that shows the text
+    // (no window: nothing is shortened).
+    virtual wxString GetDescription(wxWindow* window) = 0;
+
+    void SetContext(int recordId, StepRecordFile* record, wxConfigBase* config,
+                    FileSys* payloadFileSys, FileSys* diskFileSys);
+    int GetRecordId() const { return recordId; }
+    bool GetUpdateFlag() const { return updateFlag; }
+    // Only a record entry sets the flag in a real run; tests use this to build such steps.
+    void SetUpdateFlag(bool flag) { updateFlag = flag; }
+    // Bytes the step put on the disk (copy steps, after a successful copy).
+    uint64_t GetByteCount() const { return byteCount; }
+    StepRecordFile* GetRecordFile() const { return record; }
+    wxConfigBase* GetConfig() const { return config; }
+
+    // The step's entry in the record: /Uninstall/Steps/(record id)/(key).
+    wxString MakeStepKey(const wxString& key) const;
+    void WriteRecordString(const wxString& key, const wxString& text);
+    void WriteRecordBool(const wxString& key, bool value);
+    // An absent entry leaves the variable as it was.
+    void ReadRecordString(const wxString& key, wxString& text);
+    void ReadRecordBool(const wxString& key, bool& value);
+    // "StepType", "UpdateFlag" when set, then the kind's own keys. Written before DoInstall.
+    void WriteRecordHeader();
+    void ReadRecordHeader();
+
+protected:
+    uint64_t byteCount = 0;
+    StepRecordFile* record = nullptr;
+    wxConfigBase* config = nullptr;
+    FileSys* payloadFileSys = nullptr;
+    FileSys* diskFileSys = nullptr;
+    bool updateFlag = false;
+    int recordId = 0;
+};
+
+// The common base of the two file-copy kinds.
+class qviCopyStepBase : public siStep {
+public:
+    bool DoInstall() override { return OnInstall(); }
+    bool Uninstall() override { return OnUninstall(); }
+    virtual bool OnInstall() = 0;
+    virtual bool OnUninstall() = 0;
+
+    const wxFileName& GetSource() const { return source; }
+    const wxFileName& GetTarget() const { return target; }
+
+protected:
+    wxFileName source;
+    wxFileName target;
+};
+
+// The record of performed steps: a wxFileConfig text file kept on a temporary file during the
+// run and copied to its target ("Uninstall.log" in the installation folder) when closed.
+class StepRecordFile {
+public:
+    // Opens a new, empty record on a temporary file in the user's temporary folder.
+    StepRecordFile();
+    ~StepRecordFile();
+    StepRecordFile(const StepRecordFile&) = delete;
+    StepRecordFile& operator=(const StepRecordFile&) = delete;
+
+    // Closes the open record first (without a target nothing is copied).
+    void Open(const wxFileName& file);
+    void SetTarget(const wxFileName& file);
+    // "/Globals/StepCount"; 0 when absent, negative or absurdly large (a damaged record).
+    unsigned GetStepCount();
+    void SetStepCount(unsigned count);
+    // The prototype whose type name the entry's "StepType" names, or null. The caller makes
+    // the step with CreateNew.
+    siStep* CreateStepFromRecord(int recordId);
+    void SetFlushOnClose() { flushOnClose = true; }
+    // Writes the record, copies it to the target (when there is one) and removes the
+    // temporary file.
+    void Close();
+
+    wxFileConfig* GetConfig() const { return config; }
+    const wxString& GetTempPath() const { return tempPath; }
+    const wxString& GetTargetPath() const { return targetPath; }
+
+    void WriteRecordString(siStep* step, const wxString& key, const wxString& text);
+    void WriteRecordBool(siStep* step, const wxString& key, bool value);
+    void ReadRecordString(siStep* step, const wxString& key, wxString& text);
+    void ReadRecordBool(siStep* step, const wxString& key, bool& value);
+
+    // More recorded steps than any product can have: a count above this is damage.
+    static const unsigned kMaxStepCount = 1000000;
+
+private:
+    wxFileConfig* config = nullptr;
+    wxString tempPath;
+    wxString targetPath;
+    bool flushOnClose = false;
+};
+
+// The installation program: one per run, reached through GetInstallerProgram().
+class InstallerProgramBase {
+public:
+    InstallerProgramBase();
+    // Virtual: the start operation deletes the product definition through this base.
+    virtual ~InstallerProgramBase();
+    InstallerProgramBase(const InstallerProgramBase&) = delete;
+    InstallerProgramBase& operator=(const InstallerProgramBase&) = delete;
+
+    // Creates the two file systems and sets product strings 1 to 4, the version and the scope.
+    virtual bool InitProgram() = 0;
+    // Adds the product's own steps (copy steps, the uninstaller copy).
+    virtual void CreateProductSteps() = 0;
+    virtual wxString GetEulaText() = 0;
+    // The help start page of the installed product.
+    virtual wxFileName GetHelpPath();
+
+    // Command line, prototypes, configuration, record; the extraction-only run.
+    bool Initialize();
+
+    // Product strings 0 to 8; a higher index reads as empty.
+    wxString GetProductString(unsigned index) const;
+    void SetProductString(unsigned index, const wxString& text);
+    wxString GetProductTitle() const;
+    wxString GetEntryTitle();
+    wxString GetExecutableName(const wxString& baseName);
+    wxString GetDisplayVersion() const;
+    const wxString& GetVersionText() const { return versionText; }
+    void SetVersionText(const wxString& text) { versionText = text; }
+    int GetScope() const { return scope; }
+    void SetScope(int value) { scope = value; }
+
+    // Program settings in the program configuration.
+    wxString GetConfigPath(const wxString& name) const;
+    bool ReadProgramSetting(const wxString& name, wxString& text);
+    bool HasInstallationDir();
+    bool LoadInstallationDir();
+
+    // Folders and files.
+    wxFileName GetInstallFolder() const;
+    void SetInstallFolder(const wxFileName& folder);
+    wxFileName GetInstallFolderFile(const wxString& fullName) const;
+    wxFileName GetInstalledRecordPath() const;
+    wxFileName GetTempFolder() const;
+    wxFileName GetTempRecordPath() const;
+
+    // The product's copy steps and the architecture.
+    bool AddPayloadCopySteps(const wxFileName& source, const wxFileName& target, bool recursive,
+                             int stripCount);
+    wxFileName GetProgramFilesFolder();
+    wxFileName GetDesktopFolder();
+    wxFileName GetProgramsFolder();
+    bool PayloadHasProgram();
+    bool PayloadHasHelp();
+    bool PayloadHas64BitBuild();
+    bool IsInstall64Bit();
+    bool ArchitectureDiffers();
+
+    // Steps and the runner.
+    void AddPrototype(siStep* step);
+    // The prototypes of every kind that a record can name, in their fixed order.
+    void CreatePrototypes();
+    void AddStep(siStep* step);
+    int GetNumberOfSteps() const { return static_cast<int>(steps.count); }
+    siStep* GetStep(int index) const { return steps.At(static_cast<uint32_t>(index)); }
+    const DynList<siStep>& GetPrototypes() const { return prototypes; }
+    void PrepareInstall();
+    int ExecuteNextStep();
+    wxString GetCurrentStepDescription(wxWindow* window);
+    // Rebuilds the step list from the open record, in the order of the record ids; returns
+    // the number of steps rebuilt.
+    int RebuildStepsFromRecord();
+
+    // Update and uninstall.
+    bool DoPrepareUpdateOrUninstall(bool forUpdate);
+    bool PrepareUpdateUninstall() { return DoPrepareUpdateOrUninstall(true); }
+    bool PrepareUninstall() { return DoPrepareUpdateOrUninstall(false); }
+    int ExecuteUninstallStep();
+    int ExecuteUpdateUninstallStep();
+    void RunPreviousUninstaller();
+    wxString PrepareUninstallerCopy(const wxString& copyName);
+    bool ConfirmUninstall();
+    bool ConfirmExitSetup();
+    // The Windows uninstall entry.
+    void WriteUninstallRegistration();
+    void DeleteUninstallRegistration();
+
+    // Program-wide values kept with the program.
+    static bool IsSilent();
+    static void SetSilent(bool silent = true);
+    static int GetRunMode();
+    static void SetRunMode(int mode);
+    static int GetForcedArchitecture();
+    static void SetForcedArchitecture(int bits);
+    static wxArrayString& GetDefaultFolderNames();
+
+    // What the runner and the steps share.
+    StepRecordFile* GetRecordFile() const { return recordFile; }
+    void SetRecordFile(StepRecordFile* file);  // takes ownership, deletes a previous one
+    void DeleteRecordFile();                   // closes the record (copying it to its target)
+    FileSys* GetPayloadFileSys() const { return payloadFileSys; }
+    FileSys* GetDiskFileSys() const { return diskFileSys; }
+    void SetPayloadFileSys(FileSys* fs);  // takes ownership
+    void SetDiskFileSys(FileSys* fs);     // takes ownership
+    wxConfigBase* GetConfig() const { return config; }
+    void SetConfig(wxConfigBase* c);  // takes ownership
+    wxCmdLineParser* GetCmdLineParser() const { return cmdLineParser; }
+    void SetCmdLineParser(wxCmdLineParser* parser);  // takes ownership
+    uint64_t GetByteTotal() const { return byteTotal; }
+    void SetByteTotal(uint64_t total) { byteTotal = total; }
+    bool IsReady() const { return ready; }
+    void SetReady(bool value) { ready = value; }
+    int GetCurrentIndex() const { return currentIndex; }
+    void SetCurrentIndex(int index) { currentIndex = index; }
+
+protected:
+    StepRecordFile* recordFile = nullptr;
+    FileSys* payloadFileSys = nullptr;
+    wxCmdLineParser* cmdLineParser = nullptr;
+    FileSys* diskFileSys = nullptr;
+    wxConfigBase* config = nullptr;
+    wxString versionText;
+    bool ready = false;
+    int currentIndex = 0;
+    DynList<siStep> steps;
+    int recordedStepCounter = 0;
+    DynList<siStep> prototypes;
+    wxArrayString productStrings;
+    int scope = 2;
+    // 64-bit: an installation above 2 GiB still gets its right size.
+    uint64_t byteTotal = 0;
+};
+
+// The one installation program of the run (null before it is made).
+InstallerProgramBase* GetInstallerProgram();
+
+// The short product name used in entry titles ("Tessaline Amber"); empty until the start
+// operation sets it.
+wxString GetSetupShortName();
+void SetSetupShortName(const wxString& name);
+
+// Adds one folder step for the folder unless an earlier step already stands for the same path.
+void EnsureCreateDirStep(const wxFileName& folder);
+// Forgets which folders have a step (a new run in the same process, tests).
+void ResetCreateDirStepList();
+// Forgets the cached architecture answers (tests that change the host or the table).
+void ResetArchitectureCache();
+// False only on Windows 95: the common shell folders and machine-wide settings exist.
+bool HasCommonFolders();

@@ -1,0 +1,176 @@
+// The product's copy steps, the folder steps they bring, and the architecture choice.
+#include <unordered_set>
+
+#include "base/filesys.h"
+#include "base/strlist.h"
+#include "base/utf8string.h"
+#include "installer/enginehost.h"
+#include "installer/program/programbase.h"
+#include "installer/program/stepcreatedir.h"
+#include "installer/program/stepdatafilecopy.h"
+
+namespace {
+
+// Folders that already have a folder step in this run: the list in the order of the steps, and
+// a set for the lookups (a large product has thousands of files in hundreds of folders).
+wxArrayString g_dirStepFolders;
+std::unordered_set<std::wstring> g_dirStepKeys;
+
+enum class Answer { Unknown, No, Yes };
+Answer g_has64BitBuild = Answer::Unknown;
+Answer g_install64Bit = Answer::Unknown;
+
+wxString FromUtf8(const Utf8String& text) { return wxString::FromUTF8(text.c_str()); }
+
+Utf8String ToUtf8(const wxString& text) { return Utf8String(text.utf8_str().data()); }
+
+bool EndsWithPathSeparator(const wxString& text) {
+    return !text.empty() && wxFileName::IsPathSeparator(text.Last(), wxPATH_DOS);
+}
+
+}  // namespace
+
+void EnsureCreateDirStep(const wxFileName& folder) {
+    const wxString key = folder.GetPath(wxPATH_GET_VOLUME);
+    if (!g_dirStepKeys.insert(key.ToStdWstring()).second) return;
+    g_dirStepFolders.Add(key);
+    InstallerProgramBase* program = GetInstallerProgram();
+    if (program) program->AddStep(new siCreateDirStep(folder));
+}
+
+void ResetCreateDirStepList() {
+    g_dirStepFolders.Clear();
+    g_dirStepKeys.clear();
+}
+
+void ResetArchitectureCache() {
+    g_has64BitBuild = Answer::Unknown;
+    g_install64Bit = Answer::Unknown;
+}
+
+bool HasCommonFolders() {
+    int major = 0, minor = 0;
+    if (!enginehost::IsWindows9x(major, minor)) return true;
+    // Windows 98 and Me have them; Windows 95 doesn't.
+    return major == 4 && minor >= 10;
+}
+
+bool InstallerProgramBase::AddPayloadCopySteps(const wxFileName& source, const wxFileName& target,
+                                               bool recursive, int stripCount) {
+    wxArrayString names;
+    const wxString mask = source.GetPath(wxPATH_GET_SEPARATOR, wxPATH_DOS) + wxT("*.*");
+    if (!payloadFileSys) return false;
+
+    bool listed = false;
+    if (recursive) {
+        Utf8StringList folders;
+        payloadFileSys->List(folders, ToUtf8(mask).c_str(), 7);
+        if (folders.count > 0) {
+            listed = true;
+            for (uint32_t i = 0; i < folders.count; ++i) {
+                wxString folder = FromUtf8(folders.items[i]);
+                if (!EndsWithPathSeparator(folder)) folder += wxT('\\');
+                Utf8StringList files;
+                payloadFileSys->List(files, ToUtf8(folder + wxT("*.*")).c_str(), 0);
+                for (uint32_t j = 0; j < files.count; ++j) {
+                    names.Add(folder + FromUtf8(files.items[j]));
+                }
+            }
+        }
+    }
+    if (!listed) {
+        Utf8StringList files;
+        payloadFileSys->List(files, ToUtf8(mask).c_str(), 4);
+        if (files.count == 0) return false;
+        for (uint32_t j = 0; j < files.count; ++j) names.Add(FromUtf8(files.items[j]));
+    }
+
+    const wxString programName = GetProductString(2) + wxT(".exe");
+    for (const wxString& name : names) {
+        const int cut = name.Find(wxT('\\'), true);
+        const wxString folderPart = cut == wxNOT_FOUND ? wxString() : name.Left(cut);
+        const wxString lastComponent = cut == wxNOT_FOUND ? name : name.Mid(cut + 1);
+        // The product's program is installed under the product's display name.
+        const bool isProgram = name.StartsWith(wxT("Files\\App")) && name.EndsWith(wxT(".exe"));
+        const wxString targetName = isProgram ? programName : lastComponent;
+
+        const wxFileName sourcePath(folderPart, lastComponent, wxPATH_DOS);
+        wxFileName targetPath = target;
+        targetPath.SetFullName(targetName);
+        wxFileName dirs = sourcePath;
+        for (int i = 0; i < stripCount && dirs.GetDirCount() > 0; ++i) dirs.RemoveDir(0);
+        for (const wxString& dir : dirs.GetDirs()) targetPath.AppendDir(dir);
+
+        AddStep(new siDataFileCopyStep(sourcePath, targetPath));
+    }
+    return true;
+}
+
+bool InstallerProgramBase::PayloadHas64BitBuild() {
+    if (g_has64BitBuild == Answer::Unknown) {
+        const bool has = payloadFileSys && payloadFileSys->DirExists(wxT("Files\\App64"));
+        g_has64BitBuild = has ? Answer::Yes : Answer::No;
+    }
+    return g_has64BitBuild == Answer::Yes;
+}
+
+bool InstallerProgramBase::IsInstall64Bit() {
+    if (g_install64Bit == Answer::Unknown) {
+        bool answer;
+        if (!PayloadHas64BitBuild()) {
+            answer = false;
+        } else if (GetForcedArchitecture() != 0) {
+            answer = GetForcedArchitecture() == 64;
+        } else {
+            answer = enginehost::IsPlatform64Bit();
+        }
+        g_install64Bit = answer ? Answer::Yes : Answer::No;
+    }
+    return g_install64Bit == Answer::Yes;
+}
+
+bool InstallerProgramBase::ArchitectureDiffers() {
+    return IsInstall64Bit() != enginehost::IsPlatform64Bit();
+}
+
+wxFileName InstallerProgramBase::GetProgramFilesFolder() {
+    wxString path;
+    if (IsInstall64Bit() && enginehost::ReadProgramFilesDir64(path) && !path.empty()) {
+        return wxFileName::DirName(path);
+    }
+    return enginehost::GetSpecialFolder(2);
+}
+
+namespace {
+wxFileName ShellFolder(int csidl) {
+    const wxString path = enginehost::GetShellFolderPath(csidl);
+    if (path.empty()) return wxFileName();
+    return wxFileName::DirName(path);
+}
+}  // namespace
+
+wxFileName InstallerProgramBase::GetDesktopFolder() {
+    const bool common = scope == 1 && HasCommonFolders();
+    return ShellFolder(common ? 0x19 : 0x10);
+}
+
+wxFileName InstallerProgramBase::GetProgramsFolder() {
+    const bool common = scope == 1 && HasCommonFolders();
+    return ShellFolder(common ? 0x17 : 0x02);
+}
+
+bool InstallerProgramBase::PayloadHasProgram() {
+    if (!payloadFileSys) return false;
+    Utf8StringList files;
+    payloadFileSys->List(files, "Files\\App64\\*.*", 0);
+    payloadFileSys->List(files, "Files\\App32\\*.*", 0);
+    payloadFileSys->List(files, "Files\\App\\*.*", 0);
+    for (uint32_t i = 0; i < files.count; ++i) {
+        if (files.items[i].EndsWithNoCase(".exe")) return true;
+    }
+    return false;
+}
+
+bool InstallerProgramBase::PayloadHasHelp() {
+    return payloadFileSys && payloadFileSys->FileExists(wxT("Files\\App\\Help\\index.html"));
+}

@@ -1,0 +1,119 @@
+// The folder step and the removal of the folders that an uninstall leaves empty.
+#include "installer/program/stepcreatedir.h"
+
+#include <sys/stat.h>
+#include <wx/dir.h>
+#include <wx/filefn.h>
+#include <wx/log.h>
+
+#include <algorithm>
+#include <set>
+#include <utility>
+
+#include "installer/enginehost.h"
+
+namespace {
+
+wxArrayString g_createdFolders;
+
+using FileIdentity = std::pair<dev_t, ino_t>;
+
+bool IdentityOf(const wxString& path, FileIdentity& id) {
+    if (path.empty()) return false;
+    struct stat st;
+    if (stat(path.fn_str(), &st) != 0) return false;
+    id = FileIdentity(st.st_dev, st.st_ino);
+    return true;
+}
+
+// The folders that belong to the host, not to any installation. On Windows they are never
+// empty; here a fresh desktop or Start-menu folder can be, and must survive an uninstall.
+std::set<FileIdentity> HostFolders() {
+    wxArrayString paths;
+    const int kinds[] = {0, 1, 2, 3, 4, 5};
+    for (int kind : kinds) {
+        wxFileName folder = enginehost::GetSpecialFolder(kind);
+        if (folder.IsOk()) paths.Add(folder.GetPath(wxPATH_GET_VOLUME));
+    }
+    // User's and common desktop, user's and common Start-menu programs.
+    const int csidls[] = {0x10, 0x19, 0x02, 0x17};
+    for (int csidl : csidls) paths.Add(enginehost::GetShellFolderPath(csidl));
+    wxString programFiles64;
+    if (enginehost::ReadProgramFilesDir64(programFiles64)) paths.Add(programFiles64);
+    paths.Add(enginehost::GetHomeFolder());
+    paths.Add(wxT("/"));
+
+    std::set<FileIdentity> result;
+    for (const wxString& path : paths) {
+        FileIdentity id;
+        if (IdentityOf(path, id)) result.insert(id);
+    }
+    return result;
+}
+
+}  // namespace
+
+siCreateDirStep::siCreateDirStep(const wxFileName& dir) : folder(dir), recorded(true) {}
+
+bool siCreateDirStep::DoInstall() {
+    // A folder that cannot be made shows up as failures of the copies into it.
+    enginehost::MakeDirPath(folder);
+    return true;
+}
+
+bool siCreateDirStep::Uninstall() {
+    const wxString path = folder.GetFullPath();
+    // An entry without a path names no folder that this installation made.
+    if (!path.empty() && g_createdFolders.Index(path, true) == wxNOT_FOUND) {
+        g_createdFolders.Add(path);
+    }
+    return true;
+}
+
+void siCreateDirStep::WriteRecord() {
+    WriteRecordString(wxT("strPath"), folder.GetPath(wxPATH_GET_VOLUME));
+}
+
+void siCreateDirStep::ReadRecord() {
+    wxString path;
+    ReadRecordString(wxT("strPath"), path);
+    folder = wxFileName::DirName(path);
+}
+
+wxString siCreateDirStep::GetDescription(wxWindow* window) {
+    return enginehost::ShortenPathToFit(folder, window,
+                                        enginehost::Translate(wxT("Creating folder '%s'")));
+}
+
+wxArrayString& GetCreatedFolders() { return g_createdFolders; }
+
+void DeleteCreatedDirs() {
+    std::stable_sort(g_createdFolders.begin(), g_createdFolders.end(),
+                     [](const wxString& a, const wxString& b) { return a.length() < b.length(); });
+    std::set<FileIdentity> hostFolders;
+    bool hostFoldersKnown = false;
+    while (!g_createdFolders.IsEmpty()) {
+        const wxString entry = g_createdFolders.Last();
+        g_createdFolders.RemoveAt(g_createdFolders.GetCount() - 1);
+        const wxFileName folder = wxFileName::DirName(entry);
+        if (!folder.DirExists()) continue;
+        const wxString path = folder.GetPath(wxPATH_GET_VOLUME);
+        if (path.empty()) continue;  // the root folder
+        if (!hostFoldersKnown) {
+            hostFolders = HostFolders();
+            hostFoldersKnown = true;
+        }
+        FileIdentity id;
+        if (IdentityOf(path, id) && hostFolders.count(id)) continue;
+        bool inUse = true;
+        {
+            wxDir dir(path);
+            if (dir.IsOpened())
+                inUse = dir.HasFiles(wxEmptyString) || dir.HasSubDirs(wxEmptyString);
+        }
+        if (inUse) continue;
+        if (!wxRmdir(path)) {
+            wxLogError("Couldn't remove folder '%s'", path);
+        }
+    }
+}

@@ -1,0 +1,38 @@
+// The folder step: creates a folder for the files or shortcuts that go into it; its undo notes
+// the folder, and DeleteCreatedDirs removes the noted folders that are empty at the end.
+#pragma once
+
+#include <wx/arrstr.h>
+#include <wx/filename.h>
+
+#include "installer/program/programbase.h"
+
+class siCreateDirStep : public siStep {
+public:
+    // A step with an empty folder, filled only by ReadRecord.
+    siCreateDirStep() = default;
+    explicit siCreateDirStep(const wxFileName& folder);
+
+    siStep* CreateNew() override { return new siCreateDirStep(); }
+    bool DoInstall() override;
+    bool Uninstall() override;
+    bool IsRecorded() override { return recorded; }
+    void ReadRecord() override;
+    void WriteRecord() override;
+    wxString GetTypeName() override { return wxT("CreateDirectory"); }
+    int GetTypeId() override { return kStepCreateDir; }
+    wxString GetDescription(wxWindow* window) override;
+
+    const wxFileName& GetFolder() const { return folder; }
+
+private:
+    wxFileName folder;
+    bool recorded = false;
+};
+
+// Folders whose steps were undone, in the order they were noted.
+wxArrayString& GetCreatedFolders();
+// Removes the noted folders that are empty, the deepest first, and empties the list. The
+// host's own shell folders (desktops, Start-menu programs, Program Files, home...) are never
+// removed, even when empty.
+void DeleteCreatedDirs();

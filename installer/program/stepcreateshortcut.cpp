@@ -1,0 +1,58 @@
+// The shortcut step.
+#include "installer/program/stepcreateshortcut.h"
+
+#include <wx/filefn.h>
+#include <wx/log.h>
+
+#include "installer/enginehost.h"
+
+siCreateShortcutStep::siCreateShortcutStep(const wxFileName& prog, const wxFileName& dir,
+                                           const wxString& shortcutName)
+    : program(prog), folder(dir), name(shortcutName) {
+    EnsureCreateDirStep(folder);
+}
+
+wxFileName siCreateShortcutStep::GetLinkPath() const {
+    wxFileName link = folder;
+    link.SetName(name);
+    link.SetExt(enginehost::ShortcutExtension());
+    return link;
+}
+
+bool siCreateShortcutStep::DoInstall() {
+    const wxFileName link = GetLinkPath();
+    return enginehost::WriteShortcut(link.GetFullPath(), program.GetFullPath(),
+                                     program.GetPath(wxPATH_GET_VOLUME | wxPATH_GET_SEPARATOR));
+}
+
+bool siCreateShortcutStep::Uninstall() {
+    // An entry without a name or folder names no shortcut of ours.
+    if (name.empty() || folder.GetPath().empty()) return true;
+    const wxFileName link = GetLinkPath();
+    if (!link.FileExists()) return true;
+    if (wxRemoveFile(link.GetFullPath())) return true;
+    wxLogError(enginehost::Translate(wxT("Unable to remove shortcut '%s'.")), name);
+    return false;
+}
+
+void siCreateShortcutStep::WriteRecord() {
+    WriteRecordString(wxT("strShortcutPath"), folder.GetFullPath());
+    WriteRecordString(wxT("strProgramPath"), program.GetFullPath());
+    WriteRecordString(wxT("strShortcutName"), name);
+}
+
+void siCreateShortcutStep::ReadRecord() {
+    wxString folderPath, programPath, shortcutName;
+    ReadRecordString(wxT("strShortcutPath"), folderPath);
+    ReadRecordString(wxT("strProgramPath"), programPath);
+    ReadRecordString(wxT("strShortcutName"), shortcutName);
+    folder.Assign(folderPath);
+    program.Assign(programPath);
+    name = shortcutName;
+}
+
+wxString siCreateShortcutStep::GetDescription(wxWindow* window) {
+    // The name alone: a text without folders is never shortened.
+    return enginehost::ShortenPathToFit(wxFileName(name), window,
+                                        enginehost::Translate(wxT("Creating shortcut '%s'")));
+}

@@ -1,0 +1,34 @@
+// The shortcut step: a shortcut file that starts a program, put into a folder (the desktop or
+// the Start-menu program group) and deleted again when undone. The file's extension is the
+// host's ("desktop" here; "lnk" on Windows).
+#pragma once
+
+#include "installer/program/programbase.h"
+
+class siCreateShortcutStep : public siStep {
+public:
+    // A step with empty program, folder and name, filled only by ReadRecord.
+    siCreateShortcutStep() = default;
+    // Adds the folder step for the shortcut's folder first.
+    siCreateShortcutStep(const wxFileName& program, const wxFileName& folder, const wxString& name);
+
+    siStep* CreateNew() override { return new siCreateShortcutStep(); }
+    bool DoInstall() override;
+    bool Uninstall() override;
+    void ReadRecord() override;
+    void WriteRecord() override;
+    wxString GetTypeName() override { return wxT("CreateShortcut"); }
+    int GetTypeId() override { return kStepCreateShortcut; }
+    wxString GetDescription(wxWindow* window) override;
+
+    // (folder)/(name).(the host's shortcut extension)
+    wxFileName GetLinkPath() const;
+    const wxFileName& GetProgram() const { return program; }
+    const wxFileName& GetFolder() const { return folder; }
+    const wxString& GetName() const { return name; }
+
+private:
+    wxFileName program;
+    wxFileName folder;
+    wxString name;
+};

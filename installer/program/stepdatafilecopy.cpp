@@ -1,0 +1,106 @@
+// The data-file copy step, and the copy and undo that both copy kinds share.
+#include "installer/program/stepdatafilecopy.h"
+
+#include <wx/filefn.h>
+#include <wx/log.h>
+
+#include "base/filesys.h"
+#include "base/orufile.h"
+#include "installer/enginehost.h"
+
+namespace {
+
+// Writes go out in large blocks straight from the source's bytes: an entry of the program's
+// table is served in place, so nothing is copied in memory on the way to the disk.
+const uint32_t kCopyBlockSize = 0x100000;
+
+bool IsProgramLike(const wxFileName& source) {
+    static const wxChar* const kExtensions[] = {wxT("exe"), wxT("dll"), wxT("8be"),
+                                                wxT("8bf"), wxT("8bi"), wxT("8li")};
+    const wxString ext = source.GetExt().Lower();
+    for (const wxChar* e : kExtensions) {
+        if (ext == e) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+bool CopyOpenFile(FileSys* targetFileSys, OruFile* source, const wxString& targetPath) {
+    return targetFileSys->CopyFrom(source, targetPath, kCopyBlockSize, nullptr, nullptr, nullptr);
+}
+
+bool RemoveCopiedFile(const wxFileName& target) {
+    if (!target.FileExists()) return false;
+    return wxRemoveFile(target.GetFullPath());
+}
+
+siDataFileCopyStep::siDataFileCopyStep(const wxFileName& src, const wxFileName& dst) {
+    source = src;
+    target = dst;
+    EnsureCreateDirStep(wxFileName::DirName(target.GetPath(wxPATH_GET_VOLUME)));
+}
+
+bool siDataFileCopyStep::OnInstall() {
+    const wxString src = source.GetFullPath(wxPATH_DOS);
+    const wxString dst = target.GetFullPath();
+    const bool programLike = IsProgramLike(source);
+    if (!payloadFileSys || !diskFileSys) return false;
+
+    // One lookup on the way that succeeds; the existence test only tells the two errors apart.
+    OruFile* file = payloadFileSys->Open(src);
+    if (!file) {
+        if (!payloadFileSys->FileExists(src)) {
+            wxLogError(
+                enginehost::Translate(wxT("Unable to install '%s': The file was not found.")),
+                source.GetFullName());
+        } else {
+            wxLogError(
+                enginehost::Translate(wxT("Unable to install '%s': The file could not be opened.")),
+                source.GetFullName());
+        }
+        return false;
+    }
+
+    for (;;) {
+        const bool existed = wxFileName::FileExists(dst);
+        if (CopyOpenFile(diskFileSys, file, dst)) break;
+        wxString hint;
+        if (!existed) {
+            hint = wxT("Perhaps the disk is full?");
+        } else if (programLike) {
+            hint = wxT("Perhaps a previous version of the software is still running?");
+        } else {
+            hint = wxT("Perhaps the file is still in use by another application?");
+        }
+        wxString message;
+        message.Printf(enginehost::Translate(wxT("An error occured while creating '%s'")), dst);
+        message << wxT("\n") << enginehost::Translate(hint);
+        const wxString caption = enginehost::WizardTitle();
+        if (enginehost::AskRetryCancel(message, caption)) continue;
+        if (enginehost::AskYesNo(enginehost::Translate(wxT("Are you sure you want to abort?")),
+                                 nullptr, caption)) {
+            enginehost::ExitProcessNow(kAbortExitCode);
+        }
+    }
+    byteCount = static_cast<uint64_t>(file->GetSize());
+    file->UnmapAndClose();
+    return true;
+}
+
+bool siDataFileCopyStep::OnUninstall() { return RemoveCopiedFile(target); }
+
+void siDataFileCopyStep::WriteRecord() {
+    WriteRecordString(wxT("strTarget"), target.GetFullPath());
+}
+
+void siDataFileCopyStep::ReadRecord() {
+    wxString path;
+    ReadRecordString(wxT("strTarget"), path);
+    target.Assign(path);
+}
+
+wxString siDataFileCopyStep::GetDescription(wxWindow* window) {
+    return enginehost::ShortenPathToFit(target, window,
+                                        enginehost::Translate(wxT("Installing file '%s'")));
+}

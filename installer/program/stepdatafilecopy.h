@@ -1,0 +1,34 @@
+// The data-file copy step: one file of the program's file table copied to the disk. A failed
+// copy asks the user to retry or cancel; cancelling can end the program.
+#pragma once
+
+#include "installer/program/programbase.h"
+
+class OruFile;
+
+class siDataFileCopyStep : public qviCopyStepBase {
+public:
+    // A step with empty paths, filled only by ReadRecord.
+    siDataFileCopyStep() = default;
+    // The source is a name in the file table ("Files\App\Read me.txt", DOS form); the target a
+    // path on the disk. Adds the folder step for the target's folder first.
+    siDataFileCopyStep(const wxFileName& source, const wxFileName& target);
+
+    siStep* CreateNew() override { return new siDataFileCopyStep(); }
+    bool OnInstall() override;
+    bool OnUninstall() override;
+    void ReadRecord() override;
+    void WriteRecord() override;
+    wxString GetTypeName() override { return wxT("DataFileCopy"); }
+    int GetTypeId() override { return kStepDataFileCopy; }
+    wxString GetDescription(wxWindow* window) override;
+};
+
+// The exit code of the process when the user aborts after a failed copy.
+const int kAbortExitCode = 3;
+
+// Copies an open file, from its current position to its end, to a new file of a file system;
+// the source's position is put back. True when every byte was written.
+bool CopyOpenFile(FileSys* targetFileSys, OruFile* source, const wxString& targetPath);
+// The undo of both copy kinds: deletes the target; false when it is missing or stays.
+bool RemoveCopiedFile(const wxFileName& target);

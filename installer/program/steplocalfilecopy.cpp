@@ -1,0 +1,57 @@
+// The local-file copy step.
+#include "installer/program/steplocalfilecopy.h"
+
+#include <wx/log.h>
+
+#include "base/filesys.h"
+#include "base/orufile.h"
+#include "installer/enginehost.h"
+#include "installer/program/stepdatafilecopy.h"
+
+siLocalFileCopyStep::siLocalFileCopyStep(const wxFileName& src, const wxFileName& dst) {
+    source = src;
+    target = dst;
+}
+
+bool siLocalFileCopyStep::OnInstall() {
+    const wxString src = source.GetFullPath();
+    const wxString dst = target.GetFullPath();
+    if (!diskFileSys) return false;
+    if (!diskFileSys->FileExists(src)) {
+        wxLogError(enginehost::Translate(wxT("Unable to copy '%s': The file was not found.")), src);
+        return false;
+    }
+    OruFile* file = diskFileSys->Open(src);
+    if (!file) {
+        wxLogError(enginehost::Translate(wxT("Unable to copy '%s': The file could not be opened.")),
+                   src);
+        return false;
+    }
+    const bool ok = CopyOpenFile(diskFileSys, file, dst);
+    if (ok) byteCount = static_cast<uint64_t>(file->GetSize());
+    file->UnmapAndClose();
+    if (!ok) {
+        wxLogError(
+            enginehost::Translate(wxT("An error occured while copying '%s' to '%s' (disk full?).")),
+            src, dst);
+        return false;
+    }
+    return true;
+}
+
+bool siLocalFileCopyStep::OnUninstall() { return RemoveCopiedFile(target); }
+
+void siLocalFileCopyStep::WriteRecord() {
+    WriteRecordString(wxT("strTarget"), target.GetFullPath());
+}
+
+void siLocalFileCopyStep::ReadRecord() {
+    wxString path;
+    ReadRecordString(wxT("strTarget"), path);
+    target.Assign(path);
+}
+
+wxString siLocalFileCopyStep::GetDescription(wxWindow* window) {
+    return enginehost::ShortenPathToFit(target, window,
+                                        enginehost::Translate(wxT("Installing file '%s'")));
+}

@@ -1,0 +1,73 @@
+// The run-program step.
+#include "installer/program/steprunprogram.h"
+
+#include <wx/cmdline.h>
+#include <wx/log.h>
+#include <wx/mimetype.h>
+
+#include <memory>
+
+#include "installer/enginehost.h"
+#include "installer/misc.h"
+
+namespace {
+// Stands for the file in the open command; plain letters, so no quoting can touch it.
+const wxChar kFilePlaceholder[] = wxT("QvSetupFileToOpen");
+}  // namespace
+
+wxArrayString OpenCommandArgv(const wxString& command, const wxString& placeholder,
+                              const wxString& file) {
+    wxArrayString argv = wxCmdLineParser::ConvertStringToArgs(command, wxCMD_LINE_SPLIT_UNIX);
+    if (argv.IsEmpty()) return argv;
+    bool placed = false;
+    for (size_t i = 1; i < argv.GetCount(); ++i) {
+        if (argv[i].Find(placeholder) != wxNOT_FOUND) {
+            argv[i].Replace(placeholder, file);
+            placed = true;
+        }
+    }
+    if (!placed) argv.Add(file);
+    return argv;
+}
+
+bool siRunProgramStep::DoInstall() {
+    const wxFileName file(path);
+    const wxString fullPath = file.GetFullPath();
+    if (!file.FileExists()) {
+        wxLogError(enginehost::Translate(wxT("Unable to open '%s': The file was not found.")),
+                   fullPath);
+        return false;
+    }
+    const wxString ext = file.GetExt();
+    const wxString lower = ext.Lower();
+    if (lower == wxT("htm") || lower == wxT("html")) {
+        // A browser that can't be started is not a failure of the step.
+        enginehost::OpenUrlInBrowser(fullPath);
+        return true;
+    }
+    if (lower == wxT("exe")) {
+        wxArrayString argv;
+        argv.Add(fullPath);
+        return DoRunProgram(argv, 0);
+    }
+    std::unique_ptr<wxFileType> type(
+        wxTheMimeTypesManager ? wxTheMimeTypesManager->GetFileTypeFromExtension(ext) : nullptr);
+    if (!type) {
+        wxLogError(enginehost::Translate(wxT("Error while executing '%s'.")), fullPath);
+        return false;
+    }
+    wxString command;
+    const bool hasCommand = type->GetOpenCommand(
+        &command, wxFileType::MessageParameters(kFilePlaceholder, wxEmptyString));
+    type.reset();
+    if (!hasCommand || command.empty()) {
+        wxLogError("Unable to find out how to open files with extension '%s'", ext);
+        return false;
+    }
+    return DoRunProgram(OpenCommandArgv(command, kFilePlaceholder, fullPath), 0);
+}
+
+wxString siRunProgramStep::GetDescription(wxWindow* window) {
+    return enginehost::ShortenPathToFit(wxFileName(path), window,
+                                        enginehost::Translate(wxT("Running program '%s'")));
+}

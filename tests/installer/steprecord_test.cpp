@@ -1,0 +1,254 @@
+// The step base, the step record and the forward runner.
+#include <gtest/gtest.h>
+#include <wx/fileconf.h>
+
+#include "enginefixture.h"
+#include "installer/program/programbase.h"
+#include "installer/program/stepcreatedir.h"
+#include "installer/program/stepdatafilecopy.h"
+#include "installer/program/stepregistry.h"
+#include "installer/program/steprunprogram.h"
+
+using namespace enginetest;
+
+namespace {
+
+// A step whose outcome the test chooses; it counts its calls.
+class FakeStep : public siStep {
+public:
+    FakeStep(bool ok = true, uint64_t bytes = 0, bool recorded = true)
+        : ok_(ok), bytes_(bytes), recorded_(recorded) {}
+    siStep* CreateNew() override { return new FakeStep(); }
+    bool DoInstall() override {
+        ++installs;
+        if (ok_) byteCount = bytes_;
+        return ok_;
+    }
+    bool Uninstall() override {
+        ++uninstalls;
+        return true;
+    }
+    bool IsRecorded() override { return recorded_; }
+    wxString GetTypeName() override { return wxT("Fake"); }
+    int GetTypeId() override { return 99; }
+    wxString GetDescription(wxWindow*) override { return wxT("fake"); }
+    int installs = 0;
+    int uninstalls = 0;
+
+private:
+    bool ok_;
+    uint64_t bytes_;
+    bool recorded_;
+};
+
+// A program with prototypes, an in-memory configuration and a fresh record.
+class RecordTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        InstallerProgramBase::SetRunMode(kRunModeInstall);
+        program.SetProductString(1, wxT("Corvanel"));
+        program.SetProductString(4, wxT("Tessaline Amber 8"));
+        program.CreatePrototypes();
+        program.SetConfig(
+            new wxFileConfig(wxEmptyString, wxEmptyString, wxEmptyString, wxEmptyString, 0));
+        program.SetRecordFile(new StepRecordFile());
+    }
+    void TearDown() override { InstallerProgramBase::SetRunMode(kRunModeNothing); }
+
+    // Closes the record into a file and returns its text.
+    std::string CloseRecord(const std::string& name = "Uninstall.log") {
+        const std::string target = dir / name;
+        program.GetRecordFile()->SetTarget(wxFileName(target));
+        program.DeleteRecordFile();
+        return ReadWholeFile(target);
+    }
+
+    // Opens a written record in a fresh holder of the program and rebuilds its steps.
+    int Rebuild(const std::string& text) {
+        const std::string path = dir / "replay.log";
+        WriteWholeFile(path, text);
+        auto* holder = new StepRecordFile();
+        holder->Open(wxFileName(path));
+        program.SetRecordFile(holder);
+        return program.RebuildStepsFromRecord();
+    }
+
+    TempDir dir;
+    TestProgram program;
+    LogCapture log;
+};
+
+TEST_F(RecordTest, RecordIdsCountOnlyRecordedSteps) {
+    auto* a = new siCreateDirStep(wxFileName::DirName(dir / "a"));
+    auto* run = new siRunProgramStep(wxString(dir / "missing.txt"));
+    auto* b = new siRegistrySetValueStep(wxT("/Group/Name"), wxT("v"), wxEmptyString, false);
+    auto* c = new siCreateDirStep(wxFileName::DirName(dir / "c"));
+    program.AddStep(a);
+    program.AddStep(run);
+    EXPECT_EQ(program.GetRecordFile()->GetStepCount(), 1u);
+    program.AddStep(b);
+    program.AddStep(c);
+    EXPECT_EQ(a->GetRecordId(), 1);
+    EXPECT_EQ(run->GetRecordId(), 0);
+    EXPECT_EQ(b->GetRecordId(), 2);
+    EXPECT_EQ(c->GetRecordId(), 3);
+    EXPECT_EQ(program.GetRecordFile()->GetStepCount(), 3u);
+
+    program.SetReady(true);
+    std::vector<int> results;
+    for (int i = 0; i < 6; ++i) results.push_back(program.ExecuteNextStep());
+    // The run-program step fails (no such file) and the run goes on.
+    EXPECT_EQ(results, (std::vector<int>{0, 1, 0, 0, 2, 2}));
+
+    const std::string text = CloseRecord();
+    EXPECT_NE(text.find("[Globals]\nStepCount=3\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("[Uninstall/Steps/1]\nStepType=CreateDirectory\n"), std::string::npos);
+    EXPECT_NE(text.find("[Uninstall/Steps/2]\nStepType=SetPrefsValue\n"), std::string::npos);
+    EXPECT_NE(text.find("[Uninstall/Steps/3]\nStepType=CreateDirectory\n"), std::string::npos);
+    EXPECT_EQ(text.find("RunProgram"), std::string::npos);
+    EXPECT_EQ(text.find("Steps/4"), std::string::npos);
+    EXPECT_EQ(text.find("UpdateFlag"), std::string::npos);
+}
+
+TEST_F(RecordTest, RunnerResultsAndByteTotal) {
+    TestProgram::SetRunMode(kRunModeInstall);
+    EXPECT_EQ(program.ExecuteNextStep(), kStepsNotReady);
+    TestProgram::SetRunMode(kRunModeInstallOver);
+    EXPECT_EQ(program.ExecuteNextStep(), kStepsNotReady);
+    TestProgram::SetRunMode(kRunModeNothing);
+    EXPECT_EQ(program.ExecuteNextStep(), kStepFailed);
+    EXPECT_EQ(program.GetCurrentStepDescription(nullptr), wxString());
+    TestProgram::SetRunMode(kRunModeInstall);
+
+    // 3 GiB and 2 GiB: a total that a 32-bit count could not hold.
+    auto* big = new FakeStep(true, 3ull << 30);
+    auto* failed = new FakeStep(false, 12345);
+    auto* second = new FakeStep(true, 2ull << 30);
+    program.AddStep(big);
+    program.AddStep(failed);
+    program.AddStep(second);
+    program.SetReady(true);
+    EXPECT_EQ(program.GetCurrentStepDescription(nullptr), wxT("fake"));
+    EXPECT_EQ(program.ExecuteNextStep(), kStepDone);
+    EXPECT_EQ(program.ExecuteNextStep(), kStepFailed);
+    EXPECT_EQ(program.ExecuteNextStep(), kStepDone);
+    EXPECT_EQ(program.ExecuteNextStep(), kStepsFinished);
+    EXPECT_EQ(program.ExecuteNextStep(), kStepsFinished);
+    EXPECT_EQ(second->installs, 1);
+    EXPECT_EQ(program.GetByteTotal(), 5ull << 30);
+    EXPECT_EQ(program.GetCurrentStepDescription(nullptr), wxString());
+}
+
+TEST_F(RecordTest, UninstallUnlessUpdateLeavesFlaggedSteps) {
+    FakeStep plain, flagged;
+    flagged.SetUpdateFlag(true);
+    EXPECT_TRUE(plain.UninstallUnlessUpdate());
+    EXPECT_TRUE(flagged.UninstallUnlessUpdate());
+    EXPECT_EQ(plain.uninstalls, 1);
+    EXPECT_EQ(flagged.uninstalls, 0);
+}
+
+TEST_F(RecordTest, ValuesReadBackExactly) {
+    const wxString values[] = {
+        wxT("C:\\Program Files\\Tessaline Amber 8"),  wxT(" leading blank"), wxT("\"quoted\" text"),
+        wxT("$HOME and ${HOME} and %TEMP% and 100%"), wxT("tab\there"),      wxT("Ünïcödé 日本語"),
+    };
+    for (const wxString& v : values) {
+        program.AddStep(new siRegistrySetValueStep(wxT("/Group/Name"), v, wxEmptyString, false));
+    }
+    program.SetReady(true);
+    while (program.ExecuteNextStep() != kStepsFinished) {
+    }
+    const std::string text = CloseRecord();
+    EXPECT_NE(text.find("Value=C:\\\\Program Files\\\\Tessaline Amber 8\n"), std::string::npos)
+        << text;
+    EXPECT_NE(text.find("Value=\" leading blank\"\n"), std::string::npos) << text;
+
+    TestProgram::SetRunMode(kRunModeUninstall);
+    ASSERT_EQ(Rebuild(text), 6);
+    for (int i = 0; i < 6; ++i) {
+        auto* step = dynamic_cast<siRegistrySetValueStep*>(program.GetStep(6 + i));
+        ASSERT_NE(step, nullptr);
+        EXPECT_EQ(step->GetValue(), values[i]);
+        EXPECT_EQ(step->GetKey(), wxT("/Group/Name"));
+        EXPECT_EQ(step->GetRecordId(), i + 1);
+    }
+}
+
+TEST_F(RecordTest, DamagedOrPartialRecordsRebuildWhatIsThere) {
+    const std::string groups =
+        "[Uninstall/Steps/1]\nStepType=CreateDirectory\nstrPath=/x/one\n"
+        "[Uninstall/Steps/3]\nStepType=NoSuchKind\n"
+        "[Uninstall/Steps/4]\nStepType=RunUpdater\n"
+        "[Uninstall/Steps/5]\nStepType=DataFileCopy\nUpdateFlag=1\n";
+    struct Case {
+        const char* count;
+        int rebuilt;
+    } cases[] = {
+        {"5", 2},   {"1", 1},          {"0", 0},          {"-5", 0},
+        {"abc", 0}, {"4294967297", 0}, {"2147483647", 0}, {"99999999999999999999", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.count);
+        TestProgram fresh;
+        fresh.CreatePrototypes();
+        const std::string path = dir / "damaged.log";
+        WriteWholeFile(path, std::string("[Globals]\nStepCount=") + c.count + "\n" + groups);
+        auto* holder = new StepRecordFile();
+        holder->Open(wxFileName(path));
+        fresh.SetRecordFile(holder);
+        EXPECT_EQ(fresh.RebuildStepsFromRecord(), c.rebuilt);
+        EXPECT_EQ(holder->CreateStepFromRecord(0), nullptr);
+        if (c.rebuilt == 2) {
+            EXPECT_EQ(holder->CreateStepFromRecord(6), nullptr);
+            EXPECT_EQ(fresh.GetStep(0)->GetTypeName(), wxT("CreateDirectory"));
+            EXPECT_FALSE(fresh.GetStep(0)->GetUpdateFlag());
+            EXPECT_EQ(fresh.GetStep(1)->GetRecordId(), 5);
+            EXPECT_TRUE(fresh.GetStep(1)->GetUpdateFlag());
+            // An entry without "strTarget" leaves the target empty.
+            auto* copy = dynamic_cast<siDataFileCopyStep*>(fresh.GetStep(1));
+            ASSERT_NE(copy, nullptr);
+            EXPECT_EQ(copy->GetTarget().GetFullPath(), wxString());
+        }
+    }
+}
+
+TEST_F(RecordTest, PrototypesHaveDistinctNames) {
+    const DynList<siStep>& prototypes = program.GetPrototypes();
+    ASSERT_EQ(prototypes.count, 7u);
+    const wxString expected[] = {
+        wxT("LocalFileCopy"), wxT("CreateDirectory"), wxT("DataFileCopy"), wxT("RegistryMakeKey"),
+        wxT("SetPrefsValue"), wxT("CreateShortcut"),  wxT("RunProgram")};
+    for (uint32_t i = 0; i < prototypes.count; ++i) {
+        EXPECT_EQ(prototypes.At(i)->GetTypeName(), expected[i]);
+        EXPECT_EQ(prototypes.At(i)->GetRecordId(), 0);
+    }
+}
+
+TEST_F(RecordTest, ClosingWithoutTargetLeavesNothing) {
+    StepRecordFile* holder = program.GetRecordFile();
+    const wxString temp = holder->GetTempPath();
+    ASSERT_FALSE(temp.empty());
+    EXPECT_TRUE(wxFileExists(temp));
+    EXPECT_TRUE(wxFileName(temp).GetFullName().StartsWith(wxT("qvinstaller")));
+    program.AddStep(new siCreateDirStep(wxFileName::DirName(dir / "a")));
+    program.DeleteRecordFile();
+    EXPECT_FALSE(wxFileExists(temp));
+    EXPECT_TRUE(fs::is_empty(dir.path()));
+}
+
+TEST_F(RecordTest, OpenDropsTheConstructionTimeRecord) {
+    StepRecordFile* holder = program.GetRecordFile();
+    const wxString temp = holder->GetTempPath();
+    const std::string copy = dir / "Uninstall.log";
+    WriteWholeFile(copy, "[Globals]\nStepCount=1\n");
+    holder->Open(wxFileName(copy));
+    EXPECT_FALSE(wxFileExists(temp));
+    EXPECT_EQ(holder->GetStepCount(), 1u);
+    holder->SetFlushOnClose();
+    program.DeleteRecordFile();
+    // The opened copy stays where it was; nothing was copied anywhere.
+    EXPECT_EQ(ReadWholeFile(copy), "[Globals]\nStepCount=1\n");
+}
+
+}  // namespace
