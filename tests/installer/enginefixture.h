@@ -108,7 +108,7 @@ public:
     std::vector<wxString> all;
 
 protected:
-    void DoLogTextAtLevel(wxLogLevel level, const wxString& msg) override {
+    void DoLogRecord(wxLogLevel level, const wxString& msg, const wxLogRecordInfo&) override {
         all.push_back(msg);
         if (level == wxLOG_Error) errors.push_back(msg);
     }

@@ -1,0 +1,136 @@
+// The registry steps over a configuration object.
+#include "installer/program/stepregistry.h"
+
+#include <gtest/gtest.h>
+#include <wx/fileconf.h>
+
+#include "enginefixture.h"
+
+using namespace enginetest;
+
+namespace {
+
+class RegistryStepTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        InstallerProgramBase::SetRunMode(kRunModeInstall);
+        program.CreatePrototypes();
+        config = new wxFileConfig(wxEmptyString, wxEmptyString, wxEmptyString, wxEmptyString, 0);
+        program.SetConfig(config);
+        program.SetRecordFile(new StepRecordFile());
+        program.SetReady(true);
+    }
+    void TearDown() override { InstallerProgramBase::SetRunMode(kRunModeNothing); }
+
+    void RunAll() {
+        while (program.ExecuteNextStep() != kStepsFinished) {
+        }
+    }
+    std::string CloseRecord() {
+        const std::string target = dir / "Uninstall.log";
+        program.GetRecordFile()->SetTarget(wxFileName(target));
+        program.DeleteRecordFile();
+        return ReadWholeFile(target);
+    }
+    wxString Read(const wxString& key) {
+        wxString value = wxT("<absent>");
+        config->Read(key, &value);
+        return value;
+    }
+
+    TempDir dir;
+    TestProgram program;
+    wxFileConfig* config = nullptr;
+    LogCapture log;
+};
+
+TEST_F(RegistryStepTest, PerUserValueThroughTheProgramsConfiguration) {
+    auto* step =
+        new siRegistrySetValueStep(wxT("/InstallationDir"), wxT("/opt/T"), wxEmptyString, false);
+    step->SetKeepEmptyGroup(true);
+    program.AddStep(step);
+    auto* other = new siRegistrySetValueStep(wxT("/Group/Other"), wxT("v"), wxEmptyString, false);
+    program.AddStep(other);
+    EXPECT_EQ(step->GetOwnConfig(), nullptr);
+    EXPECT_EQ(step->GetDescription(nullptr), wxT("Setting registry value '/InstallationDir'"));
+    RunAll();
+    EXPECT_EQ(Read(wxT("/InstallationDir")), wxT("/opt/T"));
+    EXPECT_EQ(Read(wxT("/Group/Other")), wxT("v"));
+
+    const std::string text = CloseRecord();
+    EXPECT_NE(text.find("[Uninstall/Steps/1]\nStepType=SetPrefsValue\nKey=/InstallationDir\n"
+                        "Value=/opt/T\nKeepEmptyGroup=1\n"),
+              std::string::npos)
+        << text;
+    EXPECT_EQ(text.find("KeyType"), std::string::npos);
+    EXPECT_EQ(text.find("App="), std::string::npos);
+    EXPECT_EQ(text.find("Vendor="), std::string::npos);
+
+    // The undo deletes the value; the group of a step without KeepEmptyGroup goes with it.
+    EXPECT_TRUE(step->Uninstall());
+    EXPECT_TRUE(other->Uninstall());
+    EXPECT_EQ(Read(wxT("/InstallationDir")), wxT("<absent>"));
+    EXPECT_FALSE(config->HasGroup(wxT("/Group")));
+}
+
+TEST_F(RegistryStepTest, KeepEmptyGroupKeepsTheGroup) {
+    siRegistrySetValueStep keep(wxT("/G/Name"), wxT("x"), wxEmptyString, false);
+    keep.SetContext(0, nullptr, config, nullptr, nullptr);
+    keep.SetKeepEmptyGroup(true);
+    keep.DoInstall();
+    keep.Uninstall();
+    EXPECT_TRUE(config->HasGroup(wxT("/G")));
+    EXPECT_FALSE(config->HasEntry(wxT("/G/Name")));
+}
+
+TEST_F(RegistryStepTest, UpdateFlagLeavesAnExistingValue) {
+    config->Write(wxT("/G/Name"), wxT("user's"));
+    siRegistrySetValueStep step(wxT("/G/Name"), wxT("new"), wxEmptyString, false);
+    step.SetContext(0, nullptr, config, nullptr, nullptr);
+    step.SetUpdateFlag(true);
+    EXPECT_TRUE(step.DoInstall());
+    EXPECT_EQ(Read(wxT("/G/Name")), wxT("user's"));
+    // Without an entry of that name the value is written.
+    siRegistrySetValueStep fresh(wxT("/G/Fresh"), wxT("new"), wxEmptyString, false);
+    fresh.SetContext(0, nullptr, config, nullptr, nullptr);
+    fresh.SetUpdateFlag(true);
+    EXPECT_TRUE(fresh.DoInstall());
+    EXPECT_EQ(Read(wxT("/G/Fresh")), wxT("new"));
+}
+
+TEST_F(RegistryStepTest, MakeKeyStepRebuiltDeletesItsWholeGroup) {
+    config->Write(wxT("/Made/A"), wxT("1"));
+    config->Write(wxT("/Made/Sub/B"), wxT("2"));
+    const std::string path = dir / "make.log";
+    WriteWholeFile(path,
+                   "[Globals]\nStepCount=1\n[Uninstall/Steps/1]\nStepType=RegistryMakeKey\n"
+                   "strPath=/Made\n");
+    auto* holder = new StepRecordFile();
+    holder->Open(wxFileName(path));
+    program.SetRecordFile(holder);
+    ASSERT_EQ(program.RebuildStepsFromRecord(), 1);
+    auto* step = dynamic_cast<siRegistryMakeKeyStep*>(program.GetStep(0));
+    ASSERT_NE(step, nullptr);
+    EXPECT_EQ(step->GetPath(), wxT("/Made"));
+    EXPECT_TRUE(step->Uninstall());
+    EXPECT_FALSE(config->HasGroup(wxT("/Made")));
+    EXPECT_FALSE(config->HasEntry(wxT("/Made/Sub/B")));
+}
+
+TEST_F(RegistryStepTest, MachineWideEntryWithoutAppUsesTheProgramsConfiguration) {
+    const std::string path = dir / "hklm.log";
+    WriteWholeFile(path,
+                   "[Globals]\nStepCount=1\n[Uninstall/Steps/1]\nStepType=SetPrefsValue\n"
+                   "KeyType=HKLM\nKey=/Name\nValue=v\n");
+    auto* holder = new StepRecordFile();
+    holder->Open(wxFileName(path));
+    program.SetRecordFile(holder);
+    ASSERT_EQ(program.RebuildStepsFromRecord(), 1);
+    auto* step = dynamic_cast<siRegistrySetValueStep*>(program.GetStep(0));
+    ASSERT_NE(step, nullptr);
+    EXPECT_TRUE(step->IsMachineWide());
+    EXPECT_EQ(step->GetOwnConfig(), nullptr);
+    EXPECT_EQ(step->GetStepConfig(), config);
+}
+
+}  // namespace

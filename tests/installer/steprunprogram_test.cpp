@@ -1,0 +1,149 @@
+// Starting programs and the run-program step.
+#include "installer/program/steprunprogram.h"
+
+#include <gtest/gtest.h>
+#include <wx/mimetype.h>
+#include <wx/utils.h>
+
+#include <chrono>
+#include <thread>
+
+#include "enginefixture.h"
+#include "installer/misc.h"
+
+using namespace enginetest;
+
+namespace {
+
+// Waits until a file appears (an asynchronous program writes it).
+bool WaitForFile(const fs::path& p) {
+    for (int i = 0; i < 500; ++i) {
+        if (fs::exists(p)) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+}
+
+// A shell script that writes its arguments, one per line, to `out`.
+void WriteArgsScript(const fs::path& script, const fs::path& out) {
+    WriteWholeFile(script, "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > '" +
+                               out.string() + ".tmp'\nmv '" + out.string() + ".tmp' '" +
+                               out.string() + "'\n");
+    fs::permissions(script, fs::perms::owner_all);
+}
+
+TEST(DoRunProgramTest, EmptyCommandsFailSilently) {
+    LogCapture log;
+    EXPECT_FALSE(DoRunProgram(wxString(), 0));
+    EXPECT_FALSE(DoRunProgram(wxString(wxT("\"\"")), 0));
+    EXPECT_TRUE(log.all.empty());
+}
+
+TEST(DoRunProgramTest, ResultsOfSynchronousAndAsynchronousRuns) {
+    LogCapture log;
+    const int sync = wxEXEC_SYNC | wxEXEC_NODISABLE;
+    // A program that ran counts as started whatever its exit code.
+    EXPECT_TRUE(DoRunProgram(wxString(wxT("\"/bin/true\"")), sync));
+    EXPECT_TRUE(DoRunProgram(wxString(wxT("/bin/false")), sync));
+    EXPECT_TRUE(log.errors.empty());
+    EXPECT_FALSE(DoRunProgram(wxString(wxT("\"/no/such/program\"")), sync));
+    EXPECT_FALSE(DoRunProgram(wxString(wxT("/no/such/program")), 0));
+    ASSERT_EQ(log.errors.size(), 2u);
+    EXPECT_EQ(log.errors[0], wxT("Execution of '/no/such/program' failed."));
+}
+
+TEST(DoRunProgramTest, AQuotedPathIsOneArgumentWhateverItHolds) {
+    TempDir dir;
+    const fs::path folder = dir.path() / "My Apps; $(touch pwned) 'x'";
+    const fs::path script = folder / "run me.exe";
+    const fs::path out = dir.path() / "out.txt";
+    WriteArgsScript(script, out);
+    EXPECT_TRUE(DoRunProgram(wxString("\"" + script.string() + "\""), 0));
+    ASSERT_TRUE(WaitForFile(out));
+    EXPECT_EQ(ReadWholeFile(out), "");  // started, with no arguments
+    EXPECT_FALSE(fs::exists(dir.path() / "pwned"));
+    EXPECT_FALSE(fs::exists("pwned"));
+}
+
+TEST(OpenCommandArgvTest, TheFileIsOneWholeWord) {
+    const wxString file = wxT("/home/a b/\"q\" $HOME;x.txt");
+    struct Case {
+        const char* command;
+        std::vector<const char*> argv;
+    } cases[] = {
+        {"viewer QvSetupFileToOpen", {"viewer", "@"}},
+        {"viewer \"QvSetupFileToOpen\" --flag", {"viewer", "@", "--flag"}},
+        {"'/opt/my viewer' --file=QvSetupFileToOpen", {"/opt/my viewer", "--file=@"}},
+        {"viewer --new", {"viewer", "--new", "@"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.command);
+        const wxArrayString argv = OpenCommandArgv(c.command, wxT("QvSetupFileToOpen"), file);
+        ASSERT_EQ(argv.GetCount(), c.argv.size());
+        for (size_t i = 0; i < argv.GetCount(); ++i) {
+            wxString expected(c.argv[i]);
+            expected.Replace(wxT("@"), file);
+            EXPECT_EQ(argv[i], expected);
+        }
+    }
+    EXPECT_TRUE(OpenCommandArgv(wxEmptyString, wxT("QvSetupFileToOpen"), file).IsEmpty());
+}
+
+class RunProgramStepTest : public ::testing::Test {
+protected:
+    TempDir dir;
+    LogCapture log;
+};
+
+TEST_F(RunProgramStepTest, MissingFile) {
+    siRunProgramStep step(wxString(dir / "missing.exe"));
+    EXPECT_FALSE(step.IsRecorded());
+    EXPECT_EQ(step.GetTypeId(), 6);
+    EXPECT_EQ(step.GetTypeName(), wxT("RunProgram"));
+    EXPECT_FALSE(step.DoInstall());
+    ASSERT_EQ(log.errors.size(), 1u);
+    EXPECT_EQ(log.errors[0],
+              wxString("Unable to open '") + (dir / "missing.exe") + "': The file was not found.");
+    EXPECT_TRUE(step.Uninstall());
+}
+
+TEST_F(RunProgramStepTest, ProgramWithCapitalExeIsStartedDirectly) {
+    const fs::path script = dir.path() / "Tool 1.EXE";
+    const fs::path out = dir.path() / "ran.txt";
+    WriteArgsScript(script, out);
+    siRunProgramStep step(wxString(script.string()));
+    EXPECT_TRUE(step.DoInstall());
+    EXPECT_TRUE(WaitForFile(out));
+}
+
+TEST_F(RunProgramStepTest, DocumentsOpenWithTheirFileTypesCommand) {
+    const fs::path opener = dir.path() / "opener";
+    const fs::path out = dir.path() / "opened.txt";
+    WriteArgsScript(opener, out);
+    wxTheMimeTypesManager->AddFallback(
+        wxFileTypeInfo(wxT("application/x-qvsetup-test"), wxString(opener.string() + " --view %s"),
+                       wxEmptyString, wxT("Test document"), wxT("qvdoc"), nullptr));
+    wxTheMimeTypesManager->AddFallback(wxFileTypeInfo(wxT("application/x-qvsetup-nocmd"),
+                                                      wxEmptyString, wxEmptyString,
+                                                      wxT("No command"), wxT("qvnocmd"), nullptr));
+    const fs::path doc = dir.path() / "a \"doc\" $HOME; x.qvdoc";
+    WriteWholeFile(doc, "text");
+    siRunProgramStep step(wxString(doc.string()));
+    EXPECT_TRUE(step.DoInstall());
+    ASSERT_TRUE(WaitForFile(out));
+    EXPECT_EQ(ReadWholeFile(out), "--view\n" + doc.string() + "\n");
+
+    const fs::path unknown = dir.path() / "x.qvunknownext";
+    WriteWholeFile(unknown, "text");
+    siRunProgramStep unknownStep(wxString(unknown.string()));
+    EXPECT_FALSE(unknownStep.DoInstall());
+    const fs::path nocmd = dir.path() / "x.qvnocmd";
+    WriteWholeFile(nocmd, "text");
+    siRunProgramStep nocmdStep(wxString(nocmd.string()));
+    EXPECT_FALSE(nocmdStep.DoInstall());
+    ASSERT_EQ(log.errors.size(), 2u);
+    EXPECT_EQ(log.errors[0], wxString("Error while executing '") + unknown.string() + "'.");
+    EXPECT_EQ(log.errors[1], wxT("Unable to find out how to open files with extension 'qvnocmd'"));
+}
+
+}  // namespace
