@@ -1,22 +1,27 @@
 // The engine's adapter onto the framework and the host layer.
 #include "installer/enginehost.h"
 
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <wx/app.h>
 #include <wx/config.h>
-#include <wx/fileconf.h>
 #include <wx/filefn.h>
+#include <wx/msgdlg.h>
 #include <wx/utils.h>
 
-#include <cstdlib>
-#include <vector>
-
-extern char** environ;
+#include "platform/exitnow.h"
+#include "platform/msgbox.h"
+#include "platform/osinfo.h"
+#include "platform/process.h"
+#include "platform/shellfolders.h"
+#include "platform/shortcut.h"
 
 namespace enginehost {
+
+namespace {
+wxFileName DirOrEmpty(const wxString& path) {
+    if (path.empty()) return wxFileName();
+    return wxFileName::DirName(path);
+}
+}  // namespace
 
 wxString Translate(const wxString& english) { return english; }
 
@@ -28,11 +33,18 @@ wxString ShortenPathToFit(const wxFileName& path, wxWindow*, const wxString& for
     return result;
 }
 
-bool AskYesNo(const wxString&, wxWindow*, const wxString&) { return true; }
+bool AskYesNo(const wxString& message, wxWindow* parent, const wxString& caption) {
+    wxString title = caption;
+    if (title.empty() && wxTheApp) title = wxTheApp->GetAppDisplayName();
+    return winhost::MessageBox(message, title, wxYES_NO | wxICON_QUESTION | wxCENTRE, parent) ==
+           wxYES;
+}
 
-bool AskRetryCancel(const wxString&, const wxString&) { return false; }
+bool AskRetryCancel(const wxString& message, const wxString& caption) {
+    return winhost::RetryCancelBox(message, caption);
+}
 
-void ExitProcessNow(int code) { _exit(code); }
+void ExitProcessNow(int code) { winhost::ExitProcessNow(code); }
 
 wxString WizardTitle() { return wxTheApp ? wxTheApp->GetAppDisplayName() : wxString(); }
 
@@ -41,47 +53,62 @@ bool MakeDirPath(const wxFileName& folder) {
 }
 
 wxFileName GetSpecialFolder(int kind) {
-    if (kind == 0) return wxFileName::DirName(wxFileName::GetTempDir());
-    return wxFileName();
+    switch (kind) {
+        case 0:
+            return DirOrEmpty(winhost::GetTempPath());
+        case 1:
+            return DirOrEmpty(winhost::GetWindowsDirectory());
+        case 2:
+            // The 32-bit program's own view.
+            return DirOrEmpty(winhost::GetShellFolderPath(winhost::kShellProgramFilesX86));
+        case 3:
+            return DirOrEmpty(winhost::GetShellFolderPath(winhost::kShellDesktopDirectory));
+        case 4:
+            return DirOrEmpty(winhost::GetShellFolderPath(winhost::kShellPrograms));
+        case 5: {
+            wxString path = winhost::GetDocumentsFolderPath();
+            if (path.empty()) path = winhost::GetHomeDir();
+            return DirOrEmpty(path);
+        }
+        case 6:
+        case 7:
+            return GetProgramPath();
+        default:
+            return wxFileName();
+    }
 }
 
-wxString GetShellFolderPath(int) { return wxString(); }
+wxString GetShellFolderPath(int csidl) { return winhost::GetShellFolderPath(csidl); }
 
-wxString GetHomeFolder() { return wxGetHomeDir(); }
+wxString GetHomeFolder() { return winhost::GetHomeDir(); }
 
-wxFileName GetProgramPath() { return wxFileName(); }
+wxFileName GetProgramPath() {
+    const wxString path = winhost::GetModuleFileName(nullptr);
+    if (path.empty()) return wxFileName();
+    return wxFileName(path);
+}
 
-bool IsPlatform64Bit() { return true; }
+bool IsPlatform64Bit() { return winhost::IsPlatform64Bit(); }
 
 bool IsWindows9x(int& major, int& minor) {
-    major = 10;
-    minor = 0;
-    return false;
+    return winhost::GetOsVersion(&major, &minor) == wxOS_WINDOWS_9X;
 }
 
-bool ReadProgramFilesDir64(wxString&) { return false; }
-
-wxString ShortcutExtension() { return wxT("desktop"); }
-
-bool WriteShortcut(const wxString&, const wxString&, const wxString&) { return false; }
-
-long Execute(const wxArrayString& argv, bool sync) {
-    std::vector<std::string> args;
-    for (const wxString& a : argv) args.push_back(std::string(a.fn_str()));
-    std::vector<char*> ptrs;
-    for (std::string& a : args) ptrs.push_back(&a[0]);
-    ptrs.push_back(nullptr);
-    pid_t pid = 0;
-    if (posix_spawn(&pid, ptrs[0], nullptr, nullptr, ptrs.data(), environ) != 0) {
-        return sync ? -1 : 0;
-    }
-    if (!sync) return pid;
-    int status = 0;
-    if (waitpid(pid, &status, 0) != pid) return -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+bool ReadProgramFilesDir64(wxString& path) {
+    path = winhost::GetShellFolderPath(winhost::kShellProgramFiles);
+    return !path.empty();
 }
 
-bool OpenUrlInBrowser(const wxString&) { return false; }
+wxString ShortcutExtension() { return winhost::ShortcutExtension(); }
+
+bool WriteShortcut(const wxString& linkPath, const wxString& programPath,
+                   const wxString& workingFolder) {
+    return winhost::WriteShortcut(linkPath, programPath, workingFolder);
+}
+
+long Execute(const wxArrayString& argv, int flags) { return winhost::Execute(argv, flags); }
+
+bool OpenUrlInBrowser(const wxString& url) { return winhost::OpenDocument(url); }
 
 wxConfigBase* CreateMachineConfig(const wxString&, const wxString&) { return nullptr; }
 

@@ -50,9 +50,9 @@ wxString ShortcutExtension();
 bool WriteShortcut(const wxString& linkPath, const wxString& programPath,
                    const wxString& workingFolder);
 
-// Starts a program from an argument vector. Asynchronous: the new process id, 0 when it could
-// not start. Synchronous: the exit code, -1 when it could not start.
-long Execute(const wxArrayString& argv, bool sync);
+// Starts a program from an argument vector; `flags` are wxExecute's. Asynchronous: the new
+// process id, 0 when it could not start. Synchronous: the exit code, -1 when it could not start.
+long Execute(const wxArrayString& argv, int flags);
 // Opens an address or an HTML file in the browser.
 bool OpenUrlInBrowser(const wxString& url);
 

@@ -9,7 +9,7 @@
 bool DoRunProgram(const wxArrayString& argv, int flags) {
     if (argv.IsEmpty() || argv[0].empty()) return false;
     const bool sync = (flags & wxEXEC_SYNC) != 0;
-    const long result = enginehost::Execute(argv, sync);
+    const long result = enginehost::Execute(argv, flags);
     // Asynchronous: a process id, 0 when nothing started. Synchronous: the program's exit code,
     // -1 when it could not be started; any exit code means it ran.
     const bool started = sync ? result != -1 : result != 0;
