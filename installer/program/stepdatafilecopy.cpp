@@ -10,10 +10,9 @@
 
 namespace {
 
-// Writes go out in large blocks straight from the source's bytes: an entry of the program's
-// table is served in place, so nothing is copied in memory on the way to the disk.
-const uint32_t kCopyBlockSize = 0x100000;
-
+// Writes go out in large blocks straight from the source's bytes: a mapped source (an entry of
+// the program's table is served in place, a disk file is mapped by the system) is never copied
+// in memory on its way to the disk.
 bool IsProgramLike(const wxFileName& source) {
     static const wxChar* const kExtensions[] = {wxT("exe"), wxT("dll"), wxT("8be"),
                                                 wxT("8bf"), wxT("8bi"), wxT("8li")};
@@ -27,7 +26,31 @@ bool IsProgramLike(const wxFileName& source) {
 }  // namespace
 
 bool CopyOpenFile(FileSys* targetFileSys, OruFile* source, const wxString& targetPath) {
-    return targetFileSys->CopyFrom(source, targetPath, kCopyBlockSize, nullptr, nullptr, nullptr);
+    const int64_t start = source->Tell();
+    const int64_t size = source->GetSize();
+    const char* bytes = nullptr;
+    if (start >= 0 && size > start) bytes = static_cast<const char*>(source->Map(OruFile::kMapRead));
+    if (!bytes) {
+        // Nothing to map (an empty file, or a file that can't be mapped): the plain copy.
+        return targetFileSys->CopyFrom(source, targetPath, kCopyBlockSize, nullptr, nullptr,
+                                       nullptr);
+    }
+    bool ok = false;
+    if (OruFile* out = targetFileSys->Create(targetPath)) {
+        int64_t remaining = size - start;
+        const char* next = bytes + start;
+        while (remaining > 0) {
+            const uint32_t n =
+                remaining < kCopyBlockSize ? static_cast<uint32_t>(remaining) : kCopyBlockSize;
+            if (out->Write(next, n) != n) break;
+            next += n;
+            remaining -= n;
+        }
+        ok = remaining == 0;
+        out->UnmapAndClose();
+    }
+    source->Unmap();
+    return ok;
 }
 
 bool RemoveCopiedFile(const wxFileName& target) {

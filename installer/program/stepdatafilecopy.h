@@ -27,8 +27,13 @@ public:
 // The exit code of the process when the user aborts after a failed copy.
 const int kAbortExitCode = 3;
 
+// Copies are written in blocks of this size.
+const uint32_t kCopyBlockSize = 8u << 20;
+
 // Copies an open file, from its current position to its end, to a new file of a file system;
-// the source's position is put back. True when every byte was written.
+// the source's position stays where it was. A mappable source (an entry of the program's table
+// is served in place) is written straight from its bytes, with no copy in memory on the way.
+// True when every byte was written.
 bool CopyOpenFile(FileSys* targetFileSys, OruFile* source, const wxString& targetPath);
 // The undo of both copy kinds: deletes the target; false when it is missing or stays.
 bool RemoveCopiedFile(const wxFileName& target);

@@ -27,7 +27,8 @@ bool siLocalFileCopyStep::OnInstall() {
                    src);
         return false;
     }
-    const bool ok = CopyOpenFile(diskFileSys, file, dst);
+    // The disk file system's own copy: a copied program stays executable.
+    const bool ok = diskFileSys->CopyFrom(file, dst, kCopyBlockSize, nullptr, nullptr, nullptr);
     if (ok) byteCount = static_cast<uint64_t>(file->GetSize());
     file->UnmapAndClose();
     if (!ok) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <stdlib.h>
+#include <gtest/gtest.h>
 #include <wx/log.h>
 #include <wx/string.h>
 
@@ -126,6 +127,67 @@ public:
     }
     wxString GetEulaText() override { return wxString(); }
     std::function<void(TestProgram&)> productSteps;
+};
+
+}  // namespace enginetest
+
+namespace enginetest {
+
+// The bytes of a program file table holding the entries in order (names with backslashes).
+inline std::string BuildTable(const std::vector<std::pair<std::string, std::string>>& entries) {
+    auto put32 = [](std::string& out, uint32_t v) {
+        for (int i = 0; i < 4; ++i) out.push_back(static_cast<char>((v >> (8 * i)) & 0xff));
+    };
+    uint32_t indexSize = 0;
+    for (const auto& e : entries) indexSize += static_cast<uint32_t>(e.first.size()) + 1 + 12;
+    std::string table;
+    put32(table, indexSize);
+    uint32_t offset = indexSize;
+    for (const auto& e : entries) {
+        table += e.first;
+        table.push_back('\0');
+        put32(table, offset);
+        put32(table, static_cast<uint32_t>(e.second.size()));
+        put32(table, 0);
+        offset += static_cast<uint32_t>(e.second.size());
+    }
+    for (const auto& e : entries) table += e.second;
+    return table;
+}
+
+}  // namespace enginetest
+
+namespace enginetest {
+
+// A fresh emulated machine (WINHOST_ROOT in a temporary folder) with the host's defaults: NT 10.0,
+// 64-bit, no scripted answers. The engine's process-wide lists and caches start empty.
+class TempHostTest : public ::testing::Test {
+protected:
+    TempHostTest()
+        : root_("WINHOST_ROOT", host.path().string()),
+          family_("WINHOST_OS_FAMILY", "NT"),
+          version_("WINHOST_OS_VERSION", "10.0"),
+          bits_("WINHOST_OS_64BIT", "1"),
+          answers_("WINHOST_ANSWERS", ""),
+          user_("WINHOST_USER_NAME", "ann") {}
+    void SetUp() override {
+        ResetCreateDirStepList();
+        ResetArchitectureCache();
+        InstallerProgramBase::SetForcedArchitecture(0);
+        InstallerProgramBase::SetRunMode(kRunModeInstall);
+    }
+    void TearDown() override {
+        ResetCreateDirStepList();
+        ResetArchitectureCache();
+        InstallerProgramBase::SetRunMode(kRunModeNothing);
+    }
+    std::string Root() const { return host.path().string(); }
+
+    TempDir host;
+    TempDir scratch;  // outside the machine
+
+private:
+    ScopedEnv root_, family_, version_, bits_, answers_, user_;
 };
 
 }  // namespace enginetest

@@ -1,0 +1,173 @@
+// A whole small installation into a temporary host, its record, and its undo from the record.
+#include <gtest/gtest.h>
+
+#include <wx/fileconf.h>
+
+#include "base/datafilesys.h"
+#include "base/diskfilesys.h"
+#include "enginefixture.h"
+#include "installer/enginehost.h"
+#include "installer/program/stepcreatedir.h"
+#include "installer/program/stepcreateshortcut.h"
+#include "installer/program/steplocalfilecopy.h"
+#include "installer/program/stepregistry.h"
+#include "installer/program/steprunprogram.h"
+
+using namespace enginetest;
+
+namespace {
+
+const char kProgramScript[] = "#!/bin/sh\nexit 0\n";
+
+std::string SmallTable() {
+    return BuildTable({
+        {"Files\\App\\Read me.txt", "Read me\r\n"},
+        {"Files\\App\\Help\\index.html", "<html></html>\n"},
+        {"Files\\App\\Help\\de\\seite.html", "<html>de</html>\n"},
+        {"Files\\App64\\Tessaline Amber 8.exe", kProgramScript},
+        {"Files\\App32\\Tessaline Amber 8.exe", kProgramScript},
+        {"Files\\Internal\\Eula.txt", "licence\n"},
+    });
+}
+
+// Replaces every occurrence of `from` in `text`.
+std::string ReplaceAll(std::string text, const std::string& from, const std::string& to) {
+    for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
+        text.replace(at, from.size(), to);
+    }
+    return text;
+}
+
+class EngineRunTest : public TempHostTest {
+protected:
+    void SetUp() override {
+        TempHostTest::SetUp();
+        GetCreatedFolders().Clear();
+        table = SmallTable();
+        // The host's own folders exist before anything is installed.
+        desktop = enginehost::GetShellFolderPath(0x10);
+        programs = enginehost::GetShellFolderPath(0x02);
+        tempFolder = enginehost::GetSpecialFolder(0).GetPath();
+        ASSERT_FALSE(desktop.empty());
+        ASSERT_FALSE(tempFolder.empty());
+        setupProgram = scratch / "Tessaline Amber 8 Setup.exe";
+        WriteWholeFile(setupProgram, "the setup program");
+    }
+
+    // A program object as the setup makes one: names, file systems, configuration, record.
+    void Prepare(TestProgram& program) {
+        program.SetProductString(1, wxT("Corvanel"));
+        program.SetProductString(2, wxT("Tessaline Amber 8"));
+        program.SetProductString(3, wxT("Tessaline Amber 8"));
+        program.SetProductString(4, wxT("Tessaline Amber 8"));
+        program.SetVersionText(wxT("8.1.0"));
+        program.SetScope(0);
+        program.SetPayloadFileSys(new DataFileSys(table.data(), table.size()));
+        program.SetDiskFileSys(CreateDiskFileSys());
+        program.CreatePrototypes();
+        program.SetConfig(new wxFileConfig(wxEmptyString, wxEmptyString,
+                                           wxString(Root() + "/settings.ini"), wxEmptyString,
+                                           wxCONFIG_USE_LOCAL_FILE));
+        program.GetConfig()->SetExpandEnvVars(false);
+        program.SetRecordFile(new StepRecordFile());
+    }
+
+    std::map<std::string, std::string> Snapshot() {
+        // The settings file is checked value by value; the temporary folder must be left empty.
+        return SnapshotTree(host.path(), {"settings.ini"});
+    }
+
+    std::string table;
+    wxString desktop, programs, tempFolder;
+    std::string setupProgram;
+    LogCapture log;
+};
+
+TEST_F(EngineRunTest, InstallThenUndoFromTheRecordLeavesTheHostAsItWas) {
+    const auto before = Snapshot();
+    wxString installFolder;
+    {
+        TestProgram program;
+        Prepare(program);
+        program.SetInstallFolder(wxFileName::DirName(
+            program.GetProgramFilesFolder().GetPath() + wxT("/Tessaline Amber 8")));
+        installFolder = program.GetInstallFolder().GetPath();
+        program.productSteps = [&](TestProgram& p) {
+            EXPECT_TRUE(p.AddPayloadCopySteps(wxFileName::DirName(wxT("Files\\App"), wxPATH_DOS),
+                                              p.GetInstallFolder(), true, 2));
+            EXPECT_TRUE(p.AddPayloadCopySteps(
+                wxFileName::DirName(wxT("Files\\App64"), wxPATH_DOS), p.GetInstallFolder(), true,
+                2));
+            p.AddStep(new siLocalFileCopyStep(
+                wxFileName(wxString(setupProgram)),
+                p.GetInstallFolderFile(p.GetExecutableName(wxT("Uninstall")))));
+        };
+        program.PrepareInstall();
+        const wxFileName productProgram = program.GetInstallFolderFile(wxT("Tessaline Amber 8.exe"));
+        // What the pages add: a desktop shortcut, one more setting, and the finish page's start.
+        program.AddStep(new siCreateShortcutStep(productProgram, wxFileName::DirName(desktop),
+                                                 wxT("Tessaline Amber 8")));
+        program.AddStep(new siRegistrySetValueStep(
+            wxT("/Paths/Legacy"), wxT(" C:\\Corvanel\\Tessaline 100% $HOME"), wxEmptyString, false));
+        program.AddStep(new siRunProgramStep(productProgram.GetFullPath()));
+
+        std::vector<int> results;
+        int result;
+        while ((result = program.ExecuteNextStep()) != kStepsFinished) results.push_back(result);
+        EXPECT_EQ(results, std::vector<int>(program.GetNumberOfSteps(), kStepDone));
+        EXPECT_TRUE(log.errors.empty()) << log.errors[0];
+        EXPECT_EQ(program.GetByteTotal(), 9u + 14u + 16u + (sizeof kProgramScript - 1) + 17u);
+
+        const std::string folder = installFolder.ToStdString();
+        EXPECT_EQ(ReadWholeFile(folder + "/Read me.txt"), "Read me\r\n");
+        EXPECT_EQ(ReadWholeFile(folder + "/Help/de/seite.html"), "<html>de</html>\n");
+        EXPECT_EQ(ReadWholeFile(folder + "/Tessaline Amber 8.exe"), kProgramScript);
+        EXPECT_EQ(ReadWholeFile(folder + "/Uninstall.exe"), "the setup program");
+        EXPECT_TRUE(fs::exists(desktop.ToStdString() + "/Tessaline Amber 8.desktop"));
+        wxString value;
+        EXPECT_TRUE(program.GetConfig()->Read(wxT("/InstallationDir"), &value));
+        EXPECT_EQ(value, installFolder);
+        EXPECT_TRUE(program.HasInstallationDir());
+        program.GetConfig()->Flush();
+        // Closing the record puts it into the installation folder.
+        program.DeleteRecordFile();
+        EXPECT_TRUE(fs::exists(folder + "/Uninstall.log"));
+    }
+
+    const std::string record = ReadWholeFile(installFolder.ToStdString() + "/Uninstall.log");
+    const std::string golden = ReadWholeFile(SETUP_SOURCE_DIR "/tests/installer/golden/small-run.log");
+    EXPECT_EQ(ReplaceAll(record, Root(), "@HOST@"), golden);
+
+    {
+        // The uninstaller, in a later process: its record copy in the temporary folder.
+        InstallerProgramBase::SetRunMode(kRunModeUninstall);
+        ResetCreateDirStepList();
+        TestProgram uninstaller;
+        Prepare(uninstaller);
+        ASSERT_TRUE(uninstaller.LoadInstallationDir());
+        const wxFileName copy = uninstaller.GetTempRecordPath();
+        ASSERT_TRUE(wxCopyFile(uninstaller.GetInstalledRecordPath().GetFullPath(),
+                               copy.GetFullPath()));
+        uninstaller.GetRecordFile()->Open(copy);
+        const int count = uninstaller.RebuildStepsFromRecord();
+        EXPECT_EQ(count, 12);  // every step but the run-program step
+        ASSERT_TRUE(wxRemoveFile(uninstaller.GetInstalledRecordPath().GetFullPath()));
+        for (int i = count - 1; i >= 0; --i) {
+            EXPECT_TRUE(uninstaller.GetStep(i)->Uninstall()) << i;
+        }
+        uninstaller.GetRecordFile()->SetFlushOnClose();
+        uninstaller.DeleteRecordFile();
+        ASSERT_TRUE(wxRemoveFile(copy.GetFullPath()));
+        DeleteCreatedDirs();
+        EXPECT_FALSE(uninstaller.HasInstallationDir());
+        wxString legacy;
+        EXPECT_FALSE(uninstaller.GetConfig()->Read(wxT("/Paths/Legacy"), &legacy));
+    }
+    EXPECT_TRUE(log.errors.empty()) << log.errors[0];
+    // Files, folders and the shortcut are gone; the desktop, which had a folder step for the
+    // shortcut, and Program Files stay.
+    EXPECT_EQ(Snapshot(), before);
+    EXPECT_TRUE(fs::is_directory(desktop.ToStdString()));
+}
+
+}  // namespace

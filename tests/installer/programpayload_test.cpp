@@ -1,0 +1,214 @@
+// The product's copy steps over the sample table, and the architecture rule.
+#include <gtest/gtest.h>
+
+#include "base/datafilesys.h"
+#include "base/diskfilesys.h"
+#include "enginefixture.h"
+#include "installer/program/stepcreatedir.h"
+#include "installer/program/stepdatafilecopy.h"
+
+using namespace enginetest;
+
+namespace {
+
+const wxString kDisplayName = wxT("Tessaline Amber 8");
+
+class PayloadTest : public TempHostTest {
+protected:
+    void SetUp() override {
+        TempHostTest::SetUp();
+        sample = ReadWholeFile(SETUP_BINARY_DIR "/payload/payload.tbl");
+        ASSERT_FALSE(sample.empty()) << "the sample table is built with the project";
+    }
+    void Use(const std::string& table) {
+        program.SetPayloadFileSys(new DataFileSys(table.data(), table.size()));
+        program.SetProductString(2, kDisplayName);
+    }
+    // The steps as "D <folder>" and "C <source> -> <target>" lines.
+    std::vector<std::string> Steps() {
+        std::vector<std::string> lines;
+        for (int i = 0; i < program.GetNumberOfSteps(); ++i) {
+            siStep* step = program.GetStep(i);
+            if (auto* dir = dynamic_cast<siCreateDirStep*>(step)) {
+                lines.push_back("D " + dir->GetFolder().GetPath().ToStdString());
+            } else if (auto* copy = dynamic_cast<siDataFileCopyStep*>(step)) {
+                lines.push_back("C " + copy->GetSource().GetFullPath(wxPATH_DOS).ToStdString() +
+                                " -> " + copy->GetTarget().GetFullPath().ToStdString());
+            }
+        }
+        return lines;
+    }
+    // Every file entry of the table below a folder, in table order.
+    std::vector<std::string> EntriesBelow(const std::string& folder) {
+        std::vector<std::string> names;
+        Utf8StringList list;
+        program.GetPayloadFileSys()->List(list, "*.*", 1 | 4);
+        for (uint32_t i = 0; i < list.count; ++i) {
+            std::string name = list.items[i].c_str();
+            if (name.compare(0, folder.size(), folder) == 0) names.push_back(name);
+        }
+        return names;
+    }
+
+    std::string sample;
+    TestProgram program;
+};
+
+std::string Native(std::string name) {
+    for (char& c : name) {
+        if (c == '\\') c = '/';
+    }
+    return name;
+}
+
+TEST_F(PayloadTest, StripCountsAndOneFolderStepBeforeEachFolder) {
+    Use(sample);
+    const std::vector<std::string> entries = EntriesBelow("Files\\App\\");
+    ASSERT_GT(entries.size(), 20u);
+    for (int strip : {0, 2}) {
+        SCOPED_TRACE(strip);
+        ResetCreateDirStepList();
+        TestProgram fresh;
+        fresh.SetPayloadFileSys(new DataFileSys(sample.data(), sample.size()));
+        fresh.SetProductString(2, kDisplayName);
+        ASSERT_TRUE(fresh.AddPayloadCopySteps(wxFileName::DirName(wxT("Files\\App"), wxPATH_DOS),
+                                              wxFileName::DirName(wxT("/T")), true, strip));
+        std::set<std::string> folders, filesSeen;
+        std::set<std::string> expectedTargets;
+        for (const std::string& e : entries) {
+            const std::string rel = strip == 2 ? e.substr(std::string("Files\\App\\").size()) : e;
+            expectedTargets.insert("/T/" + Native(rel));
+        }
+        int copies = 0;
+        for (int i = 0; i < fresh.GetNumberOfSteps(); ++i) {
+            siStep* step = fresh.GetStep(i);
+            EXPECT_EQ(step->GetRecordId(), i + 1);
+            if (auto* dir = dynamic_cast<siCreateDirStep*>(step)) {
+                EXPECT_TRUE(folders.insert(dir->GetFolder().GetPath().ToStdString()).second);
+                continue;
+            }
+            auto* copy = dynamic_cast<siDataFileCopyStep*>(step);
+            ASSERT_NE(copy, nullptr);
+            ++copies;
+            // Its folder's step came before it.
+            EXPECT_EQ(folders.count(copy->GetTarget().GetPath().ToStdString()), 1u);
+            const std::string target = copy->GetTarget().GetFullPath().ToStdString();
+            EXPECT_EQ(expectedTargets.count(target), 1u) << target;
+            filesSeen.insert(target);
+        }
+        EXPECT_EQ(copies, static_cast<int>(entries.size()));
+        EXPECT_EQ(filesSeen, expectedTargets);
+        EXPECT_EQ(folders.count(strip == 2 ? "/T" : "/T/Files/App"), 1u);
+        EXPECT_EQ(folders.count(strip == 2 ? "/T/Help/de" : "/T/Files/App/Help/de"), 1u);
+    }
+}
+
+TEST_F(PayloadTest, ProgramIsRenamedAndFoldersGetOneStep) {
+    Use(BuildTable({{"Files\\App\\a.txt", "a"},
+                    {"Files\\App\\tool.EXE", "t"},
+                    {"Files\\App64\\Tessaline Amber 8 x64.exe", "p"},
+                    {"de_DE\\Files\\App\\x.exe", "x"},
+                    {"de_DE\\Files\\App\\Lies mich.txt", "l"},
+                    {"Files\\Deep\\Only\\z.txt", "z"}}));
+    const wxFileName target = wxFileName::DirName(wxT("/T"));
+    EXPECT_TRUE(program.AddPayloadCopySteps(wxFileName::DirName(wxT("Files\\App"), wxPATH_DOS),
+                                            target, true, 2));
+    EXPECT_TRUE(program.AddPayloadCopySteps(wxFileName::DirName(wxT("Files\\App64"), wxPATH_DOS),
+                                            target, true, 2));
+    EXPECT_TRUE(program.AddPayloadCopySteps(
+        wxFileName::DirName(wxT("de_DE\\Files\\App"), wxPATH_DOS), target, true, 3));
+    // A folder that holds only folders: nothing, and false, when not recursive.
+    EXPECT_FALSE(program.AddPayloadCopySteps(wxFileName::DirName(wxT("Files\\Deep"), wxPATH_DOS),
+                                             target, false, 0));
+    EXPECT_EQ(Steps(), (std::vector<std::string>{
+                           "D /T",
+                           "C Files\\App\\a.txt -> /T/a.txt",
+                           "C Files\\App\\tool.EXE -> /T/tool.EXE",
+                           "C Files\\App64\\Tessaline Amber 8 x64.exe -> /T/Tessaline Amber 8.exe",
+                           "C de_DE\\Files\\App\\x.exe -> /T/x.exe",
+                           "C de_DE\\Files\\App\\Lies mich.txt -> /T/Lies mich.txt",
+                       }));
+    // Not recursive, strip 0: the table's own path below the target.
+    ResetCreateDirStepList();
+    TestProgram other;
+    other.SetPayloadFileSys(new DataFileSys(nullptr));
+    EXPECT_FALSE(other.AddPayloadCopySteps(wxFileName::DirName(wxT("Files\\App"), wxPATH_DOS),
+                                           target, true, 0));
+    EXPECT_EQ(other.GetNumberOfSteps(), 0);
+}
+
+TEST_F(PayloadTest, ArchitectureRule) {
+    const std::string with64 = BuildTable({{"Files\\App64\\p.exe", "6"}, {"Files\\App32\\p.exe", "3"}});
+    const std::string without64 = BuildTable({{"Files\\App32\\p.exe", "3"}});
+    struct Case {
+        bool has64;
+        int forced;
+        bool host64;
+        bool install64;
+    } cases[] = {
+        {true, 0, true, true},     {true, 0, false, false},  {true, 32, true, false},
+        {true, 32, false, false},  {true, 64, true, true},   {true, 64, false, true},
+        {false, 0, true, false},   {false, 0, false, false}, {false, 32, true, false},
+        {false, 32, false, false}, {false, 64, true, false}, {false, 64, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "App64 " << c.has64 << ", forced " << c.forced
+                                        << ", host " << (c.host64 ? 64 : 32));
+        ScopedEnv bits("WINHOST_OS_64BIT", c.host64 ? "1" : "0");
+        ResetArchitectureCache();
+        InstallerProgramBase::SetForcedArchitecture(c.forced);
+        TestProgram p;
+        const std::string& table = c.has64 ? with64 : without64;
+        p.SetPayloadFileSys(new DataFileSys(table.data(), table.size()));
+        p.SetProductString(1, wxT("Corvanel"));
+        p.SetProductString(2, kDisplayName);
+        EXPECT_EQ(p.PayloadHas64BitBuild(), c.has64);
+        EXPECT_EQ(p.IsInstall64Bit(), c.install64);
+        const bool differs = c.install64 != c.host64;
+        EXPECT_EQ(p.ArchitectureDiffers(), differs);
+        const wxString suffix = !differs ? wxT("") : c.host64 ? wxT(" (32-bit)") : wxT(" (64-bit)");
+        EXPECT_EQ(p.GetExecutableName(wxT("Uninstall")), wxT("Uninstall") + suffix + wxT(".exe"));
+        EXPECT_EQ(p.GetEntryTitle(), wxT("Corvanel ") + kDisplayName + suffix);
+        // The 64-bit build goes to the 64-bit Program Files, the 32-bit one to the 32-bit program's.
+        const wxString folder = p.GetProgramFilesFolder().GetPath();
+        const wxString expected = (c.install64 || !c.host64) ? wxT("/Program Files")
+                                                             : wxT("/Program Files (x86)");
+        EXPECT_EQ(folder, wxString(Root()) + expected);
+    }
+    InstallerProgramBase::SetForcedArchitecture(0);
+}
+
+TEST_F(PayloadTest, TableQuestions) {
+    Use(sample);
+    EXPECT_TRUE(program.PayloadHasProgram());
+    EXPECT_TRUE(program.PayloadHasHelp());
+    TestProgram bare;
+    const std::string table = BuildTable({{"Files\\App\\readme.txt", "r"},
+                                          {"Files\\App\\Sub\\tool.exe", "t"}});
+    bare.SetPayloadFileSys(new DataFileSys(table.data(), table.size()));
+    EXPECT_FALSE(bare.PayloadHasProgram());
+    EXPECT_FALSE(bare.PayloadHasHelp());
+}
+
+TEST_F(PayloadTest, ShellFoldersFollowTheScope) {
+    program.SetScope(0);
+    EXPECT_EQ(program.GetDesktopFolder().GetPath(), wxString(Root() + "/Users/ann/Desktop"));
+    program.SetScope(1);
+    EXPECT_EQ(program.GetDesktopFolder().GetPath(), wxString(Root() + "/Users/Public/Desktop"));
+    EXPECT_TRUE(HasCommonFolders());
+    {
+        ScopedEnv family("WINHOST_OS_FAMILY", "9x");
+        ScopedEnv version("WINHOST_OS_VERSION", "4.0");
+        EXPECT_FALSE(HasCommonFolders());
+        EXPECT_EQ(program.GetProgramsFolder().GetPath(),
+                  wxString(Root() +
+                           "/Users/ann/AppData/Roaming/Microsoft/Windows/Start Menu/Programs"));
+    }
+    {
+        ScopedEnv family("WINHOST_OS_FAMILY", "9x");
+        ScopedEnv version("WINHOST_OS_VERSION", "4.10");
+        EXPECT_TRUE(HasCommonFolders());
+    }
+}
+
+}  // namespace
