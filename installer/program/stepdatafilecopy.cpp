@@ -29,7 +29,8 @@ bool CopyOpenFile(FileSys* targetFileSys, OruFile* source, const wxString& targe
     const int64_t start = source->Tell();
     const int64_t size = source->GetSize();
     const char* bytes = nullptr;
-    if (start >= 0 && size > start) bytes = static_cast<const char*>(source->Map(OruFile::kMapRead));
+    if (start >= 0 && size > start)
+        bytes = static_cast<const char*>(source->Map(OruFile::kMapRead));
     if (!bytes) {
         // Nothing to map (an empty file, or a file that can't be mapped): the plain copy.
         return targetFileSys->CopyFrom(source, targetPath, kCopyBlockSize, nullptr, nullptr,

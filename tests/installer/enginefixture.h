@@ -2,8 +2,8 @@
 // log capture, and whole-file helpers.
 #pragma once
 
-#include <stdlib.h>
 #include <gtest/gtest.h>
+#include <stdlib.h>
 #include <wx/log.h>
 #include <wx/string.h>
 

@@ -1,6 +1,5 @@
 // A whole small installation into a temporary host, its record, and its undo from the record.
 #include <gtest/gtest.h>
-
 #include <wx/fileconf.h>
 
 #include "base/datafilesys.h"
@@ -32,7 +31,8 @@ std::string SmallTable() {
 
 // Replaces every occurrence of `from` in `text`.
 std::string ReplaceAll(std::string text, const std::string& from, const std::string& to) {
-    for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
+    for (size_t at = text.find(from); at != std::string::npos;
+         at = text.find(from, at + to.size())) {
         text.replace(at, from.size(), to);
     }
     return text;
@@ -45,6 +45,9 @@ protected:
         GetCreatedFolders().Clear();
         table = SmallTable();
         // The host's own folders exist before anything is installed.
+        for (int kind = 0; kind <= 5; ++kind) enginehost::GetSpecialFolder(kind);
+        for (int csidl : {0x10, 0x19, 0x02, 0x17, 0x26, 0x2a})
+            enginehost::GetShellFolderPath(csidl);
         desktop = enginehost::GetShellFolderPath(0x10);
         programs = enginehost::GetShellFolderPath(0x02);
         tempFolder = enginehost::GetSpecialFolder(0).GetPath();
@@ -89,26 +92,27 @@ TEST_F(EngineRunTest, InstallThenUndoFromTheRecordLeavesTheHostAsItWas) {
     {
         TestProgram program;
         Prepare(program);
-        program.SetInstallFolder(wxFileName::DirName(
-            program.GetProgramFilesFolder().GetPath() + wxT("/Tessaline Amber 8")));
+        program.SetInstallFolder(wxFileName::DirName(program.GetProgramFilesFolder().GetPath() +
+                                                     wxT("/Tessaline Amber 8")));
         installFolder = program.GetInstallFolder().GetPath();
         program.productSteps = [&](TestProgram& p) {
             EXPECT_TRUE(p.AddPayloadCopySteps(wxFileName::DirName(wxT("Files\\App"), wxPATH_DOS),
                                               p.GetInstallFolder(), true, 2));
-            EXPECT_TRUE(p.AddPayloadCopySteps(
-                wxFileName::DirName(wxT("Files\\App64"), wxPATH_DOS), p.GetInstallFolder(), true,
-                2));
+            EXPECT_TRUE(p.AddPayloadCopySteps(wxFileName::DirName(wxT("Files\\App64"), wxPATH_DOS),
+                                              p.GetInstallFolder(), true, 2));
             p.AddStep(new siLocalFileCopyStep(
                 wxFileName(wxString(setupProgram)),
                 p.GetInstallFolderFile(p.GetExecutableName(wxT("Uninstall")))));
         };
         program.PrepareInstall();
-        const wxFileName productProgram = program.GetInstallFolderFile(wxT("Tessaline Amber 8.exe"));
+        const wxFileName productProgram =
+            program.GetInstallFolderFile(wxT("Tessaline Amber 8.exe"));
         // What the pages add: a desktop shortcut, one more setting, and the finish page's start.
         program.AddStep(new siCreateShortcutStep(productProgram, wxFileName::DirName(desktop),
                                                  wxT("Tessaline Amber 8")));
-        program.AddStep(new siRegistrySetValueStep(
-            wxT("/Paths/Legacy"), wxT(" C:\\Corvanel\\Tessaline 100% $HOME"), wxEmptyString, false));
+        program.AddStep(new siRegistrySetValueStep(wxT("/Paths/Legacy"),
+                                                   wxT(" C:\\Corvanel\\Tessaline 100% $HOME"),
+                                                   wxEmptyString, false));
         program.AddStep(new siRunProgramStep(productProgram.GetFullPath()));
 
         std::vector<int> results;
@@ -135,7 +139,8 @@ TEST_F(EngineRunTest, InstallThenUndoFromTheRecordLeavesTheHostAsItWas) {
     }
 
     const std::string record = ReadWholeFile(installFolder.ToStdString() + "/Uninstall.log");
-    const std::string golden = ReadWholeFile(SETUP_SOURCE_DIR "/tests/installer/golden/small-run.log");
+    const std::string golden =
+        ReadWholeFile(SETUP_SOURCE_DIR "/tests/installer/golden/small-run.log");
     EXPECT_EQ(ReplaceAll(record, Root(), "@HOST@"), golden);
 
     {
@@ -146,8 +151,8 @@ TEST_F(EngineRunTest, InstallThenUndoFromTheRecordLeavesTheHostAsItWas) {
         Prepare(uninstaller);
         ASSERT_TRUE(uninstaller.LoadInstallationDir());
         const wxFileName copy = uninstaller.GetTempRecordPath();
-        ASSERT_TRUE(wxCopyFile(uninstaller.GetInstalledRecordPath().GetFullPath(),
-                               copy.GetFullPath()));
+        ASSERT_TRUE(
+            wxCopyFile(uninstaller.GetInstalledRecordPath().GetFullPath(), copy.GetFullPath()));
         uninstaller.GetRecordFile()->Open(copy);
         const int count = uninstaller.RebuildStepsFromRecord();
         EXPECT_EQ(count, 12);  // every step but the run-program step

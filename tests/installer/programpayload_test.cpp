@@ -138,7 +138,8 @@ TEST_F(PayloadTest, ProgramIsRenamedAndFoldersGetOneStep) {
 }
 
 TEST_F(PayloadTest, ArchitectureRule) {
-    const std::string with64 = BuildTable({{"Files\\App64\\p.exe", "6"}, {"Files\\App32\\p.exe", "3"}});
+    const std::string with64 =
+        BuildTable({{"Files\\App64\\p.exe", "6"}, {"Files\\App32\\p.exe", "3"}});
     const std::string without64 = BuildTable({{"Files\\App32\\p.exe", "3"}});
     struct Case {
         bool has64;
@@ -169,10 +170,11 @@ TEST_F(PayloadTest, ArchitectureRule) {
         const wxString suffix = !differs ? wxT("") : c.host64 ? wxT(" (32-bit)") : wxT(" (64-bit)");
         EXPECT_EQ(p.GetExecutableName(wxT("Uninstall")), wxT("Uninstall") + suffix + wxT(".exe"));
         EXPECT_EQ(p.GetEntryTitle(), wxT("Corvanel ") + kDisplayName + suffix);
-        // The 64-bit build goes to the 64-bit Program Files, the 32-bit one to the 32-bit program's.
+        // The 64-bit build goes to the 64-bit Program Files, the 32-bit one to the 32-bit
+        // program's.
         const wxString folder = p.GetProgramFilesFolder().GetPath();
-        const wxString expected = (c.install64 || !c.host64) ? wxT("/Program Files")
-                                                             : wxT("/Program Files (x86)");
+        const wxString expected =
+            (c.install64 || !c.host64) ? wxT("/Program Files") : wxT("/Program Files (x86)");
         EXPECT_EQ(folder, wxString(Root()) + expected);
     }
     InstallerProgramBase::SetForcedArchitecture(0);
@@ -183,8 +185,8 @@ TEST_F(PayloadTest, TableQuestions) {
     EXPECT_TRUE(program.PayloadHasProgram());
     EXPECT_TRUE(program.PayloadHasHelp());
     TestProgram bare;
-    const std::string table = BuildTable({{"Files\\App\\readme.txt", "r"},
-                                          {"Files\\App\\Sub\\tool.exe", "t"}});
+    const std::string table =
+        BuildTable({{"Files\\App\\readme.txt", "r"}, {"Files\\App\\Sub\\tool.exe", "t"}});
     bare.SetPayloadFileSys(new DataFileSys(table.data(), table.size()));
     EXPECT_FALSE(bare.PayloadHasProgram());
     EXPECT_FALSE(bare.PayloadHasHelp());
@@ -200,9 +202,9 @@ TEST_F(PayloadTest, ShellFoldersFollowTheScope) {
         ScopedEnv family("WINHOST_OS_FAMILY", "9x");
         ScopedEnv version("WINHOST_OS_VERSION", "4.0");
         EXPECT_FALSE(HasCommonFolders());
-        EXPECT_EQ(program.GetProgramsFolder().GetPath(),
-                  wxString(Root() +
-                           "/Users/ann/AppData/Roaming/Microsoft/Windows/Start Menu/Programs"));
+        EXPECT_EQ(
+            program.GetProgramsFolder().GetPath(),
+            wxString(Root() + "/Users/ann/AppData/Roaming/Microsoft/Windows/Start Menu/Programs"));
     }
     {
         ScopedEnv family("WINHOST_OS_FAMILY", "9x");

@@ -1,12 +1,12 @@
 // The copy steps: errors, the Retry/Cancel box with scripted answers, the abort's exit code.
-#include <gtest/gtest.h>
+#include "installer/program/stepdatafilecopy.h"
 
+#include <gtest/gtest.h>
 #include <wx/msgdlg.h>
 
 #include "base/datafilesys.h"
 #include "base/diskfilesys.h"
 #include "enginefixture.h"
-#include "installer/program/stepdatafilecopy.h"
 #include "installer/program/steplocalfilecopy.h"
 #include "platform/msgbox.h"
 
@@ -93,7 +93,7 @@ TEST_F(CopyStepTest, RetryAndCancelNoTryAgain) {
         std::initializer_list<winhost::Answer> answers;
         std::vector<long> styles;
     };
-    const long rc = winhost::kRetryCancelStyle;
+    const long rc = winhost::kRetryCancelStyle | wxICON_ERROR;
     const long yn = wxYES_NO | wxICON_QUESTION | wxCENTRE;
     const Case cases[] = {
         {1, {winhost::Answer::Retry}, {rc}},
@@ -138,8 +138,8 @@ TEST_F(CopyStepTest, HintsForAnExistingTarget) {
     ASSERT_EQ(shown.size(), 2u);
     EXPECT_TRUE(shown[0].message.EndsWith(
         wxT("\nPerhaps a previous version of the software is still running?")));
-    EXPECT_TRUE(
-        shown[1].message.EndsWith(wxT("\nPerhaps the file is still in use by another application?")));
+    EXPECT_TRUE(shown[1].message.EndsWith(
+        wxT("\nPerhaps the file is still in use by another application?")));
 }
 
 TEST_F(CopyStepTest, CancelThenYesEndsTheProcessWithCode3) {
@@ -160,7 +160,8 @@ TEST_F(CopyStepTest, LocalCopyErrorsHaveNoBox) {
     const std::string source = scratch / "setup.exe";
     WriteWholeFile(source, "setup");
     fs::permissions(source, fs::perms::owner_all);
-    siLocalFileCopyStep ok{wxFileName(wxString(source)), wxFileName(wxString(scratch / "Uninstall.exe"))};
+    siLocalFileCopyStep ok{wxFileName(wxString(source)),
+                           wxFileName(wxString(scratch / "Uninstall.exe"))};
     ok.SetContext(1, nullptr, nullptr, nullptr, &disk);
     EXPECT_TRUE(ok.DoInstall());
     EXPECT_EQ(ok.GetByteCount(), 5u);
