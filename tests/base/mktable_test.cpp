@@ -129,7 +129,7 @@ TEST(Mktable, RefusesBadNamesWithAMessage) {
         {"a\\..\\c.bin\n", "\"..\""},     {"../c.bin\n", "\"..\""},
         {"c.bin\nC.BIN\n", "collides"},   {"A\\B.TXT\nc.bin\na\\b.txt\n", "collides"},
         {"c.bin\n", "not listed"},        {"c.bin\na\\b.txt\nnone.txt\n", "no file"},
-        {"a\\\\b.txt\nc.bin\n", "empty"},
+        {"a\\\\b.txt\nc.bin\n", "empty"}, {"\xff.bin\n", "UTF-8"},
     };
     TempDir dir;
     WriteWholeFile(dir.path() / "in/a/b.txt", "xyz");
@@ -206,4 +206,15 @@ TEST(EmbeddedTable, HoldsTheSampleProductInTheStoredLayout) {
     }
     EXPECT_TRUE(app64);
     EXPECT_TRUE(app32);
+}
+
+extern "C" const unsigned char example_table[], example_table_end[];
+
+// The worked example, built from tests/base/tables/example at build time and linked under a
+// symbol of its own.
+TEST(EmbeddedTable, LinksATableUnderItsOwnName) {
+    ASSERT_EQ(example_table_end - example_table, 47);
+    EXPECT_EQ(U32(example_table), 38u);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(example_table) + 42, 5), "xyz\x01\x02");
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(example_table) % 16, 0u);
 }
