@@ -1,0 +1,875 @@
+#include "platform/registry_store.h"
+
+#include <fcntl.h>
+#include <locale.h>
+#include <pwd.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <wctype.h>
+
+#include <atomic>
+#include <cctype>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+
+#include <wx/log.h>
+#include <wx/string.h>
+
+namespace winhost {
+
+namespace {
+
+// ---------------------------------------------------------------------------------------------
+// Names without case
+
+locale_t Utf8CtypeLocale() {
+    static locale_t loc = newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(0));
+    return loc;
+}
+
+// Decodes one UTF-8 sequence; a byte that starts no valid sequence stands for itself, moved
+// above the Unicode range so that it never equals a real character.
+uint32_t NextCodePoint(const std::string& s, size_t& i) {
+    unsigned char c = static_cast<unsigned char>(s[i]);
+    if (c < 0x80) {
+        ++i;
+        return c;
+    }
+    int extra = (c >= 0xC2 && c <= 0xDF) ? 1 : (c >= 0xE0 && c <= 0xEF) ? 2
+                : (c >= 0xF0 && c <= 0xF4) ? 3 : 0;
+    if (extra && i + extra < s.size()) {
+        uint32_t v = c & (0x3F >> extra);
+        bool ok = true;
+        for (int k = 1; k <= extra; ++k) {
+            unsigned char t = static_cast<unsigned char>(s[i + k]);
+            if ((t & 0xC0) != 0x80) ok = false;
+            v = (v << 6) | (t & 0x3F);
+        }
+        if (ok) {
+            i += extra + 1;
+            return v;
+        }
+    }
+    ++i;
+    return 0x110000u + c;
+}
+
+uint32_t FoldCodePoint(uint32_t c) {
+    if (c < 0x80) return (c >= 'a' && c <= 'z') ? c - 0x20 : c;
+    if (c > 0x10FFFF) return c;
+    locale_t loc = Utf8CtypeLocale();
+    if (!loc) return c;
+    return static_cast<uint32_t>(towupper_l(static_cast<wint_t>(c), loc));
+}
+
+bool HasControlChar(const std::string& s) {
+    for (unsigned char c : s)
+        if (c < 0x20 || c == 0x7F) return true;
+    return false;
+}
+
+// UTF-16 length of a UTF-8 text, the measure the system's name limits use.
+size_t Utf16Length(const std::string& s) {
+    size_t n = 0;
+    for (size_t i = 0; i < s.size();) n += NextCodePoint(s, i) >= 0x10000 ? 2 : 1;
+    return n;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Host facts
+
+std::mutex gHooksLock;
+RegistryHostHooks gHooks;
+
+RegistryHostHooks CurrentHooks() {
+    std::lock_guard<std::mutex> guard(gHooksLock);
+    return gHooks;
+}
+
+std::string EnvString(const char* name) {
+    const char* value = std::getenv(name);
+    return value ? std::string(value) : std::string();
+}
+
+// "1", "true", "yes" and "on" are true; "0", "false", "no" and "off" false; anything else unset.
+int EnvFlag(const char* name) {
+    std::string v = EnvString(name);
+    for (auto& c : v) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (v == "1" || v == "true" || v == "yes" || v == "on") return 1;
+    if (v == "0" || v == "false" || v == "no" || v == "off") return 0;
+    return -1;
+}
+
+std::string HomeFolder() {
+    std::string home = EnvString("HOME");
+    if (!home.empty()) return home;
+    if (const passwd* pw = getpwuid(geteuid()))
+        if (pw->pw_dir) return pw->pw_dir;
+    return "/";
+}
+
+std::string DefaultHivePath(RegHive hive) {
+    if (hive != RegHive::CurrentUser && hive != RegHive::LocalMachine) return std::string();
+    const char* file = hive == RegHive::CurrentUser ? "HKCU.reg" : "HKLM.reg";
+    std::string root = EnvString("WINHOST_ROOT");
+    if (!root.empty()) return root + "/Registry/" + file;
+    if (hive == RegHive::LocalMachine) return std::string("/var/lib/winhost/") + file;
+    std::string config = EnvString("XDG_CONFIG_HOME");
+    if (config.empty() || config[0] != '/') config = HomeFolder() + "/.config";
+    return config + "/winhost/" + file;
+}
+
+bool DefaultIsElevated() {
+    int flag = EnvFlag("WINHOST_ELEVATED");
+    if (flag >= 0) return flag == 1;
+    return geteuid() == 0;
+}
+
+bool DefaultIs64Bit() { return EnvFlag("WINHOST_OS_64BIT") != 0; }
+
+// The Program Files folders of the host placement: under WINHOST_ROOT one for each view, in the
+// native mapping one folder for both.
+std::string ProgramFilesFolder(bool x86) {
+    std::string root = EnvString("WINHOST_ROOT");
+    if (!root.empty()) return root + (x86 ? "/Program Files (x86)" : "/Program Files");
+    return geteuid() == 0 ? std::string("/opt") : HomeFolder() + "/.local/opt";
+}
+
+bool DefaultHostVariable(const std::string& name, std::string& value) {
+    const bool is64 = RegHostIs64Bit();
+    auto is = [&](const char* n) { return RegNamesEqual(name, n); };
+    // Seen from the 32-bit program that this host runs: ProgramFiles is the 32-bit folder.
+    if (is("ProgramFiles")) {
+        value = ProgramFilesFolder(is64);
+    } else if (is("ProgramFiles(x86)") && is64) {
+        value = ProgramFilesFolder(true);
+    } else if (is("ProgramW6432") && is64) {
+        value = ProgramFilesFolder(false);
+    } else if ((is("SystemRoot") || is("windir")) && !EnvString("WINHOST_ROOT").empty()) {
+        value = EnvString("WINHOST_ROOT") + "/Windows";
+    } else {
+        return false;
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Files
+
+int MakeFolders(const std::string& folder, mode_t mode) {
+    if (folder.empty()) return 0;
+    struct stat st;
+    if (stat(folder.c_str(), &st) == 0) return S_ISDIR(st.st_mode) ? 0 : ENOTDIR;
+    size_t slash = folder.find_last_of('/');
+    if (slash != std::string::npos && slash > 0) {
+        int err = MakeFolders(folder.substr(0, slash), mode);
+        if (err) return err;
+    }
+    if (mkdir(folder.c_str(), mode) != 0 && errno != EEXIST) return errno;
+    return 0;
+}
+
+int ReadWholeFile(const std::string& path, std::string& text) {
+    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return errno;
+    text.clear();
+    char buffer[65536];
+    for (;;) {
+        ssize_t n = read(fd, buffer, sizeof buffer);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            int err = errno;
+            close(fd);
+            return err;
+        }
+        if (n == 0) break;
+        text.append(buffer, static_cast<size_t>(n));
+    }
+    close(fd);
+    return 0;
+}
+
+bool WriteAll(int fd, const std::string& text) {
+    size_t done = 0;
+    while (done < text.size()) {
+        ssize_t n = write(fd, text.data() + done, text.size() - done);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        done += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+long ErrnoToRegError(int err) {
+    return (err == EACCES || err == EPERM || err == EROFS) ? kRegAccessDenied : kRegIoFailed;
+}
+
+// Writes the new image beside the hive and renames it into place, so that a reader sees either
+// the old or the new hive, never a part of one.
+long ReplaceFile(const std::string& path, const std::string& text, mode_t mode) {
+    static std::atomic<unsigned> counter{0};
+    char suffix[64];
+    std::snprintf(suffix, sizeof suffix, ".tmp.%ld.%u", static_cast<long>(getpid()), counter++);
+    std::string temp = path + suffix;
+    int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+    if (fd < 0) return ErrnoToRegError(errno);
+    bool ok = WriteAll(fd, text) && fsync(fd) == 0;
+    int err = errno;
+    if (close(fd) != 0 && ok) {
+        ok = false;
+        err = errno;
+    }
+    if (ok && rename(temp.c_str(), path.c_str()) != 0) {
+        ok = false;
+        err = errno;
+    }
+    if (!ok) {
+        unlink(temp.c_str());
+        return ErrnoToRegError(err);
+    }
+    return kRegOk;
+}
+
+const char* HiveLongName(RegHive hive) {
+    switch (hive) {
+        case RegHive::ClassesRoot: return "HKEY_CLASSES_ROOT";
+        case RegHive::CurrentUser: return "HKEY_CURRENT_USER";
+        case RegHive::LocalMachine: return "HKEY_LOCAL_MACHINE";
+        case RegHive::Users: return "HKEY_USERS";
+        case RegHive::PerformanceData: return "HKEY_PERFORMANCE_DATA";
+        case RegHive::CurrentConfig: return "HKEY_CURRENT_CONFIG";
+        case RegHive::DynData: return "HKEY_DYN_DATA";
+    }
+    return "";
+}
+
+long LoadHive(RegHive hive, const std::string& path, std::unique_ptr<RegNode>& root) {
+    std::string text;
+    int err = ReadWholeFile(path, text);
+    if (err == ENOENT) {
+        root = SeedRegHive(hive);
+        return kRegOk;
+    }
+    if (err) return ErrnoToRegError(err);
+    root.reset(new RegNode);
+    int line = 0;
+    if (!ParseRegHive(text, *root, &line)) {
+        // Never written over: whatever the damage, the values in it are not thrown away.
+        wxLogError("The registry file '%s' is damaged at line %d; it is left unchanged.",
+                   wxString::FromUTF8(path.c_str()), line);
+        root.reset();
+        return kRegCorrupt;
+    }
+    return kRegOk;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Hive text
+
+void AppendQuoted(std::string& out, const std::string& text) {
+    out += '"';
+    for (unsigned char c : text) {
+        switch (c) {
+            case '\\': out += "\\\\"; break;
+            case '"': out += "\\\""; break;
+            case '\n': out += "\\n"; break;
+            case '\r': out += "\\r"; break;
+            case '\t': out += "\\t"; break;
+            default:
+                if (c < 0x20 || c == 0x7F) {
+                    char hex[8];
+                    std::snprintf(hex, sizeof hex, "\\x%02x", c);
+                    out += hex;
+                } else {
+                    out += static_cast<char>(c);
+                }
+        }
+    }
+    out += '"';
+}
+
+void AppendHexBytes(std::string& out, const std::string& data) {
+    static const char digits[] = "0123456789abcdef";
+    for (size_t i = 0; i < data.size(); ++i) {
+        unsigned char c = static_cast<unsigned char>(data[i]);
+        if (i) out += ',';
+        out += digits[c >> 4];
+        out += digits[c & 15];
+    }
+}
+
+uint64_t LittleEndian(const std::string& data) {
+    uint64_t v = 0;
+    for (size_t i = data.size(); i-- > 0;) v = (v << 8) | static_cast<unsigned char>(data[i]);
+    return v;
+}
+
+bool SplitMulti(const std::string& data, std::vector<std::string>& items) {
+    items.clear();
+    if (data.empty()) return true;
+    if (data.back() != '\0') return false;
+    size_t start = 0;
+    for (size_t i = 0; i < data.size(); ++i) {
+        if (data[i] == '\0') {
+            items.push_back(data.substr(start, i - start));
+            start = i + 1;
+        }
+    }
+    return true;
+}
+
+void AppendValue(std::string& out, const RegValue& v) {
+    if (v.name.empty())
+        out += '@';
+    else
+        AppendQuoted(out, v.name);
+    out += '=';
+    const bool hasNul = v.data.find('\0') != std::string::npos;
+    std::vector<std::string> items;
+    if (v.type == kRegSz && !hasNul) {
+        AppendQuoted(out, v.data);
+    } else if (v.type == kRegExpandSz && !hasNul) {
+        out += "expand:";
+        AppendQuoted(out, v.data);
+    } else if (v.type == kRegMultiSz && SplitMulti(v.data, items)) {
+        out += "multi:";
+        for (size_t i = 0; i < items.size(); ++i) {
+            if (i) out += ',';
+            AppendQuoted(out, items[i]);
+        }
+    } else if (v.type == kRegDword && v.data.size() == 4) {
+        char text[16];
+        std::snprintf(text, sizeof text, "dword:%08lx", static_cast<unsigned long>(LittleEndian(v.data)));
+        out += text;
+    } else if (v.type == kRegQword && v.data.size() == 8) {
+        char text[32];
+        std::snprintf(text, sizeof text, "qword:%016llx",
+                      static_cast<unsigned long long>(LittleEndian(v.data)));
+        out += text;
+    } else if (v.type == kRegBinary) {
+        out += "hex:";
+        AppendHexBytes(out, v.data);
+    } else {
+        out += "hex(" + std::to_string(v.type) + "):";
+        AppendHexBytes(out, v.data);
+    }
+    out += '\n';
+}
+
+void AppendKey(std::string& out, const RegNode& node, const std::string& path) {
+    if (!path.empty()) {
+        out += "\n[" + path + "]\n";
+        for (const auto& v : node.values) AppendValue(out, v);
+    }
+    for (const auto& sub : node.subkeys)
+        AppendKey(out, *sub, path.empty() ? sub->name : path + "\\" + sub->name);
+}
+
+// A cursor over one line of the hive text.
+struct LineReader {
+    const std::string& line;
+    size_t pos = 0;
+
+    bool AtEnd() const { return pos >= line.size(); }
+    bool Take(const char* text) {
+        size_t n = std::strlen(text);
+        if (line.compare(pos, n, text) != 0) return false;
+        pos += n;
+        return true;
+    }
+    bool Quoted(std::string& out) {
+        out.clear();
+        if (!Take("\"")) return false;
+        while (pos < line.size()) {
+            char c = line[pos++];
+            if (c == '"') return true;
+            if (c != '\\') {
+                out += c;
+                continue;
+            }
+            if (pos >= line.size()) return false;
+            char e = line[pos++];
+            switch (e) {
+                case '\\': out += '\\'; break;
+                case '"': out += '"'; break;
+                case 'n': out += '\n'; break;
+                case 'r': out += '\r'; break;
+                case 't': out += '\t'; break;
+                case 'x': {
+                    if (pos + 2 > line.size()) return false;
+                    int hi = HexDigit(line[pos]), lo = HexDigit(line[pos + 1]);
+                    if (hi < 0 || lo < 0) return false;
+                    out += static_cast<char>(hi * 16 + lo);
+                    pos += 2;
+                    break;
+                }
+                default: return false;
+            }
+        }
+        return false;
+    }
+    bool Hex(uint64_t& v, size_t digits) {
+        if (pos + digits != line.size()) return false;
+        v = 0;
+        for (size_t i = 0; i < digits; ++i) {
+            int d = HexDigit(line[pos + i]);
+            if (d < 0) return false;
+            v = (v << 4) | static_cast<unsigned>(d);
+        }
+        pos += digits;
+        return true;
+    }
+    bool HexBytes(std::string& out) {
+        out.clear();
+        if (AtEnd()) return true;
+        for (;;) {
+            if (pos + 2 > line.size()) return false;
+            int hi = HexDigit(line[pos]), lo = HexDigit(line[pos + 1]);
+            if (hi < 0 || lo < 0) return false;
+            out += static_cast<char>(hi * 16 + lo);
+            pos += 2;
+            if (AtEnd()) return true;
+            if (!Take(",")) return false;
+        }
+    }
+    static int HexDigit(char c) {
+        if (c >= '0' && c <= '9') return c - '0';
+        if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+        if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+        return -1;
+    }
+};
+
+std::string LittleEndianBytes(uint64_t v, size_t n) {
+    std::string data(n, '\0');
+    for (size_t i = 0; i < n; ++i) data[i] = static_cast<char>((v >> (8 * i)) & 0xFF);
+    return data;
+}
+
+bool ParseValueLine(const std::string& line, RegValue& v) {
+    LineReader r{line};
+    if (r.Take("@")) {
+        v.name.clear();
+    } else if (!r.Quoted(v.name)) {
+        return false;
+    }
+    if (!r.Take("=")) return false;
+    uint64_t number = 0;
+    if (r.Take("expand:")) {
+        v.type = kRegExpandSz;
+        return r.Quoted(v.data) && r.AtEnd();
+    }
+    if (r.Take("multi:")) {
+        v.type = kRegMultiSz;
+        v.data.clear();
+        if (r.AtEnd()) return true;
+        for (;;) {
+            std::string item;
+            if (!r.Quoted(item) || item.find('\0') != std::string::npos) return false;
+            v.data += item;
+            v.data += '\0';
+            if (r.AtEnd()) return true;
+            if (!r.Take(",")) return false;
+        }
+    }
+    if (r.Take("dword:")) {
+        v.type = kRegDword;
+        if (!r.Hex(number, 8)) return false;
+        v.data = LittleEndianBytes(number, 4);
+        return true;
+    }
+    if (r.Take("qword:")) {
+        v.type = kRegQword;
+        if (!r.Hex(number, 16)) return false;
+        v.data = LittleEndianBytes(number, 8);
+        return true;
+    }
+    if (r.Take("hex:")) {
+        v.type = kRegBinary;
+        return r.HexBytes(v.data);
+    }
+    if (r.Take("hex(")) {
+        size_t close = line.find("):", r.pos);
+        if (close == std::string::npos || close == r.pos) return false;
+        std::string digits = line.substr(r.pos, close - r.pos);
+        if (digits.find_first_not_of("0123456789") != std::string::npos || digits.size() > 9)
+            return false;
+        v.type = static_cast<uint32_t>(std::stoul(digits));
+        r.pos = close + 2;
+        return r.HexBytes(v.data);
+    }
+    v.type = kRegSz;
+    return r.Quoted(v.data) && r.AtEnd();
+}
+
+void AddSeedKey(RegNode& root, const std::string& path,
+                const std::vector<std::pair<std::string, std::string>>& values, uint32_t type) {
+    std::vector<std::string> names;
+    SplitRegPath(path, names);
+    RegNode* node = &root;
+    for (const auto& n : names) node = node->AddSubkey(n);
+    for (const auto& v : values) node->SetValue(v.first, type, v.second);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// RegNode
+
+RegNode* RegNode::FindSubkey(const std::string& subName) const {
+    // Sub-keys are sorted, so a binary search finds the name.
+    size_t lo = 0, hi = subkeys.size();
+    while (lo < hi) {
+        size_t mid = (lo + hi) / 2;
+        int c = RegCompareNames(subkeys[mid]->name, subName);
+        if (c == 0) return subkeys[mid].get();
+        if (c < 0)
+            lo = mid + 1;
+        else
+            hi = mid;
+    }
+    return nullptr;
+}
+
+RegNode* RegNode::AddSubkey(const std::string& subName) {
+    if (RegNode* found = FindSubkey(subName)) return found;
+    std::unique_ptr<RegNode> node(new RegNode);
+    node->name = subName;
+    return AttachSubkey(std::move(node));
+}
+
+RegNode* RegNode::AttachSubkey(std::unique_ptr<RegNode> node) {
+    auto at = subkeys.begin();
+    while (at != subkeys.end() && RegCompareNames((*at)->name, node->name) < 0) ++at;
+    return subkeys.insert(at, std::move(node))->get();
+}
+
+std::unique_ptr<RegNode> RegNode::DetachSubkey(const std::string& subName) {
+    for (auto it = subkeys.begin(); it != subkeys.end(); ++it) {
+        if (RegNamesEqual((*it)->name, subName)) {
+            std::unique_ptr<RegNode> node = std::move(*it);
+            subkeys.erase(it);
+            return node;
+        }
+    }
+    return nullptr;
+}
+
+bool RegNode::RemoveSubkey(const std::string& subName) { return DetachSubkey(subName) != nullptr; }
+
+const RegValue* RegNode::FindValue(const std::string& valueName) const {
+    for (const auto& v : values)
+        if (RegNamesEqual(v.name, valueName)) return &v;
+    return nullptr;
+}
+
+RegValue* RegNode::FindValue(const std::string& valueName) {
+    for (auto& v : values)
+        if (RegNamesEqual(v.name, valueName)) return &v;
+    return nullptr;
+}
+
+void RegNode::SetValue(const std::string& valueName, uint32_t type, const std::string& data) {
+    if (RegValue* v = FindValue(valueName)) {
+        v->type = type;
+        v->data = data;
+        return;
+    }
+    values.push_back(RegValue{valueName, type, data});
+}
+
+bool RegNode::RemoveValue(const std::string& valueName) {
+    for (auto it = values.begin(); it != values.end(); ++it) {
+        if (RegNamesEqual(it->name, valueName)) {
+            values.erase(it);
+            return true;
+        }
+    }
+    return false;
+}
+
+std::unique_ptr<RegNode> RegNode::Clone() const {
+    std::unique_ptr<RegNode> copy(new RegNode);
+    copy->name = name;
+    copy->values = values;
+    copy->subkeys.reserve(subkeys.size());
+    for (const auto& sub : subkeys) copy->subkeys.push_back(sub->Clone());
+    return copy;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Names and paths
+
+int RegCompareNames(const std::string& a, const std::string& b) {
+    size_t i = 0, j = 0;
+    while (i < a.size() && j < b.size()) {
+        uint32_t ca = FoldCodePoint(NextCodePoint(a, i));
+        uint32_t cb = FoldCodePoint(NextCodePoint(b, j));
+        if (ca != cb) return ca < cb ? -1 : 1;
+    }
+    if (i < a.size()) return 1;
+    if (j < b.size()) return -1;
+    return 0;
+}
+
+bool RegNamesEqual(const std::string& a, const std::string& b) {
+    return RegCompareNames(a, b) == 0;
+}
+
+bool SplitRegPath(const std::string& path, std::vector<std::string>& names) {
+    names.clear();
+    size_t end = path.size();
+    while (end > 0 && path[end - 1] == '\\') --end;
+    if (end == 0) return true;
+    size_t start = 0;
+    for (;;) {
+        size_t sep = path.find('\\', start);
+        if (sep == std::string::npos || sep > end) sep = end;
+        std::string name = path.substr(start, sep - start);
+        if (name.empty() || HasControlChar(name) || Utf16Length(name) > 255) {
+            names.clear();
+            return false;
+        }
+        names.push_back(name);
+        if (sep >= end) return true;
+        start = sep + 1;
+    }
+}
+
+std::vector<std::string> MapRegView(RegHive hive, const std::vector<std::string>& names,
+                                    RegView view) {
+    if (hive != RegHive::LocalMachine || view == RegView::View64 || names.empty() ||
+        !RegNamesEqual(names[0], "SOFTWARE") || !RegHostIs64Bit())
+        return names;
+    if (names.size() >= 2 && RegNamesEqual(names[1], "WOW6432Node")) return names;
+    std::vector<std::string> mapped;
+    mapped.reserve(names.size() + 1);
+    mapped.push_back(names[0]);
+    mapped.push_back("WOW6432Node");
+    mapped.insert(mapped.end(), names.begin() + 1, names.end());
+    return mapped;
+}
+
+const RegNode* FindRegNode(const RegNode& root, const std::vector<std::string>& names) {
+    const RegNode* node = &root;
+    for (const auto& n : names) {
+        node = node->FindSubkey(n);
+        if (!node) return nullptr;
+    }
+    return node;
+}
+
+RegNode* FindRegNode(RegNode& root, const std::vector<std::string>& names) {
+    RegNode* node = &root;
+    for (const auto& n : names) {
+        node = node->FindSubkey(n);
+        if (!node) return nullptr;
+    }
+    return node;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Host facts
+
+void SetRegistryHostHooks(const RegistryHostHooks& hooks) {
+    std::lock_guard<std::mutex> guard(gHooksLock);
+    gHooks = hooks;
+}
+
+std::string RegHivePath(RegHive hive) {
+    RegistryHostHooks hooks = CurrentHooks();
+    return hooks.hivePath ? hooks.hivePath(hive) : DefaultHivePath(hive);
+}
+
+bool RegHostIsElevated() {
+    RegistryHostHooks hooks = CurrentHooks();
+    return hooks.isElevated ? hooks.isElevated() : DefaultIsElevated();
+}
+
+bool RegHostIs64Bit() {
+    RegistryHostHooks hooks = CurrentHooks();
+    return hooks.is64Bit ? hooks.is64Bit() : DefaultIs64Bit();
+}
+
+std::string ExpandRegText(const std::string& text) {
+    RegistryHostHooks hooks = CurrentHooks();
+    std::string out;
+    size_t i = 0;
+    while (i < text.size()) {
+        size_t open = text.find('%', i);
+        if (open == std::string::npos) break;
+        size_t close = text.find('%', open + 1);
+        if (close == std::string::npos) break;
+        out.append(text, i, open - i);
+        std::string name = text.substr(open + 1, close - open - 1);
+        std::string value;
+        bool found = false;
+        if (!name.empty()) {
+            found = hooks.hostVariable ? hooks.hostVariable(name, value)
+                                       : DefaultHostVariable(name, value);
+            if (!found) {
+                if (const char* env = std::getenv(name.c_str())) {
+                    value = env;
+                    found = true;
+                }
+            }
+        }
+        if (found) {
+            out += value;
+            i = close + 1;
+        } else {
+            // The closing sign may open the next reference, as with the system's expansion.
+            out.append(text, open, close - open);
+            i = close;
+        }
+    }
+    out.append(text, i, std::string::npos);
+    return out;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Hive files
+
+bool RegHiveWritable(RegHive hive) {
+    if (hive == RegHive::CurrentUser) return true;
+    if (hive == RegHive::LocalMachine) return RegHostIsElevated();
+    return false;
+}
+
+long RegReadHive(RegHive hive, const std::function<long(const RegNode& root)>& read) {
+    std::string path = RegHivePath(hive);
+    if (path.empty()) {
+        RegNode empty;
+        return read(empty);
+    }
+    // Every write replaces the file whole, so a reader needs no lock.
+    std::unique_ptr<RegNode> root;
+    long err = LoadHive(hive, path, root);
+    if (err != kRegOk) return err;
+    return read(*root);
+}
+
+long RegModifyHive(RegHive hive, const std::function<long(RegNode& root, bool& changed)>& change) {
+    if (!RegHiveWritable(hive)) return kRegAccessDenied;
+    std::string path = RegHivePath(hive);
+    if (path.empty()) return kRegAccessDenied;
+    const mode_t fileMode = hive == RegHive::CurrentUser ? 0600 : 0644;
+    size_t slash = path.find_last_of('/');
+    if (slash != std::string::npos && slash > 0) {
+        int err = MakeFolders(path.substr(0, slash), hive == RegHive::CurrentUser ? 0700 : 0755);
+        if (err) return ErrnoToRegError(err);
+    }
+    std::string lockPath = path + ".lock";
+    int lockFd = open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, fileMode);
+    if (lockFd < 0) return ErrnoToRegError(errno);
+    while (flock(lockFd, LOCK_EX) != 0) {
+        if (errno != EINTR) {
+            int err = errno;
+            close(lockFd);
+            return ErrnoToRegError(err);
+        }
+    }
+    std::unique_ptr<RegNode> root;
+    long result = LoadHive(hive, path, root);
+    if (result == kRegOk) {
+        bool changed = false;
+        result = change(*root, changed);
+        if (result == kRegOk && changed) result = ReplaceFile(path, FormatRegHive(*root, hive), fileMode);
+    }
+    close(lockFd);  // releases the lock
+    return result;
+}
+
+bool ParseRegHive(const std::string& text, RegNode& root, int* faultLine) {
+    RegNode* current = &root;
+    size_t start = 0;
+    int lineNo = 0;
+    while (start < text.size()) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        std::string line = text.substr(start, end - start);
+        start = end + 1;
+        ++lineNo;
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (line.empty() || line[0] == ';' || line[0] == '#') continue;
+        bool ok = true;
+        if (line[0] == '[') {
+            std::vector<std::string> names;
+            ok = line.size() >= 2 && line.back() == ']' &&
+                 SplitRegPath(line.substr(1, line.size() - 2), names);
+            if (ok) {
+                current = &root;
+                for (const auto& n : names) current = current->AddSubkey(n);
+            }
+        } else {
+            RegValue v;
+            ok = ParseValueLine(line, v);
+            if (ok) current->SetValue(v.name, v.type, v.data);
+        }
+        if (!ok) {
+            if (faultLine) *faultLine = lineNo;
+            return false;
+        }
+    }
+    return true;
+}
+
+std::string FormatRegHive(const RegNode& root, RegHive hive) {
+    std::string out = "; Registry hive ";
+    out += HiveLongName(hive);
+    out += " of the emulated Windows host (winhost registry format 1, UTF-8).\n";
+    out += "; Keys in [brackets], then their values; see docs/registry.md.\n";
+    if (!root.values.empty()) {
+        out += '\n';
+        for (const auto& v : root.values) AppendValue(out, v);
+    }
+    AppendKey(out, root, std::string());
+    return out;
+}
+
+std::unique_ptr<RegNode> SeedRegHive(RegHive hive) {
+    std::unique_ptr<RegNode> root(new RegNode);
+    if (hive == RegHive::CurrentUser) {
+        AddSeedKey(*root, "Software\\Microsoft\\Windows\\CurrentVersion", {}, kRegSz);
+        AddSeedKey(*root, "Environment", {}, kRegSz);
+        return root;
+    }
+    if (hive != RegHive::LocalMachine) return root;
+
+    const bool is64 = RegHostIs64Bit();
+    // Under WINHOST_ROOT the folders are fixed paths; in the native mapping they depend on who
+    // runs the program, so the values name the host variable and are expanded on reading.
+    const bool placed = !EnvString("WINHOST_ROOT").empty();
+    const uint32_t type = placed ? kRegSz : kRegExpandSz;
+    const std::string native = placed ? ProgramFilesFolder(false) : "%ProgramFiles%";
+    const std::string x86 = placed ? ProgramFilesFolder(true) : "%ProgramFiles%";
+    const std::string cv = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion";
+    if (is64) {
+        AddSeedKey(*root, cv,
+                   {{"ProgramFilesDir", native},
+                    {"ProgramFilesDir (x86)", x86},
+                    {"ProgramW6432Dir", native}},
+                   type);
+        AddSeedKey(*root, "SOFTWARE\\WOW6432Node\\Microsoft\\Windows\\CurrentVersion",
+                   {{"ProgramFilesDir", x86}, {"ProgramFilesDir (x86)", x86},
+                    {"ProgramW6432Dir", native}},
+                   type);
+        AddSeedKey(*root, "SOFTWARE\\WOW6432Node\\Microsoft\\Windows\\CurrentVersion\\Uninstall",
+                   {}, type);
+    } else {
+        AddSeedKey(*root, cv, {{"ProgramFilesDir", native}}, type);
+    }
+    AddSeedKey(*root, cv + "\\Uninstall", {}, type);
+    AddSeedKey(*root, "SYSTEM\\CurrentControlSet\\Control\\Class", {}, type);
+    AddSeedKey(*root, "SYSTEM\\CurrentControlSet\\Control\\Session Manager", {}, type);
+    AddSeedKey(*root, "SYSTEM\\CurrentControlSet\\Enum", {}, type);
+    return root;
+}
+
+}  // namespace winhost

@@ -1,0 +1,486 @@
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <vector>
+
+#include <wx/arrstr.h>
+
+#include "platform/regkey.h"
+#include "platform/registry_store.h"
+#include "registry_fixture.h"
+
+namespace {
+
+using RegKeyTest = RegistryHostTest;
+
+std::vector<wxString> SubKeys(RegKey& key) {
+    std::vector<wxString> names;
+    wxString name;
+    long index;
+    for (bool more = key.GetFirstKey(name, index); more; more = key.GetNextKey(name, index))
+        names.push_back(name);
+    return names;
+}
+
+std::vector<wxString> Values(RegKey& key) {
+    std::vector<wxString> names;
+    wxString name;
+    long index;
+    for (bool more = key.GetFirstValue(name, index); more; more = key.GetNextValue(name, index))
+        names.push_back(name);
+    return names;
+}
+
+wxString Text(const RegKey& key, const wxString& name, bool raw = false) {
+    wxString value;
+    EXPECT_TRUE(key.QueryValue(name, value, raw)) << name;
+    return value;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Names
+
+TEST_F(RegKeyTest, NamesIgnoreCaseAndKeepIt) {
+    RegKey key(RegKey::HKCU, "Software\\Corvanel\\Tessaline Amber 8");
+    ASSERT_TRUE(key.Create());
+    ASSERT_TRUE(key.SetValue("InstallationDir", "/opt/Tessaline"));
+
+    RegKey other("hkey_current_user\\SOFTWARE\\corvanel\\TESSALINE AMBER 8\\");
+    EXPECT_TRUE(other.Exists());
+    EXPECT_TRUE(other.HasValue("installationdir"));
+    EXPECT_EQ(Text(other, "INSTALLATIONDIR"), "/opt/Tessaline");
+
+    // Writing through another spelling keeps the first one.
+    ASSERT_TRUE(other.SetValue("INSTALLATIONDIR", "/opt/Other"));
+    ASSERT_TRUE(RegKey(RegKey::HKCU, "SOFTWARE\\CORVANEL\\NEW").Create());
+    RegKey vendor(RegKey::HKCU, "Software\\Corvanel");
+    EXPECT_EQ(SubKeys(vendor), (std::vector<wxString>{"NEW", "Tessaline Amber 8"}));
+    EXPECT_EQ(Values(key), std::vector<wxString>{"InstallationDir"});
+    EXPECT_EQ(Text(key, "InstallationDir"), "/opt/Other");
+
+    // Beyond ASCII too.
+    ASSERT_TRUE(RegKey(RegKey::HKCU, wxString::FromUTF8("Software\\\xC3\x84rger")).Create());
+    EXPECT_TRUE(RegKey(RegKey::HKCU, wxString::FromUTF8("software\\\xC3\xA4RGER")).Exists());
+}
+
+TEST_F(RegKeyTest, FullNamesParseEitherRootForm) {
+    struct Case {
+        const char* full;
+        RegKey::StdKey root;
+        const char* path;
+        const char* shortName;
+    };
+    const Case cases[] = {
+        {"HKEY_LOCAL_MACHINE\\SOFTWARE\\", RegKey::HKLM, "SOFTWARE", "HKLM\\SOFTWARE"},
+        {"hklm\\Software\\X", RegKey::HKLM, "Software\\X", "HKLM\\Software\\X"},
+        {"HKCU", RegKey::HKCU, "", "HKCU"},
+        {"Hkey_Classes_Root\\.txt", RegKey::HKCR, ".txt", "HKCR\\.txt"},
+        {"HKEY_USERS\\x", RegKey::HKUSR, "x", "HKU\\x"},
+        {"HKCC\\System", RegKey::HKCC, "System", "HKCC\\System"},
+    };
+    for (const auto& c : cases) {
+        RegKey key(c.full);
+        EXPECT_EQ(key.GetStdKey(), c.root) << c.full;
+        EXPECT_EQ(key.GetPath(), c.path) << c.full;
+        EXPECT_EQ(key.GetName(), c.shortName) << c.full;
+    }
+    EXPECT_EQ(RegKey("HKCU\\Software").GetName(false), "HKEY_CURRENT_USER\\Software");
+
+    // An unknown root names no key at all.
+    RegKey bad("HKXX\\Software");
+    EXPECT_EQ(bad.GetStdKey(), RegKey::HKMAX);
+    EXPECT_FALSE(bad.Exists());
+    EXPECT_FALSE(bad.Create());
+    EXPECT_TRUE(TakeLog().Contains("Can't create registry key 'HKXX\\Software'"));
+}
+
+TEST_F(RegKeyTest, EmptyHivesReadEmptyAndRefuseWrites) {
+    for (RegKey::StdKey root : {RegKey::HKCR, RegKey::HKUSR, RegKey::HKCC, RegKey::HKPD}) {
+        RegKey key(root, "");
+        EXPECT_TRUE(key.Exists());
+        EXPECT_FALSE(key.HasSubKeys());
+        EXPECT_FALSE(RegKey(root, "Anything").Exists());
+        EXPECT_FALSE(RegKey(root, "Anything").Create());
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Views
+
+TEST_F(RegKeyTest, SeededProgramFilesInBothViews) {
+    const wxString cv = "Software\\Microsoft\\Windows\\CurrentVersion";
+    RegKey key64(RegKey::HKLM, cv, RegKey::WOW64ViewMode_64);
+    RegKey key32(RegKey::HKLM, cv);
+    EXPECT_EQ(Text(key64, "ProgramFilesDir"), wxString::FromUTF8((root + "/Program Files").c_str()));
+    EXPECT_EQ(Text(key32, "ProgramFilesDir"),
+              wxString::FromUTF8((root + "/Program Files (x86)").c_str()));
+    EXPECT_TRUE(RegKey(RegKey::HKLM, cv + "\\Uninstall", RegKey::WOW64ViewMode_64).Exists());
+    EXPECT_TRUE(RegKey("HKLM\\SYSTEM\\CurrentControlSet\\Enum").Exists());
+    // Reading a new host writes nothing.
+    EXPECT_FALSE(std::filesystem::exists(HivePath("HKLM.reg")));
+
+    // A 32-bit host has one Program Files folder and no redirection.
+    std::filesystem::remove_all(root + "/Registry");
+    SetEnv("WINHOST_OS_64BIT", "0");
+    EXPECT_EQ(Text(RegKey(RegKey::HKLM, cv), "ProgramFilesDir"),
+              wxString::FromUTF8((root + "/Program Files").c_str()));
+    EXPECT_FALSE(RegKey(RegKey::HKLM, "SOFTWARE\\WOW6432Node", RegKey::WOW64ViewMode_64).Exists());
+}
+
+TEST_F(RegKeyTest, DefaultViewOfMachineSoftwareIsWow6432Node) {
+    RegKey wide(RegKey::HKLM, "SOFTWARE\\Corvanel\\App", RegKey::WOW64ViewMode_64);
+    ASSERT_TRUE(wide.Create());
+    ASSERT_TRUE(wide.SetValue("InstallationDir", "/64"));
+    RegKey narrow(RegKey::HKLM, "Software\\Corvanel\\App");
+    EXPECT_FALSE(narrow.Exists());
+    ASSERT_TRUE(narrow.Create());
+    ASSERT_TRUE(narrow.SetValue("InstallationDir", "/32"));
+
+    EXPECT_EQ(Text(wide, "InstallationDir"), "/64");
+    EXPECT_EQ(Text(narrow, "InstallationDir"), "/32");
+    EXPECT_EQ(Text(RegKey(RegKey::HKLM, "Software\\Corvanel\\App", RegKey::WOW64ViewMode_32),
+                   "InstallationDir"),
+              "/32");
+    // The redirected key is an ordinary key of the 64-bit view, and is not redirected twice.
+    RegKey node(RegKey::HKLM, "SOFTWARE\\WOW6432Node\\Corvanel\\App", RegKey::WOW64ViewMode_64);
+    EXPECT_EQ(Text(node, "InstallationDir"), "/32");
+    EXPECT_EQ(Text(RegKey(RegKey::HKLM, "SOFTWARE\\WOW6432Node\\Corvanel\\App"), "InstallationDir"),
+              "/32");
+    // Only HKLM\Software is redirected.
+    ASSERT_TRUE(RegKey(RegKey::HKCU, "Software\\Corvanel").Create());
+    EXPECT_TRUE(RegKey(RegKey::HKCU, "Software\\Corvanel", RegKey::WOW64ViewMode_64).Exists());
+    EXPECT_FALSE(RegKey(RegKey::HKCU, "Software\\WOW6432Node\\Corvanel").Exists());
+    // The name stays as given.
+    EXPECT_EQ(narrow.GetName(), "HKLM\\Software\\Corvanel\\App");
+}
+
+// ---------------------------------------------------------------------------------------------
+// Rights
+
+TEST_F(RegKeyTest, MachineHiveRefusedWhenNotElevated) {
+    ASSERT_TRUE(RegKey(RegKey::HKLM, "SOFTWARE\\Corvanel\\Old").Create());
+    SetEnv("WINHOST_ELEVATED", "0");
+
+    RegKey software("HKEY_LOCAL_MACHINE\\SOFTWARE\\");
+    EXPECT_TRUE(software.Open(RegKey::Read));
+    EXPECT_FALSE(software.Open(RegKey::Write));
+    EXPECT_EQ(software.GetLastError(), 5);
+    EXPECT_TRUE(TakeLog().Contains("Can't open registry key 'HKLM\\SOFTWARE'"));
+
+    RegKey key(RegKey::HKLM, "SOFTWARE\\Corvanel\\New", RegKey::WOW64ViewMode_64);
+    EXPECT_FALSE(key.Create());
+    EXPECT_FALSE(key.Exists());
+    EXPECT_TRUE(TakeLog().Contains("Can't create registry key 'HKLM\\SOFTWARE\\Corvanel\\New'"));
+
+    RegKey old(RegKey::HKLM, "SOFTWARE\\Corvanel\\Old");
+    EXPECT_FALSE(old.SetValue("x", "y"));
+    EXPECT_TRUE(TakeLog().Contains("Can't set value of 'HKLM\\SOFTWARE\\Corvanel\\Old\\x'"));
+    // An existing key that can't be deleted is not reported as deleted.
+    EXPECT_FALSE(old.DeleteSelf());
+    EXPECT_TRUE(old.Exists());
+    EXPECT_TRUE(TakeLog().Contains("Access is denied"));
+
+    // Reading the machine and writing the user's hive go on.
+    EXPECT_TRUE(RegKey(RegKey::HKLM, "Software\\Microsoft\\Windows\\CurrentVersion")
+                    .HasValue("ProgramFilesDir"));
+    EXPECT_TRUE(RegKey(RegKey::HKCU, "Software\\Corvanel").Create());
+
+    // Root counts as elevated by default; the variable overrides that.
+    SetEnv("WINHOST_ELEVATED", "1");
+    EXPECT_TRUE(software.Open(RegKey::Write));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Values
+
+TEST_F(RegKeyTest, TextValuesWithAndWithoutExpansion) {
+    RegKey key(RegKey::HKCU, "Software\\Test");
+    ASSERT_TRUE(key.Create());
+    SetEnv("REGTEST_FOLDER", "/srv/data");
+    ASSERT_TRUE(key.SetExpandValue("Path", "%ProgramFiles%\\x;%REGTEST_FOLDER%;%NOT_SET_ANYWHERE%"));
+    ASSERT_TRUE(key.SetValue("Plain", "%REGTEST_FOLDER%"));
+    ASSERT_TRUE(key.SetValue("", "default text"));
+
+    const wxString x86 = wxString::FromUTF8((root + "/Program Files (x86)").c_str());
+    EXPECT_EQ(Text(key, "Path"), x86 + "\\x;/srv/data;%NOT_SET_ANYWHERE%");
+    EXPECT_EQ(Text(key, "Path", true), "%ProgramFiles%\\x;%REGTEST_FOLDER%;%NOT_SET_ANYWHERE%");
+    EXPECT_EQ(Text(key, "Plain"), "%REGTEST_FOLDER%");
+    EXPECT_EQ(key.GetValueType("Path"), RegKey::Type_Expand_String);
+    EXPECT_EQ(key.QueryDefaultValue(), "default text");
+
+    // Text that holds line breaks, quotes and non-ASCII survives the hive file.
+    const wxString odd = wxString::FromUTF8("line 1\nline \"2\"\t\\ \xE6\x97\xA5\xE6\x9C\xAC");
+    ASSERT_TRUE(key.SetValue("Odd \"name\"\\", odd));
+    EXPECT_EQ(Text(key, "odd \"NAME\"\\"), odd);
+
+    long number = 0;
+    EXPECT_FALSE(key.QueryValue("Plain", &number));
+    EXPECT_TRUE(TakeLog().Contains("is not numeric (but of type REG_SZ)"));
+    wxString missing = "unchanged";
+    EXPECT_FALSE(key.QueryValue("Missing", missing));
+    EXPECT_EQ(missing, "unchanged");
+    EXPECT_TRUE(TakeLog().Contains("Can't read value of 'HKCU\\Software\\Test\\Missing'"));
+}
+
+TEST_F(RegKeyTest, NumberBinaryAndListValues) {
+    RegKey key(RegKey::HKCU, "Software\\Test");
+    ASSERT_TRUE(key.Create());
+    const long numbers[] = {0, 1, 4883, -1, 2147483647L, -2147483647L - 1};
+    for (long n : numbers) {
+        ASSERT_TRUE(key.SetValue("n", n));
+        long back = 12345;
+        ASSERT_TRUE(key.QueryValue("n", &back));
+        EXPECT_EQ(back, n);
+        EXPECT_TRUE(key.IsNumericValue("n"));
+    }
+    // Beyond what a DWORD holds.
+    EXPECT_FALSE(key.SetValue("big", 0x100000000L));
+    ASSERT_TRUE(key.SetValue64("big", 0x123456789AbcLL));
+    wxLongLong_t big = 0;
+    ASSERT_TRUE(key.QueryValue64("big", &big));
+    EXPECT_EQ(big, 0x123456789AbcLL);
+
+    wxMemoryBuffer blob;
+    const char bytes[] = {0, 1, 2, '\xff', '"', '\n'};
+    blob.AppendData(bytes, sizeof bytes);
+    ASSERT_TRUE(key.SetValue("blob", blob));
+    wxMemoryBuffer back;
+    ASSERT_TRUE(key.QueryValue("blob", back));
+    ASSERT_EQ(back.GetDataLen(), sizeof bytes);
+    EXPECT_EQ(memcmp(back.GetData(), bytes, sizeof bytes), 0);
+
+    wxArrayString items;
+    items.push_back("\\??\\/tmp/a file");
+    items.push_back("");
+    items.push_back(wxString::FromUTF8("\xC3\xA9"));
+    ASSERT_TRUE(key.SetMultiValue("list", items));
+    wxArrayString list;
+    ASSERT_TRUE(key.QueryMultiValue("list", list));
+    EXPECT_EQ(list, items);
+
+    EXPECT_EQ(Values(key), (std::vector<wxString>{"n", "big", "blob", "list"}));
+    EXPECT_TRUE(key.DeleteValue("BLOB"));
+    EXPECT_TRUE(key.DeleteValue("never there"));
+    EXPECT_FALSE(key.HasValue("blob"));
+    ASSERT_TRUE(key.RenameValue("n", "number"));
+    EXPECT_FALSE(key.RenameValue("number", "BIG"));
+    EXPECT_TRUE(TakeLog().Contains("Registry value 'BIG' already exists."));
+    // A renamed value keeps its place.
+    EXPECT_EQ(Values(key), (std::vector<wxString>{"number", "big", "list"}));
+}
+
+TEST_F(RegKeyTest, EnumerationOrderIsFixed) {
+    RegKey key(RegKey::HKCU, "Software\\Order");
+    for (const char* name : {"beta", "Alpha", "gamma", "ALPHA2", "Delta"})
+        ASSERT_TRUE(RegKey(key, name).Create());
+    for (const char* name : {"z", "a", "M"}) ASSERT_TRUE(key.SetValue(name, 1L));
+    EXPECT_EQ(SubKeys(key), (std::vector<wxString>{"Alpha", "ALPHA2", "beta", "Delta", "gamma"}));
+    EXPECT_EQ(Values(key), (std::vector<wxString>{"z", "a", "M"}));
+
+    size_t subKeys = 0, maxKey = 0, values = 0, maxValue = 0;
+    ASSERT_TRUE(key.GetKeyInfo(&subKeys, &maxKey, &values, &maxValue));
+    EXPECT_EQ(subKeys, 5u);
+    EXPECT_EQ(maxKey, 6u);
+    EXPECT_EQ(values, 3u);
+    EXPECT_EQ(maxValue, 1u);
+
+    wxString name;
+    long index;
+    ASSERT_TRUE(key.GetFirstKey(name, index));
+    while (key.GetNextKey(name, index)) {
+    }
+    EXPECT_EQ(index, -1);
+    EXPECT_FALSE(key.GetNextKey(name, index));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Whole keys
+
+void BuildTree(const wxString& base) {
+    RegKey top(RegKey::HKCU, base);
+    ASSERT_TRUE(top.Create());
+    ASSERT_TRUE(top.SetValue("Top", "t"));
+    RegKey child(top, "Child");
+    ASSERT_TRUE(child.Create());
+    ASSERT_TRUE(child.SetValue("Number", 7L));
+    ASSERT_TRUE(RegKey(child, "Grandchild").Create());
+    ASSERT_TRUE(RegKey(RegKey(child, "Grandchild"), "").SetExpandValue("E", "%x%"));
+}
+
+void ExpectTree(const wxString& base) {
+    RegKey top(RegKey::HKCU, base);
+    EXPECT_EQ(Text(top, "Top"), "t");
+    long number = 0;
+    EXPECT_TRUE(RegKey(top, "Child").QueryValue("Number", &number));
+    EXPECT_EQ(number, 7);
+    RegKey grand(top, "Child\\Grandchild");
+    EXPECT_EQ(Text(grand, "E", true), "%x%");
+    EXPECT_EQ(grand.GetValueType("E"), RegKey::Type_Expand_String);
+}
+
+TEST_F(RegKeyTest, CopyWholeKey) {
+    BuildTree("Software\\Quillfold\\Common");
+    RegKey old(RegKey::HKCU, "Software\\Quillfold\\Common");
+    ASSERT_TRUE(old.Copy("HKCU\\Software\\Corvanel\\Common"));
+    ExpectTree("Software\\Corvanel\\Common");
+    ExpectTree("Software\\Quillfold\\Common");
+
+    // A new name that exists fails, without a message of its own.
+    EXPECT_FALSE(old.Copy("HKCU\\Software\\Corvanel\\COMMON"));
+
+    // Into an existing key: values merge; a sub-key that is there stops it before any change.
+    RegKey target(RegKey::HKCU, "Software\\Target");
+    ASSERT_TRUE(target.Create());
+    ASSERT_TRUE(target.SetValue("Own", "o"));
+    ASSERT_TRUE(old.Copy(target));
+    ExpectTree("Software\\Target");
+    EXPECT_EQ(Text(target, "Own"), "o");
+    ASSERT_TRUE(old.SetValue("Late", "l"));
+    EXPECT_FALSE(old.Copy(target));
+    EXPECT_FALSE(target.HasValue("Late"));
+    EXPECT_TRUE(TakeLog().Contains("Failed to copy the registry subkey"));
+
+    // Below itself: the copy is of the key as it was.
+    ASSERT_TRUE(old.Copy("HKCU\\Software\\Quillfold\\Common\\Child\\Again"));
+    ExpectTree("Software\\Quillfold\\Common\\Child\\Again");
+    EXPECT_FALSE(RegKey(RegKey::HKCU, "Software\\Quillfold\\Common\\Child\\Again\\Child\\Again").Exists());
+
+    // Across hives and into the 64-bit view.
+    ASSERT_TRUE(RegKey(RegKey::HKCU, "Software\\Corvanel\\Common")
+                    .Copy("HKLM\\SOFTWARE\\Corvanel\\Common"));
+    EXPECT_TRUE(RegKey(RegKey::HKLM, "SOFTWARE\\WOW6432Node\\Corvanel\\Common\\Child",
+                       RegKey::WOW64ViewMode_64)
+                    .Exists());
+}
+
+TEST_F(RegKeyTest, RenameFailsWhenTargetExists) {
+    BuildTree("Software\\Corvanel\\Inkwharf\\Quillfold");
+    RegKey key(RegKey::HKCU, "Software\\Corvanel\\Inkwharf\\Quillfold");
+    ASSERT_TRUE(key.Rename("Corvanel"));
+    EXPECT_EQ(key.GetName(), "HKCU\\Software\\Corvanel\\Inkwharf\\Corvanel");
+    EXPECT_FALSE(RegKey(RegKey::HKCU, "Software\\Corvanel\\Inkwharf\\Quillfold").Exists());
+    ExpectTree("Software\\Corvanel\\Inkwharf\\Corvanel");
+
+    BuildTree("Software\\Corvanel\\Inkwharf\\Quillfold");
+    RegKey again(RegKey::HKCU, "Software\\Corvanel\\Inkwharf\\Quillfold");
+    EXPECT_FALSE(again.Rename("CORVANEL"));
+    wxString messages = TakeLog();
+    EXPECT_TRUE(messages.Contains("Registry key 'HKCU\\Software\\Corvanel\\Inkwharf\\CORVANEL' already exists."));
+    EXPECT_TRUE(messages.Contains("Failed to rename the registry key "
+                                  "'HKCU\\Software\\Corvanel\\Inkwharf\\Quillfold' to "
+                                  "'HKCU\\Software\\Corvanel\\Inkwharf\\CORVANEL'."));
+    EXPECT_TRUE(again.Exists());
+
+    EXPECT_FALSE(RegKey(RegKey::HKCU, "Software\\Missing\\Key").Rename("Other"));
+    EXPECT_TRUE(TakeLog().Contains("does not exist, cannot rename it."));
+    // Into its own sub-tree is refused; to a full name elsewhere works.
+    EXPECT_FALSE(again.Rename("HKCU\\Software\\Corvanel\\Inkwharf\\Quillfold\\Child\\Deeper"));
+    ASSERT_TRUE(again.Rename("HKCU\\Software\\Elsewhere\\Moved"));
+    ExpectTree("Software\\Elsewhere\\Moved");
+}
+
+TEST_F(RegKeyTest, RecursiveDelete) {
+    BuildTree("Software\\Quillfold\\Product");
+    RegKey key(RegKey::HKCU, "Software\\Quillfold\\Product");
+    ASSERT_TRUE(key.DeleteSelf());
+    EXPECT_FALSE(key.Exists());
+    EXPECT_FALSE(RegKey(RegKey::HKCU, "Software\\Quillfold\\Product\\Child\\Grandchild").Exists());
+    EXPECT_TRUE(RegKey(RegKey::HKCU, "Software\\Quillfold").Exists());
+    // Deleting what is not there is no error.
+    EXPECT_TRUE(key.DeleteSelf());
+
+    BuildTree("Software\\Corvanel\\Uninstall\\Product");
+    RegKey parent(RegKey::HKCU, "Software\\Corvanel\\Uninstall");
+    EXPECT_TRUE(parent.DeleteKey("product"));
+    EXPECT_FALSE(parent.HasSubkey("Product"));
+    EXPECT_TRUE(parent.DeleteKey("Product"));
+    // Deleting below a parent that is missing reports it.
+    EXPECT_FALSE(RegKey(RegKey::HKCU, "Software\\Nope").DeleteKey("X"));
+    EXPECT_TRUE(TakeLog().Contains("Can't open registry key 'HKCU\\Software\\Nope'"));
+
+    // Roots and the keys right below them stay.
+    EXPECT_FALSE(RegKey(RegKey::HKCU, "Software").DeleteSelf());
+    EXPECT_FALSE(RegKey(RegKey::HKCU, "").DeleteSelf());
+    EXPECT_TRUE(TakeLog().Contains("is needed for normal system operation"));
+    EXPECT_TRUE(RegKey(RegKey::HKCU, "Software").Exists());
+}
+
+TEST_F(RegKeyTest, OpenedKeySeesOtherWriters) {
+    RegKey first(RegKey::HKCU, "Software\\Shared");
+    ASSERT_TRUE(first.Create());
+    RegKey second(RegKey::HKCU, "Software\\Shared");
+    ASSERT_TRUE(second.Open(RegKey::Write));
+    ASSERT_TRUE(first.SetValue("a", "1"));
+    ASSERT_TRUE(second.SetValue("b", "2"));
+    EXPECT_EQ(Text(first, "b"), "2");
+    EXPECT_EQ(Text(second, "a"), "1");
+    ASSERT_TRUE(RegKey(RegKey::HKCU, "Software\\Shared").DeleteSelf());
+    EXPECT_FALSE(first.Exists());
+    EXPECT_FALSE(first.SetValue("c", "3"));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Hive files
+
+TEST_F(RegKeyTest, TwoProcessesWritingOneHiveLoseNothing) {
+    ASSERT_TRUE(RegKey(RegKey::HKCU, "Software\\Race").Create());
+    const int kChildren = 4, kWrites = 40;
+    std::vector<pid_t> children;
+    for (int c = 0; c < kChildren; ++c) {
+        pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            bool ok = true;
+            for (int i = 0; i < kWrites; ++i) {
+                RegKey key(RegKey::HKCU, "Software\\Race");
+                ok = key.SetValue(wxString::Format("p%d-%d", c, i), static_cast<long>(i)) && ok;
+            }
+            _exit(ok ? 0 : 1);
+        }
+        children.push_back(pid);
+    }
+    for (pid_t pid : children) {
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    RegKey key(RegKey::HKCU, "Software\\Race");
+    EXPECT_EQ(Values(key).size(), static_cast<size_t>(kChildren * kWrites));
+    for (int c = 0; c < kChildren; ++c) {
+        long v = -1;
+        EXPECT_TRUE(key.QueryValue(wxString::Format("p%d-%d", c, kWrites - 1), &v));
+        EXPECT_EQ(v, kWrites - 1);
+    }
+    // Nothing but the hive and its lock is left beside it.
+    for (const auto& entry : std::filesystem::directory_iterator(root + "/Registry")) {
+        std::string name = entry.path().filename().string();
+        EXPECT_TRUE(name == "HKCU.reg" || name == "HKCU.reg.lock") << name;
+    }
+}
+
+TEST_F(RegKeyTest, HiveIsReadableTextAndDamageIsNotOverwritten) {
+    RegKey key(RegKey::HKCU, "Software\\Corvanel\\Tessaline Amber 8");
+    ASSERT_TRUE(key.Create());
+    ASSERT_TRUE(key.SetValue("InstallationDir", "/opt/Tessaline Amber 8"));
+    ASSERT_TRUE(key.SetValue("EstimatedSize", 4883L));
+    std::string text = ReadFile(HivePath("HKCU.reg"));
+    EXPECT_NE(text.find("[Software\\Corvanel\\Tessaline Amber 8]\n"
+                        "\"InstallationDir\"=\"/opt/Tessaline Amber 8\"\n"
+                        "\"EstimatedSize\"=dword:00001313\n"),
+              std::string::npos)
+        << text;
+    EXPECT_EQ(std::filesystem::status(HivePath("HKCU.reg")).permissions() &
+                  std::filesystem::perms::others_read,
+              std::filesystem::perms::none);
+
+    std::ofstream(HivePath("HKCU.reg"), std::ios::app) << "\"broken\n";
+    const std::string damaged = ReadFile(HivePath("HKCU.reg"));
+    EXPECT_FALSE(key.SetValue("Other", "x"));
+    EXPECT_FALSE(key.Exists());
+    EXPECT_TRUE(TakeLog().Contains("is damaged at line"));
+    EXPECT_EQ(ReadFile(HivePath("HKCU.reg")), damaged);
+}
+
+}  // namespace
