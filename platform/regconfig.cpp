@@ -226,8 +226,8 @@ bool RegConfig::DoReadString(const wxString& key, wxString* value) const {
 }
 
 bool RegConfig::DoReadLong(const wxString& key, long* value) const {
-    return ReadValue(key, value,
-                     [](const RegKey& k, const wxString& n, long* v) { return k.QueryValue(n, v); });
+    return ReadValue(
+        key, value, [](const RegKey& k, const wxString& n, long* v) { return k.QueryValue(n, v); });
 }
 
 bool RegConfig::DoReadLongLong(const wxString& key, wxLongLong_t* value) const {

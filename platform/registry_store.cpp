@@ -7,6 +7,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <wctype.h>
+#include <wx/log.h>
+#include <wx/string.h>
 
 #include <atomic>
 #include <cctype>
@@ -16,8 +18,9 @@
 #include <cstring>
 #include <mutex>
 
-#include <wx/log.h>
-#include <wx/string.h>
+#include "platform/hostenv.h"
+#include "platform/hostpaths.h"
+#include "platform/osinfo.h"
 
 namespace winhost {
 
@@ -39,8 +42,10 @@ uint32_t NextCodePoint(const std::string& s, size_t& i) {
         ++i;
         return c;
     }
-    int extra = (c >= 0xC2 && c <= 0xDF) ? 1 : (c >= 0xE0 && c <= 0xEF) ? 2
-                : (c >= 0xF0 && c <= 0xF4) ? 3 : 0;
+    int extra = (c >= 0xC2 && c <= 0xDF)   ? 1
+                : (c >= 0xE0 && c <= 0xEF) ? 2
+                : (c >= 0xF0 && c <= 0xF4) ? 3
+                                           : 0;
     if (extra && i + extra < s.size()) {
         uint32_t v = c & (0x3F >> extra);
         bool ok = true;
@@ -115,8 +120,7 @@ std::string HomeFolder() {
 std::string DefaultHivePath(RegHive hive) {
     if (hive != RegHive::CurrentUser && hive != RegHive::LocalMachine) return std::string();
     const char* file = hive == RegHive::CurrentUser ? "HKCU.reg" : "HKLM.reg";
-    std::string root = EnvString("WINHOST_ROOT");
-    if (!root.empty()) return root + "/Registry/" + file;
+    if (IsEmulated()) return ToFs(Root()) + "/Registry/" + file;
     if (hive == RegHive::LocalMachine) return std::string("/var/lib/winhost/") + file;
     std::string config = EnvString("XDG_CONFIG_HOME");
     if (config.empty() || config[0] != '/') config = HomeFolder() + "/.config";
@@ -129,14 +133,11 @@ bool DefaultIsElevated() {
     return geteuid() == 0;
 }
 
-bool DefaultIs64Bit() { return EnvFlag("WINHOST_OS_64BIT") != 0; }
+bool DefaultIs64Bit() { return IsPlatform64Bit(); }
 
-// The Program Files folders of the host placement: under WINHOST_ROOT one for each view, in the
-// native mapping one folder for both.
+// The Program Files folder of one view, as the host placement has it.
 std::string ProgramFilesFolder(bool x86) {
-    std::string root = EnvString("WINHOST_ROOT");
-    if (!root.empty()) return root + (x86 ? "/Program Files (x86)" : "/Program Files");
-    return geteuid() == 0 ? std::string("/opt") : HomeFolder() + "/.local/opt";
+    return ToFs(FolderPath(x86 ? Folder::ProgramFilesX86 : Folder::ProgramFiles));
 }
 
 bool DefaultHostVariable(const std::string& name, std::string& value) {
@@ -144,17 +145,17 @@ bool DefaultHostVariable(const std::string& name, std::string& value) {
     auto is = [&](const char* n) { return RegNamesEqual(name, n); };
     // Seen from the 32-bit program that this host runs: ProgramFiles is the 32-bit folder.
     if (is("ProgramFiles")) {
-        value = ProgramFilesFolder(is64);
+        value = ProgramFilesFolder(true);
     } else if (is("ProgramFiles(x86)") && is64) {
         value = ProgramFilesFolder(true);
     } else if (is("ProgramW6432") && is64) {
         value = ProgramFilesFolder(false);
-    } else if ((is("SystemRoot") || is("windir")) && !EnvString("WINHOST_ROOT").empty()) {
-        value = EnvString("WINHOST_ROOT") + "/Windows";
+    } else if (is("SystemRoot") || is("windir")) {
+        value = ToFs(FolderPath(Folder::Windows));
     } else {
         return false;
     }
-    return true;
+    return !value.empty();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -238,13 +239,20 @@ long ReplaceFile(const std::string& path, const std::string& text, mode_t mode) 
 
 const char* HiveLongName(RegHive hive) {
     switch (hive) {
-        case RegHive::ClassesRoot: return "HKEY_CLASSES_ROOT";
-        case RegHive::CurrentUser: return "HKEY_CURRENT_USER";
-        case RegHive::LocalMachine: return "HKEY_LOCAL_MACHINE";
-        case RegHive::Users: return "HKEY_USERS";
-        case RegHive::PerformanceData: return "HKEY_PERFORMANCE_DATA";
-        case RegHive::CurrentConfig: return "HKEY_CURRENT_CONFIG";
-        case RegHive::DynData: return "HKEY_DYN_DATA";
+        case RegHive::ClassesRoot:
+            return "HKEY_CLASSES_ROOT";
+        case RegHive::CurrentUser:
+            return "HKEY_CURRENT_USER";
+        case RegHive::LocalMachine:
+            return "HKEY_LOCAL_MACHINE";
+        case RegHive::Users:
+            return "HKEY_USERS";
+        case RegHive::PerformanceData:
+            return "HKEY_PERFORMANCE_DATA";
+        case RegHive::CurrentConfig:
+            return "HKEY_CURRENT_CONFIG";
+        case RegHive::DynData:
+            return "HKEY_DYN_DATA";
     }
     return "";
 }
@@ -276,11 +284,21 @@ void AppendQuoted(std::string& out, const std::string& text) {
     out += '"';
     for (unsigned char c : text) {
         switch (c) {
-            case '\\': out += "\\\\"; break;
-            case '"': out += "\\\""; break;
-            case '\n': out += "\\n"; break;
-            case '\r': out += "\\r"; break;
-            case '\t': out += "\\t"; break;
+            case '\\':
+                out += "\\\\";
+                break;
+            case '"':
+                out += "\\\"";
+                break;
+            case '\n':
+                out += "\\n";
+                break;
+            case '\r':
+                out += "\\r";
+                break;
+            case '\t':
+                out += "\\t";
+                break;
             default:
                 if (c < 0x20 || c == 0x7F) {
                     char hex[8];
@@ -345,7 +363,8 @@ void AppendValue(std::string& out, const RegValue& v) {
         }
     } else if (v.type == kRegDword && v.data.size() == 4) {
         char text[16];
-        std::snprintf(text, sizeof text, "dword:%08lx", static_cast<unsigned long>(LittleEndian(v.data)));
+        std::snprintf(text, sizeof text, "dword:%08lx",
+                      static_cast<unsigned long>(LittleEndian(v.data)));
         out += text;
     } else if (v.type == kRegQword && v.data.size() == 8) {
         char text[32];
@@ -396,11 +415,21 @@ struct LineReader {
             if (pos >= line.size()) return false;
             char e = line[pos++];
             switch (e) {
-                case '\\': out += '\\'; break;
-                case '"': out += '"'; break;
-                case 'n': out += '\n'; break;
-                case 'r': out += '\r'; break;
-                case 't': out += '\t'; break;
+                case '\\':
+                    out += '\\';
+                    break;
+                case '"':
+                    out += '"';
+                    break;
+                case 'n':
+                    out += '\n';
+                    break;
+                case 'r':
+                    out += '\r';
+                    break;
+                case 't':
+                    out += '\t';
+                    break;
                 case 'x': {
                     if (pos + 2 > line.size()) return false;
                     int hi = HexDigit(line[pos]), lo = HexDigit(line[pos + 1]);
@@ -409,7 +438,8 @@ struct LineReader {
                     pos += 2;
                     break;
                 }
-                default: return false;
+                default:
+                    return false;
             }
         }
         return false;
@@ -780,7 +810,8 @@ long RegModifyHive(RegHive hive, const std::function<long(RegNode& root, bool& c
     if (result == kRegOk) {
         bool changed = false;
         result = change(*root, changed);
-        if (result == kRegOk && changed) result = ReplaceFile(path, FormatRegHive(*root, hive), fileMode);
+        if (result == kRegOk && changed)
+            result = ReplaceFile(path, FormatRegHive(*root, hive), fileMode);
     }
     close(lockFd);  // releases the lock
     return result;
@@ -845,7 +876,7 @@ std::unique_ptr<RegNode> SeedRegHive(RegHive hive) {
     const bool is64 = RegHostIs64Bit();
     // Under WINHOST_ROOT the folders are fixed paths; in the native mapping they depend on who
     // runs the program, so the values name the host variable and are expanded on reading.
-    const bool placed = !EnvString("WINHOST_ROOT").empty();
+    const bool placed = IsEmulated();
     const uint32_t type = placed ? kRegSz : kRegExpandSz;
     const std::string native = placed ? ProgramFilesFolder(false) : "%ProgramFiles%";
     const std::string x86 = placed ? ProgramFilesFolder(true) : "%ProgramFiles%";
@@ -856,10 +887,10 @@ std::unique_ptr<RegNode> SeedRegHive(RegHive hive) {
                     {"ProgramFilesDir (x86)", x86},
                     {"ProgramW6432Dir", native}},
                    type);
-        AddSeedKey(*root, "SOFTWARE\\WOW6432Node\\Microsoft\\Windows\\CurrentVersion",
-                   {{"ProgramFilesDir", x86}, {"ProgramFilesDir (x86)", x86},
-                    {"ProgramW6432Dir", native}},
-                   type);
+        AddSeedKey(
+            *root, "SOFTWARE\\WOW6432Node\\Microsoft\\Windows\\CurrentVersion",
+            {{"ProgramFilesDir", x86}, {"ProgramFilesDir (x86)", x86}, {"ProgramW6432Dir", native}},
+            type);
         AddSeedKey(*root, "SOFTWARE\\WOW6432Node\\Microsoft\\Windows\\CurrentVersion\\Uninstall",
                    {}, type);
     } else {

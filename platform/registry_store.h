@@ -16,8 +16,15 @@ namespace winhost {
 
 // The predefined root keys. Only CurrentUser and LocalMachine have hive files; the others parse,
 // read as empty and refuse writes.
-enum class RegHive { ClassesRoot, CurrentUser, LocalMachine, Users, PerformanceData, CurrentConfig,
-    DynData };
+enum class RegHive {
+    ClassesRoot,
+    CurrentUser,
+    LocalMachine,
+    Users,
+    PerformanceData,
+    CurrentConfig,
+    DynData
+};
 
 enum class RegView { Default, View32, View64 };
 

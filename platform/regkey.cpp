@@ -1,13 +1,13 @@
 #include "platform/regkey.h"
 
+#include <wx/arrstr.h>
+#include <wx/intl.h>
+#include <wx/log.h>
+
 #include <climits>
 #include <cstdint>
 #include <string>
 #include <vector>
-
-#include <wx/arrstr.h>
-#include <wx/intl.h>
-#include <wx/log.h>
 
 #include "platform/registry_store.h"
 
@@ -46,42 +46,64 @@ wxString FromUtf8(const std::string& text) {
 
 winhost::RegView ToView(RegKey::WOW64ViewMode view) {
     switch (view) {
-        case RegKey::WOW64ViewMode_32: return winhost::RegView::View32;
-        case RegKey::WOW64ViewMode_64: return winhost::RegView::View64;
-        default: return winhost::RegView::Default;
+        case RegKey::WOW64ViewMode_32:
+            return winhost::RegView::View32;
+        case RegKey::WOW64ViewMode_64:
+            return winhost::RegView::View64;
+        default:
+            return winhost::RegView::Default;
     }
 }
 
 const wxChar* ErrorText(long code) {
     switch (code) {
-        case winhost::kRegOk: return wxT("The operation completed successfully.");
-        case winhost::kRegNotFound: return wxT("The system cannot find the file specified.");
-        case winhost::kRegAccessDenied: return wxT("Access is denied.");
-        case winhost::kRegInvalidParameter: return wxT("The parameter is incorrect.");
+        case winhost::kRegOk:
+            return wxT("The operation completed successfully.");
+        case winhost::kRegNotFound:
+            return wxT("The system cannot find the file specified.");
+        case winhost::kRegAccessDenied:
+            return wxT("Access is denied.");
+        case winhost::kRegInvalidParameter:
+            return wxT("The parameter is incorrect.");
         case winhost::kRegAlreadyExists:
             return wxT("Cannot create a file when that file already exists.");
-        case winhost::kRegNoMoreItems: return wxT("No more data is available.");
-        case winhost::kRegBadKey: return wxT("The configuration registry key is invalid.");
-        case winhost::kRegCorrupt: return wxT("The registry is corrupted.");
+        case winhost::kRegNoMoreItems:
+            return wxT("No more data is available.");
+        case winhost::kRegBadKey:
+            return wxT("The configuration registry key is invalid.");
+        case winhost::kRegCorrupt:
+            return wxT("The registry is corrupted.");
         case winhost::kRegIoFailed:
             return wxT("An I/O operation initiated by the registry failed unrecoverably.");
-        case winhost::kRegWrongType: return wxT("Data of this type is not supported.");
-        default: return wxT("Unknown error.");
+        case winhost::kRegWrongType:
+            return wxT("Data of this type is not supported.");
+        default:
+            return wxT("Unknown error.");
     }
 }
 
 const wxChar* TypeName(int type) {
     switch (type) {
-        case winhost::kRegNone: return wxT("REG_NONE");
-        case winhost::kRegSz: return wxT("REG_SZ");
-        case winhost::kRegExpandSz: return wxT("REG_EXPAND_SZ");
-        case winhost::kRegBinary: return wxT("REG_BINARY");
-        case winhost::kRegDword: return wxT("REG_DWORD");
-        case winhost::kRegDwordBigEndian: return wxT("REG_DWORD_BIG_ENDIAN");
-        case winhost::kRegLink: return wxT("REG_LINK");
-        case winhost::kRegMultiSz: return wxT("REG_MULTI_SZ");
-        case winhost::kRegQword: return wxT("REG_QWORD");
-        default: return wxT("unknown");
+        case winhost::kRegNone:
+            return wxT("REG_NONE");
+        case winhost::kRegSz:
+            return wxT("REG_SZ");
+        case winhost::kRegExpandSz:
+            return wxT("REG_EXPAND_SZ");
+        case winhost::kRegBinary:
+            return wxT("REG_BINARY");
+        case winhost::kRegDword:
+            return wxT("REG_DWORD");
+        case winhost::kRegDwordBigEndian:
+            return wxT("REG_DWORD_BIG_ENDIAN");
+        case winhost::kRegLink:
+            return wxT("REG_LINK");
+        case winhost::kRegMultiSz:
+            return wxT("REG_MULTI_SZ");
+        case winhost::kRegQword:
+            return wxT("REG_QWORD");
+        default:
+            return wxT("unknown");
     }
 }
 
@@ -255,14 +277,15 @@ bool RegKey::Create(bool okIfExists) {
     if (!ResolveNames(m_root, m_path, m_view, names)) {
         m_lastError = winhost::kRegBadKey;
     } else {
-        m_lastError = winhost::RegModifyHive(kStdKeys[m_root].hive, [&](RegNode& root, bool& changed) {
-            RegNode* node = &root;
-            for (const auto& n : names) {
-                if (!node->FindSubkey(n)) changed = true;
-                node = node->AddSubkey(n);
-            }
-            return winhost::kRegOk;
-        });
+        m_lastError =
+            winhost::RegModifyHive(kStdKeys[m_root].hive, [&](RegNode& root, bool& changed) {
+                RegNode* node = &root;
+                for (const auto& n : names) {
+                    if (!node->FindSubkey(n)) changed = true;
+                    node = node->AddSubkey(n);
+                }
+                return winhost::kRegOk;
+            });
     }
     if (m_lastError != winhost::kRegOk) {
         LogSysError(wxString::Format(_("Can't create registry key '%s'"), GetName()));
@@ -282,7 +305,8 @@ bool RegKey::GetKeyInfo(size_t* subKeys, size_t* maxKeyLen, size_t* values,
         const RegNode* node = winhost::FindRegNode(root, names);
         if (!node) return winhost::kRegNotFound;
         size_t keyLen = 0, valueLen = 0;
-        for (const auto& sub : node->subkeys) keyLen = std::max(keyLen, FromUtf8(sub->name).length());
+        for (const auto& sub : node->subkeys)
+            keyLen = std::max(keyLen, FromUtf8(sub->name).length());
         for (const auto& v : node->values) valueLen = std::max(valueLen, FromUtf8(v.name).length());
         if (subKeys) *subKeys = node->subkeys.size();
         if (maxKeyLen) *maxKeyLen = keyLen;
@@ -348,8 +372,10 @@ bool RegKey::IsNumericValue(const wxString& name) const {
     switch (GetValueType(name)) {
         case Type_Dword:
         case Type_Dword_big_endian:
-        case Type_Qword: return true;
-        default: return false;
+        case Type_Qword:
+            return true;
+        default:
+            return false;
     }
 }
 
@@ -380,13 +406,14 @@ bool RegKey::SetData(const wxString& name, int type, const std::string& data) {
         std::vector<std::string> names;
         ResolveNames(m_root, m_path, m_view, names);
         const std::string valueName = Utf8(name);
-        m_lastError = winhost::RegModifyHive(kStdKeys[m_root].hive, [&](RegNode& root, bool& changed) {
-            RegNode* node = winhost::FindRegNode(root, names);
-            if (!node) return winhost::kRegNotFound;
-            node->SetValue(valueName, static_cast<uint32_t>(type), data);
-            changed = true;
-            return winhost::kRegOk;
-        });
+        m_lastError =
+            winhost::RegModifyHive(kStdKeys[m_root].hive, [&](RegNode& root, bool& changed) {
+                RegNode* node = winhost::FindRegNode(root, names);
+                if (!node) return winhost::kRegNotFound;
+                node->SetValue(valueName, static_cast<uint32_t>(type), data);
+                changed = true;
+                return winhost::kRegOk;
+            });
         if (m_lastError == winhost::kRegOk) return true;
     }
     LogSysError(wxString::Format(_("Can't set value of '%s'"), FullValueName(*this, name)));
@@ -409,7 +436,8 @@ bool RegKey::QueryValue(const wxString& name, long* value) const {
     int type = 0;
     std::string data;
     if (const_cast<RegKey*>(this)->Open(Read) && ReadValue(name, &type, &data)) {
-        if ((type == winhost::kRegDword || type == winhost::kRegDwordBigEndian) && data.size() == 4) {
+        if ((type == winhost::kRegDword || type == winhost::kRegDwordBigEndian) &&
+            data.size() == 4) {
             *value = static_cast<int32_t>(
                 static_cast<uint32_t>(ReadNumber(data, type == winhost::kRegDwordBigEndian)));
             return true;
@@ -435,7 +463,8 @@ bool RegKey::QueryValue64(const wxString& name, wxLongLong_t* value) const {
             *value = static_cast<wxLongLong_t>(ReadNumber(data, false));
             return true;
         }
-        if ((type == winhost::kRegDword || type == winhost::kRegDwordBigEndian) && data.size() == 4) {
+        if ((type == winhost::kRegDword || type == winhost::kRegDwordBigEndian) &&
+            data.size() == 4) {
             *value = static_cast<int32_t>(
                 static_cast<uint32_t>(ReadNumber(data, type == winhost::kRegDwordBigEndian)));
             return true;
@@ -593,16 +622,17 @@ bool RegKey::RenameValue(const wxString& oldName, const wxString& newName) {
         std::vector<std::string> names;
         ResolveNames(m_root, m_path, m_view, names);
         const std::string from = Utf8(oldName), to = Utf8(newName);
-        m_lastError = winhost::RegModifyHive(kStdKeys[m_root].hive, [&](RegNode& root, bool& changed) {
-            RegNode* node = winhost::FindRegNode(root, names);
-            if (!node) return winhost::kRegNotFound;
-            if (node->FindValue(to)) return winhost::kRegAlreadyExists;
-            RegValue* v = node->FindValue(from);
-            if (!v) return winhost::kRegNotFound;
-            v->name = to;
-            changed = true;
-            return winhost::kRegOk;
-        });
+        m_lastError =
+            winhost::RegModifyHive(kStdKeys[m_root].hive, [&](RegNode& root, bool& changed) {
+                RegNode* node = winhost::FindRegNode(root, names);
+                if (!node) return winhost::kRegNotFound;
+                if (node->FindValue(to)) return winhost::kRegAlreadyExists;
+                RegValue* v = node->FindValue(from);
+                if (!v) return winhost::kRegNotFound;
+                v->name = to;
+                changed = true;
+                return winhost::kRegOk;
+            });
         if (m_lastError == winhost::kRegOk) return true;
         LogSysError(wxString::Format(_("Can't read value of '%s'"), FullValueName(*this, oldName)));
     }
@@ -754,27 +784,28 @@ bool RegKey::CopyTo(const RegKey& dst, bool createDst) {
         return false;
     }
     wxString conflict;
-    m_lastError = winhost::RegModifyHive(kStdKeys[dst.m_root].hive, [&](RegNode& root, bool& changed) {
-        RegNode* target = winhost::FindRegNode(root, to);
-        if (createDst) {
-            if (target) return winhost::kRegAlreadyExists;
-            target = &root;
-            for (const auto& n : to) target = target->AddSubkey(n);
-        } else if (!target) {
-            return winhost::kRegNotFound;
-        }
-        // All or nothing: a sub-key that is there already stops the copy before any change.
-        for (const auto& sub : snapshot->subkeys) {
-            if (target->FindSubkey(sub->name)) {
-                conflict = FromUtf8(sub->name);
-                return winhost::kRegAlreadyExists;
+    m_lastError =
+        winhost::RegModifyHive(kStdKeys[dst.m_root].hive, [&](RegNode& root, bool& changed) {
+            RegNode* target = winhost::FindRegNode(root, to);
+            if (createDst) {
+                if (target) return winhost::kRegAlreadyExists;
+                target = &root;
+                for (const auto& n : to) target = target->AddSubkey(n);
+            } else if (!target) {
+                return winhost::kRegNotFound;
             }
-        }
-        for (auto& sub : snapshot->subkeys) target->AttachSubkey(std::move(sub));
-        for (const auto& v : snapshot->values) target->SetValue(v.name, v.type, v.data);
-        changed = true;
-        return winhost::kRegOk;
-    });
+            // All or nothing: a sub-key that is there already stops the copy before any change.
+            for (const auto& sub : snapshot->subkeys) {
+                if (target->FindSubkey(sub->name)) {
+                    conflict = FromUtf8(sub->name);
+                    return winhost::kRegAlreadyExists;
+                }
+            }
+            for (auto& sub : snapshot->subkeys) target->AttachSubkey(std::move(sub));
+            for (const auto& v : snapshot->values) target->SetValue(v.name, v.type, v.data);
+            changed = true;
+            return winhost::kRegOk;
+        });
     if (m_lastError == winhost::kRegOk) return true;
     // Like the creation of a new key that exists, a copy to one fails without a message.
     if (createDst && m_lastError == winhost::kRegAlreadyExists && conflict.empty()) return false;
@@ -810,7 +841,8 @@ bool RegKey::Rename(const wxString& newName) {
     }
     RegKey dst(m_view);
     if (newName.Find(wxT('\\')) == wxNOT_FOUND) {
-        wxString path = m_path.Find(wxT('\\')) == wxNOT_FOUND ? wxString() : m_path.BeforeLast(wxT('\\'));
+        wxString path =
+            m_path.Find(wxT('\\')) == wxNOT_FOUND ? wxString() : m_path.BeforeLast(wxT('\\'));
         if (!path.empty()) path << wxT('\\');
         dst.SetName(m_root, path + newName);
     } else {
@@ -828,19 +860,21 @@ bool RegKey::Rename(const wxString& newName) {
             // A key can't become its own descendant.
             m_lastError = winhost::kRegInvalidParameter;
         } else {
-            m_lastError = winhost::RegModifyHive(kStdKeys[m_root].hive, [&](RegNode& root, bool& changed) {
-                if (winhost::FindRegNode(root, to)) return winhost::kRegAlreadyExists;
-                std::vector<std::string> parentNames(from.begin(), from.end() - 1);
-                RegNode* parent = winhost::FindRegNode(root, parentNames);
-                std::unique_ptr<RegNode> node = parent ? parent->DetachSubkey(from.back()) : nullptr;
-                if (!node) return winhost::kRegNotFound;
-                RegNode* target = &root;
-                for (size_t i = 0; i + 1 < to.size(); ++i) target = target->AddSubkey(to[i]);
-                node->name = to.back();
-                target->AttachSubkey(std::move(node));
-                changed = true;
-                return winhost::kRegOk;
-            });
+            m_lastError =
+                winhost::RegModifyHive(kStdKeys[m_root].hive, [&](RegNode& root, bool& changed) {
+                    if (winhost::FindRegNode(root, to)) return winhost::kRegAlreadyExists;
+                    std::vector<std::string> parentNames(from.begin(), from.end() - 1);
+                    RegNode* parent = winhost::FindRegNode(root, parentNames);
+                    std::unique_ptr<RegNode> node =
+                        parent ? parent->DetachSubkey(from.back()) : nullptr;
+                    if (!node) return winhost::kRegNotFound;
+                    RegNode* target = &root;
+                    for (size_t i = 0; i + 1 < to.size(); ++i) target = target->AddSubkey(to[i]);
+                    node->name = to.back();
+                    target->AttachSubkey(std::move(node));
+                    changed = true;
+                    return winhost::kRegOk;
+                });
         }
         exists = m_lastError == winhost::kRegAlreadyExists;
         ok = m_lastError == winhost::kRegOk;

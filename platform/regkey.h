@@ -70,8 +70,7 @@ public:
     bool Exists() const;
     bool IsOpened() const { return m_opened; }
     bool IsEmpty() const { return !HasSubKeys() && !HasValues(); }
-    bool GetKeyInfo(size_t* subKeys, size_t* maxKeyLen, size_t* values,
-                    size_t* maxValueLen) const;
+    bool GetKeyInfo(size_t* subKeys, size_t* maxKeyLen, size_t* values, size_t* maxValueLen) const;
 
     // Open fails, with a log message, when the key is missing or when writing is asked for
     // where the process may not write (HKLM unless elevated).

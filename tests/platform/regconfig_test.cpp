@@ -1,7 +1,8 @@
+#include "platform/regconfig.h"
+
 #include <memory>
 #include <vector>
 
-#include "platform/regconfig.h"
 #include "platform/regkey.h"
 #include "registry_fixture.h"
 
@@ -13,7 +14,8 @@ std::vector<wxString> Entries(const wxConfigBase& config) {
     std::vector<wxString> names;
     wxString name;
     long index;
-    for (bool more = config.GetFirstEntry(name, index); more; more = config.GetNextEntry(name, index))
+    for (bool more = config.GetFirstEntry(name, index); more;
+         more = config.GetNextEntry(name, index))
         names.push_back(name);
     return names;
 }
@@ -22,7 +24,8 @@ std::vector<wxString> Groups(const wxConfigBase& config) {
     std::vector<wxString> names;
     wxString name;
     long index;
-    for (bool more = config.GetFirstGroup(name, index); more; more = config.GetNextGroup(name, index))
+    for (bool more = config.GetFirstGroup(name, index); more;
+         more = config.GetNextGroup(name, index))
         names.push_back(name);
     return names;
 }

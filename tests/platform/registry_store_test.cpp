@@ -1,7 +1,8 @@
+#include "platform/registry_store.h"
+
 #include <string>
 #include <vector>
 
-#include "platform/registry_store.h"
 #include "registry_fixture.h"
 
 namespace {
@@ -77,22 +78,23 @@ TEST_F(RegistryHostFacts, HivePlacesAndExpansion) {
     EXPECT_EQ(winhost::RegHivePath(winhost::RegHive::LocalMachine), root + "/Registry/HKLM.reg");
     EXPECT_EQ(winhost::RegHivePath(winhost::RegHive::ClassesRoot), "");
 
-    unsetenv("WINHOST_ROOT");
+    env.Unset("WINHOST_ROOT");
     SetEnv("XDG_CONFIG_HOME", "/home/u/.cfg");
     EXPECT_EQ(winhost::RegHivePath(winhost::RegHive::CurrentUser), "/home/u/.cfg/winhost/HKCU.reg");
     EXPECT_EQ(winhost::RegHivePath(winhost::RegHive::LocalMachine), "/var/lib/winhost/HKLM.reg");
     // The native mapping stores the Program Files folder as a reference to the host variable.
     auto seed = winhost::SeedRegHive(winhost::RegHive::LocalMachine);
-    const winhost::RegValue* v = winhost::FindRegNode(*seed, {"SOFTWARE", "Microsoft", "Windows",
-                                                              "CurrentVersion"})
-                                     ->FindValue("ProgramFilesDir");
+    const winhost::RegValue* v =
+        winhost::FindRegNode(*seed, {"SOFTWARE", "Microsoft", "Windows", "CurrentVersion"})
+            ->FindValue("ProgramFilesDir");
     ASSERT_NE(v, nullptr);
     EXPECT_EQ(v->type, winhost::kRegExpandSz);
-    EXPECT_EQ(winhost::ExpandRegText(v->data), geteuid() == 0 ? std::string("/opt")
-                                                              : std::string(getenv("HOME")) + "/.local/opt");
+    EXPECT_EQ(winhost::ExpandRegText(v->data),
+              geteuid() == 0 ? std::string("/opt") : std::string(getenv("HOME")) + "/.local/opt");
     SetEnv("WINHOST_ROOT", root);
 
-    EXPECT_EQ(winhost::ExpandRegText("100% %ProgramW6432% %%"), "100% " + root + "/Program Files %%");
+    EXPECT_EQ(winhost::ExpandRegText("100% %ProgramW6432% %%"),
+              "100% " + root + "/Program Files %%");
 
     // The host layer can take over each fact.
     winhost::RegistryHostHooks hooks;

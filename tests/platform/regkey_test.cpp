@@ -1,13 +1,13 @@
+#include "platform/regkey.h"
+
 #include <sys/wait.h>
 #include <unistd.h>
+#include <wx/arrstr.h>
 
 #include <filesystem>
 #include <fstream>
 #include <vector>
 
-#include <wx/arrstr.h>
-
-#include "platform/regkey.h"
 #include "platform/registry_store.h"
 #include "registry_fixture.h"
 
@@ -113,7 +113,8 @@ TEST_F(RegKeyTest, SeededProgramFilesInBothViews) {
     const wxString cv = "Software\\Microsoft\\Windows\\CurrentVersion";
     RegKey key64(RegKey::HKLM, cv, RegKey::WOW64ViewMode_64);
     RegKey key32(RegKey::HKLM, cv);
-    EXPECT_EQ(Text(key64, "ProgramFilesDir"), wxString::FromUTF8((root + "/Program Files").c_str()));
+    EXPECT_EQ(Text(key64, "ProgramFilesDir"),
+              wxString::FromUTF8((root + "/Program Files").c_str()));
     EXPECT_EQ(Text(key32, "ProgramFilesDir"),
               wxString::FromUTF8((root + "/Program Files (x86)").c_str()));
     EXPECT_TRUE(RegKey(RegKey::HKLM, cv + "\\Uninstall", RegKey::WOW64ViewMode_64).Exists());
@@ -199,7 +200,8 @@ TEST_F(RegKeyTest, TextValuesWithAndWithoutExpansion) {
     RegKey key(RegKey::HKCU, "Software\\Test");
     ASSERT_TRUE(key.Create());
     SetEnv("REGTEST_FOLDER", "/srv/data");
-    ASSERT_TRUE(key.SetExpandValue("Path", "%ProgramFiles%\\x;%REGTEST_FOLDER%;%NOT_SET_ANYWHERE%"));
+    ASSERT_TRUE(
+        key.SetExpandValue("Path", "%ProgramFiles%\\x;%REGTEST_FOLDER%;%NOT_SET_ANYWHERE%"));
     ASSERT_TRUE(key.SetValue("Plain", "%REGTEST_FOLDER%"));
     ASSERT_TRUE(key.SetValue("", "default text"));
 
@@ -345,7 +347,8 @@ TEST_F(RegKeyTest, CopyWholeKey) {
     // Below itself: the copy is of the key as it was.
     ASSERT_TRUE(old.Copy("HKCU\\Software\\Quillfold\\Common\\Child\\Again"));
     ExpectTree("Software\\Quillfold\\Common\\Child\\Again");
-    EXPECT_FALSE(RegKey(RegKey::HKCU, "Software\\Quillfold\\Common\\Child\\Again\\Child\\Again").Exists());
+    EXPECT_FALSE(
+        RegKey(RegKey::HKCU, "Software\\Quillfold\\Common\\Child\\Again\\Child\\Again").Exists());
 
     // Across hives and into the 64-bit view.
     ASSERT_TRUE(RegKey(RegKey::HKCU, "Software\\Corvanel\\Common")
@@ -367,10 +370,12 @@ TEST_F(RegKeyTest, RenameFailsWhenTargetExists) {
     RegKey again(RegKey::HKCU, "Software\\Corvanel\\Inkwharf\\Quillfold");
     EXPECT_FALSE(again.Rename("CORVANEL"));
     wxString messages = TakeLog();
-    EXPECT_TRUE(messages.Contains("Registry key 'HKCU\\Software\\Corvanel\\Inkwharf\\CORVANEL' already exists."));
-    EXPECT_TRUE(messages.Contains("Failed to rename the registry key "
-                                  "'HKCU\\Software\\Corvanel\\Inkwharf\\Quillfold' to "
-                                  "'HKCU\\Software\\Corvanel\\Inkwharf\\CORVANEL'."));
+    EXPECT_TRUE(messages.Contains(
+        "Registry key 'HKCU\\Software\\Corvanel\\Inkwharf\\CORVANEL' already exists."));
+    EXPECT_TRUE(
+        messages.Contains("Failed to rename the registry key "
+                          "'HKCU\\Software\\Corvanel\\Inkwharf\\Quillfold' to "
+                          "'HKCU\\Software\\Corvanel\\Inkwharf\\CORVANEL'."));
     EXPECT_TRUE(again.Exists());
 
     EXPECT_FALSE(RegKey(RegKey::HKCU, "Software\\Missing\\Key").Rename("Other"));
