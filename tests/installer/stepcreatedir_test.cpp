@@ -1,4 +1,5 @@
 // The folder step and the removal of the folders an uninstall leaves empty.
+#include "installer/enginehost.h"
 #include "installer/program/stepcreatedir.h"
 
 #include <gtest/gtest.h>
@@ -71,6 +72,34 @@ TEST_F(FolderStepTest, RecordEntryWithoutPathNamesNoFolder) {
     siCreateDirStep rebuilt;
     EXPECT_TRUE(rebuilt.Uninstall());
     EXPECT_TRUE(GetCreatedFolders().IsEmpty());
+}
+
+}  // namespace
+
+namespace {
+
+class HostFolderTest : public TempHostTest {};
+
+TEST_F(HostFolderTest, TheHostsOwnFoldersAreNeverRemoved) {
+    GetCreatedFolders().Clear();
+    // Empty on a fresh host, and each has a folder step when something is put there.
+    std::vector<wxString> folders;
+    for (int csidl : {0x10, 0x19, 0x02, 0x17, 0x26, 0x2a, 0x28}) {
+        folders.push_back(enginehost::GetShellFolderPath(csidl));
+    }
+    for (const wxString& folder : folders) {
+        ASSERT_FALSE(folder.empty());
+        siCreateDirStep step(wxFileName::DirName(folder));
+        ASSERT_TRUE(step.DoInstall());
+        step.Uninstall();
+    }
+    // An empty folder of ours beside them goes.
+    siCreateDirStep ours(wxFileName::DirName(Root() + "/Program Files/Corvanel"));
+    ours.DoInstall();
+    ours.Uninstall();
+    DeleteCreatedDirs();
+    for (const wxString& folder : folders) EXPECT_TRUE(wxDirExists(folder)) << folder;
+    EXPECT_FALSE(fs::exists(Root() + "/Program Files/Corvanel"));
 }
 
 }  // namespace
