@@ -1,5 +1,7 @@
 // The product's copy steps, the folder steps they bring, and the architecture choice.
+#include <unordered_map>
 #include <unordered_set>
+#include <vector>
 
 #include "base/filesys.h"
 #include "base/strlist.h"
@@ -23,10 +25,6 @@ Answer g_install64Bit = Answer::Unknown;
 wxString FromUtf8(const Utf8String& text) { return wxString::FromUTF8(text.c_str()); }
 
 Utf8String ToUtf8(const wxString& text) { return Utf8String(text.utf8_str().data()); }
-
-bool EndsWithPathSeparator(const wxString& text) {
-    return !text.empty() && wxFileName::IsPathSeparator(text.Last(), wxPATH_DOS);
-}
 
 }  // namespace
 
@@ -63,18 +61,25 @@ bool InstallerProgramBase::AddPayloadCopySteps(const wxFileName& source, const w
 
     bool listed = false;
     if (recursive) {
-        Utf8StringList folders;
-        payloadFileSys->List(folders, ToUtf8(mask).c_str(), 7);
-        if (folders.count > 0) {
+        // Every file at or below the folder, grouped by its folder: the folders in the order in
+        // which the table first names them, the files of each in table order. One walk of the
+        // table, however many folders it has.
+        Utf8StringList files;
+        payloadFileSys->List(files, ToUtf8(mask).c_str(), FileSys::kRecurse | FileSys::kKeepPrefix);
+        if (files.count > 0) {
             listed = true;
-            for (uint32_t i = 0; i < folders.count; ++i) {
-                wxString folder = FromUtf8(folders.items[i]);
-                if (!EndsWithPathSeparator(folder)) folder += wxT('\\');
-                Utf8StringList files;
-                payloadFileSys->List(files, ToUtf8(folder + wxT("*.*")).c_str(), 0);
-                for (uint32_t j = 0; j < files.count; ++j) {
-                    names.Add(folder + FromUtf8(files.items[j]));
-                }
+            std::vector<std::vector<wxString>> groups;
+            std::unordered_map<std::wstring, size_t> groupOf;
+            for (uint32_t i = 0; i < files.count; ++i) {
+                const wxString name = FromUtf8(files.items[i]);
+                const int cut = name.Find(wxT('\\'), true);
+                const wxString folder = cut == wxNOT_FOUND ? wxString() : name.Left(cut + 1);
+                auto found = groupOf.emplace(folder.Lower().ToStdWstring(), groups.size());
+                if (found.second) groups.emplace_back();
+                groups[found.first->second].push_back(name);
+            }
+            for (const auto& group : groups) {
+                for (const wxString& name : group) names.Add(name);
             }
         }
     }

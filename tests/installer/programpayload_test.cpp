@@ -137,6 +137,21 @@ TEST_F(PayloadTest, ProgramIsRenamedAndFoldersGetOneStep) {
     EXPECT_EQ(other.GetNumberOfSteps(), 0);
 }
 
+TEST_F(PayloadTest, FoldersInTheOrderTheTableFirstNamesThem) {
+    Use(BuildTable({{"Files\\App\\Help\\a.html", "a"},
+                    {"Files\\App\\x.txt", "x"},
+                    {"Files\\App\\Help\\b.html", "b"}}));
+    EXPECT_TRUE(program.AddPayloadCopySteps(wxFileName::DirName(wxT("Files\\App"), wxPATH_DOS),
+                                            wxFileName::DirName(wxT("/T")), true, 2));
+    EXPECT_EQ(Steps(), (std::vector<std::string>{
+                           "D /T/Help",
+                           "C Files\\App\\Help\\a.html -> /T/Help/a.html",
+                           "C Files\\App\\Help\\b.html -> /T/Help/b.html",
+                           "D /T",
+                           "C Files\\App\\x.txt -> /T/x.txt",
+                       }));
+}
+
 TEST_F(PayloadTest, ArchitectureRule) {
     const std::string with64 =
         BuildTable({{"Files\\App64\\p.exe", "6"}, {"Files\\App32\\p.exe", "3"}});

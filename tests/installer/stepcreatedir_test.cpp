@@ -1,10 +1,10 @@
 // The folder step and the removal of the folders an uninstall leaves empty.
-#include "installer/enginehost.h"
 #include "installer/program/stepcreatedir.h"
 
 #include <gtest/gtest.h>
 
 #include "enginefixture.h"
+#include "installer/enginehost.h"
 
 using namespace enginetest;
 
