@@ -11,6 +11,8 @@
 #include "platform/msgbox.h"
 #include "platform/osinfo.h"
 #include "platform/process.h"
+#include "platform/regconfig.h"
+#include "platform/regkey.h"
 #include "platform/shellfolders.h"
 #include "platform/shortcut.h"
 
@@ -95,8 +97,9 @@ bool IsWindows9x(int& major, int& minor) {
 }
 
 bool ReadProgramFilesDir64(wxString& path) {
-    path = winhost::GetShellFolderPath(winhost::kShellProgramFiles);
-    return !path.empty();
+    RegKey key(RegKey::HKLM, wxT("Software\\Microsoft\\Windows\\CurrentVersion"),
+               RegKey::WOW64ViewMode_64);
+    return key.HasValue(wxT("ProgramFilesDir")) && key.QueryValue(wxT("ProgramFilesDir"), path);
 }
 
 wxString ShortcutExtension() { return winhost::ShortcutExtension(); }
@@ -112,7 +115,10 @@ bool OpenUrlInBrowser(const wxString& url) { return winhost::OpenDocument(url); 
 
 wxConfigBase* CreateMachineConfig(const wxString&, const wxString&) { return nullptr; }
 
-wxConfigBase* CreateUserConfig(const wxString&, const wxString&) { return nullptr; }
+wxConfigBase* CreateUserConfig(const wxString& appName, const wxString& vendorName) {
+    return new RegConfig(appName, vendorName, wxEmptyString, wxEmptyString,
+                         wxCONFIG_USE_GLOBAL_FILE);
+}
 
 wxString GetVersionText(const wxString& version) {
     wxString text = version;

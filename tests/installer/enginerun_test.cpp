@@ -1,6 +1,5 @@
 // A whole small installation into a temporary host, its record, and its undo from the record.
 #include <gtest/gtest.h>
-#include <wx/fileconf.h>
 
 #include "base/datafilesys.h"
 #include "base/diskfilesys.h"
@@ -11,6 +10,8 @@
 #include "installer/program/steplocalfilecopy.h"
 #include "installer/program/stepregistry.h"
 #include "installer/program/steprunprogram.h"
+#include "platform/regconfig.h"
+#include "platform/regkey.h"
 
 using namespace enginetest;
 
@@ -68,16 +69,16 @@ protected:
         program.SetPayloadFileSys(new DataFileSys(table.data(), table.size()));
         program.SetDiskFileSys(CreateDiskFileSys());
         program.CreatePrototypes();
-        program.SetConfig(new wxFileConfig(wxEmptyString, wxEmptyString,
-                                           wxString(Root() + "/settings.ini"), wxEmptyString,
-                                           wxCONFIG_USE_LOCAL_FILE));
+        // The per-user settings of the product, in the host's registry.
+        program.SetConfig(new RegConfig(wxT("Tessaline Amber 8"), wxT("Corvanel"), wxEmptyString,
+                                        wxEmptyString, wxCONFIG_USE_GLOBAL_FILE));
         program.GetConfig()->SetExpandEnvVars(false);
         program.SetRecordFile(new StepRecordFile());
     }
 
     std::map<std::string, std::string> Snapshot() {
-        // The settings file is checked value by value; the temporary folder must be left empty.
-        return SnapshotTree(host.path(), {"settings.ini"});
+        // The registry is checked value by value; the temporary folder must be left empty.
+        return SnapshotTree(host.path(), {"Registry"});
     }
 
     std::string table;
@@ -132,7 +133,8 @@ TEST_F(EngineRunTest, InstallThenUndoFromTheRecordLeavesTheHostAsItWas) {
         EXPECT_TRUE(program.GetConfig()->Read(wxT("/InstallationDir"), &value));
         EXPECT_EQ(value, installFolder);
         EXPECT_TRUE(program.HasInstallationDir());
-        program.GetConfig()->Flush();
+        EXPECT_TRUE(RegKey(RegKey::HKCU, wxT("Software\\Corvanel\\Tessaline Amber 8"))
+                        .HasValue(wxT("InstallationDir")));
         // Closing the record puts it into the installation folder.
         program.DeleteRecordFile();
         EXPECT_TRUE(fs::exists(folder + "/Uninstall.log"));
@@ -167,6 +169,11 @@ TEST_F(EngineRunTest, InstallThenUndoFromTheRecordLeavesTheHostAsItWas) {
         EXPECT_FALSE(uninstaller.HasInstallationDir());
         wxString legacy;
         EXPECT_FALSE(uninstaller.GetConfig()->Read(wxT("/Paths/Legacy"), &legacy));
+        // The emptied group of the second value goes; the settings key itself stays.
+        const RegKey settings(RegKey::HKCU, wxT("Software\\Corvanel\\Tessaline Amber 8"));
+        EXPECT_TRUE(settings.Exists());
+        EXPECT_FALSE(settings.HasValues());
+        EXPECT_FALSE(settings.HasSubKeys());
     }
     EXPECT_TRUE(log.errors.empty()) << log.errors[0];
     // Files, folders and the shortcut are gone; the desktop, which had a folder step for the
