@@ -662,7 +662,10 @@ bool RegKey::GetFirstValue(wxString& name, long& index) {
 bool RegKey::GetNextValue(wxString& name, long& index) const {
     if (index < 0) return false;
     std::vector<std::string> names;
-    ResolveNames(m_root, m_path, m_view, names);
+    if (!ResolveNames(m_root, m_path, m_view, names)) {
+        m_lastError = winhost::kRegBadKey;
+        return false;
+    }
     std::string found;
     m_lastError = winhost::RegReadHive(kStdKeys[m_root].hive, [&](const RegNode& root) {
         const RegNode* node = winhost::FindRegNode(root, names);
@@ -694,7 +697,10 @@ bool RegKey::GetFirstKey(wxString& name, long& index) {
 bool RegKey::GetNextKey(wxString& name, long& index) const {
     if (index < 0) return false;
     std::vector<std::string> names;
-    ResolveNames(m_root, m_path, m_view, names);
+    if (!ResolveNames(m_root, m_path, m_view, names)) {
+        m_lastError = winhost::kRegBadKey;
+        return false;
+    }
     std::string found;
     m_lastError = winhost::RegReadHive(kStdKeys[m_root].hive, [&](const RegNode& root) {
         const RegNode* node = winhost::FindRegNode(root, names);

@@ -93,6 +93,12 @@ TEST_F(RegKeyTest, FullNamesParseEitherRootForm) {
     EXPECT_EQ(bad.GetStdKey(), RegKey::HKMAX);
     EXPECT_FALSE(bad.Exists());
     EXPECT_FALSE(bad.Create());
+    wxString name;
+    long index = 0;
+    EXPECT_FALSE(bad.GetNextKey(name, index));
+    EXPECT_FALSE(bad.GetNextValue(name, index));
+    EXPECT_FALSE(bad.HasValues());
+    EXPECT_FALSE(bad.Rename("Other"));
     EXPECT_TRUE(TakeLog().Contains("Can't create registry key 'HKXX\\Software'"));
 }
 
