@@ -27,11 +27,11 @@ OsVersion GetOsVersionInfo() {
     OsVersion v;
     wxString family = EnvText("WINHOST_OS_FAMILY").Lower();
     if (family == "9x" || family == "win9x" || family == "windows9x") {
-        // Windows 98 unless the version says otherwise; that family never ran 64-bit.
+        // Windows 98 unless the version says otherwise. The 64-bit flag keeps its own default
+        // (WINHOST_OS_64BIT), which the registry's views read as well.
         v.platformId = kPlatform9x;
         v.major = 4;
         v.minor = 10;
-        v.is64Bit = false;
     } else if (!family.empty() && family != "nt" && family != "winnt" && family != "windowsnt") {
         WarnBadEnv("WINHOST_OS_FAMILY", family, "NT or 9x");
     }

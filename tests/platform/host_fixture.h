@@ -1,12 +1,18 @@
-// A temporary emulated host for tests: WINHOST_ROOT in a fresh folder, every host override
-// cleared, all restored afterwards.
+// A temporary emulated host for tests (header only: the tests of every folder use it): WINHOST_ROOT
+// in a fresh folder, every host override cleared, all restored afterwards.
 #pragma once
 
+#include <ftw.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <fstream>
 #include <map>
+#include <sstream>
 #include <string>
+#include <vector>
 
 namespace hosttest {
 
@@ -39,12 +45,8 @@ private:
     std::map<std::string, std::pair<bool, std::string>> saved_;
 };
 
-std::string MakeTempFolder();
-void RemoveTree(const std::string& path);
-std::string ReadFileText(const std::string& path);
-bool WriteFileText(const std::string& path, const std::string& text);
-bool PathExists(const std::string& path);
-bool IsFolder(const std::string& path);
+inline std::string MakeTempFolder();
+inline void RemoveTree(const std::string& path);
 
 class TempHost : public ::testing::Test {
 protected:
@@ -55,5 +57,63 @@ protected:
     std::string scratch;  // a folder outside it
     EnvGuard env;
 };
+
+inline std::string MakeTempFolder() {
+    std::string pattern = "/tmp/hosttest-XXXXXX";
+    std::vector<char> buffer(pattern.begin(), pattern.end());
+    buffer.push_back(0);
+    if (!mkdtemp(buffer.data())) return std::string();
+    return buffer.data();
+}
+
+inline void RemoveTree(const std::string& path) {
+    if (path.size() < 6) return;
+    nftw(
+        path.c_str(), [](const char* p, const struct stat*, int, struct FTW*) { return remove(p); },
+        32, FTW_DEPTH | FTW_PHYS);
+}
+
+inline std::string ReadFileText(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+inline bool WriteFileText(const std::string& path, const std::string& text) {
+    std::ofstream out(path, std::ios::binary);
+    out << text;
+    return static_cast<bool>(out);
+}
+
+inline bool PathExists(const std::string& path) {
+    struct stat st;
+    return lstat(path.c_str(), &st) == 0;
+}
+
+inline bool IsFolder(const std::string& path) {
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+inline void TempHost::SetUp() {
+    root = MakeTempFolder();
+    scratch = MakeTempFolder();
+    ASSERT_FALSE(root.empty());
+    ASSERT_FALSE(scratch.empty());
+    env.Set("WINHOST_ROOT", root);
+    for (const char* name :
+         {"WINHOST_OS_FAMILY", "WINHOST_OS_VERSION", "WINHOST_OS_SERVICE_PACK", "WINHOST_OS_64BIT",
+          "WINHOST_USER_NAME", "WINHOST_COMPUTER_NAME", "WINHOST_LANGUAGE", "WINHOST_CODEPAGE",
+          "WINHOST_ELEVATED", "WINHOST_ANSWERS", "WINHOST_OPEN_COMMAND", "DISPLAY",
+          "WAYLAND_DISPLAY"})
+        env.Unset(name);
+    env.Set("WINHOST_USER_NAME", "tester");
+}
+
+inline void TempHost::TearDown() {
+    RemoveTree(root);
+    RemoveTree(scratch);
+}
 
 }  // namespace hosttest

@@ -35,8 +35,9 @@ TEST_F(OsInfoTest, Windows2000WithServicePack) {
     EXPECT_FALSE(winhost::IsPlatform64Bit());
 }
 
-TEST_F(OsInfoTest, NineXFamilyDefaultsTo98ThirtyTwoBit) {
+TEST_F(OsInfoTest, NineXFamilyDefaultsTo98) {
     env.Set("WINHOST_OS_FAMILY", "9x");
+    env.Set("WINHOST_OS_64BIT", "0");
     int major = 0, minor = 0;
     EXPECT_EQ(winhost::GetOsVersion(&major, &minor), wxOS_WINDOWS_9X);
     EXPECT_EQ(major, 4);

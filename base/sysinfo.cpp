@@ -1,0 +1,93 @@
+#include "base/sysinfo.h"
+
+#include <dirent.h>
+#include <fnmatch.h>
+#include <sys/stat.h>
+#include <wx/dirdlg.h>
+
+#include <chrono>
+#include <string>
+
+#include "platform/osinfo.h"
+#include "platform/shellfolders.h"
+
+namespace {
+
+Utf8String FromWx(const wxString& text) { return Utf8String(text.utf8_str().data()); }
+
+bool IsDirectory(const std::string& path) {
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+}  // namespace
+
+Utf8String GetProgramsMenuFolder() {
+    std::string path(FromWx(winhost::GetShellFolderPath(winhost::kShellPrograms)).c_str());
+    if (path.empty()) return Utf8String();
+    while (!path.empty() && path.back() == '/') path.pop_back();
+    path += '/';
+    return Utf8String(path.c_str());
+}
+
+bool FolderExists(const char* path) {
+    if (!path || !*path) return false;
+    std::string text(path);
+    size_t slash = text.rfind('/');
+    std::string last = slash == std::string::npos ? text : text.substr(slash + 1);
+    if (last.find_first_of("*?") == std::string::npos) return IsDirectory(text);
+
+    std::string folder = slash == std::string::npos ? "." : text.substr(0, slash);
+    if (folder.empty()) folder = "/";
+    DIR* dir = opendir(folder.c_str());
+    if (!dir) return false;
+    bool result = false;
+    while (struct dirent* entry = readdir(dir)) {
+        if (fnmatch(last.c_str(), entry->d_name, FNM_PERIOD) != 0) continue;
+        result = IsDirectory(folder + "/" + entry->d_name);
+        break;
+    }
+    closedir(dir);
+    return result;
+}
+
+Utf8String BrowseFolderSelection(const char* startPath) {
+    if (!startPath || !*startPath) return Utf8String();
+    std::string start(startPath);
+    std::string selection;
+    size_t end = 0;
+    for (;;) {
+        end = start.find('/', end);
+        std::string prefix = start.substr(0, end);
+        if (prefix.empty()) {
+            // The text before a leading "/" is the root, which always exists.
+            if (end != std::string::npos) selection = "/";
+        } else if (FolderExists(prefix.c_str())) {
+            selection = prefix;
+        } else {
+            break;
+        }
+        if (end == std::string::npos) break;
+        ++end;
+    }
+    return Utf8String(selection.c_str());
+}
+
+int BrowseFolderCallback(wxWindow* window, unsigned message, intptr_t, const char* startPath) {
+    if (message != kBrowseInitialized || !startPath || !*startPath) return 0;
+    Utf8String selection = BrowseFolderSelection(startPath);
+    if (selection.Length() == 0) return 0;
+    if (wxDirDialog* dialog = wxDynamicCast(window, wxDirDialog))
+        dialog->SetPath(wxString::FromUTF8(selection.c_str()));
+    return 0;
+}
+
+Utf8String GetCurrentUserName() { return FromWx(winhost::GetUserName()); }
+
+Utf8String GetLocalComputerName() { return FromWx(winhost::GetComputerName()); }
+
+uint32_t GetMixedTickCount() {
+    auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::chrono::steady_clock::now().time_since_epoch());
+    return static_cast<uint32_t>(ms.count()) ^ 0x5A3C96E1u;
+}
