@@ -1,0 +1,130 @@
+#include "framework/fileutil.h"
+
+#include <wx/dir.h>
+#include <wx/file.h>
+#include <wx/filefn.h>
+#include <wx/textfile.h>
+#include <wx/time.h>
+#include <wx/utils.h>
+
+#include "platform/osinfo.h"
+#include "platform/restart.h"
+#include "platform/shellfolders.h"
+
+namespace {
+
+const int kNormalise = wxPATH_NORM_DOTS | wxPATH_NORM_TILDE | wxPATH_NORM_ABSOLUTE;
+
+// The "[rename]" request of the 9x family: "NUL=<short path>" in WININIT.INI of the Windows folder.
+bool AddWininitRequest(const wxString& fullPath) {
+    wxString shortPath = winhost::GetShortPathName(fullPath);
+    if (shortPath.empty()) return false;
+    wxTextFile file(winhost::GetWindowsDirectory() + "/WININIT.INI");
+    bool opened = file.Exists() ? file.Open(wxConvAuto()) : file.Create();
+    if (!opened) return false;
+    size_t count = file.GetLineCount();
+    size_t section = count;
+    for (size_t i = 0; i < count; ++i) {
+        if (file[i].Lower().Find("[rename]") != wxNOT_FOUND) {
+            section = i;
+            break;
+        }
+    }
+    if (section < count) {
+        file.InsertLine("NUL=" + shortPath, section + 1);
+    } else {
+        if (count > 0) file.AddLine("");
+        file.AddLine("[Rename]");
+        file.AddLine("NUL=" + shortPath);
+    }
+    return file.Write(wxTextFileType_None, wxConvAuto());
+}
+
+// A folder path as text with a trailing separator, for comparing.
+wxString FolderText(const wxFileName& folder) {
+    return folder.GetPath(wxPATH_GET_VOLUME | wxPATH_GET_SEPARATOR);
+}
+
+}  // namespace
+
+bool ScheduleDeleteAtReboot(const wxFileName& path) {
+    if (!path.HasName() && !path.HasExt()) return true;
+    wxString full = path.GetFullPath();
+    if (winhost::GetOsVersion() == wxOS_WINDOWS_NT) return winhost::MoveFileDelayUntilReboot(full);
+    return AddWininitRequest(full);
+}
+
+bool MakeDirPath(const wxFileName& folder) {
+    if (folder.HasName() || folder.HasExt()) return true;
+    wxFileName copy(folder);
+    copy.Normalize(kNormalise);
+    wxString path = copy.GetVolume();
+    if (!path.empty()) path += wxFileName::GetVolumeSeparator();
+    path += wxFileName::GetPathSeparator();
+    for (const wxString& dir : copy.GetDirs()) {
+        path += dir + wxFileName::GetPathSeparator();
+        if (!wxDirExists(path) && !wxMkdir(path, 0777)) return false;
+    }
+    return true;
+}
+
+wxString ExistingAncestorFolder(const wxFileName& path) {
+    if (path.HasName() || path.HasExt()) return path.GetFullPath();
+    wxFileName copy(path);
+    copy.Normalize(kNormalise);
+    for (size_t n = copy.GetDirCount(); n > 0; --n) {
+        if (copy.DirExists()) break;
+        copy.RemoveLastDir();
+    }
+    return copy.DirExists() ? copy.GetFullPath() : wxString();
+}
+
+bool CanWriteToFolder(const wxFileName& folder) {
+    wxFileName ancestor = wxFileName::DirName(ExistingAncestorFolder(folder));
+    wxFileName copy(folder);
+    if (!MakeDirPath(copy)) {
+        RemoveCreatedFolders(copy, ancestor);
+        return false;
+    }
+    wxFileName target(copy);
+    target.Normalize(kNormalise);
+    // The test file gets a name nothing uses yet and is created exclusively, so a file that was
+    // already there is never overwritten or deleted.
+    const long start = static_cast<long>(wxGetLocalTimeMillis().GetValue() & 0x3FF);
+    const unsigned long pid = wxGetProcessId();
+    bool created = false;
+    for (long attempt = 0; attempt < 1024; ++attempt) {
+        target.SetFullName(wxString::Format("%ld-%lu.tmp", (start + attempt) & 0x3FF, pid));
+        if (target.Exists(wxFILE_EXISTS_ANY | wxFILE_EXISTS_NO_FOLLOW)) continue;
+        wxFile file;
+        if (file.Create(target.GetFullPath(), false,
+                        wxS_IRUSR | wxS_IWUSR | wxS_IRGRP | wxS_IWGRP | wxS_IROTH | wxS_IWOTH)) {
+            file.Close();
+            wxRemoveFile(target.GetFullPath());
+            created = true;
+        }
+        break;
+    }
+    RemoveCreatedFolders(copy, ancestor);
+    return created;
+}
+
+bool RemoveCreatedFolders(const wxFileName& deeper, const wxFileName& ancestor) {
+    if (ancestor.HasName() || ancestor.HasExt()) return false;
+    wxFileName current(deeper), top(ancestor);
+    current.Normalize(kNormalise);
+    top.Normalize(kNormalise);
+    const wxString topText = FolderText(top);
+    // File names on this system tell case apart, so the comparison does too: a folder that
+    // differs from the ancestor only in case is another folder.
+    if (!FolderText(current).StartsWith(topText)) return false;
+    for (size_t rounds = current.GetDirCount(); rounds > 0; --rounds) {
+        if (FolderText(current) == topText) return true;
+        if (current.DirExists()) {
+            wxString path = current.GetPath(wxPATH_GET_VOLUME);
+            if (wxDir(path).HasFiles() || !wxRmdir(path)) return false;
+        }
+        current.RemoveLastDir();
+    }
+    return true;
+}

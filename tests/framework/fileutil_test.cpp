@@ -1,0 +1,182 @@
+#include "framework/fileutil.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <wx/log.h>
+
+#include <string>
+
+#include "platform/restart.h"
+#include "tests/platform/host_fixture.h"
+
+namespace {
+
+using hosttest::IsFolder;
+using hosttest::PathExists;
+using hosttest::ReadFileText;
+using hosttest::TempHost;
+using hosttest::WriteFileText;
+
+wxFileName Dir(const std::string& path) {
+    return wxFileName::DirName(wxString::FromUTF8(path.c_str()));
+}
+
+class FileUtilTest : public TempHost {
+protected:
+    void SetUp() override {
+        TempHost::SetUp();
+        env.Set("WINHOST_ELEVATED", "1");
+    }
+    wxLogNull quiet;  // the errors wxWidgets logs for refused folders are expected here
+};
+
+TEST_F(FileUtilTest, FolderPathAsksForNothing) {
+    EXPECT_TRUE(ScheduleDeleteAtReboot(Dir(scratch + "/some/folder")));
+    EXPECT_TRUE(winhost::PendingRestartRequests().empty());
+}
+
+TEST_F(FileUtilTest, NtRequestIsPerformedAtRestart) {
+    std::string copy = scratch + "/UninstallTemp.exe";
+    ASSERT_TRUE(WriteFileText(copy, "program"));
+    ASSERT_TRUE(ScheduleDeleteAtReboot(wxFileName(copy)));
+    auto pending = winhost::PendingRestartRequests();
+    ASSERT_EQ(pending.size(), 1u);
+    EXPECT_EQ(pending[0].source, copy);
+    EXPECT_EQ(pending[0].target, "");
+    EXPECT_TRUE(PathExists(copy));
+    EXPECT_EQ(winhost::PerformRestartRequests(), 1);
+    EXPECT_FALSE(PathExists(copy));
+    EXPECT_TRUE(winhost::PendingRestartRequests().empty());
+}
+
+TEST_F(FileUtilTest, NtRequestNeedsElevation) {
+    env.Set("WINHOST_ELEVATED", "0");
+    EXPECT_FALSE(ScheduleDeleteAtReboot(wxFileName(scratch + "/x.exe")));
+}
+
+TEST_F(FileUtilTest, NineXRequestGoesToWininit) {
+    env.Set("WINHOST_OS_FAMILY", "9x");
+    env.Set("WINHOST_OS_64BIT", "0");
+    std::string ini = root + "/Windows/WININIT.INI";
+    std::string target = scratch + "/UninstallTemp.exe";
+    ASSERT_TRUE(WriteFileText(target, "program"));
+    struct Case {
+        const char* before;  // nullptr: no file
+        std::string after;
+    } cases[] = {
+        {nullptr, "[Rename]\nNUL=" + target + "\n"},
+        {"", "[Rename]\nNUL=" + target + "\n"},
+        {"[boot]\r\nx=1\r\n", "[boot]\r\nx=1\r\n\n[Rename]\nNUL=" + target + "\n"},
+        {"[RENAME]\r\nNUL=/old\r\n[other]\r\n",
+         "[RENAME]\r\nNUL=" + target + "\nNUL=/old\r\n[other]\r\n"},
+    };
+    for (const Case& c : cases) {
+        unlink(ini.c_str());
+        if (c.before) {
+            ASSERT_TRUE(WriteFileText(ini, c.before));
+        }
+        ASSERT_TRUE(ScheduleDeleteAtReboot(wxFileName(target))) << (c.before ? c.before : "none");
+        EXPECT_EQ(ReadFileText(ini), c.after) << (c.before ? c.before : "none");
+    }
+    EXPECT_TRUE(winhost::PendingRestartRequests().empty());
+    // A file that isn't there has no short name: nothing is written.
+    std::string before = ReadFileText(ini);
+    EXPECT_FALSE(ScheduleDeleteAtReboot(wxFileName(scratch + "/missing.exe")));
+    EXPECT_EQ(ReadFileText(ini), before);
+
+    EXPECT_EQ(winhost::PerformRestartRequests(), 1);  // "/old" is gone already
+    EXPECT_FALSE(PathExists(target));
+    EXPECT_FALSE(PathExists(ini));
+    EXPECT_TRUE(PathExists(root + "/Windows/WININIT.BAK"));
+}
+
+TEST_F(FileUtilTest, MakeDirPathCreatesEveryMissingFolder) {
+    ASSERT_EQ(mkdir((scratch + "/A").c_str(), 0755), 0);
+    EXPECT_TRUE(MakeDirPath(Dir(scratch + "/A/B/C")));
+    EXPECT_TRUE(IsFolder(scratch + "/A/B/C"));
+    EXPECT_TRUE(MakeDirPath(Dir(scratch + "/A/B/C")));
+    // With a name nothing is made.
+    EXPECT_TRUE(MakeDirPath(wxFileName(scratch + "/N/file.txt")));
+    EXPECT_FALSE(PathExists(scratch + "/N"));
+    // A file in the way: the failure stops the walk.
+    ASSERT_TRUE(WriteFileText(scratch + "/A/F", ""));
+    EXPECT_FALSE(MakeDirPath(Dir(scratch + "/A/F/G")));
+    EXPECT_FALSE(IsFolder(scratch + "/A/F/G"));
+    // Dots and relative paths are made absolute first.
+    char cwd[4096];
+    ASSERT_TRUE(getcwd(cwd, sizeof cwd));
+    ASSERT_EQ(chdir(scratch.c_str()), 0);
+    EXPECT_TRUE(MakeDirPath(Dir("A/./D/../E")));
+    ASSERT_EQ(chdir(cwd), 0);
+    EXPECT_TRUE(IsFolder(scratch + "/A/E"));
+    EXPECT_FALSE(PathExists(scratch + "/A/D"));
+}
+
+TEST_F(FileUtilTest, ExistingAncestorFolder) {
+    ASSERT_EQ(mkdir((scratch + "/A").c_str(), 0755), 0);
+    EXPECT_EQ(ExistingAncestorFolder(Dir(scratch + "/A/B/C")), scratch + "/A/");
+    EXPECT_EQ(ExistingAncestorFolder(Dir(scratch + "/A")), scratch + "/A/");
+    EXPECT_EQ(ExistingAncestorFolder(wxFileName(scratch + "/Z/f.txt")), scratch + "/Z/f.txt");
+}
+
+TEST_F(FileUtilTest, WriteTestLeavesTheDiskAsItWas) {
+    ASSERT_EQ(mkdir((scratch + "/E").c_str(), 0755), 0);
+    EXPECT_TRUE(CanWriteToFolder(Dir(scratch + "/E/one/two/three")));
+    EXPECT_FALSE(PathExists(scratch + "/E/one"));
+    EXPECT_TRUE(CanWriteToFolder(Dir(scratch + "/E")));
+    EXPECT_TRUE(IsFolder(scratch + "/E"));
+    EXPECT_EQ(rmdir((scratch + "/E").c_str()), 0);  // nothing left inside
+}
+
+TEST_F(FileUtilTest, WriteTestFailureRemovesWhatItMade) {
+    ASSERT_EQ(mkdir((scratch + "/E").c_str(), 0755), 0);
+    std::string tooLong(300, 'x');
+    EXPECT_FALSE(CanWriteToFolder(Dir(scratch + "/E/one/" + tooLong + "/three")));
+    EXPECT_FALSE(PathExists(scratch + "/E/one"));
+    EXPECT_TRUE(IsFolder(scratch + "/E"));
+}
+
+TEST_F(FileUtilTest, WriteTestNeverTouchesFilesThatWereThere) {
+    // Every name the test file could take is in use but one.
+    std::string folder = scratch + "/F";
+    ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
+    for (int i = 0; i < 1024; ++i) {
+        if (i == 700) continue;
+        std::string name =
+            folder + "/" + std::to_string(i) + "-" + std::to_string(getpid()) + ".tmp";
+        ASSERT_TRUE(WriteFileText(name, "keep " + std::to_string(i)));
+    }
+    EXPECT_TRUE(CanWriteToFolder(Dir(folder)));
+    for (int i = 0; i < 1024; ++i) {
+        std::string name =
+            folder + "/" + std::to_string(i) + "-" + std::to_string(getpid()) + ".tmp";
+        if (i == 700) {
+            EXPECT_FALSE(PathExists(name));
+        } else {
+            ASSERT_EQ(ReadFileText(name), "keep " + std::to_string(i));
+        }
+    }
+}
+
+TEST_F(FileUtilTest, RemoveCreatedFoldersStopsAtFilesAndAtTheAncestor) {
+    ASSERT_TRUE(MakeDirPath(Dir(scratch + "/A/B/C/D")));
+    ASSERT_TRUE(WriteFileText(scratch + "/A/B/keep.txt", "x"));
+    EXPECT_FALSE(RemoveCreatedFolders(Dir(scratch + "/A/B/C/D"), Dir(scratch + "/A")));
+    EXPECT_FALSE(PathExists(scratch + "/A/B/C"));
+    EXPECT_TRUE(PathExists(scratch + "/A/B/keep.txt"));
+
+    ASSERT_TRUE(MakeDirPath(Dir(scratch + "/A/X/Y")));
+    EXPECT_TRUE(RemoveCreatedFolders(Dir(scratch + "/A/X/Y"), Dir(scratch + "/A")));
+    EXPECT_FALSE(PathExists(scratch + "/A/X"));
+    EXPECT_TRUE(IsFolder(scratch + "/A"));
+
+    ASSERT_TRUE(MakeDirPath(Dir(scratch + "/A/X/Y")));
+    EXPECT_FALSE(RemoveCreatedFolders(Dir(scratch + "/A/X/Y"), Dir(scratch + "/Other")));
+    EXPECT_FALSE(RemoveCreatedFolders(Dir(scratch + "/A/X/Y"), Dir(scratch + "/a")));
+    EXPECT_FALSE(RemoveCreatedFolders(Dir(scratch + "/AB/X"), Dir(scratch + "/A")));
+    EXPECT_FALSE(RemoveCreatedFolders(Dir(scratch + "/A/X/Y"), wxFileName(scratch + "/A/f.txt")));
+    EXPECT_TRUE(IsFolder(scratch + "/A/X/Y"));
+}
+
+}  // namespace

@@ -1,0 +1,52 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include "host_fixture.h"
+#include "platform/restart.h"
+
+namespace {
+
+using hosttest::PathExists;
+using hosttest::TempHost;
+using hosttest::WriteFileText;
+
+class RestartTest : public TempHost {
+protected:
+    void SetUp() override {
+        TempHost::SetUp();
+        env.Set("WINHOST_ELEVATED", "1");
+    }
+};
+
+TEST_F(RestartTest, RequestsArePerformedInOrderAndOnce) {
+    std::string a = scratch + "/a file.exe", b = scratch + "/b", moved = scratch + "/moved";
+    std::string folder = scratch + "/empty folder";
+    ASSERT_TRUE(WriteFileText(a, "a"));
+    ASSERT_TRUE(WriteFileText(b, "b"));
+    ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
+    EXPECT_TRUE(winhost::MoveFileDelayUntilReboot(a));
+    EXPECT_TRUE(winhost::MoveFileDelayUntilReboot(b, moved));
+    EXPECT_TRUE(winhost::MoveFileDelayUntilReboot(folder));
+    EXPECT_TRUE(winhost::MoveFileDelayUntilReboot(scratch + "/never-existed"));
+    EXPECT_FALSE(winhost::MoveFileDelayUntilReboot(""));
+    auto pending = winhost::PendingRestartRequests();
+    ASSERT_EQ(pending.size(), 4u);
+    EXPECT_EQ(pending[1].source, b);
+    EXPECT_EQ(pending[1].target, moved);
+
+    EXPECT_EQ(winhost::PerformRestartRequests(), 3);
+    EXPECT_FALSE(PathExists(a));
+    EXPECT_FALSE(PathExists(b));
+    EXPECT_EQ(hosttest::ReadFileText(moved), "b");
+    EXPECT_FALSE(PathExists(folder));
+    EXPECT_TRUE(winhost::PendingRestartRequests().empty());
+    EXPECT_EQ(winhost::PerformRestartRequests(), 0);
+}
+
+TEST_F(RestartTest, NotElevatedCannotAsk) {
+    env.Set("WINHOST_ELEVATED", "0");
+    EXPECT_FALSE(winhost::MoveFileDelayUntilReboot(scratch + "/x"));
+    EXPECT_TRUE(winhost::PendingRestartRequests().empty());
+}
+
+}  // namespace
