@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -159,7 +160,8 @@ bool CachedLanguageName(int index, wxString* out) {
 // wxWidgets 3.2 looks texts up through an inline wxGetTranslation that asks the current
 // wxTranslations object, so the program installs its own: its loader builds a message catalogue
 // in memory from the table of the language asked for. A catalogue maps every source text, and
-// the same text with a leading "&" (the form of wxWidgets' stock labels), to its translation, or
+// the same text with "&" before it or before its first letter (the forms of wxWidgets' own
+// labels: "&Cancel", "< &Back"), to its translation, or
 // to the English text where the language has none: every source text is then found in the
 // newest catalogue, and older catalogues, kept alive behind it, are never consulted for them.
 
@@ -197,6 +199,17 @@ std::string BuildCatalogue(int languageIndex) {
             (entry && DecodeUtf8Text(entry, &check)) ? std::string(entry) : source;
         messages.emplace_back(source, translation);
         messages.emplace_back("&" + source, translation);
+        // wxWidgets puts a label's mnemonic on its first letter, which need not open it
+        // ("< &Back").
+        size_t letter = 0;
+        while (letter < source.size() && (!isalnum(static_cast<unsigned char>(source[letter])) ||
+                                          (letter > 0 && source[letter - 1] == '%'))) {
+            ++letter;
+        }
+        if (letter > 0 && letter < source.size()) {
+            messages.emplace_back(source.substr(0, letter) + "&" + source.substr(letter),
+                                  translation);
+        }
     }
     std::sort(messages.begin(), messages.end());
 

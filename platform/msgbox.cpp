@@ -2,6 +2,7 @@
 
 #include <wx/app.h>
 #include <wx/msgdlg.h>
+#include <wx/translation.h>
 
 #include <cstdio>
 #include <deque>
@@ -109,17 +110,25 @@ Answer Show(const wxString& message, const wxString& caption, long style, wxWind
         if (IsRetryCancel(style)) {
             wxMessageDialog dialog(parent, message, caption, wxYES_NO | wxICON_ERROR | wxCENTRE);
             dialog.SetYesNoLabels(wxMessageDialog::ButtonLabel(wxID_RETRY),
-                                  wxMessageDialog::ButtonLabel(wxID_CANCEL));
+                                  wxGetTranslation("Cancel"));
             shown.answer = dialog.ShowModal() == wxID_YES ? Answer::Retry : Answer::Cancel;
         } else {
-            switch (wxMessageBox(message, caption, style, parent)) {
-                case wxYES:
+            // As wxMessageBox, with the buttons named through wxGetTranslation, so that they are
+            // in the interface language (GTK would otherwise name its stock buttons itself).
+            if (!(style & wxICON_NONE) && !(style & wxICON_MASK))
+                style |= (style & wxYES) ? wxICON_QUESTION : wxICON_INFORMATION;
+            wxMessageDialog dialog(parent, message, caption, style);
+            dialog.SetYesNoCancelLabels(wxGetTranslation("Yes"), wxGetTranslation("No"),
+                                        wxGetTranslation("Cancel"));
+            dialog.SetOKCancelLabels(wxGetTranslation("OK"), wxGetTranslation("Cancel"));
+            switch (dialog.ShowModal()) {
+                case wxID_YES:
                     shown.answer = Answer::Yes;
                     break;
-                case wxNO:
+                case wxID_NO:
                     shown.answer = Answer::No;
                     break;
-                case wxCANCEL:
+                case wxID_CANCEL:
                     shown.answer = Answer::Cancel;
                     break;
                 default:

@@ -205,6 +205,7 @@ TEST_F(LanguageTest, WxWidgetsTakesItsTextsFromTheTable) {
 
     SetUiLanguage(13);
     EXPECT_EQ(wxGetTranslation("&Next >"), U8("次へ >"));
+    EXPECT_EQ(wxGetTranslation("< &Back"), U8("< 戻る"));  // the wizard's own label
     SetUiLanguage(0);
     EXPECT_EQ(wxGetTranslation("&Cancel"), "Cancel");
     EXPECT_EQ(wxGetTranslation("Cancel"), "Cancel");
