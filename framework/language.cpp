@@ -141,7 +141,7 @@ bool IsComplexScript(const wxString& code) {
 bool IsUiComplexScript() { return IsComplexScript(GetLanguageCode(kCurrentLanguage)); }
 
 bool CanDisplayLanguage(int index) {
-    index = ResolveIndex(index);
+    if (index < 0 || index >= kLanguageCount) index = 0;
     // Only checks: decoding into the text cache would mix this language's texts into the cache
     // of the current one.
     wxString decoded;
