@@ -2,7 +2,6 @@
 
 #include <wx/buffer.h>
 #include <wx/log.h>
-#include <wx/strconv.h>
 #include <wx/translation.h>
 
 #include <algorithm>
@@ -75,18 +74,54 @@ std::optional<wxString> StoreCachedText(const char* utf8, int slot) {
     return decoded;
 }
 
+// The source texts as UTF-16, the order of the table.
+const std::vector<std::u16string>& SourceTexts16() {
+    static const std::vector<std::u16string> texts = [] {
+        std::vector<std::u16string> v;
+        for (const wxString& s : SourceTexts()) v.push_back(Utf16(s));
+        return v;
+    }();
+    return texts;
+}
+
 }  // namespace
 
 bool DecodeUtf8Text(const char* utf8, wxString* out) {
     out->clear();
     if (!utf8) return false;
-    wxLogNull quiet;
-    wxMBConvStrictUTF8 conv;
-    const size_t needed = conv.ToWChar(nullptr, 0, utf8);  // counts the terminating NUL
-    if (needed == wxCONV_FAILED || needed == 0 || needed - 1 > kMaxDecodedLength) return false;
-    std::vector<wchar_t> buffer(needed);
-    if (conv.ToWChar(buffer.data(), needed, utf8) == wxCONV_FAILED) return false;
-    *out = wxString(buffer.data(), needed - 1);
+    // Strict: no overlong forms, no surrogates, nothing above U+10FFFF, no truncated sequence
+    // (wxWidgets' own strict converter lets surrogates and code points past U+10FFFF through).
+    std::u32string decoded;
+    const auto* p = reinterpret_cast<const unsigned char*>(utf8);
+    while (*p) {
+        const unsigned char c = *p++;
+        char32_t cp;
+        int extra;
+        if (c < 0x80) {
+            cp = c;
+            extra = 0;
+        } else if (c >= 0xC2 && c <= 0xDF) {
+            cp = c & 0x1F;
+            extra = 1;
+        } else if (c >= 0xE0 && c <= 0xEF) {
+            cp = c & 0x0F;
+            extra = 2;
+        } else if (c >= 0xF0 && c <= 0xF4) {
+            cp = c & 0x07;
+            extra = 3;
+        } else {
+            return false;
+        }
+        for (int k = 0; k < extra; ++k) {
+            if ((*p & 0xC0) != 0x80) return false;  // also stops at the terminating NUL
+            cp = (cp << 6) | (*p++ & 0x3F);
+        }
+        if ((extra == 2 && cp < 0x800) || (extra == 3 && cp < 0x10000)) return false;
+        if ((cp >= 0xD800 && cp <= 0xDFFF) || cp > 0x10FFFF) return false;
+        if (decoded.size() >= kMaxDecodedLength) return false;
+        decoded.push_back(cp);
+    }
+    for (char32_t cp : decoded) *out += wxUniChar(static_cast<wxUint32>(cp));  // short texts
     return true;
 }
 
@@ -99,6 +134,7 @@ wxString GetSourceText(int position) {
 
 int FindSourceText(const wxString& text) {
     const auto& sources = SourceTexts();
+    const auto& sources16 = SourceTexts16();
     const std::u16string wanted = Utf16(text);
     int bit = 0;
     while ((1 << bit) <= kSourceTextCount) ++bit;  // smallest power of two above the count
@@ -106,7 +142,7 @@ int FindSourceText(const wxString& text) {
     for (; bit >= 0; --bit) {
         const int probe = pos | (1 << bit);
         if (probe >= kSourceTextCount) continue;
-        const int cmp = Utf16(sources[probe]).compare(wanted);
+        const int cmp = sources16[probe].compare(wanted);
         if (cmp == 0) {
             pos = probe;
             break;

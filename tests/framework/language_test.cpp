@@ -135,6 +135,21 @@ TEST_F(LanguageTest, CaseVariantIsAcceptedOnlyWhereTheSearchEnds) {
     EXPECT_EQ(FindSourceText("cancel"), -1);
 }
 
+TEST_F(LanguageTest, DecodingIsStrictUtf8OfBoundedLength) {
+    wxString out = "old";
+    EXPECT_TRUE(DecodeUtf8Text("Ab\xE2\x82\xAC", &out));
+    EXPECT_EQ(out, U8("Ab\xE2\x82\xAC"));
+    for (const char* bad :
+         {"\xC3\x28", "\xC0\xAF", "\xED\xA0\x80", "\xF4\x90\x80\x80", "\xE2\x82"}) {
+        EXPECT_FALSE(DecodeUtf8Text(bad, &out)) << bad;
+        EXPECT_TRUE(out.empty());
+    }
+    EXPECT_FALSE(DecodeUtf8Text(nullptr, &out));
+    EXPECT_TRUE(DecodeUtf8Text(std::string(16384, 'a').c_str(), &out));
+    EXPECT_EQ(out.length(), 16384u);
+    EXPECT_FALSE(DecodeUtf8Text(std::string(16385, 'a').c_str(), &out));
+}
+
 TEST_F(LanguageTest, EnglishGivesEveryTextBackUnchanged) {
     for (const char* text : {"Cancel", "Next >", "no such text", "&Cancel"})
         EXPECT_EQ(Translate(text), text);
