@@ -1,0 +1,259 @@
+// The setup application and its start-up.
+#include "installer/installercmn.h"
+
+#include <unistd.h>
+#include <wx/filename.h>
+#include <wx/log.h>
+#include <wx/utils.h>
+
+#include <cwctype>
+
+#include "framework/translation.h"
+#include "installer/pages/copyprogress.h"
+#include "installer/pages/eula.h"
+#include "installer/pages/finished.h"
+#include "installer/pages/options.h"
+#include "installer/pages/programgroup.h"
+#include "installer/pages/uninstall.h"
+#include "installer/pages/welcome.h"
+#include "installer/program/programbase.h"
+#include "installer/program/programroles.h"
+#include "installer/program/steprunupdater.h"
+#include "installer/setuphost.h"
+#include "installer/setupproduct.h"
+#include "platform/msgbox.h"
+#include "platform/osinfo.h"
+
+const wxChar kSetupFullName[] = wxT("Tessaline Amber 8");
+const wxChar kSetupMaker[] = wxT("Corvanel");
+const wxChar kSetupVersion[] = wxT("8.1.0");
+
+namespace {
+wxString g_displayName;
+wxVector<siExtraPage*> g_extraPages;
+bool g_wizardRestart = false;
+
+// Runs the steps until the runner is finished (or not ready); failed steps are passed over.
+void RunToEnd(InstallerProgramBase* program) {
+    int result;
+    do {
+        result = program->ExecuteNextStep();
+    } while (result == kStepDone || result == kStepFailed);
+}
+}  // namespace
+
+wxString GetSetupDisplayName() { return g_displayName; }
+void SetSetupDisplayName(const wxString& name) { g_displayName = name; }
+
+wxString SetupTitleName() {
+    const wxString name = wxTheApp ? wxTheApp->GetAppName() : wxString(kSetupFullName);
+    return name + wxT(" Setup");
+}
+
+bool IsTestVersion(const wxString& version) {
+    if (version.empty()) return false;
+    const wxChar last = version.Last();
+    return std::iswdigit(static_cast<wint_t>(last)) && ((last - wxT('0')) % 2) == 1;
+}
+
+void AddPageUnlessHidden(siPageList& pages, siPage* descriptor) {
+    const int kind = descriptor->GetPageKind();
+    if (kind < kPageKindCount && IsPageKindHidden(kind)) {
+        delete descriptor;
+        return;
+    }
+    pages.push_back(descriptor);
+}
+
+wxVector<siExtraPage*>& GetExtraPages() { return g_extraPages; }
+
+void InsertExtraPages(siPageList& pages) {
+    for (siExtraPage* extra : g_extraPages) {
+        for (size_t i = 0; i < pages.size(); ++i) {
+            if (pages[i] && pages[i]->GetPageKind() == extra->afterKind) {
+                pages.insert(pages.begin() + i + 1, extra->descriptor);
+                break;
+            }
+        }
+    }
+}
+
+bool GetWizardRestart() { return g_wizardRestart; }
+void SetWizardRestart(bool restart) { g_wizardRestart = restart; }
+
+// ---------------------------------------------------------------------------------------------
+
+qvMessageOutputStderr::qvMessageOutputStderr() : wxMessageOutputStderr(stderr, wxConvWhateverWorks) {}
+
+void qvMessageOutputStderr::Output(const wxString& str) {
+    if (!wxTheApp) return;
+    wxString text = str;
+    if (!text.EndsWith(wxT("\n"))) text += wxT("\n");
+    // The standard error of the process, as it was given to us; nothing is buffered on the way,
+    // so the lines keep their order with anything else written there.
+    const wxScopedCharBuffer bytes = text.utf8_str();
+    const char* data = bytes.data();
+    size_t left = bytes.length();
+    while (left > 0) {
+        const ssize_t written = ::write(STDERR_FILENO, data, left);
+        if (written <= 0) break;
+        data += written;
+        left -= static_cast<size_t>(written);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+
+siApp::siApp() = default;
+
+siApp::~siApp() { pages.clear(); }
+
+wxFileName siApp::GetUninstallerPath() const { return setuphost::GetProgramPath(); }
+
+bool siApp::OnStart() {
+    if (wxString(kSetupMaker).empty() || wxString(kSetupFullName).empty()) return false;
+    SetVendorName(kSetupMaker);
+    SetAppName(kSetupFullName);
+    setuphost::ApplyStartupLanguage();
+    ClearHiddenPages();
+
+    MyProgramSetup* program = new MyProgramSetup();
+    SetSetupShortName(wxT("Tessaline Amber"));
+    SetAppDisplayName(g_displayName);
+
+    if (!program->Initialize()) {
+        delete program;
+        return false;
+    }
+
+    int major = 0, minor = 0;
+    const wxOperatingSystemId os = winhost::GetOsVersion(&major, &minor);
+    if (os != wxOS_WINDOWS_NT || (major == 5 && minor < 1)) {
+        winhost::MessageBox(
+            wxString::Format(Translate(wxT("%s requires Windows NT (%s). Aborting...")),
+                             program->GetProductTitle(), wxT("8.1, 8, 7, Vista, XP, 2008, 2003")),
+            GetDisplayName(), wxOK | wxICON_ERROR | wxCENTRE);
+        delete program;
+        return false;
+    }
+
+    const wxString baseName = GetProgramBaseName();
+    if (IsUninstaller()) {
+        mode = kRunModeUninstall;
+        if (IsUninstallTempCopy())
+            wxSetWorkingDirectory(program->GetTempFolder().GetPath(wxPATH_GET_VOLUME));
+    } else if (baseName.CmpNoCase(SetupTitleName()) != 0 && IsUninstallUpdateCopy()) {
+        mode = kRunModeUpdateUninstall;
+    } else {
+        mode = program->HasInstallationDir() ? kRunModeInstallOver : kRunModeInstall;
+    }
+
+    const bool previousLogging = wxLog::EnableLogging(mode != kRunModeUpdateUninstall);
+
+    if (mode != kRunModeUpdateUninstall && mode != kRunModeUninstall && IsTestVersion() &&
+        !InstallerProgramBase::IsSilent()) {
+        winhost::MessageBox(wxString::Format(wxT("This is a test version of %s\n***DO NOT SPREAD***"),
+                                             GetDisplayName()),
+                            GetDisplayName(), wxOK | wxICON_EXCLAMATION);
+    }
+
+    wizard = nullptr;
+    InstallerProgramBase::SetRunMode(mode);
+
+    bool run = true;
+    switch (mode) {
+        case kRunModeInstall:
+        case kRunModeInstallOver:
+            AddPageUnlessHidden(pages, new siWelcomePage());
+            AddPageUnlessHidden(pages, new siEulaPage());
+            AddPageUnlessHidden(pages, new siOptionsPage());
+            AddPageUnlessHidden(pages, new siProgramGroupPage());
+            AddPageUnlessHidden(pages, new siCopyProgressPage());
+            AddPageUnlessHidden(pages, new siInstallationFinishedPage());
+            break;
+        case kRunModeUpdateUninstall:
+            if (program->PrepareUpdateUninstall()) RunToEnd(program);
+            run = false;
+            break;
+        case kRunModeUninstall:
+            if (baseName.length() >= 2 && baseName.Right(2).CmpNoCase(wxT("-s")) == 0)
+                InstallerProgramBase::SetSilent(true);
+            if (!InstallerProgramBase::IsSilent() && !IsUninstallTempCopy() &&
+                !program->ConfirmUninstall()) {
+                mode = kRunModeNothing;
+                run = false;
+                break;
+            }
+            if (!program->PrepareUninstall()) {
+                run = false;
+                break;
+            }
+            pages.push_back(new siUninstallPage());
+            pages.push_back(new siUninstallFeedbackPage());
+            break;
+        default:
+            run = false;
+            break;
+    }
+
+    if (run) {
+        InsertExtraPages(pages);
+        if (InstallerProgramBase::IsSilent())
+            RunSilently();
+        else
+            RunWizard();
+    }
+
+    for (siPage*& page : pages) {
+        delete page;
+        page = nullptr;
+    }
+    for (siExtraPage* extra : g_extraPages) delete extra;
+    g_extraPages.clear();
+    delete program;
+    wxLog::EnableLogging(previousLogging);
+    return false;
+}
+
+void siApp::RunSilently() {
+    InstallerProgramBase* program = GetInstallerProgram();
+    auto* output = new qvMessageOutputStderr();
+    wxMessageOutput* previous = wxMessageOutput::Set(output);
+    wxMessageOutput* out = wxMessageOutput::Get();
+
+    if (mode == kRunModeUninstall) {
+        for (siPage* page : pages) {
+            CreatePageWindow(page, nullptr);
+            page->AddSteps();
+        }
+        RunToEnd(program);
+    } else {
+        const bool update = program->HasInstallationDir();
+        const unsigned total = update ? 4 : 3;
+        unsigned k = 1;
+        out->Printf(wxT("[%u/%u] Starting installation..."), k++, total);
+        for (siPage* page : pages) {
+            CreatePageWindow(page, nullptr);
+            page->AddSteps();
+        }
+        if (update) {
+            out->Printf(wxT("[%u/%u] Uninstalling previous version..."), k++, total);
+            RunUpdaterStepNow();
+        }
+        out->Printf(wxT("[%u/%u] Performing installation steps..."), k++, total);
+        program->PrepareInstall();
+        RunToEnd(program);
+        program->WriteUninstallRegistration();
+        out->Printf(wxT("[%u/%u] Finished installation"), k, total);
+    }
+
+    delete wxMessageOutput::Set(previous);
+}
+
+void siApp::RunWizard() {
+    // The wizard needs a display; without one the run ends with a clear message.
+    winhost::MessageBox(
+        wxT("This program needs a display to show its wizard. Run it with --silent to work "
+            "without windows."),
+        GetDisplayName(), wxOK | wxICON_ERROR | wxCENTRE);
+}

@@ -1,0 +1,80 @@
+// The setup application and its start-up: naming the product, choosing the language, creating
+// the installation program, checking the system, deciding the run mode from the program's own
+// name and a previous installation, and then the silent run or the wizard.
+#pragma once
+
+#include <wx/msgout.h>
+#include <wx/string.h>
+#include <wx/vector.h>
+
+#include "installer/appbase.h"
+
+class siPage;
+class siWizard;
+
+// The product's identity.
+extern const wxChar kSetupFullName[];  // "Tessaline Amber 8"
+extern const wxChar kSetupMaker[];     // "Corvanel"
+extern const wxChar kSetupVersion[];   // "8.1.0"
+// The display name: empty until the product definition fills it with the full name.
+wxString GetSetupDisplayName();
+void SetSetupDisplayName(const wxString& name);
+
+// The application's name followed by " Setup": the setup's own base name.
+wxString SetupTitleName();
+// Whether a version is a test build: its last character is an odd decimal digit.
+bool IsTestVersion(const wxString& version = kSetupVersion);
+
+using siPageList = wxVector<siPage*>;
+
+// Appends the descriptor unless its page kind is hidden; a hidden one is deleted.
+void AddPageUnlessHidden(siPageList& pages, siPage* descriptor);
+
+// Pages a product definition adds after the first page of a given kind.
+struct siExtraPage {
+    siPage* descriptor;
+    int afterKind;
+};
+wxVector<siExtraPage*>& GetExtraPages();
+// Inserts every extra page after the first page of its kind (none when that kind is absent).
+void InsertExtraPages(siPageList& pages);
+
+// Set by the welcome page when the user picks another language: the wizard is built anew.
+bool GetWizardRestart();
+void SetWizardRestart(bool restart);
+
+class siApp : public qvApp {
+public:
+    siApp();
+    ~siApp() override;
+
+    // The whole run; always false, so that no main loop follows.
+    bool OnStart() override;
+    // The setup program is its own uninstaller.
+    wxFileName GetUninstallerPath() const override;
+    int GetProductId() const override { return 14; }
+    wxString GetVersionString() const override { return kSetupVersion; }
+
+    int GetMode() const { return mode; }
+    siWizard* GetWizard() const { return wizard; }
+    void SetWizard(siWizard* w) { wizard = w; }
+    siPageList& GetPages() { return pages; }
+
+private:
+    // Shows the wizard over the page list (the run with windows).
+    void RunWizard();
+    // The installation or uninstallation without windows.
+    void RunSilently();
+
+    siPageList pages;
+    int mode = 4;
+    siWizard* wizard = nullptr;
+};
+
+// The message output of silent runs: each text with a final line feed on the standard error of
+// the process, written straight to it (not through the C stream).
+class qvMessageOutputStderr : public wxMessageOutputStderr {
+public:
+    qvMessageOutputStderr();
+    void Output(const wxString& str) override;
+};

@@ -1,0 +1,9 @@
+// The copy-progress page (kind 4): it drives the installation in the wizard.
+#pragma once
+
+#include "installer/pages/page.h"
+
+class siCopyProgressPage : public siPage {
+public:
+    int GetPageKind() override { return kPageCopyProgress; }
+};

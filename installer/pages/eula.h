@@ -1,0 +1,9 @@
+// The licence-agreement page (kind 1).
+#pragma once
+
+#include "installer/pages/page.h"
+
+class siEulaPage : public siPage {
+public:
+    int GetPageKind() override { return kPageEula; }
+};

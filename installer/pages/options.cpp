@@ -1,0 +1,83 @@
+// The options page's descriptor.
+#include "installer/pages/options.h"
+
+#include <wx/cmdline.h>
+
+#include "installer/program/programbase.h"
+#include "installer/program/stepcreateshortcut.h"
+#include "installer/setuphost.h"
+
+namespace {
+wxString g_folderText;
+bool g_desktopIcon = true;
+wxString g_shortcutName;
+
+wxCmdLineParser* Parser() {
+    InstallerProgramBase* program = GetInstallerProgram();
+    return program ? program->GetCmdLineParser() : nullptr;
+}
+
+bool Found(const wxString& name) {
+    wxCmdLineParser* parser = Parser();
+    return parser && parser->Found(name);
+}
+
+bool Found(const wxString& name, wxString* value) {
+    wxCmdLineParser* parser = Parser();
+    return parser && parser->Found(name, value);
+}
+}  // namespace
+
+wxString GetInstallFolderText() { return g_folderText; }
+void SetInstallFolderText(const wxString& text) { g_folderText = text; }
+bool GetDesktopIconFlag() { return g_desktopIcon; }
+void SetDesktopIconFlag(bool create) { g_desktopIcon = create; }
+wxString GetDesktopShortcutName() { return g_shortcutName; }
+void SetDesktopShortcutName(const wxString& name) { g_shortcutName = name; }
+
+wxFileName DefaultInstallFolder(bool reload) {
+    InstallerProgramBase* program = GetInstallerProgram();
+    if (reload) program->LoadInstallationDir();
+    wxFileName folder = program->GetInstallFolder();
+    const wxArrayString dirs = folder.GetDirs();
+    for (size_t i = 0; i < dirs.GetCount(); ++i) {
+        if (dirs[i].CmpNoCase(wxT("Quillfold")) == 0) {
+            folder.RemoveDir(i);
+            break;
+        }
+    }
+    return folder;
+}
+
+void siOptionsPage::ApplyOptions() {
+    InstallerProgramBase* program = GetInstallerProgram();
+    wxString folder;
+    if (Found(wxT("installdir"), &folder)) {
+        // A relative folder means one below the current folder: the record must name absolute
+        // paths, since the uninstaller works from another folder.
+        wxFileName given = wxFileName::DirName(folder);
+        given.MakeAbsolute();
+        g_folderText = given.GetFullPath();
+    } else {
+        g_folderText = DefaultInstallFolder(IsUpdating()).GetFullPath();
+    }
+    program->SetInstallFolder(wxFileName::DirName(g_folderText));
+
+    if (Found(wxT("allusers")) && HasCommonFolders() && setuphost::CanWriteMachineSettings(true))
+        program->SetScope(1);
+
+    g_desktopIcon = !Found(wxT("no-desktoplink")) && program->PayloadHasProgram();
+
+    wxString name;
+    g_shortcutName = Found(wxT("desktoplink"), &name) ? name : program->GetProductString(2);
+}
+
+void siOptionsPage::AddSteps() {
+    if (!g_desktopIcon) return;
+    InstallerProgramBase* program = GetInstallerProgram();
+    wxFileName target = program->GetInstallFolder();
+    target.SetName(program->GetProductString(2));
+    target.SetExt(wxT("exe"));
+    program->AddStep(
+        new siCreateShortcutStep(target, program->GetDesktopFolder(), g_shortcutName));
+}

@@ -1,0 +1,30 @@
+// The options page (kind 2): destination folder, installation for all users or the current
+// user, and the desktop shortcut. Its descriptor reads the switches and computes the defaults,
+// and adds the desktop-shortcut step.
+#pragma once
+
+#include <wx/filename.h>
+#include <wx/string.h>
+
+#include "installer/pages/page.h"
+
+class siOptionsPage : public siPage {
+public:
+    // "installdir", "allusers", "no-desktoplink", "desktoplink".
+    void ApplyOptions() override;
+    // The desktop shortcut to the installed program, when the desktop-icon flag is set.
+    void AddSteps() override;
+    int GetPageKind() override { return kPageOptions; }
+};
+
+// The default destination: the installation folder (on an update, with `reload`, the previous
+// installation's), without its first "Quillfold" component.
+wxFileName DefaultInstallFolder(bool reload);
+
+// Program-wide values of the page.
+wxString GetInstallFolderText();
+void SetInstallFolderText(const wxString& text);
+bool GetDesktopIconFlag();
+void SetDesktopIconFlag(bool create);
+wxString GetDesktopShortcutName();
+void SetDesktopShortcutName(const wxString& name);

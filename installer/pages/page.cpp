@@ -1,0 +1,33 @@
+// Page descriptors: the part of every page that exists without a window.
+#include "installer/pages/page.h"
+
+#include "installer/program/programbase.h"
+
+namespace {
+bool g_hidden[kPageKindCount] = {};
+int g_updating = -1;  // unknown
+}  // namespace
+
+void CreatePageWindow(siPage* descriptor, siWizard* wizard) {
+    descriptor->ApplyOptions();
+    if (InstallerProgramBase::IsSilent()) return;
+    descriptor->wizard = wizard;
+    descriptor->page = descriptor->CreateWizPage();
+}
+
+bool IsPageKindHidden(int kind) { return kind >= 0 && kind < kPageKindCount && g_hidden[kind]; }
+
+void SetPageKindHidden(int kind, bool hidden) {
+    if (kind >= 0 && kind < kPageKindCount) g_hidden[kind] = hidden;
+}
+
+void ClearHiddenPages() {
+    for (bool& flag : g_hidden) flag = false;
+}
+
+bool IsUpdating() {
+    if (g_updating < 0) g_updating = InstallerProgramBase::GetRunMode() != kRunModeInstall ? 1 : 0;
+    return g_updating == 1;
+}
+
+void ResetIsUpdating() { g_updating = -1; }

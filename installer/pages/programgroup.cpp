@@ -1,0 +1,55 @@
+// The program-group page's descriptor.
+#include "installer/pages/programgroup.h"
+
+#include <wx/cmdline.h>
+
+#include "framework/translation.h"
+#include "installer/pages/finished.h"
+#include "installer/program/programbase.h"
+#include "installer/program/stepcreateshortcut.h"
+
+namespace {
+bool g_createGroup = true;
+}  // namespace
+
+bool GetCreateProgramGroupFlag() { return g_createGroup; }
+void SetCreateProgramGroupFlag(bool create) { g_createGroup = create; }
+
+void siProgramGroupPage::ApplyOptions() {
+    InstallerProgramBase* program = GetInstallerProgram();
+    wxCmdLineParser* parser = program->GetCmdLineParser();
+    g_createGroup = !(parser && parser->Found(wxT("no-programgroup")));
+    wxString name = program->GetProductString(2);
+    wxString given;
+    if (parser && parser->Found(wxT("programgroup"), &given)) name = given;
+    program->SetProductString(5, name);
+}
+
+wxFileName GetProgramGroupFolder() {
+    InstallerProgramBase* program = GetInstallerProgram();
+    wxFileName folder = program->GetProgramsFolder();
+    // The name may hold backslashes (the system's separator) or slashes: each part is a level.
+    const wxFileName group = wxFileName::DirName(program->GetProductString(5), wxPATH_DOS);
+    for (const wxString& dir : group.GetDirs()) folder.AppendDir(dir);
+    return folder;
+}
+
+void siProgramGroupPage::AddSteps() {
+    if (!g_createGroup) return;
+    InstallerProgramBase* program = GetInstallerProgram();
+    const wxString display = program->GetProductString(2);
+    const wxFileName folder = GetProgramGroupFolder();
+    program->AddStep(new siCreateShortcutStep(program->GetInstallFolderFile(display + wxT(".exe")),
+                                              folder, display));
+    if (program->PayloadHasHelp()) {
+        program->AddStep(new siCreateShortcutStep(
+            program->GetHelpPath(), folder, wxString::Format(Translate(wxT("%s Help")), display)));
+    }
+    program->AddStep(new siCreateShortcutStep(program->GetInstallFolderFile(wxT("order.txt")),
+                                              folder,
+                                              wxString::Format(Translate(wxT("Order %s")), display)));
+    if (FindReadMe()) {
+        program->AddStep(new siCreateShortcutStep(program->GetInstallFolderFile(wxT("Read me.txt")),
+                                                  folder, Translate(wxT("Read me"))));
+    }
+}

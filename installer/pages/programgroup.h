@@ -1,0 +1,24 @@
+// The program-group page (kind 3): the folder in the Start menu's programs folder that receives
+// the product's shortcuts (product string 5), or none.
+#pragma once
+
+#include <wx/filename.h>
+
+#include "installer/pages/page.h"
+
+class siProgramGroupPage : public siPage {
+public:
+    // "no-programgroup", "programgroup".
+    void ApplyOptions() override;
+    // The Start-menu shortcuts, when the create-program-group flag is set.
+    void AddSteps() override;
+    int GetPageKind() override { return kPageProgramGroup; }
+};
+
+// The program-group folder: the programs folder of the installation's scope with each folder
+// level of product string 5 below it.
+wxFileName GetProgramGroupFolder();
+
+// Whether the program group is made.
+bool GetCreateProgramGroupFlag();
+void SetCreateProgramGroupFlag(bool create);

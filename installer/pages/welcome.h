@@ -1,0 +1,9 @@
+// The welcome page (kind 0): the greeting and the choice of the interface language.
+#pragma once
+
+#include "installer/pages/page.h"
+
+class siWelcomePage : public siPage {
+public:
+    int GetPageKind() override { return kPageWelcome; }
+};

@@ -1,0 +1,189 @@
+// Initialisation of the installation program: the command line, the program-name roles, the
+// first product strings, the default installation folder, the configuration and the record,
+// and the extraction-only run.
+#include <wx/app.h>
+#include <wx/cmdline.h>
+#include <wx/config.h>
+#include <wx/filename.h>
+
+#include <cstring>
+#include <vector>
+
+#include "base/filesys.h"
+#include "base/strlist.h"
+#include "base/utf8string.h"
+#include "installer/enginehost.h"
+#include "installer/program/programbase.h"
+#include "installer/program/programroles.h"
+#include "installer/installercmn.h"
+#include "installer/setuphost.h"
+
+namespace {
+
+bool g_extractOnly = false;
+bool g_presetFolder = false;
+bool g_hasCommandLine = false;
+wxArrayString g_commandLine;
+
+// Whether the first characters of `name` are `word`, ignoring case; a shorter name never is.
+bool BeginsWithNoCase(const wxString& name, const wxString& word) {
+    return name.length() >= word.length() && name.Left(word.length()).CmpNoCase(word) == 0;
+}
+
+const wxCmdLineEntryDesc kCommandLine[] = {
+    {wxCMD_LINE_SWITCH, "?", "help", "Show this help message", wxCMD_LINE_VAL_NONE,
+     wxCMD_LINE_OPTION_HELP},
+    {wxCMD_LINE_SWITCH, "s", "silent", "Start in silent installation mode", wxCMD_LINE_VAL_NONE,
+     0},
+    {wxCMD_LINE_SWITCH, "h", "hide", "Don't create: add/remove item, start menu, etc...",
+     wxCMD_LINE_VAL_NONE, 0},
+    {wxCMD_LINE_OPTION, nullptr, "installdir", "Installation directory", wxCMD_LINE_VAL_STRING,
+     0},
+    {wxCMD_LINE_OPTION, nullptr, "arch", "Force architecture to install for (x64 or x86)",
+     wxCMD_LINE_VAL_STRING, 0},
+    {wxCMD_LINE_SWITCH, nullptr, "allusers", "Install for all users (default: current user)",
+     wxCMD_LINE_VAL_NONE, 0},
+    {wxCMD_LINE_OPTION, nullptr, "desktoplink", "Name of application shortcut on the desktop",
+     wxCMD_LINE_VAL_STRING, 0},
+    {wxCMD_LINE_SWITCH, nullptr, "no-desktoplink",
+     "Don't create an application shortcut on the desktop", wxCMD_LINE_VAL_NONE, 0},
+    {wxCMD_LINE_OPTION, nullptr, "programgroup", "Name of Program Group for Start Menu",
+     wxCMD_LINE_VAL_STRING, 0},
+    {wxCMD_LINE_SWITCH, nullptr, "no-programgroup", "Don't create a Program Group for Start Menu",
+     wxCMD_LINE_VAL_NONE, 0},
+    {wxCMD_LINE_SWITCH, "t", "test", "Test installation, don't install anything",
+     wxCMD_LINE_VAL_NONE, 0},
+    {wxCMD_LINE_SWITCH, "x", "extract", "Only extract files to the current dir",
+     wxCMD_LINE_VAL_NONE, 0},
+    {wxCMD_LINE_NONE, nullptr, nullptr, nullptr, wxCMD_LINE_VAL_NONE, 0},
+};
+
+// The application's arguments, program name first.
+wxArrayString ProgramArguments() {
+    wxArrayString args;
+    if (g_hasCommandLine) {
+        args.Add(GetProgramBaseName());
+        for (const wxString& arg : g_commandLine) args.Add(arg);
+    } else if (wxTheApp) {
+        for (int i = 0; i < wxTheApp->argc; ++i) args.Add(wxTheApp->argv[i]);
+    }
+    return args;
+}
+
+}  // namespace
+
+wxString GetProgramBaseName() { return enginehost::GetProgramPath().GetName(); }
+
+bool IsUninstallTempCopyName(const wxString& baseName) {
+    return BeginsWithNoCase(baseName, wxT("UninstallTemp"));
+}
+
+bool IsUninstallUpdateCopyName(const wxString& baseName) {
+    return BeginsWithNoCase(baseName, wxT("UninstallUpdate"));
+}
+
+bool IsUninstallerName(const wxString& baseName) {
+    if (BeginsWithNoCase(baseName, wxT("Uninstall")) && !baseName.Lower().Contains(wxT("update")))
+        return true;
+    return IsUninstallTempCopyName(baseName);
+}
+
+bool IsUninstaller() { return IsUninstallerName(GetProgramBaseName()); }
+bool IsUninstallTempCopy() { return IsUninstallTempCopyName(GetProgramBaseName()); }
+bool IsUninstallUpdateCopy() { return IsUninstallUpdateCopyName(GetProgramBaseName()); }
+
+int ArchitectureFromText(const wxString& text, int current) {
+    const wxString lower = text.Lower();
+    if (lower.Contains(wxT("64"))) return 64;
+    if (lower.Contains(wxT("86")) || lower.Contains(wxT("32"))) return 32;
+    return current;
+}
+
+bool IsExtractOnly() { return g_extractOnly; }
+void SetExtractOnly(bool value) { g_extractOnly = value; }
+bool IsPresetFolder() { return g_presetFolder; }
+void SetPresetFolder(bool value) { g_presetFolder = value; }
+
+void SetInstallerCommandLine(const wxArrayString* args) {
+    g_hasCommandLine = args != nullptr;
+    g_commandLine = args ? *args : wxArrayString();
+}
+
+bool InstallerProgramBase::Initialize() {
+    // The parser keeps pointers into the argument strings only while parsing; the page
+    // descriptors ask it for the parsed values later.
+    const wxArrayString args = ProgramArguments();
+    std::vector<wxString> storage(args.begin(), args.end());
+    std::vector<wxChar*> argv;
+    for (wxString& arg : storage) argv.push_back(const_cast<wxChar*>(arg.wc_str()));
+    argv.push_back(nullptr);
+
+    auto* parser = new wxCmdLineParser();
+    parser->SetCmdLine(static_cast<int>(storage.size()), argv.data());
+    parser->SetDesc(kCommandLine);
+    SetCmdLineParser(parser);
+    const int parsed = parser->Parse(true);
+    if (parsed == -1) return false;
+    if (parsed == 0) {
+        if (parser->Found(wxT("silent"))) SetSilent(true);
+        wxString arch;
+        if (parser->Found(wxT("arch"), &arch))
+            SetForcedArchitecture(ArchitectureFromText(arch, GetForcedArchitecture()));
+        (void)parser->Found(wxT("test"));
+        g_extractOnly = parser->Found(wxT("extract"));
+    }
+    // The name wins over the "arch" option whenever it holds one of the digit pairs.
+    SetForcedArchitecture(ArchitectureFromText(GetProgramBaseName(), GetForcedArchitecture()));
+
+    byteTotal = 0;
+    CreatePrototypes();
+    ready = false;
+
+    SetProductString(0, enginehost::GetSpecialFolder(1).GetFullPath());
+    SetProductString(1, kSetupMaker);
+    SetProductString(5, GetProductString(1));
+
+    if (!InitProgram()) return false;
+
+    wxFileName folder = GetInstallFolder();
+    if (folder.IsOk()) {
+        // A folder the product definition preset: "%PROGFILES%" stands for Program Files.
+        wxString text;
+        if (folder.IsAbsolute() && folder.GetDirCount() > 0 && folder.GetDirs()[0] != wxT("%PROGFILES%"))
+            text = wxFileName::GetPathSeparator();
+        const wxString programFiles = GetProgramFilesFolder().GetPath(wxPATH_GET_VOLUME);
+        for (const wxString& dir : folder.GetDirs()) {
+            text += dir == wxT("%PROGFILES%") ? programFiles : dir;
+            text += wxFileName::GetPathSeparator();
+        }
+        folder.Assign(text, wxPATH_NATIVE);
+        g_presetFolder = true;
+    } else {
+        folder = GetProgramFilesFolder();
+        folder.AppendDir(GetProductString(2));
+    }
+    SetInstallFolder(folder);
+
+    SetConfig(CreateProgramConfig(GetProductString(4)));
+    SetRecordFile(new StepRecordFile());
+
+    if (!g_extractOnly) return true;
+
+    // Extraction only: the table's tree below the current folder, without the setup's own files.
+    wxFileName target;
+    target.AssignCwd();
+    Utf8StringList folders;
+    if (payloadFileSys) payloadFileSys->List(folders, "*.*", 7);
+    if (folders.count == 0) return false;
+    for (uint32_t i = 0; i < folders.count; ++i) {
+        const Utf8String& name = folders.items[i];
+        if (strncmp(name.c_str(), "Files\\Internal", 14) == 0) continue;
+        const wxFileName source(wxString::FromUTF8(name.c_str()), wxPATH_DOS);
+        if (!AddPayloadCopySteps(source, target, false, 0)) return false;
+    }
+    SetRunMode(kRunModeInstall);
+    ready = true;
+    while (ExecuteNextStep() == kStepDone) {
+    }
+    return false;
+}

@@ -1,0 +1,40 @@
+// What the program takes from its command line and from its own file name.
+//
+// The file name gives the program its role: the setup itself, the installed uninstaller
+// ("Uninstall.exe"), the temporary copy that does an uninstall ("UninstallTemp.exe", with "-s"
+// for a silent one), the copy that undoes an old installation before an update
+// ("UninstallUpdate.exe"), and an architecture ("64", "32"/"86", or the suffix " (64-bit)" /
+// " (32-bit)" that an installation of the other architecture gives its uninstaller's names).
+// The command line sets silent running, extraction only, the architecture and the options that
+// the wizard pages would otherwise ask for; it never chooses the mode.
+#pragma once
+
+#include <wx/arrstr.h>
+#include <wx/string.h>
+
+// The running program's base name: its file name without folder and extension.
+wxString GetProgramBaseName();
+
+// The name tests, on a given base name (without folder and extension).
+bool IsUninstallerName(const wxString& baseName);
+bool IsUninstallTempCopyName(const wxString& baseName);
+bool IsUninstallUpdateCopyName(const wxString& baseName);
+// The same on the running program's base name, taken afresh on each call.
+bool IsUninstaller();
+bool IsUninstallTempCopy();
+bool IsUninstallUpdateCopy();
+
+// The forced architecture a text implies: 64 when it holds "64", else 32 when it holds "86" or
+// "32" (any letter case), else `current`.
+int ArchitectureFromText(const wxString& text, int current);
+
+// Program-wide values set by Initialize.
+bool IsExtractOnly();
+void SetExtractOnly(bool value);
+// The product definition preset the installation folder itself.
+bool IsPresetFolder();
+void SetPresetFolder(bool value);
+
+// The command line that Initialize parses; without one set here, the application's own.
+// Tests give a program its arguments this way (the program name is not part of them).
+void SetInstallerCommandLine(const wxArrayString* args);

@@ -1,0 +1,132 @@
+// Update and uninstall: the copies of the uninstaller and of the record in the temporary folder,
+// the rebuild of the recorded steps, the run of the previous version's uninstaller, and the
+// uninstall question.
+#include <wx/filefn.h>
+#include <wx/log.h>
+#include <wx/utils.h>
+
+#include "framework/translation.h"
+#include "installer/enginehost.h"
+#include "installer/installercmn.h"
+#include "installer/misc.h"
+#include "installer/program/programbase.h"
+#include "installer/program/programroles.h"
+#include "installer/setuphost.h"
+
+namespace {
+
+wxString Quoted(const wxString& path) { return wxString::Format(wxT("\"%s\""), path); }
+
+// Copies `source` over `target` and checks the result: whatever stood at the target before is
+// removed first, and a copy that failed leaves nothing behind, so that a stale or planted file
+// is never taken for the copy.
+bool CheckedCopy(const wxString& source, const wxString& target) {
+    wxLogNull quiet;
+    if (wxFileExists(target) && !wxRemoveFile(target)) return false;
+    if (wxFileExists(target)) return false;
+    if (wxCopyFile(source, target, false) && wxFileExists(target)) return true;
+    wxRemoveFile(target);
+    return false;
+}
+
+}  // namespace
+
+wxString InstallerProgramBase::PrepareUninstallerCopy(const wxString& copyName) {
+    const wxString installedName = GetExecutableName(wxT("Uninstall"));
+    wxFileName source = GetInstallFolderFile(installedName);
+    if (!source.FileExists()) {
+        source = setuphost::GetProgramFolder();
+        source.SetFullName(installedName);
+        if (!source.FileExists()) return wxString();
+    }
+    wxFileName target = GetTempFolder();
+    if (!target.IsOk() || target.GetPath().empty()) return wxString();
+    target.SetFullName(copyName);
+    if (GetRunMode() == kRunModeUninstall && IsSilent()) target.SetName(target.GetName() + wxT("-s"));
+    if (target.SameAs(source)) return target.GetFullPath();
+    if (!CheckedCopy(source.GetFullPath(), target.GetFullPath())) {
+        wxLogError(wxT("Could not copy '%s' to '%s'."), source.GetFullPath(), target.GetFullPath());
+        return wxString();
+    }
+    return target.GetFullPath();
+}
+
+bool InstallerProgramBase::DoPrepareUpdateOrUninstall(bool forUpdate) {
+    LoadInstallationDir();
+    if (!forUpdate && !IsUninstallTempCopy()) {
+        // The installed uninstaller can't remove its own folder while it runs from it: a copy in
+        // the temporary folder does the work.
+        const wxString copy = PrepareUninstallerCopy(GetExecutableName(wxT("UninstallTemp")));
+        if (!copy.empty() && wxFileExists(copy)) {
+            DoRunProgram(Quoted(copy), 0);
+        } else {
+            wxLogError(wxT("Can't run uninstaller '%s'"), copy);
+        }
+        return false;
+    }
+
+    wxFileName record = GetInstalledRecordPath();
+    if (!record.FileExists()) {
+        SetInstallFolder(setuphost::GetProgramFolder());
+        record = GetInstalledRecordPath();
+        if (!record.FileExists()) return false;
+    }
+    const wxFileName tempRecord = GetTempRecordPath();
+    // Replaying a stale record left in the temporary folder would undo another installation.
+    if (!tempRecord.IsOk() || tempRecord.GetPath().empty() ||
+        !CheckedCopy(record.GetFullPath(), tempRecord.GetFullPath())) {
+        wxLogError(wxT("Could not copy '%s' to '%s'."), record.GetFullPath(),
+                   tempRecord.GetFullPath());
+        return false;
+    }
+    if (!recordFile) SetRecordFile(new StepRecordFile());
+    recordFile->Open(tempRecord);
+    if (recordFile->GetStepCount() == 0) return false;
+    RebuildStepsFromRecord();
+    ready = true;
+    currentIndex = GetNumberOfSteps() + 1;
+    return true;
+}
+
+void InstallerProgramBase::RunPreviousUninstaller() {
+    const wxFileName chosen = GetInstallFolder();
+    if (!LoadInstallationDir()) {
+        SetInstallFolder(chosen);
+        return;
+    }
+    const wxString copy = PrepareUninstallerCopy(GetExecutableName(wxT("UninstallUpdate")));
+    SetInstallFolder(chosen);
+    if (copy.empty()) return;
+
+    const bool busy = setuphost::HasDisplay();
+    if (busy) wxBeginBusyCursor(wxHOURGLASS_CURSOR);
+    DoRunProgram(Quoted(copy), wxEXEC_SYNC | wxEXEC_NODISABLE);
+    {
+        wxLogNull quiet;
+        if (!wxRemoveFile(copy)) {
+            wxMilliSleep(1000);
+            wxRemoveFile(copy);
+        }
+    }
+    setuphost::DeleteLegacySettings(GetProductString(3));
+    if (busy) wxEndBusyCursor();
+}
+
+bool InstallerProgramBase::ConfirmUninstall() {
+    const wxString message =
+        wxString::Format(Translate(wxT("Are you sure you want to completely remove %s and all of "
+                                       "its components?")),
+                         GetProductTitle());
+    const wxString caption = wxString::Format(
+        Translate(wxT("Uninstall %s")),
+        wxString::Format(wxT("%s %s"), GetEntryTitle(), GetDisplayVersion()));
+    return setuphost::AskYesNoBox(message, caption);
+}
+
+bool InstallerProgramBase::ConfirmExitSetup() {
+    return enginehost::AskYesNo(
+        Translate(wxT("Setup is not complete. If you quit Setup now, the program will not be "
+                      "properly installed.\n\nYou may run Setup at a later time to complete the "
+                      "installation.\n\nExit Setup?")),
+        nullptr, Translate(wxT("Exit Setup")));
+}

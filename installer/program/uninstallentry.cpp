@@ -1,0 +1,58 @@
+// The entry in the system's list of installed programs. It is no installation step: written once
+// at the end of every installation and update, deleted by name by the uninstall and update walks.
+#include <wx/log.h>
+
+#include "installer/installercmn.h"
+#include "installer/pages/finished.h"
+#include "installer/program/programbase.h"
+#include "installer/program/uninstallentry.h"
+#include "platform/regkey.h"
+
+const wxChar kUninstallEntriesKey[] =
+    wxT("SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\");
+
+namespace {
+
+const wxChar kHelpLink[] = wxT("https://www.corvanel.com/support/");
+
+RegKey::StdKey EntryRoot(const InstallerProgramBase& program) {
+    return program.GetScope() == 1 ? RegKey::HKLM : RegKey::HKCU;
+}
+
+}  // namespace
+
+long EstimatedSizeKb(uint64_t byteTotal) {
+    const uint64_t kb = (byteTotal + 1023) / 1024;
+    return static_cast<long>(kb > 0xFFFFFFFFu ? 0xFFFFFFFFu : kb);
+}
+
+wxString QuotedCommandPath(const wxString& path) { return wxT("\"") + path + wxT("\""); }
+
+void InstallerProgramBase::WriteUninstallRegistration() {
+    RegKey key(EntryRoot(*this), kUninstallEntriesKey + GetProductString(4), RegKey::WOW64ViewMode_64);
+    key.Create(true);
+    key.SetValue(wxT("DisplayName"),
+                 wxString::Format(wxT("%s %s"), GetEntryTitle(), GetDisplayVersion()));
+    // Quoted, as the system's own entries are: the path holds blanks, and whoever runs the
+    // entry's command splits it at blanks outside quotes.
+    key.SetValue(wxT("UninstallString"),
+                 QuotedCommandPath(GetInstallFolderFile(GetExecutableName(wxT("Uninstall")))
+                                       .GetFullPath()));
+    key.SetValue(wxT("HelpLink"), wxString(kHelpLink));
+    wxFileName readMe;
+    if (FindReadMe(&readMe)) key.SetValue(wxT("Readme"), readMe.GetFullPath());
+    wxString version = GetDisplayVersion();
+    if (IsTestVersion()) version += wxT(" (Test build)");
+    key.SetValue(wxT("DisplayVersion"), version);
+    key.SetValue(wxT("Publisher"), wxString(wxT("Corvanel Ltd.")));
+    key.SetValue(wxT("EstimatedSize"), EstimatedSizeKb(GetByteTotal()));
+    key.SetValue(wxT("NoModify"), 1L);
+    key.SetValue(wxT("NoRepair"), 1L);
+}
+
+void InstallerProgramBase::DeleteUninstallRegistration() {
+    // An empty name would name the list of entries itself.
+    if (GetProductString(4).empty()) return;
+    RegKey key(EntryRoot(*this), kUninstallEntriesKey, RegKey::WOW64ViewMode_64);
+    key.DeleteKey(GetProductString(4));
+}

@@ -1,0 +1,29 @@
+// What the setup program's start-up, update and uninstall need from the framework and the host,
+// in one narrow place (the engine's steps have theirs in installer/enginehost.h).
+#pragma once
+
+#include <wx/filename.h>
+#include <wx/string.h>
+
+class wxConfigBase;
+
+namespace setuphost {
+
+// The per-user configuration object of the key Software\Corvanel\(name), owned by the caller.
+wxConfigBase* CreateProgramConfig(const wxString& name);
+// Whether the machine-wide settings can be written; without `quiet` a refusal is logged.
+bool CanWriteMachineSettings(bool quiet);
+// Whether the running product's settings say it is installed for all users.
+bool IsInstalledForAllUsers();
+// Asks the system to delete a file at the next restart.
+bool ScheduleDeleteAtReboot(const wxFileName& path);
+// Deletes the per-user settings keys that the maker's older products kept for the product
+// named `productName` (its full name).
+void DeleteLegacySettings(const wxString& productName);
+// The running program's file and folder.
+wxFileName GetProgramPath();
+wxFileName GetProgramFolder();
+// Whether a window can be shown (a display server is there).
+bool HasDisplay();
+
+}  // namespace setuphost

@@ -1,0 +1,93 @@
+// The product definition of this setup.
+#include "installer/setupproduct.h"
+
+#include "base/datafilesys.h"
+#include "base/diskfilesys.h"
+#include "base/orufile.h"
+#include "base/utf8string.h"
+#include "framework/language.h"
+#include "installer/enginehost.h"
+#include "installer/installercmn.h"
+#include "installer/program/steplocalfilecopy.h"
+#include "installer/setuphost.h"
+
+namespace {
+const void* g_table = nullptr;
+size_t g_tableLength = 0;
+}  // namespace
+
+void SetProgramFileTable(const void* table, size_t length) {
+    g_table = table;
+    g_tableLength = length;
+}
+
+bool MyProgramSetup::InitProgram() {
+    SetDiskFileSys(CreateDiskFileSys());
+    if (!GetPayloadFileSys() && g_table) SetPayloadFileSys(CreateDataFileSys(g_table, g_tableLength));
+    SetProductString(3, kSetupFullName);
+    if (GetSetupDisplayName().empty()) SetSetupDisplayName(kSetupFullName);
+    SetProductString(2, GetSetupDisplayName());
+    wxString keyName = GetSetupDisplayName();
+    if (ArchitectureDiffers())
+        keyName += enginehost::IsPlatform64Bit() ? wxT(" (32-bit)") : wxT(" (64-bit)");
+    SetProductString(4, keyName);
+    SetProductString(1, kSetupMaker);
+    SetVersionText(kSetupVersion);
+    SetScope(setuphost::IsInstalledForAllUsers() ? 1 : 0);
+    return true;
+}
+
+void MyProgramSetup::CreateProductSteps() {
+    const wxFileName folder = GetInstallFolder();
+    AddPayloadCopySteps(wxFileName(wxT("Files\\App\\"), wxPATH_DOS), folder, true, 2);
+    const wxChar* build = IsInstall64Bit() ? wxT("Files\\App64\\") : wxT("Files\\App32\\");
+    AddPayloadCopySteps(wxFileName(build, wxPATH_DOS), folder, true, 2);
+
+    const wxString code = GetLanguageCode();
+    if (!AddLanguagePayloadSteps(code) && !AddLanguagePayloadSteps(code.Left(2)))
+        AddLanguagePayloadSteps(wxT("en"));
+
+    AddStep(new siLocalFileCopyStep(setuphost::GetProgramPath(),
+                                    GetInstallFolderFile(GetExecutableName(wxT("Uninstall")))));
+}
+
+bool MyProgramSetup::AddLanguagePayloadSteps(const wxString& code) {
+    wxString folder = wxT("Files\\App");
+    int strip = 2;
+    if (!code.empty()) {
+        folder = code + wxT("\\") + folder;
+        strip = 3;
+    }
+    if (!GetPayloadFileSys() || !GetPayloadFileSys()->DirExists(folder)) return false;
+    return AddPayloadCopySteps(wxFileName(folder + wxT("\\"), wxPATH_DOS), GetInstallFolder(), true,
+                               strip);
+}
+
+wxString MyProgramSetup::GetEulaText() {
+    FileSys* payload = GetPayloadFileSys();
+    if (!payload) return wxString();
+    const wxString suffix = (wxT("_") + GetLanguageCode()).Upper();
+    const wxString candidates[] = {
+        wxT("Files\\Internal\\Eula") + suffix + wxT(".txt"),
+        wxT("Files\\Internal\\Eula") + suffix.Left(3) + wxT(".txt"),
+        wxT("Files\\Internal\\Eula.txt"),
+    };
+    wxString found;
+    for (const wxString& name : candidates) {
+        if (payload->FileExists(name)) {
+            found = name;
+            break;
+        }
+    }
+    if (found.empty()) return wxString();
+    OruFile* file = payload->Open(found);
+    if (!file) return wxString();
+    wxString text;
+    while (!file->IsEof()) {
+        const Utf8String line = file->ReadLine();
+        text += wxString::FromUTF8(line.c_str());
+        text += wxT("\n");
+    }
+    file->UnmapAndClose();
+    return text;
+}
