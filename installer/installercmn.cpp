@@ -83,7 +83,8 @@ void SetWizardRestart(bool restart) { g_wizardRestart = restart; }
 
 // ---------------------------------------------------------------------------------------------
 
-qvMessageOutputStderr::qvMessageOutputStderr() : wxMessageOutputStderr(stderr, wxConvWhateverWorks) {}
+qvMessageOutputStderr::qvMessageOutputStderr()
+    : wxMessageOutputStderr(stderr, wxConvWhateverWorks) {}
 
 void qvMessageOutputStderr::Output(const wxString& str) {
     if (!wxTheApp) return;
@@ -152,9 +153,10 @@ bool siApp::OnStart() {
 
     if (mode != kRunModeUpdateUninstall && mode != kRunModeUninstall && IsTestVersion() &&
         !InstallerProgramBase::IsSilent()) {
-        winhost::MessageBox(wxString::Format(wxT("This is a test version of %s\n***DO NOT SPREAD***"),
-                                             GetDisplayName()),
-                            GetDisplayName(), wxOK | wxICON_EXCLAMATION);
+        winhost::MessageBox(
+            wxString::Format(wxT("This is a test version of %s\n***DO NOT SPREAD***"),
+                             GetDisplayName()),
+            GetDisplayName(), wxOK | wxICON_EXCLAMATION);
     }
 
     wizard = nullptr;

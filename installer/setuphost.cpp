@@ -3,7 +3,9 @@
 
 #include <wx/log.h>
 
-#include "installer/enginehost.h"
+#include "framework/fileutil.h"
+#include "framework/language.h"
+#include "framework/specialfolders.h"
 #include "installer/installercmn.h"
 #include "platform/msgbox.h"
 #include "platform/regconfig.h"
@@ -33,16 +35,18 @@ bool IsInstalledForAllUsers() {
     return key.Exists() && key.Open(RegKey::Read) && key.HasValue(wxT("InstallationDir"));
 }
 
-bool ScheduleDeleteAtReboot(const wxFileName&) { return false; }
+bool ScheduleDeleteAtReboot(const wxFileName& path) { return ::ScheduleDeleteAtReboot(path); }
 
 void DeleteLegacySettings(const wxString&) {}
 
-wxFileName GetProgramPath() { return enginehost::GetProgramPath(); }
+wxFileName GetProgramPath() { return ::GetProgramPath(); }
 
-wxFileName GetProgramFolder() {
-    wxFileName folder = GetProgramPath();
-    folder.SetFullName(wxEmptyString);
-    return folder;
+wxFileName GetProgramFolder() { return ::GetProgramFolder(); }
+
+void ApplyStartupLanguage() { SelectUiLanguage(wxString()); }
+
+bool AskYesNoBox(const wxString& message, const wxString& caption) {
+    return winhost::MessageBox(message, caption, wxYES_NO | wxCENTRE) == wxYES;
 }
 
 bool HasDisplay() { return winhost::HasDisplay(); }

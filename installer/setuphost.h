@@ -23,6 +23,10 @@ void DeleteLegacySettings(const wxString& productName);
 // The running program's file and folder.
 wxFileName GetProgramPath();
 wxFileName GetProgramFolder();
+// Chooses the interface language at start: the stored setting, else the system's language.
+void ApplyStartupLanguage();
+// A yes/no message box; true on Yes.
+bool AskYesNoBox(const wxString& message, const wxString& caption);
 // Whether a window can be shown (a display server is there).
 bool HasDisplay();
 

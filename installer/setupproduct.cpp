@@ -23,7 +23,8 @@ void SetProgramFileTable(const void* table, size_t length) {
 
 bool MyProgramSetup::InitProgram() {
     SetDiskFileSys(CreateDiskFileSys());
-    if (!GetPayloadFileSys() && g_table) SetPayloadFileSys(CreateDataFileSys(g_table, g_tableLength));
+    if (!GetPayloadFileSys() && g_table)
+        SetPayloadFileSys(CreateDataFileSys(g_table, g_tableLength));
     SetProductString(3, kSetupFullName);
     if (GetSetupDisplayName().empty()) SetSetupDisplayName(kSetupFullName);
     SetProductString(2, GetSetupDisplayName());

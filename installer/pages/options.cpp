@@ -78,6 +78,5 @@ void siOptionsPage::AddSteps() {
     wxFileName target = program->GetInstallFolder();
     target.SetName(program->GetProductString(2));
     target.SetExt(wxT("exe"));
-    program->AddStep(
-        new siCreateShortcutStep(target, program->GetDesktopFolder(), g_shortcutName));
+    program->AddStep(new siCreateShortcutStep(target, program->GetDesktopFolder(), g_shortcutName));
 }

@@ -45,9 +45,9 @@ void siProgramGroupPage::AddSteps() {
         program->AddStep(new siCreateShortcutStep(
             program->GetHelpPath(), folder, wxString::Format(Translate(wxT("%s Help")), display)));
     }
-    program->AddStep(new siCreateShortcutStep(program->GetInstallFolderFile(wxT("order.txt")),
-                                              folder,
-                                              wxString::Format(Translate(wxT("Order %s")), display)));
+    program->AddStep(
+        new siCreateShortcutStep(program->GetInstallFolderFile(wxT("order.txt")), folder,
+                                 wxString::Format(Translate(wxT("Order %s")), display)));
     if (FindReadMe()) {
         program->AddStep(new siCreateShortcutStep(program->GetInstallFolderFile(wxT("Read me.txt")),
                                                   folder, Translate(wxT("Read me"))));

@@ -12,10 +12,10 @@
 #include "base/filesys.h"
 #include "base/strlist.h"
 #include "base/utf8string.h"
-#include "installer/enginehost.h"
+#include "framework/specialfolders.h"
+#include "installer/installercmn.h"
 #include "installer/program/programbase.h"
 #include "installer/program/programroles.h"
-#include "installer/installercmn.h"
 #include "installer/setuphost.h"
 
 namespace {
@@ -33,12 +33,10 @@ bool BeginsWithNoCase(const wxString& name, const wxString& word) {
 const wxCmdLineEntryDesc kCommandLine[] = {
     {wxCMD_LINE_SWITCH, "?", "help", "Show this help message", wxCMD_LINE_VAL_NONE,
      wxCMD_LINE_OPTION_HELP},
-    {wxCMD_LINE_SWITCH, "s", "silent", "Start in silent installation mode", wxCMD_LINE_VAL_NONE,
-     0},
+    {wxCMD_LINE_SWITCH, "s", "silent", "Start in silent installation mode", wxCMD_LINE_VAL_NONE, 0},
     {wxCMD_LINE_SWITCH, "h", "hide", "Don't create: add/remove item, start menu, etc...",
      wxCMD_LINE_VAL_NONE, 0},
-    {wxCMD_LINE_OPTION, nullptr, "installdir", "Installation directory", wxCMD_LINE_VAL_STRING,
-     0},
+    {wxCMD_LINE_OPTION, nullptr, "installdir", "Installation directory", wxCMD_LINE_VAL_STRING, 0},
     {wxCMD_LINE_OPTION, nullptr, "arch", "Force architecture to install for (x64 or x86)",
      wxCMD_LINE_VAL_STRING, 0},
     {wxCMD_LINE_SWITCH, nullptr, "allusers", "Install for all users (default: current user)",
@@ -72,7 +70,7 @@ wxArrayString ProgramArguments() {
 
 }  // namespace
 
-wxString GetProgramBaseName() { return enginehost::GetProgramPath().GetName(); }
+wxString GetProgramBaseName() { return GetProgramPath().GetName(); }
 
 bool IsUninstallTempCopyName(const wxString& baseName) {
     return BeginsWithNoCase(baseName, wxT("UninstallTemp"));
@@ -139,7 +137,7 @@ bool InstallerProgramBase::Initialize() {
     CreatePrototypes();
     ready = false;
 
-    SetProductString(0, enginehost::GetSpecialFolder(1).GetFullPath());
+    SetProductString(0, GetSpecialFolder(1).GetFullPath());
     SetProductString(1, kSetupMaker);
     SetProductString(5, GetProductString(1));
 
@@ -149,7 +147,8 @@ bool InstallerProgramBase::Initialize() {
     if (folder.IsOk()) {
         // A folder the product definition preset: "%PROGFILES%" stands for Program Files.
         wxString text;
-        if (folder.IsAbsolute() && folder.GetDirCount() > 0 && folder.GetDirs()[0] != wxT("%PROGFILES%"))
+        if (folder.IsAbsolute() && folder.GetDirCount() > 0 &&
+            folder.GetDirs()[0] != wxT("%PROGFILES%"))
             text = wxFileName::GetPathSeparator();
         const wxString programFiles = GetProgramFilesFolder().GetPath(wxPATH_GET_VOLUME);
         for (const wxString& dir : folder.GetDirs()) {
@@ -164,7 +163,7 @@ bool InstallerProgramBase::Initialize() {
     }
     SetInstallFolder(folder);
 
-    SetConfig(CreateProgramConfig(GetProductString(4)));
+    SetConfig(setuphost::CreateProgramConfig(GetProductString(4)));
     SetRecordFile(new StepRecordFile());
 
     if (!g_extractOnly) return true;

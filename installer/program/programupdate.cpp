@@ -42,7 +42,8 @@ wxString InstallerProgramBase::PrepareUninstallerCopy(const wxString& copyName) 
     wxFileName target = GetTempFolder();
     if (!target.IsOk() || target.GetPath().empty()) return wxString();
     target.SetFullName(copyName);
-    if (GetRunMode() == kRunModeUninstall && IsSilent()) target.SetName(target.GetName() + wxT("-s"));
+    if (GetRunMode() == kRunModeUninstall && IsSilent())
+        target.SetName(target.GetName() + wxT("-s"));
     if (target.SameAs(source)) return target.GetFullPath();
     if (!CheckedCopy(source.GetFullPath(), target.GetFullPath())) {
         wxLogError(wxT("Could not copy '%s' to '%s'."), source.GetFullPath(), target.GetFullPath());
@@ -117,9 +118,9 @@ bool InstallerProgramBase::ConfirmUninstall() {
         wxString::Format(Translate(wxT("Are you sure you want to completely remove %s and all of "
                                        "its components?")),
                          GetProductTitle());
-    const wxString caption = wxString::Format(
-        Translate(wxT("Uninstall %s")),
-        wxString::Format(wxT("%s %s"), GetEntryTitle(), GetDisplayVersion()));
+    const wxString caption =
+        wxString::Format(Translate(wxT("Uninstall %s")),
+                         wxString::Format(wxT("%s %s"), GetEntryTitle(), GetDisplayVersion()));
     return setuphost::AskYesNoBox(message, caption);
 }
 

@@ -1,11 +1,12 @@
 // The entry in the system's list of installed programs. It is no installation step: written once
 // at the end of every installation and update, deleted by name by the uninstall and update walks.
+#include "installer/program/uninstallentry.h"
+
 #include <wx/log.h>
 
 #include "installer/installercmn.h"
 #include "installer/pages/finished.h"
 #include "installer/program/programbase.h"
-#include "installer/program/uninstallentry.h"
 #include "platform/regkey.h"
 
 const wxChar kUninstallEntriesKey[] =
@@ -29,15 +30,16 @@ long EstimatedSizeKb(uint64_t byteTotal) {
 wxString QuotedCommandPath(const wxString& path) { return wxT("\"") + path + wxT("\""); }
 
 void InstallerProgramBase::WriteUninstallRegistration() {
-    RegKey key(EntryRoot(*this), kUninstallEntriesKey + GetProductString(4), RegKey::WOW64ViewMode_64);
+    RegKey key(EntryRoot(*this), kUninstallEntriesKey + GetProductString(4),
+               RegKey::WOW64ViewMode_64);
     key.Create(true);
     key.SetValue(wxT("DisplayName"),
                  wxString::Format(wxT("%s %s"), GetEntryTitle(), GetDisplayVersion()));
     // Quoted, as the system's own entries are: the path holds blanks, and whoever runs the
     // entry's command splits it at blanks outside quotes.
-    key.SetValue(wxT("UninstallString"),
-                 QuotedCommandPath(GetInstallFolderFile(GetExecutableName(wxT("Uninstall")))
-                                       .GetFullPath()));
+    key.SetValue(
+        wxT("UninstallString"),
+        QuotedCommandPath(GetInstallFolderFile(GetExecutableName(wxT("Uninstall"))).GetFullPath()));
     key.SetValue(wxT("HelpLink"), wxString(kHelpLink));
     wxFileName readMe;
     if (FindReadMe(&readMe)) key.SetValue(wxT("Readme"), readMe.GetFullPath());
