@@ -7,6 +7,9 @@
 #include <wx/msgdlg.h>
 #include <wx/utils.h>
 
+#include "framework/fileutil.h"
+#include "framework/specialfolders.h"
+#include "framework/translation.h"
 #include "platform/exitnow.h"
 #include "platform/msgbox.h"
 #include "platform/osinfo.h"
@@ -18,14 +21,7 @@
 
 namespace enginehost {
 
-namespace {
-wxFileName DirOrEmpty(const wxString& path) {
-    if (path.empty()) return wxFileName();
-    return wxFileName::DirName(path);
-}
-}  // namespace
-
-wxString Translate(const wxString& english) { return english; }
+wxString Translate(const wxString& english) { return ::Translate(english); }
 
 wxString ShortenPathToFit(const wxFileName& path, wxWindow*, const wxString& format) {
     const wxString text = path.GetFullPath();
@@ -50,45 +46,15 @@ void ExitProcessNow(int code) { winhost::ExitProcessNow(code); }
 
 wxString WizardTitle() { return wxTheApp ? wxTheApp->GetAppDisplayName() : wxString(); }
 
-bool MakeDirPath(const wxFileName& folder) {
-    return wxFileName::Mkdir(folder.GetPath(wxPATH_GET_VOLUME), 0777, wxPATH_MKDIR_FULL);
-}
+bool MakeDirPath(const wxFileName& folder) { return ::MakeDirPath(folder); }
 
-wxFileName GetSpecialFolder(int kind) {
-    switch (kind) {
-        case 0:
-            return DirOrEmpty(winhost::GetTempPath());
-        case 1:
-            return DirOrEmpty(winhost::GetWindowsDirectory());
-        case 2:
-            // The 32-bit program's own view.
-            return DirOrEmpty(winhost::GetShellFolderPath(winhost::kShellProgramFilesX86));
-        case 3:
-            return DirOrEmpty(winhost::GetShellFolderPath(winhost::kShellDesktopDirectory));
-        case 4:
-            return DirOrEmpty(winhost::GetShellFolderPath(winhost::kShellPrograms));
-        case 5: {
-            wxString path = winhost::GetDocumentsFolderPath();
-            if (path.empty()) path = winhost::GetHomeDir();
-            return DirOrEmpty(path);
-        }
-        case 6:
-        case 7:
-            return GetProgramPath();
-        default:
-            return wxFileName();
-    }
-}
+wxFileName GetSpecialFolder(int kind) { return ::GetSpecialFolder(kind); }
 
 wxString GetShellFolderPath(int csidl) { return winhost::GetShellFolderPath(csidl); }
 
 wxString GetHomeFolder() { return winhost::GetHomeDir(); }
 
-wxFileName GetProgramPath() {
-    const wxString path = winhost::GetModuleFileName(nullptr);
-    if (path.empty()) return wxFileName();
-    return wxFileName(path);
-}
+wxFileName GetProgramPath() { return ::GetProgramPath(); }
 
 bool IsPlatform64Bit() { return winhost::IsPlatform64Bit(); }
 
