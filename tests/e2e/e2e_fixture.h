@@ -1,0 +1,191 @@
+// End-to-end fixture: the real setup program run as a process in a temporary emulated host
+// (WINHOST_ROOT), with no display.
+#pragma once
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <wx/log.h>
+
+#include <chrono>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/regkey.h"
+#include "tests/platform/host_fixture.h"
+
+namespace e2e {
+
+namespace fs = std::filesystem;
+
+const std::string kSetupProgram = SETUP_BINARY_DIR "/bin/Tessaline Amber 8 Setup.exe";
+// The tree the program's table was made from.
+const std::string kPayloadTree = SETUP_BINARY_DIR "/payload/tree";
+const std::string kProduct = "Tessaline Amber 8";
+const std::string kUninstallKey = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\";
+
+struct RunResult {
+    int exitCode = -1;
+    std::string out;
+    std::string err;
+};
+
+// Every file below a folder (relative path -> bytes); folders end in "/".
+inline std::map<std::string, std::string> Snapshot(const fs::path& root) {
+    std::map<std::string, std::string> result;
+    std::error_code ec;
+    if (!fs::exists(root, ec)) return result;
+    for (auto it = fs::recursive_directory_iterator(root, ec); it != fs::end(it); ++it) {
+        const std::string rel = fs::relative(it->path(), root).string();
+        if (it->is_directory())
+            result[rel + "/"] = "";
+        else
+            result[rel] = hosttest::ReadFileText(it->path().string());
+    }
+    return result;
+}
+
+// Lines of a text, without their line feeds.
+inline std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        lines.push_back(text.substr(start, end - start));
+        start = end + 1;
+    }
+    return lines;
+}
+
+// The product's files a silent installation of a build puts in the installation folder.
+inline std::map<std::string, std::string> ExpectedProductFiles(const std::string& build) {
+    std::map<std::string, std::string> files;
+    for (const std::string& folder : {std::string("Files/App"), "Files/" + build}) {
+        for (auto& [rel, bytes] : Snapshot(kPayloadTree + "/" + folder)) files[rel] = bytes;
+    }
+    return files;
+}
+
+class SetupE2E : public hosttest::TempHost {
+protected:
+    void SetUp() override {
+        TempHost::SetUp();
+        env.Set("WINHOST_USER_NAME", "ann");
+        env.Set("WINHOST_LANGUAGE", "en_US");
+        env.Set("WINHOST_ELEVATED", "0");
+    }
+
+    std::string ProgramFiles() const { return root + "/Program Files"; }
+    std::string InstallDir() const { return ProgramFiles() + "/" + kProduct; }
+    std::string TempDir() const { return root + "/Users/ann/AppData/Local/Temp"; }
+    std::string Desktop() const { return root + "/Users/ann/Desktop"; }
+    std::string Programs() const {
+        return root + "/Users/ann/AppData/Roaming/Microsoft/Windows/Start Menu/Programs";
+    }
+
+    // Runs a program with arguments in a folder (the scratch folder by default) and waits for it.
+    RunResult Run(const std::string& program, const std::vector<std::string>& args = {},
+                  std::string cwd = std::string()) {
+        if (cwd.empty()) cwd = scratch;
+        const std::string outPath = scratch + "/.out", errPath = scratch + "/.err";
+        RunResult result;
+        const pid_t pid = fork();
+        if (pid == 0) {
+            if (chdir(cwd.c_str()) != 0) _exit(126);
+            const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            dup2(out, 1);
+            dup2(err, 2);
+            std::vector<char*> argv;
+            argv.push_back(const_cast<char*>(program.c_str()));
+            for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+            argv.push_back(nullptr);
+            execv(program.c_str(), argv.data());
+            _exit(127);
+        }
+        int status = 0;
+        waitpid(pid, &status, 0);
+        result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        result.out = hosttest::ReadFileText(outPath);
+        result.err = hosttest::ReadFileText(errPath);
+        fs::remove(outPath);
+        fs::remove(errPath);
+        return result;
+    }
+
+    // A copy of the setup program under another name (in the scratch folder unless a folder is
+    // given).
+    std::string ProgramCopy(const std::string& name, std::string folder = std::string()) {
+        if (folder.empty()) folder = scratch + "/bin";
+        fs::create_directories(folder);
+        const std::string path = folder + "/" + name;
+        fs::copy_file(kSetupProgram, path, fs::copy_options::overwrite_existing);
+        return path;
+    }
+
+    RunResult SilentInstall(const std::vector<std::string>& extra = {}) {
+        std::vector<std::string> args{"--silent"};
+        args.insert(args.end(), extra.begin(), extra.end());
+        return Run(kSetupProgram, args);
+    }
+
+    // Waits until no process of this host is left (a process belongs to it when its environment
+    // names this WINHOST_ROOT): the uninstaller's temporary copy runs detached.
+    bool WaitForHostProcesses(int seconds = 60) {
+        const std::string marker = "WINHOST_ROOT=" + root;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+        while (std::chrono::steady_clock::now() < deadline) {
+            if (!HostProcessRunning(marker)) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return false;
+    }
+
+    static bool HostProcessRunning(const std::string& marker) {
+        DIR* proc = opendir("/proc");
+        if (!proc) return false;
+        bool found = false;
+        while (dirent* entry = readdir(proc)) {
+            const int pid = atoi(entry->d_name);
+            if (pid <= 0 || pid == getpid()) continue;
+            const std::string environ =
+                hosttest::ReadFileText("/proc/" + std::string(entry->d_name) + "/environ");
+            size_t start = 0;
+            while (start < environ.size()) {
+                size_t end = environ.find('\0', start);
+                if (end == std::string::npos) end = environ.size();
+                if (environ.compare(start, end - start, marker) == 0) found = true;
+                start = end + 1;
+            }
+            if (found) break;
+        }
+        closedir(proc);
+        return found;
+    }
+
+    // A text value of the registry ("" and false when absent).
+    static bool RegText(RegKey::StdKey hive, const std::string& path, const std::string& name,
+                        std::string* value = nullptr,
+                        RegKey::WOW64ViewMode view = RegKey::WOW64ViewMode_64) {
+        wxLogNull quiet;
+        RegKey key(hive, wxString::FromUTF8(path), view);
+        wxString text;
+        if (!key.Exists() || !key.QueryValue(wxString::FromUTF8(name), text)) return false;
+        if (value) *value = text.utf8_string();
+        return true;
+    }
+
+    static bool KeyExists(RegKey::StdKey hive, const std::string& path,
+                          RegKey::WOW64ViewMode view = RegKey::WOW64ViewMode_64) {
+        wxLogNull quiet;
+        return RegKey(hive, wxString::FromUTF8(path), view).Exists();
+    }
+};
+
+}  // namespace e2e

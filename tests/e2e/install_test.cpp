@@ -1,0 +1,149 @@
+// Silent installation, update and extraction, run as processes.
+#include "e2e_fixture.h"
+
+namespace e2e {
+namespace {
+
+const std::vector<std::string> kFreshLines = {
+    "[1/3] Starting installation...",
+    "[2/3] Performing installation steps...",
+    "[3/3] Finished installation",
+};
+
+const std::vector<std::string> kUpdateLines = {
+    "[1/4] Starting installation...",
+    "[2/4] Uninstalling previous version...",
+    "[3/4] Performing installation steps...",
+    "[4/4] Finished installation",
+};
+
+// The "StepCount" line of a record.
+std::string StepCountOf(const std::string& record) {
+    for (const std::string& line : Lines(record))
+        if (line.rfind("StepCount=", 0) == 0) return line;
+    return std::string();
+}
+
+// Every product file of the build, byte for byte, and nothing of the setup's own.
+void ExpectProductInstalled(const std::string& folder, const std::string& build) {
+    const auto installed = Snapshot(folder);
+    for (const auto& [rel, bytes] : ExpectedProductFiles(build)) {
+        auto it = installed.find(rel);
+        ASSERT_NE(it, installed.end()) << rel;
+        EXPECT_TRUE(it->second == bytes) << rel << " differs";
+    }
+    EXPECT_EQ(installed.count("Eula.txt"), 0u);
+}
+
+TEST_F(SetupE2E, SilentInstallPutsTheProductInPlace) {
+    const RunResult run = SilentInstall();
+    EXPECT_EQ(run.exitCode, 255);
+    EXPECT_EQ(Lines(run.err), kFreshLines);
+    EXPECT_EQ(run.out, "");
+
+    ExpectProductInstalled(InstallDir(), "App64");
+    EXPECT_TRUE(hosttest::ReadFileText(InstallDir() + "/Uninstall.exe") ==
+                hosttest::ReadFileText(kSetupProgram));
+    EXPECT_EQ(access((InstallDir() + "/Uninstall.exe").c_str(), X_OK), 0);
+    const std::string record = hosttest::ReadFileText(InstallDir() + "/Uninstall.log");
+    EXPECT_NE(record.find("StepType=LocalFileCopy"), std::string::npos);
+
+    std::string value;
+    EXPECT_TRUE(RegText(RegKey::HKCU, "Software\\Corvanel\\" + kProduct, "InstallationDir", &value,
+                        RegKey::WOW64ViewMode_Default));
+    EXPECT_EQ(value, InstallDir());
+
+    const std::string entry = kUninstallKey + kProduct;
+    EXPECT_FALSE(KeyExists(RegKey::HKLM, entry));
+    ASSERT_TRUE(RegText(RegKey::HKCU, entry, "UninstallString", &value));
+    EXPECT_EQ(value, "\"" + InstallDir() + "/Uninstall.exe\"");
+    ASSERT_TRUE(RegText(RegKey::HKCU, entry, "DisplayName", &value));
+    EXPECT_EQ(value, "Corvanel Tessaline Amber 8.1");
+    ASSERT_TRUE(RegText(RegKey::HKCU, entry, "Readme", &value));
+    EXPECT_EQ(value, InstallDir() + "/Read me.txt");
+    long size = 0;
+    EXPECT_TRUE(RegKey(RegKey::HKCU, wxString::FromUTF8(entry), RegKey::WOW64ViewMode_64)
+                    .QueryValue("EstimatedSize", &size));
+    EXPECT_GT(size, 1000);
+
+    EXPECT_TRUE(hosttest::PathExists(Desktop() + "/" + kProduct + ".desktop"));
+    const std::string group = Programs() + "/" + kProduct + "/";
+    for (const std::string& name : {kProduct, kProduct + " Help", "Order " + kProduct})
+        EXPECT_TRUE(hosttest::PathExists(group + name + ".desktop")) << name;
+}
+
+TEST_F(SetupE2E, SilentInstallHonoursTheOptions) {
+    const std::string folder = scratch + "/Target";
+    const RunResult run = SilentInstall(
+        {"--installdir", folder, "--no-desktoplink", "--programgroup", "Tools\\Viewer"});
+    EXPECT_EQ(Lines(run.err), kFreshLines);
+    ExpectProductInstalled(folder, "App64");
+    EXPECT_FALSE(hosttest::PathExists(InstallDir()));
+    EXPECT_FALSE(hosttest::PathExists(Desktop() + "/" + kProduct + ".desktop"));
+    EXPECT_TRUE(hosttest::PathExists(Programs() + "/Tools/Viewer/" + kProduct + ".desktop"));
+    std::string value;
+    RegText(RegKey::HKCU, kUninstallKey + kProduct, "UninstallString", &value);
+    EXPECT_EQ(value, "\"" + folder + "/Uninstall.exe\"");
+}
+
+TEST_F(SetupE2E, SecondSilentInstallUndoesTheFirstThenInstalls) {
+    const std::string first = scratch + "/First";
+    ASSERT_EQ(Lines(SilentInstall({"--installdir", first}).err), kFreshLines);
+    const std::string firstRecord = hosttest::ReadFileText(first + "/Uninstall.log");
+
+    const RunResult run = SilentInstall({"--installdir", InstallDir()});
+    EXPECT_EQ(run.exitCode, 255);
+    EXPECT_EQ(Lines(run.err), kUpdateLines);
+
+    // The old installation is gone with its folder, the new one is complete, and there is one of
+    // each: record, entry, shortcut set.
+    EXPECT_FALSE(hosttest::PathExists(first));
+    ExpectProductInstalled(InstallDir(), "App64");
+    EXPECT_EQ(StepCountOf(hosttest::ReadFileText(InstallDir() + "/Uninstall.log")),
+              StepCountOf(firstRecord));
+    std::string value;
+    EXPECT_TRUE(RegText(RegKey::HKCU, "Software\\Corvanel\\" + kProduct, "InstallationDir", &value,
+                        RegKey::WOW64ViewMode_Default));
+    EXPECT_EQ(value, InstallDir());
+    RegText(RegKey::HKCU, kUninstallKey + kProduct, "UninstallString", &value);
+    EXPECT_EQ(value, "\"" + InstallDir() + "/Uninstall.exe\"");
+    // The update copy of the old uninstaller was removed after its run.
+    EXPECT_FALSE(hosttest::PathExists(TempDir() + "/UninstallUpdate.exe"));
+    EXPECT_FALSE(hosttest::PathExists(TempDir() + "/Uninstall.log"));
+}
+
+TEST_F(SetupE2E, UpdateIntoTheSameFolderKeepsTheUsersFiles) {
+    ASSERT_EQ(Lines(SilentInstall().err), kFreshLines);
+    hosttest::WriteFileText(InstallDir() + "/notes.txt", "mine");
+    // A product file the user changed is the product's: the update replaces it.
+    hosttest::WriteFileText(InstallDir() + "/Read me.txt", "changed");
+
+    const RunResult run = SilentInstall();
+    EXPECT_EQ(Lines(run.err), kUpdateLines);
+    ExpectProductInstalled(InstallDir(), "App64");
+    EXPECT_EQ(hosttest::ReadFileText(InstallDir() + "/notes.txt"), "mine");
+}
+
+TEST_F(SetupE2E, ExtractOnlyWritesTheTablesTreeAndNothingElse) {
+    const std::string target = scratch + "/extract";
+    fs::create_directories(target);
+    const RunResult run = Run(kSetupProgram, {"-x"}, target);
+    EXPECT_EQ(run.exitCode, 255);
+
+    auto expected = Snapshot(kPayloadTree);
+    for (auto it = expected.begin(); it != expected.end();) {
+        if (it->first.rfind("Files/Internal", 0) == 0)
+            it = expected.erase(it);
+        else
+            ++it;
+    }
+    EXPECT_EQ(Snapshot(target), expected);
+    EXPECT_FALSE(RegText(RegKey::HKCU, "Software\\Corvanel\\" + kProduct, "InstallationDir",
+                         nullptr, RegKey::WOW64ViewMode_Default));
+    EXPECT_FALSE(KeyExists(RegKey::HKCU, kUninstallKey + kProduct));
+    EXPECT_FALSE(hosttest::PathExists(InstallDir()));
+    EXPECT_TRUE(Snapshot(TempDir()).empty());
+}
+
+}  // namespace
+}  // namespace e2e

@@ -1,0 +1,253 @@
+// The roles the program's own file name gives it, the refused systems and the exit codes, run as
+// processes.
+#include "e2e_fixture.h"
+
+namespace e2e {
+namespace {
+
+// What a run under a name did to the host.
+enum class Outcome {
+    Installed,      // a fresh installation (three progress lines)
+    Uninstalled,    // the installation is gone
+    UndoneQuietly,  // the installation is gone and nothing was printed
+    Nothing,        // the installation (or its absence) is as it was
+};
+
+struct RoleCase {
+    const char* label;
+    const char* name;   // the program's file name
+    const char* where;  // "scratch", "install" or "temp"
+    bool installFirst;  // a silent installation precedes the run
+    std::vector<std::string> args;
+    Outcome outcome;
+};
+
+class NameRoles : public SetupE2E, public ::testing::WithParamInterface<RoleCase> {};
+
+TEST_P(NameRoles, DecideWhatTheProgramDoes) {
+    const RoleCase& c = GetParam();
+    if (c.installFirst) {
+        ASSERT_EQ(SilentInstall().exitCode, 255);
+    }
+    const auto before = Snapshot(InstallDir());
+    const std::string where = std::string(c.where) == "install" ? InstallDir()
+                              : std::string(c.where) == "temp"  ? TempDir()
+                                                                : scratch + "/bin";
+    const std::string program = ProgramCopy(c.name, where);
+    const RunResult run = Run(program, c.args);
+    EXPECT_EQ(run.exitCode, 255);
+    ASSERT_TRUE(WaitForHostProcesses());
+
+    const bool installed = hosttest::PathExists(InstallDir() + "/Uninstall.log");
+    const bool entry = KeyExists(RegKey::HKCU, kUninstallKey + kProduct);
+    switch (c.outcome) {
+        case Outcome::Installed:
+            EXPECT_EQ(Lines(run.err).size(), 3u) << run.err;
+            EXPECT_TRUE(installed);
+            EXPECT_TRUE(entry);
+            break;
+        case Outcome::Uninstalled:
+        case Outcome::UndoneQuietly:
+            EXPECT_FALSE(installed);
+            EXPECT_FALSE(entry);
+            EXPECT_FALSE(hosttest::PathExists(InstallDir() + "/" + kProduct + ".exe"));
+            if (c.outcome == Outcome::UndoneQuietly) {
+                EXPECT_EQ(run.err, "");
+            }
+            break;
+        case Outcome::Nothing: {
+            EXPECT_TRUE(Snapshot(InstallDir()) == before);
+            EXPECT_EQ(installed, c.installFirst);
+            EXPECT_EQ(entry, c.installFirst);
+            break;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, NameRoles,
+    ::testing::Values(
+        RoleCase{"SetupTitle",
+                 "Tessaline Amber 8 Setup.exe",
+                 "scratch",
+                 false,
+                 {"--silent"},
+                 Outcome::Installed},
+        RoleCase{"AnyOtherName", "setup.exe", "scratch", false, {"-s"}, Outcome::Installed},
+        RoleCase{"InstalledUninstaller",
+                 "Uninstall.exe",
+                 "install",
+                 true,
+                 {"--silent"},
+                 Outcome::Uninstalled},
+        RoleCase{"UninstallerAnyCase",
+                 "uNINSTALL.exe",
+                 "install",
+                 true,
+                 {"--silent"},
+                 Outcome::Uninstalled},
+        RoleCase{"SilentByName", "Uninstall-s.exe", "install", true, {}, Outcome::Uninstalled},
+        RoleCase{
+            "TempCopyWorksInPlace", "UninstallTemp-s.exe", "temp", true, {}, Outcome::Uninstalled},
+        RoleCase{"UpdateCopyUndoesSilently",
+                 "UninstallUpdate.exe",
+                 "temp",
+                 true,
+                 {},
+                 Outcome::UndoneQuietly},
+        RoleCase{"UpdateCopyIgnoresSwitches",
+                 "UninstallUpdate.exe",
+                 "temp",
+                 true,
+                 {"--silent"},
+                 Outcome::UndoneQuietly},
+        RoleCase{"UpdateCopyWithoutInstallation",
+                 "UninstallUpdate.exe",
+                 "temp",
+                 false,
+                 {},
+                 Outcome::Nothing},
+        RoleCase{"UninstallerWithoutInstallation",
+                 "Uninstall.exe",
+                 "scratch",
+                 false,
+                 {"--silent"},
+                 Outcome::Nothing}),
+    [](const ::testing::TestParamInfo<RoleCase>& info) { return info.param.label; });
+
+// The architecture a name forces, and the suffix that marks an installation of the other one.
+struct ArchCase {
+    const char* label;
+    const char* name;
+    const char* hostIs64Bit;
+    std::vector<std::string> args;
+    const char* build;         // the table folder whose program is installed
+    const char* programFiles;  // below the root
+    const char* suffix;        // of the entry's name and the uninstaller's
+};
+
+class ArchitectureRoles : public SetupE2E, public ::testing::WithParamInterface<ArchCase> {};
+
+TEST_P(ArchitectureRoles, PickTheBuildAndNameTheInstallation) {
+    const ArchCase& c = GetParam();
+    env.Set("WINHOST_OS_64BIT", c.hostIs64Bit);
+    std::vector<std::string> args{"--silent"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const RunResult run = Run(ProgramCopy(c.name), args);
+    ASSERT_EQ(Lines(run.err).size(), 3u) << run.err;
+
+    const std::string folder = root + "/" + c.programFiles + "/" + kProduct;
+    const std::string suffix = c.suffix;
+    const std::string program = folder + "/" + kProduct + ".exe";
+    EXPECT_TRUE(
+        hosttest::ReadFileText(program) ==
+        hosttest::ReadFileText(kPayloadTree + "/Files/" + c.build + "/" + kProduct + ".exe"));
+    const std::string uninstaller = folder + "/Uninstall" + suffix + ".exe";
+    ASSERT_TRUE(hosttest::PathExists(uninstaller));
+    std::string value;
+    ASSERT_TRUE(
+        RegText(RegKey::HKCU, kUninstallKey + kProduct + suffix, "UninstallString", &value));
+    EXPECT_EQ(value, "\"" + uninstaller + "\"");
+    RegText(RegKey::HKCU, kUninstallKey + kProduct + suffix, "DisplayName", &value);
+    EXPECT_EQ(value, "Corvanel Tessaline Amber" + suffix + " 8.1");
+
+    // The uninstaller's name carries the suffix, so it finds the installation that made it.
+    ASSERT_EQ(Run(uninstaller, {"--silent"}).exitCode, 255);
+    ASSERT_TRUE(WaitForHostProcesses());
+    EXPECT_FALSE(hosttest::PathExists(folder));
+    EXPECT_FALSE(KeyExists(RegKey::HKCU, kUninstallKey + kProduct + suffix));
+    EXPECT_TRUE(hosttest::PathExists(TempDir() + "/UninstallTemp" + suffix + "-s.exe"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, ArchitectureRoles,
+    ::testing::Values(
+        ArchCase{"NativeOn64", "setup.exe", "1", {}, "App64", "Program Files", ""},
+        ArchCase{"NativeOn32", "setup.exe", "0", {}, "App32", "Program Files", ""},
+        ArchCase{"Name32On64", "setup32.exe", "1", {}, "App32", "Program Files (x86)", " (32-bit)"},
+        ArchCase{
+            "Name86On64", "Setup-x86.exe", "1", {}, "App32", "Program Files (x86)", " (32-bit)"},
+        ArchCase{"Name64On32", "setup64.exe", "0", {}, "App64", "Program Files", " (64-bit)"},
+        ArchCase{"OptionX86On64",
+                 "setup.exe",
+                 "1",
+                 {"--arch", "x86"},
+                 "App32",
+                 "Program Files (x86)",
+                 " (32-bit)"},
+        ArchCase{"NameWinsOverOption",
+                 "setup32.exe",
+                 "1",
+                 {"--arch=x64"},
+                 "App32",
+                 "Program Files (x86)",
+                 " (32-bit)"},
+        ArchCase{"OptionArmChangesNothing",
+                 "setup.exe",
+                 "1",
+                 {"--arch", "arm"},
+                 "App64",
+                 "Program Files",
+                 ""}),
+    [](const ::testing::TestParamInfo<ArchCase>& info) { return info.param.label; });
+
+// Systems the program refuses, and those it accepts.
+struct SystemCase {
+    const char* label;
+    const char* family;
+    const char* version;
+    bool refused;
+};
+
+class Systems : public SetupE2E, public ::testing::WithParamInterface<SystemCase> {};
+
+TEST_P(Systems, RefusedWithAMessageOnStandardError) {
+    const SystemCase& c = GetParam();
+    env.Set("WINHOST_OS_FAMILY", c.family);
+    env.Set("WINHOST_OS_VERSION", c.version);
+    const RunResult run = SilentInstall();
+    EXPECT_EQ(run.exitCode, 255);
+    const bool refusal =
+        run.err.find(
+            "Corvanel Tessaline Amber 8 requires Windows NT (8.1, 8, 7, Vista, XP, 2008, "
+            "2003). Aborting...") != std::string::npos;
+    EXPECT_EQ(refusal, c.refused) << run.err;
+    EXPECT_EQ(hosttest::PathExists(InstallDir() + "/Uninstall.log"), !c.refused);
+    if (c.refused) {
+        EXPECT_FALSE(RegText(RegKey::HKCU, "Software\\Corvanel\\" + kProduct, "InstallationDir",
+                             nullptr, RegKey::WOW64ViewMode_Default));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Versions, Systems,
+                         ::testing::Values(SystemCase{"Windows2000", "NT", "5.0", true},
+                                           SystemCase{"Windows95", "9x", "4.0", true},
+                                           SystemCase{"Windows98", "9x", "4.10", true},
+                                           SystemCase{"WindowsMe", "9x", "4.90", true},
+                                           SystemCase{"WindowsNT4", "NT", "4.0", false},
+                                           SystemCase{"WindowsXP", "NT", "5.1", false},
+                                           SystemCase{"Windows10", "NT", "10.0", false}),
+                         [](const ::testing::TestParamInfo<SystemCase>& info) {
+                             return info.param.label;
+                         });
+
+TEST_F(SetupE2E, EveryPathEndsWith255ButTheAbortsThree) {
+    // Help, a bad switch (the wizard then needs a display), and a silent installation whose copy
+    // fails: the retry box is cancelled and the abort question answered yes.
+    RunResult help = Run(kSetupProgram, {"--help"});
+    EXPECT_EQ(help.exitCode, 255);
+    EXPECT_NE((help.out + help.err).find("Start in silent installation mode"), std::string::npos);
+    EXPECT_FALSE(hosttest::PathExists(InstallDir()));
+
+    RunResult bad = Run(kSetupProgram, {"--no-such-switch"});
+    EXPECT_EQ(bad.exitCode, 255);
+    EXPECT_NE(bad.err.find("needs a display"), std::string::npos) << bad.err;
+    EXPECT_FALSE(hosttest::PathExists(InstallDir()));
+
+    fs::create_directories(InstallDir() + "/Read me.txt");
+    RunResult aborted = SilentInstall();
+    EXPECT_EQ(aborted.exitCode, 3) << aborted.err;
+}
+
+}  // namespace
+}  // namespace e2e

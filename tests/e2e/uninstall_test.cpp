@@ -1,0 +1,111 @@
+// Silent uninstall through the installed uninstaller, run as processes.
+#include "e2e_fixture.h"
+
+namespace e2e {
+namespace {
+
+struct UninstallCase {
+    const char* label;
+    const char* uninstallerName;  // a copy of the installed uninstaller made by the user, or ""
+    std::vector<std::string> args;
+};
+
+class SilentUninstall : public SetupE2E, public ::testing::WithParamInterface<UninstallCase> {};
+
+TEST_P(SilentUninstall, LeavesNothingOfOursAndKeepsTheUsersFiles) {
+    const UninstallCase& c = GetParam();
+    ASSERT_EQ(SilentInstall().exitCode, 255);
+    ASSERT_TRUE(hosttest::PathExists(InstallDir() + "/Uninstall.exe"));
+    hosttest::WriteFileText(InstallDir() + "/notes.txt", "mine");
+    fs::create_directories(Desktop() + "/kept");
+
+    std::string uninstaller = InstallDir() + "/Uninstall.exe";
+    if (*c.uninstallerName) {
+        uninstaller = InstallDir() + "/" + c.uninstallerName;
+        fs::copy_file(InstallDir() + "/Uninstall.exe", uninstaller);
+    }
+    const RunResult run = Run(uninstaller, c.args);
+    EXPECT_EQ(run.exitCode, 255);
+    EXPECT_EQ(run.err, "");
+    ASSERT_TRUE(WaitForHostProcesses());
+
+    // Only the user's own files are left in the installation folder.
+    std::map<std::string, std::string> left = Snapshot(InstallDir());
+    std::map<std::string, std::string> expected{{"notes.txt", "mine"}};
+    if (*c.uninstallerName) expected[c.uninstallerName] = hosttest::ReadFileText(kSetupProgram);
+    EXPECT_EQ(left.size(), expected.size());
+    for (const auto& [name, bytes] : expected) EXPECT_EQ(left.count(name), 1u) << name;
+    EXPECT_EQ(left["notes.txt"], "mine");
+
+    EXPECT_FALSE(KeyExists(RegKey::HKCU, kUninstallKey + kProduct));
+    EXPECT_FALSE(RegText(RegKey::HKCU, "Software\\Corvanel\\" + kProduct, "InstallationDir",
+                         nullptr, RegKey::WOW64ViewMode_Default));
+    EXPECT_FALSE(hosttest::PathExists(Desktop() + "/" + kProduct + ".desktop"));
+    EXPECT_FALSE(hosttest::PathExists(Programs() + "/" + kProduct));
+    EXPECT_TRUE(hosttest::IsFolder(Desktop() + "/kept"));
+    EXPECT_TRUE(hosttest::IsFolder(Programs()));
+    // The temporary copy is left for the next restart; the record copy is gone.
+    EXPECT_TRUE(hosttest::PathExists(TempDir() + "/UninstallTemp-s.exe"));
+    EXPECT_FALSE(hosttest::PathExists(TempDir() + "/Uninstall.log"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Switches, SilentUninstall,
+    ::testing::Values(UninstallCase{"LongSwitch", "", {"--silent"}},
+                      UninstallCase{"ShortSwitch", "", {"-s"}},
+                      UninstallCase{"NameEndingInS", "Uninstall-s.exe", {}},
+                      UninstallCase{"NameEndingInUpperS", "Uninstall-S.exe", {}}),
+    [](const ::testing::TestParamInfo<UninstallCase>& info) { return info.param.label; });
+
+TEST_F(SetupE2E, EmptyFoldersOfOursGoAndAnInstallationFolderWithUserFilesStays) {
+    const std::string folder = scratch + "/Deep/Product";
+    ASSERT_EQ(SilentInstall({"--installdir", folder}).exitCode, 255);
+    ASSERT_EQ(Run(folder + "/Uninstall.exe", {"--silent"}).exitCode, 255);
+    ASSERT_TRUE(WaitForHostProcesses());
+    EXPECT_FALSE(hosttest::PathExists(folder));
+    EXPECT_TRUE(hosttest::IsFolder(scratch));
+}
+
+TEST_F(SetupE2E, UninstallDeclinedChangesNothing) {
+    ASSERT_EQ(SilentInstall().exitCode, 255);
+    const auto before = Snapshot(root);
+    env.Set("WINHOST_ANSWERS", "no");
+    const RunResult run = Run(InstallDir() + "/Uninstall.exe");
+    EXPECT_EQ(run.exitCode, 255);
+    EXPECT_NE(run.err.find("Are you sure you want to completely remove Corvanel Tessaline Amber 8"),
+              std::string::npos);
+    ASSERT_TRUE(WaitForHostProcesses());
+    EXPECT_EQ(Snapshot(root), before);
+}
+
+TEST_F(SetupE2E, StalePlantedCopyInTheTemporaryFolderIsNeverRun) {
+    ASSERT_EQ(SilentInstall().exitCode, 255);
+    // A file waiting under the copy's name is replaced, not run; and a stale record there is
+    // not replayed.
+    const std::string marker = scratch + "/planted-ran";
+    fs::create_directories(TempDir());
+    hosttest::WriteFileText(TempDir() + "/UninstallTemp-s.exe",
+                            "#!/bin/sh\ntouch '" + marker + "'\n");
+    fs::permissions(TempDir() + "/UninstallTemp-s.exe", fs::perms::owner_all);
+    hosttest::WriteFileText(TempDir() + "/Uninstall.log", "[Globals]\nStepCount=0\n");
+    ASSERT_EQ(Run(InstallDir() + "/Uninstall.exe", {"--silent"}).exitCode, 255);
+    ASSERT_TRUE(WaitForHostProcesses());
+    EXPECT_FALSE(hosttest::PathExists(marker));
+    EXPECT_FALSE(hosttest::PathExists(InstallDir()));
+    EXPECT_FALSE(KeyExists(RegKey::HKCU, kUninstallKey + kProduct));
+}
+
+TEST_F(SetupE2E, CopyOfTheUninstallerThatCantBeMadeIsNotRun) {
+    ASSERT_EQ(SilentInstall().exitCode, 255);
+    // A folder in the copy's place: the copy fails, and nothing is started.
+    fs::create_directories(TempDir() + "/UninstallTemp-s.exe/inside");
+    const RunResult run = Run(InstallDir() + "/Uninstall.exe", {"--silent"});
+    EXPECT_EQ(run.exitCode, 255);
+    EXPECT_NE(run.err.find("Can't run uninstaller"), std::string::npos) << run.err;
+    ASSERT_TRUE(WaitForHostProcesses());
+    EXPECT_TRUE(hosttest::PathExists(InstallDir() + "/Uninstall.log"));
+    EXPECT_TRUE(KeyExists(RegKey::HKCU, kUninstallKey + kProduct));
+}
+
+}  // namespace
+}  // namespace e2e
