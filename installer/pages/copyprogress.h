@@ -5,5 +5,6 @@
 
 class siCopyProgressPage : public siPage {
 public:
+    siWizPage* CreateWizPage() override;
     int GetPageKind() override { return kPageCopyProgress; }
 };

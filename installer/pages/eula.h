@@ -5,5 +5,6 @@
 
 class siEulaPage : public siPage {
 public:
+    siWizPage* CreateWizPage() override;
     int GetPageKind() override { return kPageEula; }
 };

@@ -7,10 +7,15 @@
 
 class siInstallationFinishedPage : public siPage {
 public:
+    siWizPage* CreateWizPage() override;
     int GetPageKind() override { return kPageInstallationFinished; }
 };
 
 // Looks for the product's read-me in the installation folder: the translated "Read me" with
 // ".txt", else "Read Me.txt". `path` receives the last path tested (the one found, or the
 // "Read Me.txt" path when neither exists).
+// The names are compared ignoring case, as the system compares file names.
 bool FindReadMe(wxFileName* path = nullptr);
+
+// Whether the installation folder holds a read-me now, or the product's files bring one.
+bool WillHaveReadMe();

@@ -10,6 +10,7 @@
 
 class siOptionsPage : public siPage {
 public:
+    siWizPage* CreateWizPage() override;
     // "installdir", "allusers", "no-desktoplink", "desktoplink".
     void ApplyOptions() override;
     // The desktop shortcut to the installed program, when the desktop-icon flag is set.

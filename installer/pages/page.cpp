@@ -1,6 +1,7 @@
 // Page descriptors: the part of every page that exists without a window.
 #include "installer/pages/page.h"
 
+#include "installer/pages/wizpage.h"
 #include "installer/program/programbase.h"
 
 namespace {
@@ -13,6 +14,7 @@ void CreatePageWindow(siPage* descriptor, siWizard* wizard) {
     if (InstallerProgramBase::IsSilent()) return;
     descriptor->wizard = wizard;
     descriptor->page = descriptor->CreateWizPage();
+    if (descriptor->page) descriptor->page->CreateOn(wizard);
 }
 
 bool IsPageKindHidden(int kind) { return kind >= 0 && kind < kPageKindCount && g_hidden[kind]; }

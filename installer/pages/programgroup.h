@@ -8,6 +8,7 @@
 
 class siProgramGroupPage : public siPage {
 public:
+    siWizPage* CreateWizPage() override;
     // "no-programgroup", "programgroup".
     void ApplyOptions() override;
     // The Start-menu shortcuts, when the create-program-group flag is set.

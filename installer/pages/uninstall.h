@@ -6,10 +6,12 @@
 
 class siUninstallPage : public siPage {
 public:
+    siWizPage* CreateWizPage() override;
     int GetPageKind() override { return kPageUninstall; }
 };
 
 class siUninstallFeedbackPage : public siPage {
 public:
+    siWizPage* CreateWizPage() override;
     int GetPageKind() override { return kPageUninstallFeedback; }
 };

@@ -5,5 +5,6 @@
 
 class siWelcomePage : public siPage {
 public:
+    siWizPage* CreateWizPage() override;
     int GetPageKind() override { return kPageWelcome; }
 };

@@ -1,0 +1,115 @@
+// The copy-progress page's window and the installation driver.
+#include "installer/pages/copyprogresswiz.h"
+
+#include <algorithm>
+
+#include <wx/button.h>
+#include <wx/gauge.h>
+#include <wx/sizer.h>
+#include <wx/stattext.h>
+#include <wx/stopwatch.h>
+#include <wx/utils.h>
+
+#include "framework/translation.h"
+#include "installer/pages/copyprogress.h"
+#include "installer/pages/page.h"
+#include "installer/program/programbase.h"
+#include "installer/program/steprunupdater.h"
+#include "installer/wizard.h"
+
+siWizPage* siCopyProgressPage::CreateWizPage() { return new siCopyProgressWizPage(this); }
+
+void siCopyProgressWizPage::CreateControls() {
+    InstallerProgramBase* program = GetInstallerProgram();
+    const wxString title = program->GetProductTitle();
+    wxString text = wxString::Format(
+        Translate(IsUpdating() ? wxT("Setup is now ready to update %s on your computer.")
+                               : wxT("Setup is now ready to begin installing %s on your computer.")),
+        title);
+    text += wxT("\n");
+    text += Translate(
+        wxT("Click Install to continue with the installation, or click Back if you want to review "
+            "or change any settings."));
+
+    introText = new wxStaticText(this, wxID_ANY, wxEmptyString, wxDefaultPosition,
+                                 wxSize(80 * GetCharWidth(), -1), 0);
+    gauge = new wxGauge(this, wxID_ANY, 0, wxDefaultPosition, wxDefaultSize, wxGA_HORIZONTAL);
+    statusText = new wxStaticText(this, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize,
+                                  wxST_NO_AUTORESIZE);
+
+    auto* box = new wxBoxSizer(wxVERTICAL);
+    box->Add(introText, wxSizerFlags(1).Expand());
+    box->Add(statusText, wxSizerFlags(1).Expand());
+    box->Add(gauge, wxSizerFlags(0).Expand());
+    GetPageSizer()->Add(box, wxSizerFlags(1).Expand());
+
+    done = false;
+    introText->SetLabel(text);
+}
+
+void siCopyProgressWizPage::OnPageShown() {
+    wxButton* next = nullptr;
+    GetWizardButtons(nullptr, &next, nullptr);
+    if (next) next->SetLabel(Translate(wxT("Install")));
+}
+
+bool siCopyProgressWizPage::OnNextPressed() {
+    if (!done) {
+        PerformInstallation();
+        done = true;
+    }
+    return true;
+}
+
+void siCopyProgressWizPage::PerformInstallation() {
+    wxButton* back = nullptr;
+    wxButton* next = nullptr;
+    wxButton* cancel = nullptr;
+    GetWizardButtons(&back, &next, &cancel);
+    // There is no way back from here, and no stopping half-way.
+    if (next) next->Disable();
+    HideWizardButton(cancel);
+    HideWizardButton(back);
+
+    SetProgressLabel(statusText);
+    introText->SetLabel(Translate(wxT("Performing installation...")));
+
+    InstallerProgramBase* program = GetInstallerProgram();
+    if (program->HasInstallationDir()) RunUpdaterStepNow();
+    program->PrepareInstall();
+
+    // The pages' own steps come after the product's, in page order.
+    auto* wizard = dynamic_cast<siWizard*>(GetParent());
+    wxWizardPage* page = wizard ? wizard->GetFirstPage() : nullptr;
+    while (auto* simple = dynamic_cast<wxWizardPageSimple*>(page)) {
+        if (auto* wizPage = dynamic_cast<siWizPage*>(simple)) wizPage->GetDescriptor()->AddSteps();
+        page = simple->GetNext();
+    }
+
+    RunStepsWithProgress();
+    program->WriteUninstallRegistration();
+    // Closing the record copies it into the installation folder.
+    program->DeleteRecordFile();
+    introText->SetLabel(Translate(wxT("Installation complete!")));
+}
+
+void siCopyProgressWizPage::RunStepsWithProgress() {
+    InstallerProgramBase* program = GetInstallerProgram();
+    gauge->SetRange(program->GetNumberOfSteps());
+    statusText->SetLabel(program->GetCurrentStepDescription(statusText));
+
+    wxStopWatch watch;
+    int counter = 0;
+    long nextRefresh = 0;
+    for (;;) {
+        const int result = program->ExecuteNextStep();
+        // A runner that is not ready would never finish: that ends the loop too.
+        if (result == kStepsFinished || result == kStepsNotReady) break;
+        ++counter;
+        if (watch.Time() < nextRefresh) continue;
+        statusText->SetLabel(program->GetCurrentStepDescription(statusText));
+        gauge->SetValue(std::min(counter, gauge->GetRange()));
+        wxSafeYield(nullptr, false);
+        nextRefresh = watch.Time() + kRefreshInterval;
+    }
+}

@@ -1,0 +1,53 @@
+// The licence-agreement page's window.
+#include "installer/pages/eulawiz.h"
+
+#include <wx/button.h>
+#include <wx/checkbox.h>
+#include <wx/sizer.h>
+#include <wx/textctrl.h>
+
+#include "framework/translation.h"
+#include "installer/pages/eula.h"
+#include "installer/program/programbase.h"
+
+siWizPage* siEulaPage::CreateWizPage() { return new siEulaWizPage(this); }
+
+wxBEGIN_EVENT_TABLE(siEulaWizPage, siWizPage)
+    EVT_CHECKBOX(wxID_ANY, siEulaWizPage::OnAcceptBox)
+wxEND_EVENT_TABLE()
+
+void siEulaWizPage::CreateControls() {
+    auto* box = new wxBoxSizer(wxVERTICAL);
+    textControl = new wxTextCtrl(this, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize,
+                                 wxTE_MULTILINE | wxTE_READONLY | wxTE_RICH, wxDefaultValidator,
+                                 wxT("text"));
+    textControl->SetMinSize(wxSize(50, 50));
+    box->Add(textControl, wxSizerFlags(1).Expand().Border(wxBOTTOM, 5));
+    acceptBox = new wxCheckBox(this, wxID_ANY, Translate(wxT("I accept the agreement")),
+                               wxDefaultPosition, wxDefaultSize, 0, wxDefaultValidator,
+                               wxT("check"));
+    box->Add(acceptBox, wxSizerFlags(0).Expand().Border(wxTOP | wxBOTTOM, 4));
+    GetPageSizer()->Add(box, wxSizerFlags(1).Expand());
+}
+
+void siEulaWizPage::OnPageShown() {
+    if (!loaded) {
+        agreement = GetInstallerProgram()->GetEulaText();
+        textControl->SetValue(agreement);
+        loaded = true;
+    }
+    UpdateNextButton();
+}
+
+void siEulaWizPage::OnAcceptBox(wxCommandEvent& event) {
+    if (event.GetEventObject() != acceptBox) return;
+    UpdateNextButton();
+}
+
+void siEulaWizPage::UpdateNextButton() {
+    wxButton* next = nullptr;
+    GetWizardButtons(nullptr, &next, nullptr);
+    if (!next) return;
+    next->Enable(acceptBox->IsChecked());
+    UpdateDefaultButton(next);
+}

@@ -1,0 +1,223 @@
+// The options page's window.
+#include "installer/pages/optionswiz.h"
+
+#include <wx/button.h>
+#include <wx/checkbox.h>
+#include <wx/combobox.h>
+#include <wx/log.h>
+#include <wx/radiobox.h>
+#include <wx/sizer.h>
+#include <wx/statbox.h>
+#include <wx/stattext.h>
+#include <wx/textctrl.h>
+
+#include "framework/translation.h"
+#include "installer/pages/options.h"
+#include "installer/pages/page.h"
+#include "installer/pages/wizardhost.h"
+#include "installer/program/programbase.h"
+#include "installer/program/programroles.h"
+
+namespace {
+
+// What no file name may hold on the system the setup was made for.
+const wxChar kForbiddenNameChars[] = wxT("*?\\/:\"<>|");
+
+// Reports an error from the options page, under the page's own source location.
+void ReportError(const wxString& message) {
+    wxLogger(wxLOG_Error, "pages\\options", __LINE__, "siOptionsWizPage::OnNextPressed",
+             wxLOG_COMPONENT)
+        .Log(wxT("%s"), message);
+}
+
+}  // namespace
+
+siWizPage* siOptionsPage::CreateWizPage() { return new siOptionsWizPage(this); }
+
+wxFileName CleanFolderName(const wxString& typed) {
+    wxString text;
+    for (wxUniChar c : typed) {
+        if (c == wxT('\\')) {
+            text += wxT('/');
+        } else if (c == wxT('/') || !wxStrchr(kForbiddenNameChars, c)) {
+            text += c;
+        }
+    }
+    // No drive letters here: white space before the root is all that stands in front.
+    text.Trim(false);
+
+    wxFileName folder = wxFileName::DirName(text);
+    for (size_t i = folder.GetDirCount(); i-- > 0;) {
+        wxString dir = folder.GetDirs()[i];
+        dir.Trim(true);
+        if (dir.empty()) {
+            folder.RemoveDir(i);
+        } else if (dir != folder.GetDirs()[i]) {
+            folder.RemoveDir(i);
+            folder.InsertDir(i, dir);
+        }
+    }
+    folder.Normalize(wxPATH_NORM_DOTS | wxPATH_NORM_TILDE | wxPATH_NORM_ABSOLUTE);
+    return folder;
+}
+
+wxString CleanLinkName(const wxString& name) {
+    wxString text;
+    for (wxUniChar c : name) {
+        if (!wxStrchr(kForbiddenNameChars, c)) text += c;
+    }
+    text.Trim(false).Trim(true);
+    return text;
+}
+
+wxBEGIN_EVENT_TABLE(siOptionsWizPage, siWizPage)
+    EVT_BUTTON(wxID_ANY, siOptionsWizPage::OnBrowse)
+    EVT_CHECKBOX(wxID_ANY, siOptionsWizPage::OnDesktopBox)
+wxEND_EVENT_TABLE()
+
+void siOptionsWizPage::CreateControls() {
+    InstallerProgramBase* program = GetInstallerProgram();
+    const wxString folderText = GetInstallFolderText();
+    auto* box = new wxBoxSizer(wxVERTICAL);
+    const wxSizerFlags groupFlags = wxSizerFlags(0).Expand().Border(wxALL);
+
+    // The folder: a plain field when the product presets it, else a list of likely places.
+    auto* group = new wxStaticBoxSizer(
+        new wxStaticBox(this, wxID_ANY, Translate(wxT("Destination folder")), wxDefaultPosition,
+                        wxDefaultSize, 0, wxT("groupBox")),
+        wxHORIZONTAL);
+    wxWindow* groupBox = group->GetStaticBox();
+    if (IsPresetFolder()) {
+        auto* text = new wxTextCtrl(groupBox, wxID_ANY, folderText, wxDefaultPosition,
+                                    wxDefaultSize, 0, wxDefaultValidator, wxT("text"));
+        folderField = text;
+        folderWindow = text;
+    } else {
+        wxArrayString choices;
+        choices.Add(folderText);
+        wxFileName programFiles = program->GetProgramFilesFolder();
+        wxFileName plain = programFiles;
+        plain.AppendDir(program->GetProductString(2));
+        if (plain.GetFullPath() != folderText) choices.Add(plain.GetFullPath());
+        wxFileName withMaker = programFiles;
+        withMaker.AppendDir(program->GetProductString(1));
+        withMaker.AppendDir(program->GetProductString(2));
+        if (withMaker.GetFullPath() != folderText) choices.Add(withMaker.GetFullPath());
+        auto* combo = new wxComboBox(groupBox, wxID_ANY, folderText, wxDefaultPosition,
+                                     wxDefaultSize, choices, 0, wxDefaultValidator,
+                                     wxT("comboBox"));
+        combo->SetSelection(0);
+        folderField = combo;
+        folderWindow = combo;
+    }
+    folderField->AutoCompleteDirectories();
+    browseButton = new wxButton(groupBox, wxID_ANY, Translate(wxT("Browse...")),
+                                wxDefaultPosition, wxDefaultSize, 0, wxDefaultValidator,
+                                wxT("button"));
+    group->Add(folderWindow, wxSizerFlags(1).Border(wxALL).CenterVertical());
+    group->Add(browseButton, wxSizerFlags(0).Border(wxRIGHT | wxTOP | wxBOTTOM).CenterVertical());
+    box->Add(group, groupFlags);
+
+    scopeBox = nullptr;
+    if (HasCommonFolders()) {
+        const wxString scopes[] = {Translate(wxT("Current user")), Translate(wxT("All users"))};
+        scopeBox = new wxRadioBox(this, wxID_ANY, Translate(wxT("Install for")), wxDefaultPosition,
+                                  wxDefaultSize, 2, scopes, 1, wxRA_SPECIFY_COLS,
+                                  wxDefaultValidator, wxT("radioBox"));
+        scopeBox->SetSelection(program->GetScope() == 1 ? 1 : 0);
+        box->Add(scopeBox, groupFlags);
+    }
+
+    desktopBox = nullptr;
+    nameLabel = nullptr;
+    nameField = nullptr;
+    if (program->PayloadHasProgram()) {
+        auto* icons = new wxStaticBoxSizer(
+            new wxStaticBox(this, wxID_ANY, Translate(wxT("Create icons")), wxDefaultPosition,
+                            wxDefaultSize, 0, wxT("groupBox")),
+            wxVERTICAL);
+        wxWindow* iconsBox = icons->GetStaticBox();
+        desktopBox = new wxCheckBox(iconsBox, wxID_ANY, Translate(wxT("Create desktop icon")),
+                                    wxDefaultPosition, wxDefaultSize, 0, wxDefaultValidator,
+                                    wxT("check"));
+        desktopBox->SetValue(GetDesktopIconFlag());
+        nameLabel = new wxStaticText(iconsBox, wxID_ANY, Translate(wxT("Name:")),
+                                     wxDefaultPosition, wxDefaultSize, 0, wxT("staticText"));
+        nameField = new wxTextCtrl(iconsBox, wxID_ANY, GetDesktopShortcutName(), wxDefaultPosition,
+                                   wxDefaultSize, 0, wxDefaultValidator, wxT("text"));
+        auto* row = new wxBoxSizer(wxHORIZONTAL);
+        row->Add(desktopBox, wxSizerFlags(0).CenterVertical().Border(wxRIGHT, 20));
+        row->AddStretchSpacer(1);
+        row->Add(nameLabel, wxSizerFlags(0).CenterVertical().Border(wxRIGHT, 8));
+        row->Add(nameField, wxSizerFlags(2).CenterVertical());
+        icons->Add(row, wxSizerFlags(0).Expand().Border(wxLEFT | wxRIGHT));
+        icons->AddSpacer(8);
+        box->AddSpacer(4);
+        box->Add(icons, groupFlags);
+        nameField->Enable(GetDesktopIconFlag());
+    }
+
+    GetPageSizer()->Add(box, wxSizerFlags(1).Expand());
+}
+
+wxFileName siOptionsWizPage::GetTypedFolder() const {
+    return CleanFolderName(folderField->GetValue());
+}
+
+void siOptionsWizPage::SetFolderField(const wxString& text) {
+    folderField->SetValue(CleanFolderName(text).GetPath(wxPATH_GET_VOLUME));
+}
+
+void siOptionsWizPage::OnPageShown() {
+    SetFolderField(GetInstallerProgram()->GetInstallFolder().GetFullPath());
+    if (nameField) nameField->SetValue(GetDesktopShortcutName());
+}
+
+void siOptionsWizPage::OnBrowse(wxCommandEvent& event) {
+    if (event.GetEventObject() != browseButton) {
+        event.Skip();
+        return;
+    }
+    wxFileName folder = GetTypedFolder();
+    if (!folder.IsOk()) folder = DefaultInstallFolder(IsUpdating());
+    // The chooser opens at the folder, so it must be there.
+    if (!folder.DirExists()) wizardhost::MakeDirPath(folder);
+    const wxString chosen = wizardhost::ChooseFolder(Translate(wxT("Choose Folder")),
+                                                     folder.GetPath(wxPATH_GET_VOLUME), this);
+    if (!chosen.empty()) SetFolderField(chosen);
+    wxButton* next = nullptr;
+    GetWizardButtons(nullptr, &next, nullptr);
+    if (next) next->SetDefault();
+}
+
+void siOptionsWizPage::OnDesktopBox(wxCommandEvent& event) {
+    if (event.GetEventObject() != desktopBox) return;
+    if (nameField) nameField->Enable(desktopBox->IsChecked());
+}
+
+bool siOptionsWizPage::OnNextPressed() {
+    InstallerProgramBase* program = GetInstallerProgram();
+    const wxFileName folder = GetTypedFolder();
+    const wxString rights =
+        Translate(wxT("You don't have the required user rights, please contact your administrator."));
+    if (!wizardhost::CanWriteToFolder(folder)) {
+        ReportError(wxString::Format(Translate(wxT("Can't write to folder '%s'")),
+                                     folder.GetPath(wxPATH_GET_VOLUME)));
+        ReportError(rights);
+        return false;
+    }
+    const int scope = scopeBox ? scopeBox->GetSelection() : 1;
+    if (scope == 1 && !wizardhost::CanWriteMachineSettings(false)) {
+        ReportError(rights);
+        return false;
+    }
+    program->SetInstallFolder(folder);
+    program->SetScope(scope);
+    if (desktopBox && desktopBox->IsChecked()) {
+        SetDesktopIconFlag(true);
+        SetDesktopShortcutName(CleanLinkName(nameField->GetValue()));
+    } else {
+        SetDesktopIconFlag(false);
+    }
+    return true;
+}

@@ -1,0 +1,93 @@
+// The program-group page's window.
+#include "installer/pages/programgroupwiz.h"
+
+#include <wx/checkbox.h>
+#include <wx/filename.h>
+#include <wx/listbox.h>
+#include <wx/sizer.h>
+#include <wx/stattext.h>
+#include <wx/textctrl.h>
+
+#include "base/sysinfo.h"
+#include "base/utf8string.h"
+#include "framework/translation.h"
+#include "installer/pages/programgroup.h"
+#include "installer/pages/wizardhost.h"
+#include "installer/program/programbase.h"
+
+siWizPage* siProgramGroupPage::CreateWizPage() { return new siProgramGroupWizPage(this); }
+
+wxDirTraverseResult wxProgramGroupTraverser::OnFile(const wxString&) { return wxDIR_IGNORE; }
+
+wxDirTraverseResult wxProgramGroupTraverser::OnDir(const wxString& dirname) {
+    names.Add(wxFileName(dirname).GetFullName());
+    return wxDIR_IGNORE;
+}
+
+wxBEGIN_EVENT_TABLE(siProgramGroupWizPage, siWizPage)
+    EVT_LISTBOX(wxID_ANY, siProgramGroupWizPage::OnListSelected)
+    EVT_CHECKBOX(wxID_ANY, siProgramGroupWizPage::OnNoGroupBox)
+wxEND_EVENT_TABLE()
+
+void siProgramGroupWizPage::CreateControls() {
+    InstallerProgramBase* program = GetInstallerProgram();
+    auto* intro = new wxStaticText(
+        this, wxID_ANY,
+        Translate(wxT("Setup will add program icons to the Program Folder listed below. You may "
+                      "type a new folder name, or select one from the existing Folder list. Click "
+                      "Next to continue.")),
+        wxDefaultPosition, wxSize(80 * GetCharWidth(), -1), 0);
+    wizardhost::FitTextHeight(intro);
+    auto* folderLabel = new wxStaticText(this, wxID_ANY, Translate(wxT("Program Folder:")));
+    folderField = new wxTextCtrl(this, wxID_ANY, program->GetProductString(5));
+
+    const wxString menu = wxString::FromUTF8(GetProgramsMenuFolder().c_str());
+    if (!menu.empty() && wxDir::Exists(menu)) {
+        wxProgramGroupTraverser traverser(existingFolders);
+        wxDir(menu).Traverse(traverser, wxEmptyString, wxDIR_DIRS);
+    }
+
+    auto* listLabel = new wxStaticText(this, wxID_ANY, Translate(wxT("Existing Folders:")));
+    folderList = new wxListBox(this, wxID_ANY);
+    noGroupBox = new wxCheckBox(this, wxID_ANY, Translate(wxT("Don't create program group")));
+    const bool create = GetCreateProgramGroupFlag();
+    noGroupBox->SetValue(!create);
+    folderField->Enable(create);
+    folderList->Enable(create);
+
+    const wxSizerFlags flags = wxSizerFlags(0).Expand().Border(wxALL);
+    auto* box = new wxBoxSizer(wxVERTICAL);
+    box->Add(intro, flags);
+    box->Add(folderLabel, flags);
+    box->Add(folderField, flags);
+    box->Add(listLabel, flags);
+    box->Add(folderList, wxSizerFlags(1).Expand().Border(wxALL));
+    box->Add(noGroupBox, wxSizerFlags(0));
+    GetPageSizer()->Add(box, wxSizerFlags(1).Expand());
+
+    folderList->Clear();
+    if (!existingFolders.empty()) folderList->Append(existingFolders);
+    const wxSize size = folderList->GetSize();
+    folderList->SetSizeHints(size.GetWidth(), size.GetHeight() / 2);
+}
+
+void siProgramGroupWizPage::OnListSelected(wxCommandEvent& event) {
+    if (event.GetEventObject() == folderList && event.GetSelection() >= 0) {
+        folderField->SetValue(folderList->GetString(event.GetSelection()) + wxT("\\") +
+                              GetInstallerProgram()->GetProductString(2));
+    }
+    event.Skip();
+}
+
+void siProgramGroupWizPage::OnNoGroupBox(wxCommandEvent& event) {
+    if (event.GetEventObject() != noGroupBox) return;
+    const bool create = !noGroupBox->IsChecked();
+    folderField->Enable(create);
+    folderList->Enable(create);
+}
+
+bool siProgramGroupWizPage::OnNextPressed() {
+    SetCreateProgramGroupFlag(!noGroupBox->IsChecked());
+    GetInstallerProgram()->SetProductString(5, folderField->GetValue());
+    return true;
+}

@@ -1,0 +1,129 @@
+// The uninstall wizard's pages.
+#include "installer/pages/uninstallwiz.h"
+
+#include <wx/button.h>
+#include <wx/checkbox.h>
+#include <wx/gauge.h>
+#include <wx/sizer.h>
+#include <wx/stattext.h>
+#include <wx/utils.h>
+
+#include <algorithm>
+
+#include "framework/translation.h"
+#include "installer/pages/uninstall.h"
+#include "installer/pages/wizardhost.h"
+#include "installer/program/programbase.h"
+
+siWizPage* siUninstallPage::CreateWizPage() { return new siUninstallWizPage(this); }
+
+siWizPage* siUninstallFeedbackPage::CreateWizPage() {
+    return new siUninstallFeedbackWizPage(this);
+}
+
+void siUninstallWizPage::CreateControls() {
+    done = false;
+    InstallerProgramBase* program = GetInstallerProgram();
+    auto* title = new wxStaticText(
+        this, wxID_ANY,
+        wxString::Format(Translate(wxT("Uninstalling %s...")), program->GetProductTitle()));
+    labelText = new wxStaticText(this, wxID_ANY, wxEmptyString);
+    statusText = new wxStaticText(this, wxID_ANY, wxEmptyString);
+    gauge = new wxGauge(this, wxID_ANY, 0, wxDefaultPosition, wxDefaultSize, wxGA_HORIZONTAL);
+
+    const wxSizerFlags flags = wxSizerFlags(0).Expand().Border(wxALL);
+    auto* box = new wxBoxSizer(wxVERTICAL);
+    box->Add(title, flags);
+    box->AddStretchSpacer(1);
+    box->Add(labelText, flags);
+    box->Add(statusText, flags);
+    box->AddStretchSpacer(1);
+    box->Add(gauge, flags);
+    GetPageSizer()->Add(box, wxSizerFlags(1).Expand());
+}
+
+void siUninstallWizPage::OnPageShown() {
+    wxButton* back = nullptr;
+    wxButton* next = nullptr;
+    wxButton* cancel = nullptr;
+    GetWizardButtons(&back, &next, &cancel);
+    if (next) next->Disable();
+    HideWizardButton(cancel);
+    HideWizardButton(back);
+    if (!next) return;
+    // The wizard takes this for a click on Next once the event loop runs: the move to the next
+    // page then runs the uninstall while this page is on the screen.
+    wxCommandEvent click(wxEVT_BUTTON, wxID_FORWARD);
+    click.SetEventObject(next);
+    AddPendingEvent(click);
+}
+
+bool siUninstallWizPage::OnNextPressed() {
+    if (!done) {
+        PerformUninstallation();
+        done = true;
+    }
+    return true;
+}
+
+void siUninstallWizPage::PerformUninstallation() {
+    InstallerProgramBase* program = GetInstallerProgram();
+    const int count = program->GetNumberOfSteps();
+    InstallerProgramBase::SetRunMode(kRunModeUninstall);
+    const int range = count > 0 ? count : 10;
+    gauge->SetRange(range);
+    labelText->SetLabel(Translate(wxT("Uninstalling:")));
+
+    int calls = 0;
+    int result;
+    do {
+        result = program->ExecuteNextStep();
+        statusText->SetLabel(program->GetCurrentStepDescription(statusText));
+        ++calls;
+        // The last call (the one that finishes) is counted too; the bar never goes past full.
+        gauge->SetValue(std::min(calls, range));
+        wxSafeYield(nullptr, false);
+    } while (result == kStepDone || result == kStepFailed);
+    if (count == 0) gauge->SetValue(range);
+}
+
+void siUninstallFeedbackWizPage::CreateControls() {
+    InstallerProgramBase* program = GetInstallerProgram();
+    auto* text = new wxStaticText(
+        this, wxID_ANY,
+        wxString::Format(Translate(wxT("Would you like to visit the feedback page for %s and tell "
+                                       "us why you have removed the software?\n\nYour input is "
+                                       "very much appreciated and helps us build a better "
+                                       "product.")),
+                         program->GetProductTitle()),
+        wxDefaultPosition, wxSize(80 * GetCharWidth(), -1), 0);
+    wizardhost::FitTextHeight(text);
+    feedbackBox = new wxCheckBox(this, wxID_ANY, Translate(wxT("Yes, take me to the feedback page")));
+
+    auto* box = new wxBoxSizer(wxVERTICAL);
+    box->Add(text, wxSizerFlags(1));
+    box->Add(feedbackBox, wxSizerFlags(0).Expand().Border(wxALL));
+    GetPageSizer()->Add(box, wxSizerFlags(1).Expand());
+}
+
+void siUninstallFeedbackWizPage::OnPageShown() {
+    wxButton* back = nullptr;
+    wxButton* next = nullptr;
+    wxButton* cancel = nullptr;
+    GetWizardButtons(&back, &next, &cancel);
+    if (next) {
+        next->Enable();
+        next->SetLabel(Translate(wxT("Finish")));
+    }
+    HideWizardButton(cancel);
+    HideWizardButton(back);
+}
+
+bool siUninstallFeedbackWizPage::OnNextPressed() {
+    if (feedbackBox->IsChecked()) {
+        InstallerProgramBase* program = GetInstallerProgram();
+        wizardhost::OpenUrlInBrowser(wizardhost::BuildFeedbackUrl(
+            program->GetProductString(3) + wxT(" ") + program->GetDisplayVersion()));
+    }
+    return true;
+}

@@ -1,0 +1,131 @@
+// The welcome page's window.
+#include "installer/pages/welcomewiz.h"
+
+#include <wx/button.h>
+#include <wx/choice.h>
+#include <wx/intl.h>
+#include <wx/sizer.h>
+#include <wx/stattext.h>
+
+#include "framework/language.h"
+#include "framework/translation.h"
+#include "installer/pages/page.h"
+#include "installer/pages/welcome.h"
+#include "installer/pages/wizardhost.h"
+#include "installer/program/programbase.h"
+#include "installer/wizard.h"
+
+namespace {
+wxArrayInt g_languagePositions;
+}  // namespace
+
+const wxArrayInt& GetLanguagePositions() { return g_languagePositions; }
+
+siWizPage* siWelcomePage::CreateWizPage() {
+    siWizPage* page = new siWelcomeWizPage(this);
+    SetWizardRestart(false);
+    return page;
+}
+
+wxBEGIN_EVENT_TABLE(siWelcomeWizPage, siWizPage)
+    EVT_CHOICE(wxID_ANY, siWelcomeWizPage::OnLanguageChosen)
+wxEND_EVENT_TABLE()
+
+void siWelcomeWizPage::CreateControls() {
+    InstallerProgramBase* program = GetInstallerProgram();
+    const wxString title = program->GetProductTitle();
+    const bool updating = IsUpdating();
+    const int width = 80 * GetCharWidth();
+
+    auto* box = new wxBoxSizer(wxVERTICAL);
+
+    const wxString heading = wxString::Format(
+        Translate(updating ? wxT("Welcome to the %s Update Program")
+                           : wxT("Welcome to the %s Setup Program")),
+        title);
+    auto* headingText = new wxStaticText(this, wxID_ANY, heading, wxDefaultPosition,
+                                         wxSize(width, -1), 0, wxT("staticText"));
+    wxFont font = GetFont();
+    font.SetPointSize(font.GetPointSize() + 3);
+    font.SetWeight(wxFONTWEIGHT_BOLD);
+    headingText->SetFont(font);
+    wizardhost::FitTextHeight(headingText);
+    box->Add(headingText, wxSizerFlags(0).Expand().Border(wxBOTTOM, 6));
+
+    wxString body = wxT("\n");
+    if (updating) {
+        body += wxString::Format(
+            Translate(wxT("This program will update the %s installation to version %s.")), title,
+            program->GetDisplayVersion());
+    } else {
+        body += wxString::Format(Translate(wxT("This program will install %s on your computer.")),
+                                 title);
+    }
+    body += wxT("\n\n");
+    body += Translate(
+        wxT("It is strongly recommended that you exit all programs before installing this "
+            "application."));
+    body += wxT("\n\n");
+    body += Translate(
+        wxT("Click Cancel to quit Setup and then close any programs you have running. Click Next "
+            "to continue with the Setup program."));
+    body += wxT("\n\n\n");
+    body += Translate(kCopyrightNoticeText);
+    body += wxT("\n\n");
+    body += Translate(kReproductionNoticeText);
+    auto* bodyText = new wxStaticText(this, wxID_ANY, body, wxDefaultPosition, wxSize(width, -1),
+                                      0, wxT("staticText"));
+    wizardhost::FitTextHeight(bodyText);
+    box->Add(bodyText, wxSizerFlags(1));
+
+    auto* label = new wxStaticText(this, wxID_ANY, Translate(wxT("Select your preferred language:")),
+                                   wxDefaultPosition, wxDefaultSize, 0, wxT("staticText"));
+
+    // The current language, as wxWidgets knows it.
+    wxString current = GetLanguageCode();
+    if (!wxLocale::FindLanguageInfo(current)) current.clear();
+    current.MakeLower();
+
+    g_languagePositions.Clear();
+    wxArrayString names;
+    int selection = 0;
+    for (int index = 0; index < GetLanguageCount(); ++index) {
+        const wxString code = GetLanguageCode(index);
+        if (!IsLanguageAllowed(code)) continue;
+        if (!current.empty() && code.Lower() == current)
+            selection = static_cast<int>(g_languagePositions.size());
+        g_languagePositions.Add(index);
+        names.Add(GetLanguageName(index));
+    }
+    languageChoice = new wxChoice(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, names, 0,
+                                  wxDefaultValidator, wxT("choice"));
+    if (!names.empty()) languageChoice->SetSelection(selection);
+
+    auto* row = new wxBoxSizer(wxHORIZONTAL);
+    row->Add(label, wxSizerFlags(0).CenterVertical().Border(wxRIGHT));
+    row->Add(languageChoice, wxSizerFlags(0));
+    box->Add(row, wxSizerFlags(0));
+
+    GetPageSizer()->Add(box, wxSizerFlags(1).Expand());
+}
+
+void siWelcomeWizPage::OnPageShown() {
+    wxButton* next = nullptr;
+    GetWizardButtons(nullptr, &next, nullptr);
+    if (next) next->Enable();
+}
+
+void siWelcomeWizPage::OnLanguageChosen(wxCommandEvent& event) {
+    if (event.GetEventObject() != languageChoice) return;
+    const int selection = event.GetSelection();
+    if (selection < 0 || selection >= static_cast<int>(g_languagePositions.size())) return;
+
+    const int chosen = SelectUiLanguage(GetLanguageCode(g_languagePositions[selection]));
+    wizardhost::SaveLanguageSetting(GetLanguageCode(chosen),
+                                    wizardhost::IsInstalledForAllUsers());
+
+    // The wizard is rebuilt in the new language: its modal run ends here, and the start-up
+    // destroys it once the run has returned, never while it is still running.
+    SetWizardRestart(true);
+    if (auto* wizard = dynamic_cast<siWizard*>(GetParent())) wizard->EndForRestart();
+}

@@ -1,0 +1,62 @@
+// What the wizard's windows need from the framework and the host, in one narrow place.
+//
+// Each function forwards to the framework's or the host layer's own service. The folder chooser
+// is a seam of its own: tests script its answers, as they script the message boxes'.
+#pragma once
+
+#include <wx/filename.h>
+#include <wx/string.h>
+#include <wx/window.h>
+
+#include <initializer_list>
+#include <vector>
+
+namespace wizardhost {
+
+// A yes/no question through the host's message-box seam; an empty caption is the application's
+// display name. True on Yes.
+bool AskYesNo(const wxString& message, wxWindow* parent, const wxString& caption);
+
+// Automatic keyboard mnemonics (none for the scripts without letters to underline). Return the
+// letters used so far.
+wxString AssignMnemonics(wxWindow* window, const wxWindowList& excluded, const wxString& used,
+                         bool walkDescendants);
+wxString AssignMoreMnemonics(wxWindow* window, const wxString& used);
+
+// Gives a text window the height its wrapped label needs at the window's width.
+void FitTextHeight(wxWindow* window);
+
+// The format with the path in place of its "%s", the path shortened to the window's width.
+wxString ShortenPathToFit(const wxFileName& path, wxWindow* window, const wxString& format);
+
+// Opens a web address in the user's browser.
+void OpenUrlInBrowser(const wxString& address);
+// The maker's feedback page for a product-and-version text, with the system report.
+wxString BuildFeedbackUrl(const wxString& productAndVersion);
+
+// The interface language setting, machine-wide or for the user.
+void SaveLanguageSetting(const wxString& code, bool machineWide);
+// Whether the running product is installed for all users.
+bool IsInstalledForAllUsers();
+// Whether the product's help is the Japanese one (the interface is Japanese).
+bool UseJapaneseHelp();
+// Notes now as the last time the user was asked about checking for updates.
+void StoreLastAskedCheckForUpdate();
+
+// Folders.
+bool MakeDirPath(const wxFileName& folder);
+bool CanWriteToFolder(const wxFileName& folder);
+// Whether the machine-wide settings can be written; without `quiet` a refusal is logged.
+bool CanWriteMachineSettings(bool quiet);
+
+// The folder chooser: the chosen folder, or an empty text when the user cancelled.
+wxString ChooseFolder(const wxString& message, const wxString& defaultPath, wxWindow* parent);
+
+// Scripted answers of the folder chooser, used in order before any dialog is shown: a folder, or
+// an empty text for Cancel. Every chooser opened is noted with the folder it opened at.
+void PushScriptedFolders(std::initializer_list<wxString> answers);
+void ClearScriptedFolders();
+std::vector<wxString> ChooserOpenedAt();
+void ClearChooserOpenedAt();
+
+}  // namespace wizardhost

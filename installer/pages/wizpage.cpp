@@ -1,0 +1,103 @@
+// The window of a wizard page.
+#include "installer/pages/wizpage.h"
+
+#include <wx/button.h>
+#include <wx/sizer.h>
+#include <wx/toplevel.h>
+
+#include "framework/translation.h"
+#include "installer/pages/page.h"
+#include "installer/pages/wizardhost.h"
+#include "installer/program/programbase.h"
+#include "installer/wizard.h"
+
+wxBEGIN_EVENT_TABLE(siWizPage, wxWizardPageSimple)
+    EVT_WIZARD_PAGE_CHANGED(wxID_ANY, siWizPage::OnWizardPageChanged)
+    EVT_WIZARD_PAGE_CHANGING(wxID_ANY, siWizPage::OnWizardPageChanging)
+wxEND_EVENT_TABLE()
+
+siWizPage::siWizPage(siPage* d) : descriptor(d) {}
+
+void siWizPage::CreateOn(siWizard* wizard) {
+    SetPrev(nullptr);
+    SetNext(nullptr);
+    wxWizardPageSimple::Create(wizard);
+    SetSizer(new wxBoxSizer(wxVERTICAL));
+    CreateControls();
+}
+
+bool siWizPage::ConfirmExit() {
+    InstallerProgramBase* program = GetInstallerProgram();
+    return program && program->ConfirmExitSetup();
+}
+
+void siWizPage::SetButtonLabel(int id, const wxString& english) {
+    wxButton* button = nullptr;
+    if (id == wxID_BACKWARD) GetWizardButtons(&button, nullptr, nullptr);
+    if (id == wxID_FORWARD) GetWizardButtons(nullptr, &button, nullptr);
+    if (id == wxID_CANCEL) GetWizardButtons(nullptr, nullptr, &button);
+    if (button) button->SetLabel(Translate(english));
+}
+
+void siWizPage::SetBackLabel() { SetButtonLabel(wxID_BACKWARD, wxT("< Back")); }
+void siWizPage::SetNextLabel() { SetButtonLabel(wxID_FORWARD, wxT("Next >")); }
+void siWizPage::SetCancelLabel() { SetButtonLabel(wxID_CANCEL, wxT("Cancel")); }
+
+void siWizPage::GetWizardButtons(wxButton** back, wxButton** next, wxButton** cancel) const {
+    // Only this page's own wizard: another (dying) wizard's buttons are never touched.
+    wxWindow* wizard = GetParent();
+    auto find = [wizard](int id) -> wxButton* {
+        return wizard ? dynamic_cast<wxButton*>(wizard->FindWindow(id)) : nullptr;
+    };
+    if (back) *back = find(wxID_BACKWARD);
+    if (next) *next = find(wxID_FORWARD);
+    if (cancel) *cancel = find(wxID_CANCEL);
+}
+
+void siWizPage::UpdateDefaultButton(wxButton* button) const {
+    if (!button) return;
+    if (button->IsEnabled()) {
+        button->SetDefault();
+        return;
+    }
+    // A disabled button is nobody's default.
+    auto* wizard = dynamic_cast<wxTopLevelWindow*>(GetParent());
+    if (wizard && wizard->GetDefaultItem() == button) wizard->SetDefaultItem(nullptr);
+}
+
+wxBoxSizer* siWizPage::GetPageSizer() const { return static_cast<wxBoxSizer*>(GetSizer()); }
+
+void siWizPage::OnWizardPageChanged(wxWizardEvent& event) {
+    wxButton* next = nullptr;
+    wxButton* cancel = nullptr;
+    GetWizardButtons(nullptr, &next, &cancel);
+    // The standard labels first, so that a page's own labels and enabled states win.
+    SetBackLabel();
+    SetNextLabel();
+    SetCancelLabel();
+    OnPageShown();
+    // The wizard made Next the default before the page had its say.
+    UpdateDefaultButton(next);
+
+    // Mnemonics anew on every page change: first the wizard's own buttons, then the page's
+    // controls with the letters that are left.
+    wxWindowList excluded;
+    if (cancel) excluded.Append(cancel);
+    excluded.Append(this);
+    const wxString used = wizardhost::AssignMnemonics(GetParent(), excluded, wxString(), false);
+    wizardhost::AssignMoreMnemonics(this, used);
+
+    // The wizard sets its title next.
+    event.Skip();
+}
+
+void siWizPage::OnWizardPageChanging(wxWizardEvent& event) {
+    const bool leave = event.GetDirection() ? OnNextPressed() : OnBackPressed();
+    if (!leave) event.Veto();
+}
+
+void HideWizardButton(wxButton* button) {
+    if (!button) return;
+    button->Disable();
+    button->Hide();
+}

@@ -1,0 +1,62 @@
+// The setup's wizard window: the dialog that carries the pages, names the product, its version
+// and the kind of run in its title, and asks before the user abandons the run.
+#pragma once
+
+#include <wx/icon.h>
+#include <wx/string.h>
+#include <wx/vector.h>
+#include <wx/wizard.h>
+
+class siPage;
+
+class siWizard : public wxWizard {
+public:
+    // No parent, an empty title (set on every page change) and no wizard bitmap.
+    siWizard();
+
+    // Remembers the first page and runs the wizard from it (modal). False when the run was
+    // cancelled or ended for a rebuild.
+    virtual bool RunWizardFrom(wxWizardPage* first);
+
+    // The page the wizard was last run from.
+    wxWizardPage* GetFirstPage() const { return firstPage; }
+
+    // Ends the modal run so that the caller builds a new wizard (the language changed). The
+    // window itself stays alive until the caller destroys it.
+    void EndForRestart();
+
+    // The code a run ended by EndForRestart returns from ShowModal.
+    static const int kRestartCode = 0x5e7;
+
+private:
+    void OnPageChanged(wxWizardEvent& event);
+    void OnWizardCancel(wxWizardEvent& event);
+
+    wxWizardPage* firstPage = nullptr;
+
+    wxDECLARE_EVENT_TABLE();
+};
+
+// The wizard's title for the current run mode: "%s %s Setup", "%s %s Updater" or
+// "%s %s Uninstallation" (translated) with the entry title and the version; empty in any other
+// mode. Also the caption of the failed-copy box.
+wxString WizardTitle();
+
+// Set once the user has answered Yes to "Are you sure you want to abort?"; outlives the windows,
+// so a rebuilt wizard does not ask again.
+bool IsAbortConfirmed();
+void SetAbortConfirmed(bool confirmed);
+
+// Set by the welcome page when the user picks another language: the wizard is built anew.
+bool GetWizardRestart();
+void SetWizardRestart(bool restart);
+
+// The program's own window icon (32 x 32), built into the program.
+wxIcon GetWindowIcon();
+
+// Builds and runs the wizard over the page descriptors, again and again while the restart flag is
+// set after a run: each pass makes a new siWizard, lets every descriptor create its window, links
+// the windows in list order and runs the wizard from the first one. The wizard of a pass is
+// destroyed only after its modal run has returned. `current` (may be null) is kept pointing at
+// the wizard that exists, and is null afterwards.
+void RunWizardPasses(const wxVector<siPage*>& pages, siWizard** current);
