@@ -21,6 +21,7 @@
 #include "installer/program/steprunupdater.h"
 #include "installer/setuphost.h"
 #include "installer/setupproduct.h"
+#include "installer/wizard.h"
 #include "platform/msgbox.h"
 #include "platform/osinfo.h"
 
@@ -254,8 +255,12 @@ void siApp::RunSilently() {
 
 void siApp::RunWizard() {
     // The wizard needs a display; without one the run ends with a clear message.
-    winhost::MessageBox(
-        wxT("This program needs a display to show its wizard. Run it with --silent to work "
-            "without windows."),
-        GetDisplayName(), wxOK | wxICON_ERROR | wxCENTRE);
+    if (IsHeadless()) {
+        winhost::MessageBox(
+            wxT("This program needs a display to show its wizard. Run it with --silent to work "
+                "without windows."),
+            GetDisplayName(), wxOK | wxICON_ERROR | wxCENTRE);
+        return;
+    }
+    RunWizardPasses(pages, &wizard);
 }

@@ -5,6 +5,7 @@
 #include <wx/sizer.h>
 
 #include "framework/translation.h"
+#include "installer/installercmn.h"
 #include "installer/pages/page.h"
 #include "installer/pages/wizardhost.h"
 #include "installer/pages/wizpage.h"
@@ -15,16 +16,14 @@ namespace {
 #include "installer/windowicon.xpm"
 
 bool g_abortConfirmed = false;
-bool g_wizardRestart = false;
 
 }  // namespace
 
-wxBEGIN_EVENT_TABLE(siWizard, wxWizard)
-    EVT_WIZARD_PAGE_CHANGED(wxID_ANY, siWizard::OnPageChanged)
-    EVT_WIZARD_CANCEL(wxID_ANY, siWizard::OnWizardCancel)
-wxEND_EVENT_TABLE()
+wxBEGIN_EVENT_TABLE(siWizard, wxWizard) EVT_WIZARD_PAGE_CHANGED(wxID_ANY, siWizard::OnPageChanged)
+    EVT_WIZARD_CANCEL(wxID_ANY, siWizard::OnWizardCancel) wxEND_EVENT_TABLE()
 
-siWizard::siWizard() : wxWizard(nullptr, wxID_ANY, wxEmptyString, wxNullBitmap) {
+        siWizard::siWizard()
+    : wxWizard(nullptr, wxID_ANY, wxEmptyString, wxNullBitmap) {
     SetIcon(GetWindowIcon());
 }
 
@@ -82,9 +81,6 @@ wxString WizardTitle() {
 
 bool IsAbortConfirmed() { return g_abortConfirmed; }
 void SetAbortConfirmed(bool confirmed) { g_abortConfirmed = confirmed; }
-
-bool GetWizardRestart() { return g_wizardRestart; }
-void SetWizardRestart(bool restart) { g_wizardRestart = restart; }
 
 wxIcon GetWindowIcon() {
     wxIcon icon;

@@ -47,10 +47,6 @@ wxString WizardTitle();
 bool IsAbortConfirmed();
 void SetAbortConfirmed(bool confirmed);
 
-// Set by the welcome page when the user picks another language: the wizard is built anew.
-bool GetWizardRestart();
-void SetWizardRestart(bool restart);
-
 // The program's own window icon (32 x 32), built into the program.
 wxIcon GetWindowIcon();
 

@@ -1,14 +1,14 @@
 // The copy-progress page's window and the installation driver.
 #include "installer/pages/copyprogresswiz.h"
 
-#include <algorithm>
-
 #include <wx/button.h>
 #include <wx/gauge.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 #include <wx/stopwatch.h>
 #include <wx/utils.h>
+
+#include <algorithm>
 
 #include "framework/translation.h"
 #include "installer/pages/copyprogress.h"
@@ -23,8 +23,9 @@ void siCopyProgressWizPage::CreateControls() {
     InstallerProgramBase* program = GetInstallerProgram();
     const wxString title = program->GetProductTitle();
     wxString text = wxString::Format(
-        Translate(IsUpdating() ? wxT("Setup is now ready to update %s on your computer.")
-                               : wxT("Setup is now ready to begin installing %s on your computer.")),
+        Translate(IsUpdating()
+                      ? wxT("Setup is now ready to update %s on your computer.")
+                      : wxT("Setup is now ready to begin installing %s on your computer.")),
         title);
     text += wxT("\n");
     text += Translate(

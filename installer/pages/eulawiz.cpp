@@ -12,20 +12,19 @@
 
 siWizPage* siEulaPage::CreateWizPage() { return new siEulaWizPage(this); }
 
-wxBEGIN_EVENT_TABLE(siEulaWizPage, siWizPage)
-    EVT_CHECKBOX(wxID_ANY, siEulaWizPage::OnAcceptBox)
-wxEND_EVENT_TABLE()
+wxBEGIN_EVENT_TABLE(siEulaWizPage, siWizPage) EVT_CHECKBOX(wxID_ANY, siEulaWizPage::OnAcceptBox)
+    wxEND_EVENT_TABLE()
 
-void siEulaWizPage::CreateControls() {
+        void siEulaWizPage::CreateControls() {
     auto* box = new wxBoxSizer(wxVERTICAL);
-    textControl = new wxTextCtrl(this, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize,
-                                 wxTE_MULTILINE | wxTE_READONLY | wxTE_RICH, wxDefaultValidator,
-                                 wxT("text"));
+    textControl =
+        new wxTextCtrl(this, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize,
+                       wxTE_MULTILINE | wxTE_READONLY | wxTE_RICH, wxDefaultValidator, wxT("text"));
     textControl->SetMinSize(wxSize(50, 50));
     box->Add(textControl, wxSizerFlags(1).Expand().Border(wxBOTTOM, 5));
-    acceptBox = new wxCheckBox(this, wxID_ANY, Translate(wxT("I accept the agreement")),
-                               wxDefaultPosition, wxDefaultSize, 0, wxDefaultValidator,
-                               wxT("check"));
+    acceptBox =
+        new wxCheckBox(this, wxID_ANY, Translate(wxT("I accept the agreement")), wxDefaultPosition,
+                       wxDefaultSize, 0, wxDefaultValidator, wxT("check"));
     box->Add(acceptBox, wxSizerFlags(0).Expand().Border(wxTOP | wxBOTTOM, 4));
     GetPageSizer()->Add(box, wxSizerFlags(1).Expand());
 }

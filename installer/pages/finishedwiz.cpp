@@ -26,7 +26,8 @@ void siInstallationFinishedWizPage::CreateControls() {
 
     const bool hasProgram = program->PayloadHasProgram();
     if (hasProgram) {
-        startBox = new wxCheckBox(this, wxID_ANY, wxString::Format(Translate(wxT("Start %s")), display));
+        startBox =
+            new wxCheckBox(this, wxID_ANY, wxString::Format(Translate(wxT("Start %s")), display));
         startBox->SetValue(true);
         // The page is built before anything is installed, so the read-me is offered when the
         // installation will bring one; whether it is there is asked again when the page shows.
@@ -90,7 +91,8 @@ bool siInstallationFinishedWizPage::OnNextPressed() {
         target.SetExt(wxT("exe"));
         program->AddStep(new siRunProgramStep(target.GetFullPath()));
     }
-    if (helpBox && helpBox->IsChecked()) program->AddStep(new siRunProgramStep(program->GetHelpPath().GetFullPath()));
+    if (helpBox && helpBox->IsChecked())
+        program->AddStep(new siRunProgramStep(program->GetHelpPath().GetFullPath()));
     if (IsReadMeOffered() && readMeBox->IsChecked()) {
         wxFileName readMe;
         if (!FindReadMe(&readMe)) readMe.SetFullName(wxT("readme.txt"));

@@ -70,22 +70,20 @@ wxString CleanLinkName(const wxString& name) {
     return text;
 }
 
-wxBEGIN_EVENT_TABLE(siOptionsWizPage, siWizPage)
-    EVT_BUTTON(wxID_ANY, siOptionsWizPage::OnBrowse)
-    EVT_CHECKBOX(wxID_ANY, siOptionsWizPage::OnDesktopBox)
-wxEND_EVENT_TABLE()
+wxBEGIN_EVENT_TABLE(siOptionsWizPage, siWizPage) EVT_BUTTON(wxID_ANY, siOptionsWizPage::OnBrowse)
+    EVT_CHECKBOX(wxID_ANY, siOptionsWizPage::OnDesktopBox) wxEND_EVENT_TABLE()
 
-void siOptionsWizPage::CreateControls() {
+        void siOptionsWizPage::CreateControls() {
     InstallerProgramBase* program = GetInstallerProgram();
     const wxString folderText = GetInstallFolderText();
     auto* box = new wxBoxSizer(wxVERTICAL);
     const wxSizerFlags groupFlags = wxSizerFlags(0).Expand().Border(wxALL);
 
     // The folder: a plain field when the product presets it, else a list of likely places.
-    auto* group = new wxStaticBoxSizer(
-        new wxStaticBox(this, wxID_ANY, Translate(wxT("Destination folder")), wxDefaultPosition,
-                        wxDefaultSize, 0, wxT("groupBox")),
-        wxHORIZONTAL);
+    auto* group =
+        new wxStaticBoxSizer(new wxStaticBox(this, wxID_ANY, Translate(wxT("Destination folder")),
+                                             wxDefaultPosition, wxDefaultSize, 0, wxT("groupBox")),
+                             wxHORIZONTAL);
     wxWindow* groupBox = group->GetStaticBox();
     if (IsPresetFolder()) {
         auto* text = new wxTextCtrl(groupBox, wxID_ANY, folderText, wxDefaultPosition,
@@ -103,17 +101,16 @@ void siOptionsWizPage::CreateControls() {
         withMaker.AppendDir(program->GetProductString(1));
         withMaker.AppendDir(program->GetProductString(2));
         if (withMaker.GetFullPath() != folderText) choices.Add(withMaker.GetFullPath());
-        auto* combo = new wxComboBox(groupBox, wxID_ANY, folderText, wxDefaultPosition,
-                                     wxDefaultSize, choices, 0, wxDefaultValidator,
-                                     wxT("comboBox"));
+        auto* combo =
+            new wxComboBox(groupBox, wxID_ANY, folderText, wxDefaultPosition, wxDefaultSize,
+                           choices, 0, wxDefaultValidator, wxT("comboBox"));
         combo->SetSelection(0);
         folderField = combo;
         folderWindow = combo;
     }
     folderField->AutoCompleteDirectories();
-    browseButton = new wxButton(groupBox, wxID_ANY, Translate(wxT("Browse...")),
-                                wxDefaultPosition, wxDefaultSize, 0, wxDefaultValidator,
-                                wxT("button"));
+    browseButton = new wxButton(groupBox, wxID_ANY, Translate(wxT("Browse...")), wxDefaultPosition,
+                                wxDefaultSize, 0, wxDefaultValidator, wxT("button"));
     group->Add(folderWindow, wxSizerFlags(1).Border(wxALL).CenterVertical());
     group->Add(browseButton, wxSizerFlags(0).Border(wxRIGHT | wxTOP | wxBOTTOM).CenterVertical());
     box->Add(group, groupFlags);
@@ -137,12 +134,12 @@ void siOptionsWizPage::CreateControls() {
                             wxDefaultSize, 0, wxT("groupBox")),
             wxVERTICAL);
         wxWindow* iconsBox = icons->GetStaticBox();
-        desktopBox = new wxCheckBox(iconsBox, wxID_ANY, Translate(wxT("Create desktop icon")),
-                                    wxDefaultPosition, wxDefaultSize, 0, wxDefaultValidator,
-                                    wxT("check"));
+        desktopBox =
+            new wxCheckBox(iconsBox, wxID_ANY, Translate(wxT("Create desktop icon")),
+                           wxDefaultPosition, wxDefaultSize, 0, wxDefaultValidator, wxT("check"));
         desktopBox->SetValue(GetDesktopIconFlag());
-        nameLabel = new wxStaticText(iconsBox, wxID_ANY, Translate(wxT("Name:")),
-                                     wxDefaultPosition, wxDefaultSize, 0, wxT("staticText"));
+        nameLabel = new wxStaticText(iconsBox, wxID_ANY, Translate(wxT("Name:")), wxDefaultPosition,
+                                     wxDefaultSize, 0, wxT("staticText"));
         nameField = new wxTextCtrl(iconsBox, wxID_ANY, GetDesktopShortcutName(), wxDefaultPosition,
                                    wxDefaultSize, 0, wxDefaultValidator, wxT("text"));
         auto* row = new wxBoxSizer(wxHORIZONTAL);
@@ -198,8 +195,8 @@ void siOptionsWizPage::OnDesktopBox(wxCommandEvent& event) {
 bool siOptionsWizPage::OnNextPressed() {
     InstallerProgramBase* program = GetInstallerProgram();
     const wxFileName folder = GetTypedFolder();
-    const wxString rights =
-        Translate(wxT("You don't have the required user rights, please contact your administrator."));
+    const wxString rights = Translate(
+        wxT("You don't have the required user rights, please contact your administrator."));
     if (!wizardhost::CanWriteToFolder(folder)) {
         ReportError(wxString::Format(Translate(wxT("Can't write to folder '%s'")),
                                      folder.GetPath(wxPATH_GET_VOLUME)));

@@ -17,9 +17,7 @@
 
 siWizPage* siUninstallPage::CreateWizPage() { return new siUninstallWizPage(this); }
 
-siWizPage* siUninstallFeedbackPage::CreateWizPage() {
-    return new siUninstallFeedbackWizPage(this);
-}
+siWizPage* siUninstallFeedbackPage::CreateWizPage() { return new siUninstallFeedbackWizPage(this); }
 
 void siUninstallWizPage::CreateControls() {
     done = false;
@@ -98,7 +96,8 @@ void siUninstallFeedbackWizPage::CreateControls() {
                          program->GetProductTitle()),
         wxDefaultPosition, wxSize(80 * GetCharWidth(), -1), 0);
     wizardhost::FitTextHeight(text);
-    feedbackBox = new wxCheckBox(this, wxID_ANY, Translate(wxT("Yes, take me to the feedback page")));
+    feedbackBox =
+        new wxCheckBox(this, wxID_ANY, Translate(wxT("Yes, take me to the feedback page")));
 
     auto* box = new wxBoxSizer(wxVERTICAL);
     box->Add(text, wxSizerFlags(1));

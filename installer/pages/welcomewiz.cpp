@@ -9,6 +9,7 @@
 
 #include "framework/language.h"
 #include "framework/translation.h"
+#include "installer/installercmn.h"
 #include "installer/pages/page.h"
 #include "installer/pages/welcome.h"
 #include "installer/pages/wizardhost.h"
@@ -28,10 +29,9 @@ siWizPage* siWelcomePage::CreateWizPage() {
 }
 
 wxBEGIN_EVENT_TABLE(siWelcomeWizPage, siWizPage)
-    EVT_CHOICE(wxID_ANY, siWelcomeWizPage::OnLanguageChosen)
-wxEND_EVENT_TABLE()
+    EVT_CHOICE(wxID_ANY, siWelcomeWizPage::OnLanguageChosen) wxEND_EVENT_TABLE()
 
-void siWelcomeWizPage::CreateControls() {
+        void siWelcomeWizPage::CreateControls() {
     InstallerProgramBase* program = GetInstallerProgram();
     const wxString title = program->GetProductTitle();
     const bool updating = IsUpdating();
@@ -39,10 +39,10 @@ void siWelcomeWizPage::CreateControls() {
 
     auto* box = new wxBoxSizer(wxVERTICAL);
 
-    const wxString heading = wxString::Format(
-        Translate(updating ? wxT("Welcome to the %s Update Program")
-                           : wxT("Welcome to the %s Setup Program")),
-        title);
+    const wxString heading =
+        wxString::Format(Translate(updating ? wxT("Welcome to the %s Update Program")
+                                            : wxT("Welcome to the %s Setup Program")),
+                         title);
     auto* headingText = new wxStaticText(this, wxID_ANY, heading, wxDefaultPosition,
                                          wxSize(width, -1), 0, wxT("staticText"));
     wxFont font = GetFont();
@@ -73,13 +73,14 @@ void siWelcomeWizPage::CreateControls() {
     body += Translate(kCopyrightNoticeText);
     body += wxT("\n\n");
     body += Translate(kReproductionNoticeText);
-    auto* bodyText = new wxStaticText(this, wxID_ANY, body, wxDefaultPosition, wxSize(width, -1),
-                                      0, wxT("staticText"));
+    auto* bodyText = new wxStaticText(this, wxID_ANY, body, wxDefaultPosition, wxSize(width, -1), 0,
+                                      wxT("staticText"));
     wizardhost::FitTextHeight(bodyText);
     box->Add(bodyText, wxSizerFlags(1));
 
-    auto* label = new wxStaticText(this, wxID_ANY, Translate(wxT("Select your preferred language:")),
-                                   wxDefaultPosition, wxDefaultSize, 0, wxT("staticText"));
+    auto* label =
+        new wxStaticText(this, wxID_ANY, Translate(wxT("Select your preferred language:")),
+                         wxDefaultPosition, wxDefaultSize, 0, wxT("staticText"));
 
     // The current language, as wxWidgets knows it.
     wxString current = GetLanguageCode();
@@ -121,8 +122,7 @@ void siWelcomeWizPage::OnLanguageChosen(wxCommandEvent& event) {
     if (selection < 0 || selection >= static_cast<int>(g_languagePositions.size())) return;
 
     const int chosen = SelectUiLanguage(GetLanguageCode(g_languagePositions[selection]));
-    wizardhost::SaveLanguageSetting(GetLanguageCode(chosen),
-                                    wizardhost::IsInstalledForAllUsers());
+    wizardhost::SaveLanguageSetting(GetLanguageCode(chosen), wizardhost::IsInstalledForAllUsers());
 
     // The wizard is rebuilt in the new language: its modal run ends here, and the start-up
     // destroys it once the run has returned, never while it is still running.

@@ -10,7 +10,7 @@
 #include "framework/fileutil.h"
 #include "framework/language.h"
 #include "installer/enginehost.h"
-#include "platform/registry_store.h"
+#include "installer/setuphost.h"
 
 namespace wizardhost {
 
@@ -67,7 +67,7 @@ wxString BuildFeedbackUrl(const wxString& productAndVersion) {
 
 void SaveLanguageSetting(const wxString&, bool) {}
 
-bool IsInstalledForAllUsers() { return false; }
+bool IsInstalledForAllUsers() { return setuphost::IsInstalledForAllUsers(); }
 
 bool UseJapaneseHelp() { return GetLanguageCode().Lower().StartsWith(wxT("ja")); }
 
@@ -77,7 +77,7 @@ bool MakeDirPath(const wxFileName& folder) { return ::MakeDirPath(folder); }
 
 bool CanWriteToFolder(const wxFileName& folder) { return ::CanWriteToFolder(folder); }
 
-bool CanWriteMachineSettings(bool) { return winhost::RegHostIsElevated(); }
+bool CanWriteMachineSettings(bool quiet) { return setuphost::CanWriteMachineSettings(quiet); }
 
 wxString ChooseFolder(const wxString& message, const wxString& defaultPath, wxWindow* parent) {
     g_openedAt.push_back(defaultPath);
