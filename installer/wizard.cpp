@@ -19,11 +19,12 @@ bool g_abortConfirmed = false;
 
 }  // namespace
 
-wxBEGIN_EVENT_TABLE(siWizard, wxWizard) EVT_WIZARD_PAGE_CHANGED(wxID_ANY, siWizard::OnPageChanged)
-    EVT_WIZARD_CANCEL(wxID_ANY, siWizard::OnWizardCancel) wxEND_EVENT_TABLE()
+wxBEGIN_EVENT_TABLE(siWizard, wxWizard)
+    EVT_WIZARD_PAGE_CHANGED(wxID_ANY, siWizard::OnPageChanged)
+    EVT_WIZARD_CANCEL(wxID_ANY, siWizard::OnWizardCancel)
+wxEND_EVENT_TABLE()
 
-        siWizard::siWizard()
-    : wxWizard(nullptr, wxID_ANY, wxEmptyString, wxNullBitmap) {
+siWizard::siWizard() : wxWizard(nullptr, wxID_ANY, wxEmptyString, wxNullBitmap) {
     SetIcon(GetWindowIcon());
 }
 

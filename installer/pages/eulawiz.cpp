@@ -12,10 +12,11 @@
 
 siWizPage* siEulaPage::CreateWizPage() { return new siEulaWizPage(this); }
 
-wxBEGIN_EVENT_TABLE(siEulaWizPage, siWizPage) EVT_CHECKBOX(wxID_ANY, siEulaWizPage::OnAcceptBox)
-    wxEND_EVENT_TABLE()
+wxBEGIN_EVENT_TABLE(siEulaWizPage, siWizPage)
+    EVT_CHECKBOX(wxID_ANY, siEulaWizPage::OnAcceptBox)
+wxEND_EVENT_TABLE()
 
-        void siEulaWizPage::CreateControls() {
+void siEulaWizPage::CreateControls() {
     auto* box = new wxBoxSizer(wxVERTICAL);
     textControl =
         new wxTextCtrl(this, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize,

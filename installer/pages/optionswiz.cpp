@@ -70,10 +70,12 @@ wxString CleanLinkName(const wxString& name) {
     return text;
 }
 
-wxBEGIN_EVENT_TABLE(siOptionsWizPage, siWizPage) EVT_BUTTON(wxID_ANY, siOptionsWizPage::OnBrowse)
-    EVT_CHECKBOX(wxID_ANY, siOptionsWizPage::OnDesktopBox) wxEND_EVENT_TABLE()
+wxBEGIN_EVENT_TABLE(siOptionsWizPage, siWizPage)
+    EVT_BUTTON(wxID_ANY, siOptionsWizPage::OnBrowse)
+    EVT_CHECKBOX(wxID_ANY, siOptionsWizPage::OnDesktopBox)
+wxEND_EVENT_TABLE()
 
-        void siOptionsWizPage::CreateControls() {
+void siOptionsWizPage::CreateControls() {
     InstallerProgramBase* program = GetInstallerProgram();
     const wxString folderText = GetInstallFolderText();
     auto* box = new wxBoxSizer(wxVERTICAL);

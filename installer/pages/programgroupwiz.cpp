@@ -26,9 +26,10 @@ wxDirTraverseResult wxProgramGroupTraverser::OnDir(const wxString& dirname) {
 
 wxBEGIN_EVENT_TABLE(siProgramGroupWizPage, siWizPage)
     EVT_LISTBOX(wxID_ANY, siProgramGroupWizPage::OnListSelected)
-        EVT_CHECKBOX(wxID_ANY, siProgramGroupWizPage::OnNoGroupBox) wxEND_EVENT_TABLE()
+    EVT_CHECKBOX(wxID_ANY, siProgramGroupWizPage::OnNoGroupBox)
+wxEND_EVENT_TABLE()
 
-            void siProgramGroupWizPage::CreateControls() {
+void siProgramGroupWizPage::CreateControls() {
     InstallerProgramBase* program = GetInstallerProgram();
     auto* intro = new wxStaticText(
         this, wxID_ANY,

@@ -29,9 +29,10 @@ siWizPage* siWelcomePage::CreateWizPage() {
 }
 
 wxBEGIN_EVENT_TABLE(siWelcomeWizPage, siWizPage)
-    EVT_CHOICE(wxID_ANY, siWelcomeWizPage::OnLanguageChosen) wxEND_EVENT_TABLE()
+    EVT_CHOICE(wxID_ANY, siWelcomeWizPage::OnLanguageChosen)
+wxEND_EVENT_TABLE()
 
-        void siWelcomeWizPage::CreateControls() {
+void siWelcomeWizPage::CreateControls() {
     InstallerProgramBase* program = GetInstallerProgram();
     const wxString title = program->GetProductTitle();
     const bool updating = IsUpdating();

@@ -13,10 +13,10 @@
 
 wxBEGIN_EVENT_TABLE(siWizPage, wxWizardPageSimple)
     EVT_WIZARD_PAGE_CHANGED(wxID_ANY, siWizPage::OnWizardPageChanged)
-        EVT_WIZARD_PAGE_CHANGING(wxID_ANY, siWizPage::OnWizardPageChanging) wxEND_EVENT_TABLE()
+    EVT_WIZARD_PAGE_CHANGING(wxID_ANY, siWizPage::OnWizardPageChanging)
+wxEND_EVENT_TABLE()
 
-            siWizPage::siWizPage(siPage* d)
-    : descriptor(d) {}
+siWizPage::siWizPage(siPage* d) : descriptor(d) {}
 
 void siWizPage::CreateOn(siWizard* wizard) {
     SetPrev(nullptr);
