@@ -5,6 +5,7 @@
 #include <wx/module.h>
 #include <wx/strconv.h>
 
+#include "framework/config.h"
 #include "framework/languagedata.h"
 #include "framework/translation.h"
 #include "platform/osinfo.h"
@@ -39,7 +40,7 @@ UiLanguageSources& Sources() {
 
 wxString StoredLanguage(const wxString& defaultCode) {
     if (Sources().storedLanguage) return Sources().storedLanguage(defaultCode);
-    return defaultCode;
+    return ReadLanguageSetting(defaultCode);
 }
 
 // The system's language as wxWidgets' canonical name ("de_DE"), or "" when wxWidgets does not

@@ -7,7 +7,7 @@
 #include <wx/string.h>
 #include <wx/vector.h>
 
-#include "installer/appbase.h"
+#include "framework/app.h"
 
 class siPage;
 class siWizard;

@@ -1,0 +1,189 @@
+#include "framework/app.h"
+
+#include <wx/apptrait.h>
+#include <wx/log.h>
+
+#include "framework/config.h"
+#include "framework/language.h"
+#include "framework/product.h"
+#include "framework/specialfolders.h"
+#include "platform/msgbox.h"
+#include "platform/osinfo.h"
+#include "platform/regkey.h"
+
+bool qvApp::headless = false;
+
+qvFrameworkHooks& GetFrameworkHooks() {
+    static qvFrameworkHooks hooks;
+    return hooks;
+}
+
+qvApp* qvGetApp() { return dynamic_cast<qvApp*>(wxAppConsole::GetInstance()); }
+
+qvApp::qvApp() = default;
+
+qvApp::~qvApp() {
+    // The kept events belong to the input blocker; only the storage is ours.
+    keptEvents.clear();
+}
+
+bool qvApp::DisplayIsMissing() { return !winhost::HasDisplay(); }
+
+bool qvApp::Initialize(int& argc, wxChar** argv) {
+    headless = DisplayIsMissing();
+    // GTK cannot start without a display server; the runs that show no window need only the
+    // console half of wxWidgets.
+    if (headless) return wxAppConsole::Initialize(argc, argv);
+    return wxApp::Initialize(argc, argv);
+}
+
+void qvApp::CleanUp() {
+    if (headless)
+        wxAppConsole::CleanUp();
+    else
+        wxApp::CleanUp();
+}
+
+wxAppTraits* qvApp::CreateTraits() {
+    // Asked for before Initialize too (the first log target is made through the traits), so the
+    // environment decides here as well. The console traits log to standard error, send the
+    // message output there, report assertions there, and run event loops and synchronous
+    // processes without GDK.
+    if (DisplayIsMissing()) return new wxConsoleAppTraits;
+    return wxApp::CreateTraits();
+}
+
+void qvApp::OnAssertFailure(const wxChar* file, int line, const wxChar* func, const wxChar* cond,
+                            const wxChar* msg) {
+    // wxGTK's own handler expects GTK to be running.
+    if (headless)
+        wxAppConsole::OnAssertFailure(file, line, func, cond, msg);
+    else
+        wxApp::OnAssertFailure(file, line, func, cond, msg);
+}
+
+bool qvApp::OnInit() {
+    // wxApp::OnInit is not called: wxWidgets' own command-line options are not handled.
+    qvFrameworkHooks& hooks = GetFrameworkHooks();
+    if (hooks.migrateRegistryLayout) hooks.migrateRegistryLayout();
+    if (hooks.migrateSettings) hooks.migrateSettings(GetProductId());
+    return OnStart();
+}
+
+wxString qvApp::GetDisplayName() const { return GetAppDisplayName(); }
+
+wxWindow* qvApp::GetMainWindow() const { return GetTopWindow(); }
+
+wxFileName qvApp::GetUninstallerPath() const {
+    qvFrameworkHooks& hooks = GetFrameworkHooks();
+    wxFileName path = GetProgramFolder();
+    path.SetFullName("Uninstall.exe");
+    if (!path.FileExists() && hooks.installedInNestedKey && hooks.installedInNestedKey())
+        path.RemoveLastDir();
+    if (!path.FileExists()) {
+        wxString dir = hooks.installationDir ? hooks.installationDir(kRunningProduct) : wxString();
+        path = dir.empty() ? wxFileName("Uninstall.exe") : wxFileName(dir, "Uninstall.exe");
+    }
+    return path;
+}
+
+wxString qvApp::GetVersionString() const { return wxString(); }
+
+wxString qvApp::GetRegistryName() const { return wxString(); }
+
+bool qvApp::IsMirthlow() const { return GetRegistryName().CmpNoCase("Mirthlow") == 0; }
+
+bool qvApp::IsInstalledForAllUsers() const {
+    wxLogNull quiet;
+    wxString name = GetAppName();
+    if (!GetRegistryName().empty()) name = GetRegistryName() + "\\" + name;
+    RegKey key(RegKey::HKLM, wxString::Format("SOFTWARE\\%s\\%s", GetVendorName(), name),
+               RegKey::WOW64ViewMode_64);
+    return key.Exists() && key.Open(RegKey::Read) && key.HasValue("InstallationDir");
+}
+
+void qvApp::SetLanguage(const wxString& code) {
+    int index = SelectUiLanguage(code);
+    SaveLanguageSetting(GetLanguageCode(index), IsInstalledForAllUsers());
+}
+
+bool qvApp::UseJapaneseHelp() const {
+    int id = GetProductId();
+    bool family = (id >= 2 && id <= 6) || (id >= 10 && id <= 14) || (id >= 16 && id <= 22) ||
+                  (id >= 28 && id <= 29);
+    return family && GetLanguageCode(kCurrentLanguage).Left(2) == "ja";
+}
+
+wxString GetOsTag() {
+    int major = 0, minor = 0;
+    wxOperatingSystemId os = winhost::GetOsVersion(&major, &minor);
+    if (os == wxOS_WINDOWS_NT) return wxString::Format("NT%d.%d", major, minor);
+    if (os == wxOS_UNKNOWN || (os & wxOS_MAC)) return "XYZ0.0";
+    return wxString::Format("9X%d.%d", major, minor);
+}
+
+wxString GetPlatformTag() { return "win" + GetOsTag(); }
+
+wxString GetVersionText(const wxString& version) {
+    wxString text = version;
+    if (text.empty()) {
+        qvApp* app = qvGetApp();
+        if (app) text = app->GetVersionString();
+    }
+    if (text.length() >= 2 && text.Right(2) == ".0") text = text.BeforeLast('.');
+    return text;
+}
+
+void ApplyStartupLanguage() { SelectUiLanguage(wxString()); }
+
+bool FindHelpFile(wxFileName& result, const wxFileName* folder) {
+    wxVector<wxString> folders;
+    if (folder) {
+        folders.push_back(folder->GetPath());
+    } else {
+        qvFrameworkHooks& hooks = GetFrameworkHooks();
+        qvApp* app = qvGetApp();
+        if (hooks.installationDir) {
+            if (app && app->IsMirthlow()) {
+                wxString dir = hooks.installationDir(35);
+                if (!dir.empty()) folders.push_back(dir);
+            }
+            wxString dir = hooks.installationDir(kRunningProduct);
+            if (!dir.empty()) folders.push_back(dir);
+        }
+        folders.push_back(GetProgramFolder().GetPath());
+        folders.push_back(wxFileName::GetCwd());
+    }
+
+    wxString lang = GetLanguageCode(kCurrentLanguage).Lower();
+    lang = lang.length() >= 2 ? lang.Left(2) : wxString();
+
+    for (const wxString& dir : folders) {
+        wxVector<wxFileName> candidates;
+        if (!lang.empty()) {
+            wxFileName f = wxFileName::DirName(dir);
+            f.AppendDir("Help");
+            f.AppendDir(lang);
+            f.SetFullName("index.html");
+            candidates.push_back(f);
+            for (const char* sub : {"modules", "content"}) {
+                wxFileName g = wxFileName::DirName(dir);
+                g.AppendDir("Help");
+                g.AppendDir(sub);
+                g.SetFullName("index_" + lang + ".html");
+                candidates.push_back(g);
+            }
+        }
+        wxFileName plain = wxFileName::DirName(dir);
+        plain.AppendDir("Help");
+        plain.SetFullName("index.html");
+        candidates.push_back(plain);
+        for (const wxFileName& c : candidates) {
+            if (c.FileExists()) {
+                result = c;
+                return true;
+            }
+        }
+    }
+    return false;
+}

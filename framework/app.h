@@ -1,0 +1,95 @@
+// The framework's application class, the common base of the maker's applications.
+//
+// A run that shows no window (silent installation or uninstall, update copy, extract-only) must
+// work on a machine without a display server: when neither DISPLAY nor WAYLAND_DISPLAY is set the
+// GTK part of wxWidgets' start-up is skipped and the application takes wxWidgets' console
+// traits: the log, the message output and assertion reports go to standard error, and event loops
+// run without GDK. With a display the application is an ordinary wxWidgets GUI application.
+#pragma once
+
+#include <wx/app.h>
+#include <wx/event.h>
+#include <wx/filename.h>
+#include <wx/string.h>
+#include <wx/vector.h>
+
+#include "base/ptrlist.h"
+#include "base/threadlock.h"
+
+class qvApp : public wxApp {
+public:
+    // A hook that sees raw messages before the main loop dispatches them. The customised main
+    // loop hands them over; this program registers none.
+    class CustomMsgPreProcessor {
+    public:
+        virtual ~CustomMsgPreProcessor() = default;
+    };
+
+    qvApp();
+    ~qvApp() override;
+
+    bool Initialize(int& argc, wxChar** argv) override;
+    void CleanUp() override;
+    wxAppTraits* CreateTraits() override;
+    bool OnInit() override;
+    void OnAssertFailure(const wxChar* file, int line, const wxChar* func, const wxChar* cond,
+                         const wxChar* msg) override;
+
+    // The concrete application's start operation; its result is OnInit's.
+    virtual bool OnStart() = 0;
+    virtual wxString GetDisplayName() const;
+    virtual wxWindow* GetMainWindow() const;
+    virtual wxFileName GetUninstallerPath() const;
+    virtual int GetProductId() const = 0;
+    virtual wxString GetVersionString() const;
+    virtual wxString GetRegistryName() const;
+
+    bool IsMirthlow() const;
+    bool IsInstalledForAllUsers() const;
+    void SetLanguage(const wxString& code);
+    bool UseJapaneseHelp() const;
+
+    // Whether this run started without a display server (no window can be shown).
+    static bool IsHeadless() { return headless; }
+    // The decision Initialize makes: true when neither DISPLAY nor WAYLAND_DISPLAY is set.
+    static bool DisplayIsMissing();
+
+protected:
+    DynList<CustomMsgPreProcessor> preProcessors;
+    OruThreadLock lock;
+    int blockCount = 0;
+    int pauseCount = 0;
+    int recordMode = -1;
+    wxVector<wxEvent*> keptEvents;
+
+private:
+    static bool headless;
+};
+
+// The running application as the framework's class; null when there is none or it is not one.
+qvApp* qvGetApp();
+
+// "NT10.0" on Windows 10, "9X4.10" on the 9x family, "XYZ0.0" for an unknown platform.
+wxString GetOsTag();
+// "win" + GetOsTag(): the platform value of the maker's web addresses.
+wxString GetPlatformTag();
+// The version text for display: one trailing ".0" removed ("8.1.0" gives "8.1"). An empty text
+// stands for the running product's version.
+wxString GetVersionText(const wxString& version = wxString());
+// Chooses the interface language at start: the stored setting, else the system's language.
+void ApplyStartupLanguage();
+// Looks for the product's help start page, in the given folder only, or else in the usual
+// places; result is untouched when nothing is found.
+bool FindHelpFile(wxFileName& result, const wxFileName* folder = nullptr);
+
+// The settings migrations and installed-product discovery live above the application class and
+// plug in here: OnInit runs the migrations before the start operation, and the uninstaller path
+// and the help lookup ask discovery where a product is installed. A hook left empty does nothing
+// (no migration; nothing recorded; no product in a nested key).
+struct qvFrameworkHooks {
+    void (*migrateRegistryLayout)() = nullptr;
+    void (*migrateSettings)(int product) = nullptr;
+    wxString (*installationDir)(int product) = nullptr;
+    bool (*installedInNestedKey)() = nullptr;
+};
+qvFrameworkHooks& GetFrameworkHooks();

@@ -1,0 +1,121 @@
+#include "framework/browser.h"
+
+#include <wx/log.h>
+#include <wx/tokenzr.h>
+#include <wx/utils.h>
+#include <wx/window.h>
+
+#include "platform/process.h"
+
+namespace {
+
+const char kStartMenuInternet[] = "SOFTWARE\\Clients\\StartMenuInternet\\";
+
+BrowserLauncher& HostLauncher() {
+    static BrowserLauncher launcher;
+    return launcher;
+}
+
+BrowserLauncher* currentLauncher = nullptr;
+
+BrowserLauncher& Launcher() { return currentLauncher ? *currentLauncher : HostLauncher(); }
+
+wxString ReadDefaultValue(RegKey::StdKey root, const wxString& path) {
+    RegKey key(root, path);
+    if (!key.Exists()) return wxString();
+    return key.QueryDefaultValue();
+}
+
+}  // namespace
+
+bool BrowserLauncher::StartProgram(const wxString& program, const wxString& argument) {
+    wxArrayString argv;
+    argv.Add(program);
+    argv.Add(argument);
+    return winhost::Execute(argv, wxEXEC_ASYNC) != 0;
+}
+
+bool BrowserLauncher::OpenFile(const wxString& file) { return winhost::ShellOpen(file, ""); }
+
+bool BrowserLauncher::LaunchDefaultBrowser(const wxString& address) {
+    return wxLaunchDefaultBrowser(address, 0);
+}
+
+BrowserLauncher* SetBrowserLauncher(BrowserLauncher* launcher) {
+    BrowserLauncher* previous = currentLauncher;
+    currentLauncher = launcher;
+    return previous;
+}
+
+bool ShellOpen(const wxString& file, const wxString& parameters) {
+    if (file.empty()) return false;
+    if (parameters.empty()) return Launcher().OpenFile(file);
+    // The file names the program itself. A command that carries its own arguments is not a
+    // program and does not start; nothing of it is ever split up, and the parameters reach the
+    // program as one argument, so quotes inside them cannot end it.
+    wxString program = file;
+    if (program.length() >= 2 && program.StartsWith("\"") && program.EndsWith("\""))
+        program = program.Mid(1, program.length() - 2);
+    if (program.empty() || program.Find('"') != wxNOT_FOUND) return false;
+    return Launcher().StartProgram(program, parameters);
+}
+
+bool RunBrowserCommand(const wxString& browserKeyName, const wxString& address) {
+    // The command comes from the machine's registration, also for a browser the user chose.
+    wxString command = ReadDefaultValue(
+        RegKey::HKLM, kStartMenuInternet + browserKeyName + "\\shell\\open\\command");
+    if (command.Find(' ') != wxNOT_FOUND) {
+        if (!command.StartsWith("\"")) command = "\"" + command;
+        if (!command.EndsWith("\"")) command += "\"";
+    }
+    if (command.empty()) return false;
+    return ShellOpen(command, address);
+}
+
+bool OpenWithDefaultBrowser(RegKey::StdKey root, const wxString& address) {
+    wxString name = ReadDefaultValue(root, kStartMenuInternet);
+    if (name.empty()) return false;
+    return RunBrowserCommand(name, address);
+}
+
+void OpenUrlInBrowser(const wxString& address) {
+    wxLogNull quiet;
+    if (OpenWithDefaultBrowser(RegKey::HKCU, address)) return;
+    if (OpenWithDefaultBrowser(RegKey::HKLM, address)) return;
+    RegKey browsers(RegKey::HKLM, kStartMenuInternet);
+    if (browsers.Exists()) {
+        wxString name;
+        long cookie = 0;
+        for (bool more = browsers.GetFirstKey(name, cookie); more;
+             more = browsers.GetNextKey(name, cookie)) {
+            if (RunBrowserCommand(name, address)) return;
+            if (ShellOpen(name, address)) return;
+        }
+    }
+    if (ShellOpen(address, "")) return;
+    Launcher().LaunchDefaultBrowser(address);
+}
+
+int FittedTextHeight(const wxString& label, int width, int bestHeight,
+                     const TextExtentMeasure& extent) {
+    wxStringTokenizer tokens(label, "\r\n", wxTOKEN_RET_EMPTY_ALL);
+    int lines = static_cast<int>(tokens.CountTokens());
+    int lineHeight = 16;
+    while (tokens.HasMoreTokens()) {
+        wxSize size = extent(tokens.GetNextToken());
+        lineHeight = size.GetHeight();
+        // A window not yet given a width wraps nothing.
+        if (width > 0) lines += size.GetWidth() / width;
+    }
+    int height = lineHeight * lines;
+    return bestHeight > height ? bestHeight : height;
+}
+
+void FitTextHeight(wxWindow* window) {
+    int width = window->GetSize().GetWidth();
+    int best = window->GetBestSize().GetHeight();
+    auto extent = [window](const wxString& text) { return window->GetTextExtent(text); };
+    int height = FittedTextHeight(window->GetLabel(), width, best, extent);
+    window->SetSize(-1, -1, -1, height, wxSIZE_USE_EXISTING);
+    window->SetMinSize(wxSize(width, height));
+}

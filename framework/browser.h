@@ -1,0 +1,47 @@
+// Opening web addresses and HTML files in the user's browser, and fitting a text window's height
+// to its wrapped label.
+#pragma once
+
+#include <wx/gdicmn.h>
+#include <wx/string.h>
+
+#include <functional>
+
+#include "platform/regkey.h"
+
+class wxWindow;
+
+// Tries, in order: the user's default browser, the machine's default browser, every registered
+// browser by name, the shell, wxWidgets. Reports nothing.
+void OpenUrlInBrowser(const wxString& address);
+bool OpenWithDefaultBrowser(RegKey::StdKey root, const wxString& address);
+bool RunBrowserCommand(const wxString& browserKeyName, const wxString& address);
+// The shell's open: a program started with the parameters as its one argument, or, with no
+// parameters, a program, document or address opened as the shell does.
+bool ShellOpen(const wxString& file, const wxString& parameters);
+
+// What the browser launch starts things with; tests put a recording one in place.
+class BrowserLauncher {
+public:
+    virtual ~BrowserLauncher() = default;
+    // Starts a program (a path, or a name looked up in PATH) with one argument; true when it
+    // started.
+    virtual bool StartProgram(const wxString& program, const wxString& argument);
+    // The shell's open of a program, document or address with no parameters.
+    virtual bool OpenFile(const wxString& file);
+    // wxWidgets' own launch of the default browser, the last way.
+    virtual bool LaunchDefaultBrowser(const wxString& address);
+};
+// Puts a launcher in place (null: the host's) and returns the one that was there; the caller
+// keeps ownership.
+BrowserLauncher* SetBrowserLauncher(BrowserLauncher* launcher);
+
+// Gives a text window the height that its label needs when its lines wrap at the window's width,
+// and makes that its minimum size.
+void FitTextHeight(wxWindow* window);
+
+// The height that FitTextHeight gives, for a label, the window's width and best height, and a
+// measure of one line's extent in the window's font. A width of 0 or less counts no wrapping.
+using TextExtentMeasure = std::function<wxSize(const wxString&)>;
+int FittedTextHeight(const wxString& label, int width, int bestHeight,
+                     const TextExtentMeasure& extent);

@@ -1,0 +1,41 @@
+// Small interface services: a yes/no question, fitting a path into a message for the width of
+// the window that shows it, and automatic keyboard mnemonics for a window's controls.
+#pragma once
+
+#include <wx/arrstr.h>
+#include <wx/filename.h>
+#include <wx/string.h>
+#include <wx/window.h>
+
+#include <functional>
+
+// True when the user answers Yes. An empty caption stands for the application's display name.
+bool AskYesNo(const wxString& message, wxWindow* parent, const wxString& caption = wxString());
+
+// The format with the path's full text in place of its "%s" (the path alone when the format is
+// empty); folders behind the volume are replaced by "..." one by one until the text fits the
+// window's width.
+wxString ShortenPathToFit(const wxFileName& path, wxWindow* window, const wxString& format);
+
+// The same with the window's width and text measurement given; the window form passes its own.
+using TextWidthMeasure = std::function<int(const wxString&)>;
+wxString ShortenPathToFit(const wxFileName& path, int windowWidth, const TextWidthMeasure& measure,
+                          const wxString& format);
+
+// Puts the text in place of the first "%s" of a format (and "%%" becomes "%"). A translated
+// format is data, so it is never handed to printf.
+wxString FillPathFormat(const wxString& format, const wxString& text);
+
+wxString AssignMnemonics(wxWindow* window, const wxWindowList& excluded, const wxString& used,
+                         bool walkDescendants);
+wxString AssignMoreMnemonics(wxWindow* window, const wxString& used);
+// Gives the labels "&" accelerators on letters not yet used, for the current interface language.
+// Returns the letters assigned, in order.
+wxString ChooseMnemonics(wxArrayString& labels, const wxString* used);
+// The same for the interface language with the given locale code.
+wxString ChooseMnemonicsForLanguage(const wxString& languageCode, wxArrayString& labels,
+                                    const wxString* used);
+// Languages whose scripts have no letters to underline: Japanese, Chinese, Korean, Thai, Arabic.
+bool LanguageHasNoMnemonics(const wxString& languageCode);
+void CollectMnemonicControls(wxWindow* window, wxWindowList& result, const wxWindowList& excluded,
+                             bool walkDescendants);

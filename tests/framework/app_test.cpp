@@ -1,0 +1,158 @@
+#include "framework/app.h"
+
+#include <gtest/gtest.h>
+#include <wx/dir.h>
+#include <wx/ffile.h>
+
+#include "platform/regkey.h"
+#include "testapp.h"
+#include "tests/platform/host_fixture.h"
+
+namespace {
+
+TEST(AppHeadless, ProgramOnQvAppRunsToItsEndWithoutDisplay) {
+    ChildResult r =
+        RunSelf({"--qvapp-child"}, {{"DISPLAY", nullptr}, {"WAYLAND_DISPLAY", nullptr}});
+    // The start operation returned false: wxWidgets' failed-initialisation exit, -1.
+    EXPECT_EQ(r.status, 255) << r.stdErr;
+    EXPECT_NE(r.stdErr.find("child: an error for the log (no display)"), std::string::npos)
+        << r.stdErr;
+    EXPECT_NE(r.stdErr.find("child: message output"), std::string::npos) << r.stdErr;
+    EXPECT_NE(r.stdErr.find("child: start operation ran for Tessaline Amber 8"), std::string::npos)
+        << r.stdErr;
+    EXPECT_EQ(r.stdErr.find("Gtk"), std::string::npos) << r.stdErr;
+    EXPECT_EQ(r.stdErr.find("CRITICAL"), std::string::npos) << r.stdErr;
+}
+
+TEST(AppHeadless, TestProgramItselfStartedWithoutDisplay) {
+    if (!qvApp::DisplayIsMissing()) GTEST_SKIP() << "a display is there";
+    EXPECT_TRUE(qvApp::IsHeadless());
+    EXPECT_EQ(qvGetApp(), &TestApp());
+}
+
+TEST(App, OnInitRunsTheMigrationsThenTheStartOperation) {
+    static std::vector<std::string> calls;
+    calls.clear();
+    qvFrameworkHooks saved = GetFrameworkHooks();
+    GetFrameworkHooks().migrateRegistryLayout = [] { calls.push_back("layout"); };
+    GetFrameworkHooks().migrateSettings = [](int product) {
+        calls.push_back("settings " + std::to_string(product));
+    };
+    EXPECT_TRUE(TestApp().OnInit());
+    GetFrameworkHooks() = saved;
+    EXPECT_EQ(calls, (std::vector<std::string>{"layout", "settings 14"}));
+}
+
+TEST(App, VersionText) {
+    const struct {
+        const char* in;
+        const char* out;
+    } cases[] = {{"", "8.1"},      {"8.1.0", "8.1"}, {"8.0.0", "8.0"},     {"8.1", "8.1"},
+                 {"8.10", "8.10"}, {".0", ""},       {"8.1.00", "8.1.00"}, {"0", "0"}};
+    for (const auto& c : cases) EXPECT_EQ(GetVersionText(c.in), c.out) << c.in;
+}
+
+TEST(App, IdentityDefaults) {
+    EXPECT_EQ(TestApp().GetDisplayName(), "Tessaline Amber 8");
+    EXPECT_FALSE(TestApp().IsMirthlow());
+    TestApp().registryName = "mirthLOW";
+    EXPECT_TRUE(TestApp().IsMirthlow());
+    TestApp().registryName.clear();
+    EXPECT_EQ(TestApp().GetMainWindow(), nullptr);
+}
+
+class AppHostTest : public hosttest::TempHost {};
+
+TEST_F(AppHostTest, OsAndPlatformTags) {
+    EXPECT_EQ(GetOsTag(), "NT10.0");
+    EXPECT_EQ(GetPlatformTag(), "winNT10.0");
+    env.Set("WINHOST_OS_VERSION", "5.1");
+    EXPECT_EQ(GetOsTag(), "NT5.1");
+    env.Set("WINHOST_OS_FAMILY", "9x");
+    env.Set("WINHOST_OS_VERSION", "4.10");
+    EXPECT_EQ(GetOsTag(), "9X4.10");
+}
+
+TEST_F(AppHostTest, InstalledForAllUsersLooksInTheMachineKeyOfThe64BitView) {
+    env.Set("WINHOST_ELEVATED", "1");
+    EXPECT_FALSE(TestApp().IsInstalledForAllUsers());
+
+    RegKey key32(RegKey::HKLM, "SOFTWARE\\Corvanel\\Tessaline Amber 8");  // default view
+    ASSERT_TRUE(key32.Create());
+    ASSERT_TRUE(key32.SetValue("InstallationDir", "/x"));
+    EXPECT_FALSE(TestApp().IsInstalledForAllUsers());
+
+    RegKey key64(RegKey::HKLM, "SOFTWARE\\Corvanel\\Tessaline Amber 8", RegKey::WOW64ViewMode_64);
+    ASSERT_TRUE(key64.Create());
+    EXPECT_FALSE(TestApp().IsInstalledForAllUsers());  // the key alone is not enough
+    ASSERT_TRUE(key64.SetValue("InstallationDir", "/x"));
+    {
+        LogCapture log;
+        EXPECT_TRUE(TestApp().IsInstalledForAllUsers());
+        EXPECT_TRUE(log.records.empty());
+    }
+
+    TestApp().registryName = "Sub";
+    EXPECT_FALSE(TestApp().IsInstalledForAllUsers());
+    RegKey sub(RegKey::HKLM, "SOFTWARE\\Corvanel\\Sub\\Tessaline Amber 8",
+               RegKey::WOW64ViewMode_64);
+    ASSERT_TRUE(sub.Create());
+    ASSERT_TRUE(sub.SetValue("InstallationDir", "/y"));
+    EXPECT_TRUE(TestApp().IsInstalledForAllUsers());
+    TestApp().registryName.clear();
+}
+
+void Touch(const wxString& path) {
+    wxFileName::Mkdir(wxFileName(path).GetPath(), 0755, wxPATH_MKDIR_FULL);
+    wxFFile(path, "w").Write("x");
+}
+
+TEST_F(AppHostTest, FindHelpFileInAGivenFolder) {
+    const wxString dir = wxString::FromUTF8(scratch.c_str());
+    wxFileName folder = wxFileName::DirName(dir);
+    wxFileName found;
+    EXPECT_FALSE(FindHelpFile(found, &folder));
+    EXPECT_FALSE(found.IsOk());
+
+    Touch(dir + "/Help/index.html");
+    Touch(dir + "/Help/ja/index.html");
+    ASSERT_TRUE(FindHelpFile(found, &folder));
+    EXPECT_EQ(found.GetFullPath(), dir + "/Help/index.html");  // English interface
+
+    Touch(dir + "/Help/content/index_en.html");
+    ASSERT_TRUE(FindHelpFile(found, &folder));
+    EXPECT_EQ(found.GetFullPath(), dir + "/Help/content/index_en.html");
+    Touch(dir + "/Help/modules/index_en.html");
+    ASSERT_TRUE(FindHelpFile(found, &folder));
+    EXPECT_EQ(found.GetFullPath(), dir + "/Help/modules/index_en.html");
+    Touch(dir + "/Help/en/index.html");
+    ASSERT_TRUE(FindHelpFile(found, &folder));
+    EXPECT_EQ(found.GetFullPath(), dir + "/Help/en/index.html");
+}
+
+TEST_F(AppHostTest, FindHelpFileTriesTheInstallationFolderFirst) {
+    static wxString installed;
+    installed = wxString::FromUTF8(scratch.c_str()) + "/installed";
+    Touch(installed + "/Help/index.html");
+    qvFrameworkHooks saved = GetFrameworkHooks();
+    GetFrameworkHooks().installationDir = [](int product) {
+        return product == 36 ? installed : wxString();
+    };
+    wxFileName found;
+    EXPECT_TRUE(FindHelpFile(found));
+    GetFrameworkHooks() = saved;
+    EXPECT_EQ(found.GetFullPath(), installed + "/Help/index.html");
+}
+
+TEST_F(AppHostTest, UninstallerPathFallsBackToTheRecordedFolder) {
+    // The test program's folder holds no "Uninstall.exe".
+    EXPECT_EQ(TestApp().GetUninstallerPath().GetFullPath(), "Uninstall.exe");
+    qvFrameworkHooks saved = GetFrameworkHooks();
+    GetFrameworkHooks().installationDir = [](int product) {
+        return product == 36 ? wxString("/opt/Tessaline Amber 8") : wxString();
+    };
+    EXPECT_EQ(TestApp().GetUninstallerPath().GetFullPath(), "/opt/Tessaline Amber 8/Uninstall.exe");
+    GetFrameworkHooks() = saved;
+}
+
+}  // namespace

@@ -1,0 +1,153 @@
+#include "framework/browser.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/regkey.h"
+#include "testapp.h"
+#include "tests/platform/host_fixture.h"
+
+namespace {
+
+const char kClients[] = "SOFTWARE\\Clients\\StartMenuInternet";
+
+// Records every attempt and starts only what it is told to.
+class RecordingLauncher : public BrowserLauncher {
+public:
+    RecordingLauncher() { previous = SetBrowserLauncher(this); }
+    ~RecordingLauncher() override { SetBrowserLauncher(previous); }
+
+    bool StartProgram(const wxString& program, const wxString& argument) override {
+        calls.push_back("start " + program + " | " + argument);
+        return program == works;
+    }
+    bool OpenFile(const wxString& file) override {
+        calls.push_back("open " + file);
+        return shellOpens;
+    }
+    bool LaunchDefaultBrowser(const wxString& address) override {
+        calls.push_back("wx " + address);
+        return true;
+    }
+
+    std::vector<wxString> calls;
+    wxString works;  // the program that starts
+    bool shellOpens = false;
+
+private:
+    BrowserLauncher* previous;
+};
+
+class BrowserTest : public hosttest::TempHost {
+protected:
+    void SetUp() override {
+        TempHost::SetUp();
+        env.Set("WINHOST_ELEVATED", "1");
+    }
+    static void SetDefault(RegKey::StdKey root, const wxString& path, const wxString& value) {
+        RegKey key(root, path);
+        ASSERT_TRUE(key.Create());
+        ASSERT_TRUE(key.SetValue("", value));
+    }
+    static void Register(const wxString& name, const wxString& command) {
+        SetDefault(RegKey::HKLM, wxString(kClients) + "\\" + name + "\\shell\\open\\command",
+                   command);
+    }
+};
+
+const wxString kAddress = "https://www.corvanel.example/visit?p=Tessaline_Amber_8";
+
+TEST_F(BrowserTest, UserDefaultBrowserWithBlanksGetsTheAddressAsOneArgument) {
+    Register("My Browser", "/opt/My Browser/browser");
+    SetDefault(RegKey::HKCU, kClients, "My Browser");
+    RecordingLauncher launcher;
+    launcher.works = "/opt/My Browser/browser";
+    OpenUrlInBrowser(kAddress);
+    EXPECT_EQ(launcher.calls,
+              (std::vector<wxString>{"start /opt/My Browser/browser | " + kAddress}));
+}
+
+TEST_F(BrowserTest, OrderOfAttemptsWhenNothingStarts) {
+    // The user's choice is registered only for the user: its command is never found.
+    SetDefault(RegKey::HKCU, kClients, "UserOnly");
+    SetDefault(RegKey::HKCU, wxString(kClients) + "\\UserOnly\\shell\\open\\command", "/u/b");
+    // The machine's choice carries its own arguments, so it cannot start.
+    SetDefault(RegKey::HKLM, kClients, "Beta");
+    Register("Beta", "\"/opt/beta/beta\" --url \"%1\"");
+    Register("Alpha", "/opt/alpha/alpha");
+    Register("Gamma", "");
+    RecordingLauncher launcher;
+    OpenUrlInBrowser(kAddress);
+    EXPECT_EQ(launcher.calls, (std::vector<wxString>{
+                                  "start /opt/alpha/alpha | " + kAddress,  // Alpha's command
+                                  "start Alpha | " + kAddress,             // Alpha by name
+                                  "start Beta | " + kAddress,              // Beta's command failed
+                                  "start Gamma | " + kAddress,             // Gamma has no command
+                                  "open " + kAddress,                      // the shell
+                                  "wx " + kAddress,                        // wxWidgets
+                              }));
+}
+
+TEST_F(BrowserTest, StopsAtTheFirstThatStarts) {
+    Register("Alpha", "/opt/alpha/alpha");
+    Register("Beta", "/opt/beta/beta");
+    SetDefault(RegKey::HKLM, kClients, "Beta");
+    RecordingLauncher launcher;
+    launcher.works = "/opt/beta/beta";
+    OpenUrlInBrowser(kAddress);
+    EXPECT_EQ(launcher.calls, (std::vector<wxString>{"start /opt/beta/beta | " + kAddress}));
+
+    RecordingLauncher byName;
+    byName.works = "Alpha";
+    SetDefault(RegKey::HKLM, kClients, "");
+    OpenUrlInBrowser(kAddress);
+    EXPECT_EQ(byName.calls, (std::vector<wxString>{"start /opt/alpha/alpha | " + kAddress,
+                                                   "start Alpha | " + kAddress}));
+}
+
+TEST_F(BrowserTest, WithoutBrowsersTheShellThenWxWidgets) {
+    RecordingLauncher launcher;
+    launcher.shellOpens = true;
+    LogCapture log;
+    OpenUrlInBrowser("/opt/app/Help/index.html");
+    EXPECT_EQ(launcher.calls, (std::vector<wxString>{"open /opt/app/Help/index.html"}));
+    EXPECT_TRUE(log.records.empty());
+    launcher.shellOpens = false;
+    launcher.calls.clear();
+    OpenUrlInBrowser(kAddress);
+    EXPECT_EQ(launcher.calls, (std::vector<wxString>{"open " + kAddress, "wx " + kAddress}));
+}
+
+TEST_F(BrowserTest, QuotesInsideTheAddressOrCommandCannotBreakOut) {
+    Register("Q", "\"/opt/q/q\"");
+    SetDefault(RegKey::HKLM, kClients, "Q");
+    RecordingLauncher launcher;
+    launcher.works = "/opt/q/q";
+    const wxString hostile = "https://x.example/\" --evil \"";
+    OpenUrlInBrowser(hostile);
+    EXPECT_EQ(launcher.calls, (std::vector<wxString>{"start /opt/q/q | " + hostile}));
+    EXPECT_FALSE(ShellOpen("/opt/a\" \"b", "x"));
+    EXPECT_FALSE(ShellOpen("", "x"));
+}
+
+TEST(FitTextHeight, CountsWrappedLines) {
+    // Each character is 10 pixels wide and the font 14 pixels high.
+    auto extent = [](const wxString& s) { return wxSize(10 * static_cast<int>(s.length()), 14); };
+    const struct {
+        const char* label;
+        int width;
+        int best;
+        int height;
+    } cases[] = {
+        {"", 100, 20, 20},                     // an empty label keeps the best height
+        {"one\ntwo", 100, 0, 28},              // two short lines
+        {"one\r\ntwo", 100, 0, 42},            // CR LF counts an empty line between
+        {"0123456789abcdefghij", 100, 0, 42},  // twice the width: the line and two more
+        {"one\ntwo", 100, 50, 50},             // the best height when larger
+        {"0123456789abcdefghij", 0, 0, 14},    // no width yet: nothing wraps
+        {"0123456789abcdefghij", -5, 0, 14},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(FittedTextHeight(c.label, c.width, c.best, extent), c.height) << c.label;
+}
+
+}  // namespace
