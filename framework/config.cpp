@@ -61,14 +61,15 @@ scUserConfig::scUserConfig(const wxString& appName, const wxString& vendorName)
 
 scGlobalConfig::scGlobalConfig(const wxString& app, const wxString& vendor)
     : scUserConfig(wxString(), wxString()) {
-    appName = app.empty() && wxTheApp ? wxTheApp->GetAppName() : app;
-    vendorName = vendor.empty() && wxTheApp ? wxTheApp->GetVendorName() : vendor;
+    SetAppName(app.empty() && wxTheApp ? wxTheApp->GetAppName() : app);
+    SetVendorName(vendor.empty() && wxTheApp ? wxTheApp->GetVendorName() : vendor);
 }
 
 scGlobalConfig::~scGlobalConfig() = default;
 
 wxString scGlobalConfig::GetKeyPath(const wxString& key) const {
-    wxString path = wxString::Format("SOFTWARE\\%s\\%s\\%s", vendorName, appName, KeyPathPart(key));
+    wxString path =
+        wxString::Format("SOFTWARE\\%s\\%s\\%s", GetVendorName(), GetAppName(), KeyPathPart(key));
     path.Replace("/", "\\");
     // A key given from the root ("/Group/Name") must not leave an empty level in the path.
     while (path.Replace("\\\\", "\\")) {

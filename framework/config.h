@@ -36,21 +36,16 @@ public:
 // would have put it.
 class scGlobalConfig : public scUserConfig {
 public:
-    // Empty names stand for the running application's.
+    // Empty names stand for the running application's. The names (GetAppName, GetVendorName)
+    // name the machine-wide key; the reads keep the running application's key.
     scGlobalConfig(const wxString& appName, const wxString& vendorName);
     ~scGlobalConfig() override;
 
     bool DoWriteString(const wxString& key, const wxString& value) override;
     bool DeleteEntry(const wxString& key, bool deleteGroupIfEmpty = true) override;
 
-    const wxString& GetGlobalAppName() const { return appName; }
-    const wxString& GetGlobalVendorName() const { return vendorName; }
     // The key a write of `key` addresses below the root: "SOFTWARE\vendor\app\path part".
     wxString GetKeyPath(const wxString& key) const;
-
-private:
-    wxString appName;
-    wxString vendorName;
 };
 
 // A new configuration object for the key Software\Corvanel\(name), owned by the caller, with

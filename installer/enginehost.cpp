@@ -7,6 +7,10 @@
 #include <wx/msgdlg.h>
 #include <wx/utils.h>
 
+#include "framework/app.h"
+#include "framework/browser.h"
+#include "framework/config.h"
+#include "framework/dialogutil.h"
 #include "framework/fileutil.h"
 #include "framework/specialfolders.h"
 #include "framework/translation.h"
@@ -23,19 +27,12 @@ namespace enginehost {
 
 wxString Translate(const wxString& english) { return ::Translate(english); }
 
-wxString ShortenPathToFit(const wxFileName& path, wxWindow*, const wxString& format) {
-    const wxString text = path.GetFullPath();
-    if (format.empty()) return text;
-    wxString result = format;
-    result.Replace(wxT("%s"), text, false);
-    return result;
+wxString ShortenPathToFit(const wxFileName& path, wxWindow* window, const wxString& format) {
+    return ::ShortenPathToFit(path, window, format);
 }
 
 bool AskYesNo(const wxString& message, wxWindow* parent, const wxString& caption) {
-    wxString title = caption;
-    if (title.empty() && wxTheApp) title = wxTheApp->GetAppDisplayName();
-    return winhost::MessageBox(message, title, wxYES_NO | wxICON_QUESTION | wxCENTRE, parent) ==
-           wxYES;
+    return ::AskYesNo(message, parent, caption);
 }
 
 bool AskRetryCancel(const wxString& message, const wxString& caption) {
@@ -77,21 +74,23 @@ bool WriteShortcut(const wxString& linkPath, const wxString& programPath,
 
 long Execute(const wxArrayString& argv, int flags) { return winhost::Execute(argv, flags); }
 
-bool OpenUrlInBrowser(const wxString& url) { return winhost::OpenDocument(url); }
+bool OpenUrlInBrowser(const wxString& url) {
+    ::OpenUrlInBrowser(url);
+    return true;
+}
 
-wxConfigBase* CreateMachineConfig(const wxString&, const wxString&) { return nullptr; }
+wxConfigBase* CreateMachineConfig(const wxString& appName, const wxString& vendorName) {
+    return new scGlobalConfig(appName, vendorName);
+}
 
 wxConfigBase* CreateUserConfig(const wxString& appName, const wxString& vendorName) {
-    return new RegConfig(appName, vendorName, wxEmptyString, wxEmptyString,
-                         wxCONFIG_USE_GLOBAL_FILE);
+    return new scUserConfig(appName, vendorName);
 }
 
-wxString GetVersionText(const wxString& version) {
-    wxString text = version;
-    if (text.EndsWith(wxT(".0"))) text.RemoveLast(2);
-    return text;
-}
+wxString GetVersionText(const wxString& version) { return ::GetVersionText(version); }
 
-bool FindHelpFile(const wxFileName&, wxFileName&) { return false; }
+bool FindHelpFile(const wxFileName& folder, wxFileName& result) {
+    return ::FindHelpFile(result, &folder);
+}
 
 }  // namespace enginehost

@@ -3,6 +3,8 @@
 
 #include <wx/log.h>
 
+#include "framework/app.h"
+#include "framework/config.h"
 #include "framework/fileutil.h"
 #include "framework/language.h"
 #include "framework/specialfolders.h"
@@ -13,26 +15,13 @@
 
 namespace setuphost {
 
-wxConfigBase* CreateProgramConfig(const wxString& name) {
-    auto* config = new RegConfig(name, kSetupMaker);
-    config->SetExpandEnvVars(false);
-    return config;
-}
+wxConfigBase* CreateProgramConfig(const wxString& name) { return CreateConfig(name, false); }
 
-bool CanWriteMachineSettings(bool quiet) {
-    wxLogNull* silence = quiet ? new wxLogNull : nullptr;
-    RegKey key(wxT("HKEY_LOCAL_MACHINE\\SOFTWARE\\"));
-    const bool opened = key.Open(RegKey::Write);
-    delete silence;
-    key.Close();
-    return opened;
-}
+bool CanWriteMachineSettings(bool quiet) { return ::CanWriteMachineSettings(quiet); }
 
 bool IsInstalledForAllUsers() {
-    wxLogNull quiet;
-    RegKey key(RegKey::HKLM, wxString::Format(wxT("SOFTWARE\\%s\\%s"), kSetupMaker, kSetupFullName),
-               RegKey::WOW64ViewMode_64);
-    return key.Exists() && key.Open(RegKey::Read) && key.HasValue(wxT("InstallationDir"));
+    qvApp* app = qvGetApp();
+    return app && app->IsInstalledForAllUsers();
 }
 
 bool ScheduleDeleteAtReboot(const wxFileName& path) { return ::ScheduleDeleteAtReboot(path); }
@@ -43,7 +32,7 @@ wxFileName GetProgramPath() { return ::GetProgramPath(); }
 
 wxFileName GetProgramFolder() { return ::GetProgramFolder(); }
 
-void ApplyStartupLanguage() { SelectUiLanguage(wxString()); }
+void ApplyStartupLanguage() { ::ApplyStartupLanguage(); }
 
 bool AskYesNoBox(const wxString& message, const wxString& caption) {
     return winhost::MessageBox(message, caption, wxYES_NO | wxCENTRE) == wxYES;

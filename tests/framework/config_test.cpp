@@ -121,8 +121,8 @@ TEST_F(ConfigTest, GlobalConfigKeyPaths) {
     EXPECT_EQ(config.GetKeyPath("Group\\Name"), "SOFTWARE\\Corvanel\\Common\\Group");
     // Empty names are the running application's.
     scGlobalConfig running("", "");
-    EXPECT_EQ(running.GetGlobalAppName(), "Tessaline Amber 8");
-    EXPECT_EQ(running.GetGlobalVendorName(), "Corvanel");
+    EXPECT_EQ(running.GetAppName(), "Tessaline Amber 8");
+    EXPECT_EQ(running.GetVendorName(), "Corvanel");
     config.SetPath("/Elsewhere");  // the current path plays no part
     EXPECT_TRUE(config.DoWriteString("Group/Name", "v"));
     EXPECT_EQ(Get(RegKey::HKLM, "SOFTWARE\\Corvanel\\Common\\Group", "Name"), "v");
