@@ -14,6 +14,7 @@
 #include "framework/fileutil.h"
 #include "framework/specialfolders.h"
 #include "framework/translation.h"
+#include "installer/wizard.h"
 #include "platform/exitnow.h"
 #include "platform/msgbox.h"
 #include "platform/osinfo.h"
@@ -41,7 +42,7 @@ bool AskRetryCancel(const wxString& message, const wxString& caption) {
 
 void ExitProcessNow(int code) { winhost::ExitProcessNow(code); }
 
-wxString WizardTitle() { return wxTheApp ? wxTheApp->GetAppDisplayName() : wxString(); }
+wxString WizardTitle() { return ::WizardTitle(); }
 
 bool MakeDirPath(const wxFileName& folder) { return ::MakeDirPath(folder); }
 

@@ -38,6 +38,11 @@ protected:
         table = BuildTable({{"Files\\App\\Read me.txt", "Read me\r\n"},
                             {"Files\\App\\Plugin.DLL", std::string(200000, 'p')}});
         payload.reset(new DataFileSys(table.data(), table.size()));
+        // The program whose names make the boxes' caption (its table has no 64-bit build).
+        program.SetProductString(1, wxT("Corvanel"));
+        program.SetProductString(2, wxT("Tessaline Amber 8"));
+        program.SetVersionText(wxT("8.1.0"));
+        program.SetPayloadFileSys(new DataFileSys(table.data(), table.size()));
     }
     void TearDown() override {
         winhost::ClearScriptedAnswers();
@@ -60,6 +65,7 @@ protected:
     std::string table;
     std::unique_ptr<DataFileSys> payload;
     FlakyDiskFileSys disk;
+    TestProgram program;
     LogCapture log;
 };
 
@@ -117,6 +123,9 @@ TEST_F(CopyStepTest, RetryAndCancelNoTryAgain) {
     EXPECT_EQ(shown[0].message, wxString("An error occured while creating '") +
                                     (scratch / "Read me.txt") + "'\nPerhaps the disk is full?");
     EXPECT_EQ(shown[1].message, wxT("Are you sure you want to abort?"));
+    // Both carry the wizard's title, in a silent run as well.
+    EXPECT_EQ(shown[0].caption, wxT("Corvanel Tessaline Amber 8 (32-bit) 8.1 Setup"));
+    EXPECT_EQ(shown[1].caption, shown[0].caption);
     // A failed creation leaves no file behind, so the next attempt's hint is the same.
     EXPECT_EQ(shown[2].message, shown[0].message);
 }
