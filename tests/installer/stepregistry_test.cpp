@@ -2,9 +2,12 @@
 #include "installer/program/stepregistry.h"
 
 #include <gtest/gtest.h>
+#include <wx/app.h>
 #include <wx/fileconf.h>
 
 #include "enginefixture.h"
+#include "framework/config.h"
+#include "platform/regkey.h"
 
 using namespace enginetest;
 
@@ -131,6 +134,82 @@ TEST_F(RegistryStepTest, MachineWideEntryWithoutAppUsesTheProgramsConfiguration)
     EXPECT_TRUE(step->IsMachineWide());
     EXPECT_EQ(step->GetOwnConfig(), nullptr);
     EXPECT_EQ(step->GetStepConfig(), config);
+}
+
+}  // namespace
+
+namespace {
+
+// An all-users installation on an elevated host, with the running application's names.
+class MachineValueTest : public TempHostTest {
+protected:
+    MachineValueTest() : elevated_("WINHOST_ELEVATED", "1") {}
+    void SetUp() override {
+        TempHostTest::SetUp();
+        oldApp_ = wxTheApp->GetAppName();
+        oldVendor_ = wxTheApp->GetVendorName();
+        wxTheApp->SetAppName(wxT("Tessaline Amber 8"));
+        wxTheApp->SetVendorName(wxT("Corvanel"));
+    }
+    void TearDown() override {
+        wxTheApp->SetAppName(oldApp_);
+        wxTheApp->SetVendorName(oldVendor_);
+        TempHostTest::TearDown();
+    }
+
+private:
+    ScopedEnv elevated_;
+    wxString oldApp_, oldVendor_;
+};
+
+TEST_F(MachineValueTest, UndoDeletesTheMachineWideValueNotTheUsers) {
+    LogCapture log;
+    RegKey user(RegKey::HKCU, wxT("Software\\Corvanel\\Tessaline Amber 8"));
+    ASSERT_TRUE(user.Create());
+    ASSERT_TRUE(user.SetValue(wxT("InstallationDir"), wxT("/home/ann/mine")));
+    const RegKey machine(RegKey::HKLM, wxT("SOFTWARE\\Corvanel\\Tessaline Amber 8"),
+                         RegKey::WOW64ViewMode_64);
+    const std::string record = scratch / "Uninstall.log";
+    {
+        TestProgram program;
+        program.CreatePrototypes();
+        program.SetConfig(CreateConfig(wxT("Tessaline Amber 8"), false));
+        program.SetRecordFile(new StepRecordFile());
+        program.SetScope(1);
+        program.SetInstallFolder(wxFileName::DirName(wxT("/opt/Tessaline Amber 8")));
+        program.PrepareInstall();
+        ASSERT_EQ(program.GetNumberOfSteps(), 1);
+        EXPECT_EQ(program.ExecuteNextStep(), kStepDone);
+        wxString value;
+        ASSERT_TRUE(machine.QueryValue(wxT("InstallationDir"), value));
+        EXPECT_EQ(value, wxT("/opt/Tessaline Amber 8"));
+        program.GetRecordFile()->SetTarget(wxFileName(record));
+        program.DeleteRecordFile();
+    }
+    EXPECT_NE(ReadWholeFile(record).find("[Uninstall/Steps/1]\nStepType=SetPrefsValue\n"
+                                         "KeyType=HKLM\nKey=/InstallationDir\n"
+                                         "Value=/opt/Tessaline Amber 8\nApp=Tessaline Amber 8\n"
+                                         "Vendor=Corvanel\nKeepEmptyGroup=1\n"),
+              std::string::npos)
+        << ReadWholeFile(record);
+
+    TestProgram uninstaller;
+    uninstaller.CreatePrototypes();
+    uninstaller.SetConfig(CreateConfig(wxT("Tessaline Amber 8"), false));
+    auto* holder = new StepRecordFile();
+    holder->Open(wxFileName(record));
+    uninstaller.SetRecordFile(holder);
+    ASSERT_EQ(uninstaller.RebuildStepsFromRecord(), 1);
+    auto* step = dynamic_cast<siRegistrySetValueStep*>(uninstaller.GetStep(0));
+    ASSERT_NE(step, nullptr);
+    EXPECT_TRUE(step->IsMachineWide());
+    ASSERT_NE(step->GetOwnConfig(), nullptr);
+    EXPECT_TRUE(step->Uninstall());
+    EXPECT_FALSE(machine.HasValue(wxT("InstallationDir")));
+    wxString mine;
+    EXPECT_TRUE(user.QueryValue(wxT("InstallationDir"), mine));
+    EXPECT_EQ(mine, wxT("/home/ann/mine"));
+    EXPECT_TRUE(log.errors.empty());
 }
 
 }  // namespace
