@@ -61,8 +61,9 @@ int GetCharsetEncoding(const wxString& code);
 // The charset converter of the current language (nullptr before the first choice).
 const wxCSConv* GetUiCharsetConverter();
 
-// Where SelectUiLanguage reads the stored language setting; empty: the configuration store's.
-// Tests replace it. (The system's language and code page come from the host's OS identity.)
+// Where SelectUiLanguage reads the stored language setting; empty: the configuration store's
+// ReadLanguageSetting. Tests replace it. (The system's language and code page come from the
+// host's OS identity.)
 struct UiLanguageSources {
     // The stored "/Language" setting, or the given default when none is stored.
     std::function<wxString(const wxString& defaultCode)> storedLanguage;

@@ -12,8 +12,11 @@
 #include <optional>
 #include <string>
 
+#include "framework/config.h"
 #include "framework/languagedata.h"
 #include "framework/translation.h"
+#include "platform/regkey.h"
+#include "tests/platform/host_fixture.h"
 
 namespace {
 
@@ -313,6 +316,39 @@ TEST_F(LanguageTest, SelectUiLanguageFromStoredSettingSystemLanguageAndCodePage)
             EXPECT_EQ(askedDefault, "EN_US");
         }
     }
+}
+
+// The start-up choice through the real configuration store and host.
+class StartupLanguageTest : public hosttest::TempHost {
+protected:
+    void SetUp() override {
+        TempHost::SetUp();
+        SetUiLanguageSources({});
+        SetUiLanguage(0);
+    }
+    void TearDown() override {
+        SetUiLanguage(0);
+        TempHost::TearDown();
+    }
+};
+
+TEST_F(StartupLanguageTest, StoredSettingElseSystemLanguageElseCodePage) {
+    env.Set("WINHOST_LANGUAGE", "de_DE");
+    EXPECT_EQ(SelectUiLanguage(""), 7);  // nothing stored: the system's language
+
+    SaveLanguageSetting("ja_JP", false);
+    EXPECT_EQ(SelectUiLanguage(""), 13);
+
+    SaveLanguageSetting("EN_US", false);  // stored "follow the system"
+    EXPECT_EQ(SelectUiLanguage(""), 7);
+    env.Set("WINHOST_CODEPAGE", "932");
+    EXPECT_EQ(SelectUiLanguage(""), 13);
+
+    RegKey(RegKey::HKCU, "Software\\Corvanel\\Common").DeleteValue("Language");
+    env.Set("WINHOST_ELEVATED", "1");
+    SaveLanguageSetting("sv_SE", true);  // for all users
+    EXPECT_EQ(SelectUiLanguage(""), 23);
+    EXPECT_EQ(Translate("Cancel"), "Avbryt");
 }
 
 TEST_F(LanguageTest, UnknownCodeLeavesTheLanguageAlone) {
