@@ -1,6 +1,13 @@
 // The translations themselves: how complete each language is.
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
 #include "framework/language.h"
 #include "framework/languagedata.h"
 #include "framework/translation.h"
@@ -148,6 +155,77 @@ TEST_F(TranslationsTest, EveryTextTheSetupShowsIsTranslatedEverywhere) {
                 << kLanguageRecords[language].code << ": " << text;
         }
     }
+}
+
+// The English texts handed to Translate in the program's code ("Translate(wxT("...")"), with
+// adjacent literals joined and each branch of a choice taken on its own.
+std::vector<std::string> LiteralArguments(const std::string& src, size_t open) {
+    std::vector<std::string> groups;
+    std::string current;
+    bool inGroup = false;
+    int depth = 1;
+    for (size_t i = open; i < src.size() && depth > 0; ++i) {
+        const char c = src[i];
+        if (c == '"') {
+            std::string text;
+            for (++i; i < src.size() && src[i] != '"'; ++i) {
+                if (src[i] == '\\' && i + 1 < src.size()) {
+                    const char e = src[++i];
+                    text += e == 'n' ? '\n' : e == 't' ? '\t' : e;
+                } else {
+                    text += src[i];
+                }
+            }
+            current += text;
+            inGroup = true;
+        } else if (c == '(') {
+            ++depth;
+        } else if (c == ')') {
+            --depth;
+        } else if (!isspace(static_cast<unsigned char>(c)) && src.compare(i, 4, "wxT(") != 0 &&
+                   inGroup) {
+            groups.push_back(current);  // an operator between literals: the next is another text
+            current.clear();
+            inGroup = false;
+        }
+        if (src.compare(i, 4, "wxT(") == 0) {
+            i += 3;
+            ++depth;
+        }
+    }
+    if (inGroup) groups.push_back(current);
+    return groups;
+}
+
+TEST_F(TranslationsTest, EveryTextTheCodeTranslatesIsASourceText) {
+    namespace fs = std::filesystem;
+    int found = 0;
+    for (const char* folder : {"installer", "framework"}) {
+        for (const auto& entry :
+             fs::recursive_directory_iterator(fs::path(SETUP_SOURCE_DIR) / folder)) {
+            const std::string ext = entry.path().extension().string();
+            if (ext != ".cpp" && ext != ".h") continue;
+            std::ifstream in(entry.path());
+            std::stringstream buffer;
+            buffer << in.rdbuf();
+            const std::string src = buffer.str();
+            for (const char* call : {"Translate(", "TranslateLabel("}) {
+                const size_t length = std::char_traits<char>::length(call);
+                for (size_t at = src.find(call); at != std::string::npos;
+                     at = src.find(call, at + 1)) {
+                    if (at > 0 &&
+                        (isalnum(static_cast<unsigned char>(src[at - 1])) || src[at - 1] == '_'))
+                        continue;
+                    for (const std::string& text : LiteralArguments(src, at + length)) {
+                        ++found;
+                        EXPECT_GE(FindSourceText(wxString::FromUTF8(text.c_str())), 0)
+                            << entry.path().filename() << ": \"" << text << "\"";
+                    }
+                }
+            }
+        }
+    }
+    EXPECT_GT(found, 50);  // the scan does see the program's texts
 }
 
 }  // namespace
