@@ -48,7 +48,7 @@ void siProgramGroupPage::AddSteps() {
     program->AddStep(
         new siCreateShortcutStep(program->GetInstallFolderFile(wxT("order.txt")), folder,
                                  wxString::Format(Translate(wxT("Order %s")), display)));
-    if (FindReadMe()) {
+    if (WillHaveReadMe()) {
         program->AddStep(new siCreateShortcutStep(program->GetInstallFolderFile(wxT("Read me.txt")),
                                                   folder, Translate(wxT("Read me"))));
     }

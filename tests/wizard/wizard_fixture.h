@@ -1,0 +1,224 @@
+// The wizard tests' fixture: a temporary emulated host with the display kept, the setup's start
+// operation run in this process, and a driver that works the wizard by events from inside its
+// modal run (as a user's clicks arrive).
+#pragma once
+
+#include <gtest/gtest.h>
+#include <wx/button.h>
+#include <wx/checkbox.h>
+#include <wx/choice.h>
+#include <wx/listbox.h>
+#include <wx/log.h>
+#include <wx/stopwatch.h>
+#include <wx/timer.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "installer/installercmn.h"
+#include "installer/pages/page.h"
+#include "installer/pages/wizardhost.h"
+#include "installer/pages/wizpage.h"
+#include "installer/program/programbase.h"
+#include "installer/program/programroles.h"
+#include "installer/program/steprunupdater.h"
+#include "installer/wizard.h"
+#include "platform/msgbox.h"
+#include "tests/e2e/e2e_fixture.h"
+
+namespace wizardtest {
+
+extern std::string g_display;  // the display the tests were started with
+extern std::string g_argv0;
+
+inline siApp& App() { return *static_cast<siApp*>(wxTheApp); }
+inline siWizard* Wizard() { return App().GetWizard(); }
+
+inline siWizPage* CurrentPage(siWizard* wizard) {
+    return wizard ? dynamic_cast<siWizPage*>(wizard->GetCurrentPage()) : nullptr;
+}
+
+inline int CurrentKind(siWizard* wizard) {
+    siWizPage* page = CurrentPage(wizard);
+    return page ? page->GetDescriptor()->GetPageKind() : -1;
+}
+
+template <class T>
+T* Current(siWizard* wizard) {
+    return dynamic_cast<T*>(wizard ? wizard->GetCurrentPage() : nullptr);
+}
+
+inline wxButton* Button(siWizard* wizard, int id) {
+    return dynamic_cast<wxButton*>(wizard->FindWindow(id));
+}
+
+// A button click as the user makes it: only an enabled, visible button can be clicked.
+inline bool Click(wxButton* button) {
+    EXPECT_TRUE(button != nullptr);
+    if (!button) return false;
+    EXPECT_TRUE(button->IsEnabled()) << button->GetLabel();
+    EXPECT_TRUE(button->IsShown()) << button->GetLabel();
+    if (!button->IsEnabled() || !button->IsShown()) return false;
+    wxCommandEvent click(wxEVT_BUTTON, button->GetId());
+    click.SetEventObject(button);
+    button->GetEventHandler()->ProcessEvent(click);
+    return true;
+}
+
+inline bool Click(siWizard* wizard, int id) { return Click(Button(wizard, id)); }
+
+inline void Tick(wxCheckBox* box, bool checked) {
+    ASSERT_TRUE(box != nullptr);
+    box->SetValue(checked);
+    wxCommandEvent event(wxEVT_CHECKBOX, box->GetId());
+    event.SetEventObject(box);
+    event.SetInt(checked ? 1 : 0);
+    box->GetEventHandler()->ProcessEvent(event);
+}
+
+inline void Choose(wxChoice* choice, int selection) {
+    ASSERT_TRUE(choice != nullptr);
+    choice->SetSelection(selection);
+    wxCommandEvent event(wxEVT_CHOICE, choice->GetId());
+    event.SetEventObject(choice);
+    event.SetInt(selection);
+    event.SetString(choice->GetString(selection));
+    choice->GetEventHandler()->ProcessEvent(event);
+}
+
+inline void Select(wxListBox* list, int selection) {
+    ASSERT_TRUE(list != nullptr);
+    list->SetSelection(selection);
+    wxCommandEvent event(wxEVT_LISTBOX, list->GetId());
+    event.SetEventObject(list);
+    event.SetInt(selection);
+    list->GetEventHandler()->ProcessEvent(event);
+}
+
+// Works the running wizard step by step from a timer. A step returns false to be asked again
+// later (waiting for the wizard to get somewhere), true when it is done. A step never runs
+// inside another (the installation yields to the event loop), and never while no wizard runs.
+class WizardDriver : public wxTimer {
+public:
+    using Step = std::function<bool(siWizard*)>;
+
+    void Then(const std::string& name, Step step) { steps.push_back({name, std::move(step)}); }
+    // A step that waits until the current page is of the kind, then does its work.
+    void On(int kind, const std::string& name, std::function<void(siWizard*)> work) {
+        Then(name, [kind, work](siWizard* wizard) {
+            if (CurrentKind(wizard) != kind) return false;
+            work(wizard);
+            return true;
+        });
+    }
+
+    void Arm(long timeoutMs = 60000) {
+        timeout = timeoutMs;
+        watch.Start();
+        Start(15);
+    }
+
+    bool AllDone() const { return next == steps.size(); }
+    std::string Pending() const { return AllDone() ? std::string() : steps[next].name; }
+
+    void Notify() override {
+        if (busy) return;
+        siWizard* wizard = Wizard();
+        if (watch.Time() > timeout) {
+            Stop();
+            ADD_FAILURE() << "wizard driver timed out at step: " << Pending();
+            // Ends the run so the test can go on.
+            SetAbortConfirmed(true);
+            if (wizard && wizard->IsModal()) wizard->EndModal(wxID_CANCEL);
+            return;
+        }
+        if (!wizard || !wizard->IsModal() || !wizard->GetCurrentPage() || AllDone()) return;
+        busy = true;
+        if (steps[next].step(wizard)) ++next;
+        busy = false;
+    }
+
+private:
+    struct Named {
+        std::string name;
+        Step step;
+    };
+    std::vector<Named> steps;
+    size_t next = 0;
+    bool busy = false;
+    long timeout = 60000;
+    wxStopWatch watch;
+};
+
+// Collects the log's messages while it lives.
+class LogCapture : public wxLog {
+public:
+    LogCapture() { previous = wxLog::SetActiveTarget(this); }
+    ~LogCapture() override { wxLog::SetActiveTarget(previous); }
+    std::vector<wxString> errors;
+    std::vector<std::string> locations;
+
+protected:
+    void DoLogRecord(wxLogLevel level, const wxString& msg, const wxLogRecordInfo& info) override {
+        if (level == wxLOG_Error) {
+            errors.push_back(msg);
+            locations.push_back(std::string(info.filename) + "|" + info.func);
+        }
+    }
+
+private:
+    wxLog* previous = nullptr;
+};
+
+class WizardTest : public e2e::SetupE2E {
+protected:
+    void SetUp() override {
+        SetupE2E::SetUp();
+        if (!g_display.empty()) env.Set("DISPLAY", g_display);
+        ResetProcessState();
+    }
+
+    void TearDown() override {
+        ResetProcessState();
+        SetupE2E::TearDown();
+    }
+
+    // What one run of the program leaves behind in this process.
+    static void ResetProcessState() {
+        winhost::ClearScriptedAnswers();
+        winhost::ClearShownMessages();
+        wizardhost::ClearScriptedFolders();
+        wizardhost::ClearChooserOpenedAt();
+        InstallerProgramBase::SetSilent(false);
+        InstallerProgramBase::SetForcedArchitecture(0);
+        InstallerProgramBase::SetRunMode(kRunModeNothing);
+        SetExtractOnly(false);
+        SetPresetFolder(false);
+        SetInstallerCommandLine(nullptr);
+        SetAbortConfirmed(false);
+        SetWizardRestart(false);
+        SetProgressLabel(nullptr);
+        ResetIsUpdating();
+        ResetCreateDirStepList();
+        ResetArchitectureCache();
+        App().GetPages().clear();
+    }
+
+    // Runs the setup's start operation with the arguments (no program name) and the driver
+    // working the wizard; afterwards every step of the driver must have run.
+    void RunSetup(WizardDriver& driver, const std::vector<std::string>& args = {}) {
+        ResetProcessState();
+        wxArrayString list;
+        for (const std::string& arg : args) list.Add(wxString::FromUTF8(arg));
+        SetInstallerCommandLine(&list);
+        driver.Arm();
+        EXPECT_FALSE(App().OnStart());
+        driver.Stop();
+        EXPECT_TRUE(driver.AllDone()) << "left at step: " << driver.Pending();
+        EXPECT_EQ(Wizard(), nullptr);
+        SetInstallerCommandLine(nullptr);
+    }
+};
+
+}  // namespace wizardtest
