@@ -1,16 +1,16 @@
 // The wizard's adapter onto the framework and the host layer.
 #include "installer/pages/wizardhost.h"
 
-#include <wx/app.h>
 #include <wx/dirdlg.h>
-#include <wx/tokenzr.h>
 
 #include <deque>
 
+#include "framework/app.h"
+#include "framework/browser.h"
+#include "framework/config.h"
+#include "framework/dialogutil.h"
+#include "framework/feedback.h"
 #include "framework/fileutil.h"
-#include "framework/language.h"
-#include "installer/enginehost.h"
-#include "installer/setuphost.h"
 
 namespace wizardhost {
 
@@ -20,64 +20,51 @@ std::vector<wxString> g_openedAt;
 }  // namespace
 
 bool AskYesNo(const wxString& message, wxWindow* parent, const wxString& caption) {
-    return enginehost::AskYesNo(message, parent, caption);
+    return ::AskYesNo(message, parent, caption);
 }
 
-wxString AssignMnemonics(wxWindow*, const wxWindowList&, const wxString& used, bool) {
-    return used;
+wxString AssignMnemonics(wxWindow* window, const wxWindowList& excluded, const wxString& used,
+                         bool walkDescendants) {
+    return ::AssignMnemonics(window, excluded, used, walkDescendants);
 }
 
-wxString AssignMoreMnemonics(wxWindow*, const wxString& used) { return used; }
-
-void FitTextHeight(wxWindow* window) {
-    const int width = window->GetSize().GetWidth();
-    const int lineHeight = window->GetCharHeight();
-    int lines = 0;
-    wxStringTokenizer paragraphs(window->GetLabel(), wxT("\n"), wxTOKEN_RET_EMPTY_ALL);
-    while (paragraphs.HasMoreTokens()) {
-        const wxString paragraph = paragraphs.GetNextToken();
-        ++lines;
-        wxString line;
-        wxStringTokenizer words(paragraph, wxT(" "));
-        while (words.HasMoreTokens()) {
-            const wxString word = words.GetNextToken();
-            const wxString longer = line.empty() ? word : line + wxT(" ") + word;
-            if (!line.empty() && window->GetTextExtent(longer).GetWidth() > width) {
-                ++lines;
-                line = word;
-            } else {
-                line = longer;
-            }
-        }
-    }
-    const int height = lines * lineHeight;
-    window->SetSize(-1, -1, -1, height, wxSIZE_USE_EXISTING);
-    window->SetMinSize(wxSize(width, height));
+wxString AssignMoreMnemonics(wxWindow* window, const wxString& used) {
+    return ::AssignMoreMnemonics(window, used);
 }
+
+void FitTextHeight(wxWindow* window) { ::FitTextHeight(window); }
 
 wxString ShortenPathToFit(const wxFileName& path, wxWindow* window, const wxString& format) {
-    return enginehost::ShortenPathToFit(path, window, format);
+    return ::ShortenPathToFit(path, window, format);
 }
 
-void OpenUrlInBrowser(const wxString& address) { enginehost::OpenUrlInBrowser(address); }
+void OpenUrlInBrowser(const wxString& address) { ::OpenUrlInBrowser(address); }
 
 wxString BuildFeedbackUrl(const wxString& productAndVersion) {
-    return wxT("https://www.corvanel.example/feedback?product=") + productAndVersion;
+    return ::BuildFeedbackUrl(productAndVersion);
 }
 
-void SaveLanguageSetting(const wxString&, bool) {}
+void SaveLanguageSetting(const wxString& code, bool machineWide) {
+    ::SaveLanguageSetting(code, machineWide);
+}
 
-bool IsInstalledForAllUsers() { return setuphost::IsInstalledForAllUsers(); }
+bool IsInstalledForAllUsers() {
+    qvApp* app = qvGetApp();
+    return app && app->IsInstalledForAllUsers();
+}
 
-bool UseJapaneseHelp() { return GetLanguageCode().Lower().StartsWith(wxT("ja")); }
+bool UseJapaneseHelp() {
+    qvApp* app = qvGetApp();
+    return app && app->UseJapaneseHelp();
+}
 
-void StoreLastAskedCheckForUpdate() {}
+void StoreLastAskedCheckForUpdate() { ::StoreLastAskedCheckForUpdate(); }
 
 bool MakeDirPath(const wxFileName& folder) { return ::MakeDirPath(folder); }
 
 bool CanWriteToFolder(const wxFileName& folder) { return ::CanWriteToFolder(folder); }
 
-bool CanWriteMachineSettings(bool quiet) { return setuphost::CanWriteMachineSettings(quiet); }
+bool CanWriteMachineSettings(bool quiet) { return ::CanWriteMachineSettings(quiet); }
 
 wxString ChooseFolder(const wxString& message, const wxString& defaultPath, wxWindow* parent) {
     g_openedAt.push_back(defaultPath);

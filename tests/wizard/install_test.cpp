@@ -176,7 +176,7 @@ TEST_F(WizardTest, InstallsThroughEveryPageAsTheSilentRunDoes) {
 
     // Finish opened the help, and nothing else.
     EXPECT_EQ(e2e::Lines(hosttest::ReadFileText(openLog)),
-              std::vector<std::string>{InstallDir() + "/Help/index.html"});
+              std::vector<std::string>{InstallDir() + "/Help/en/index.html"});
 }
 
 }  // namespace
