@@ -109,8 +109,8 @@ Answer Show(const wxString& message, const wxString& caption, long style, wxWind
     } else if (CanShowWindow()) {
         if (IsRetryCancel(style)) {
             wxMessageDialog dialog(parent, message, caption, wxYES_NO | wxICON_ERROR | wxCENTRE);
-            dialog.SetYesNoLabels(wxMessageDialog::ButtonLabel(wxID_RETRY),
-                                  wxGetTranslation("Cancel"));
+            // Retry has no stock label; its text goes through the program's translations.
+            dialog.SetYesNoLabels(wxGetTranslation("&Retry"), wxGetTranslation("Cancel"));
             shown.answer = dialog.ShowModal() == wxID_YES ? Answer::Retry : Answer::Cancel;
         } else {
             // As wxMessageBox, with the buttons named through wxGetTranslation, so that they are
