@@ -3,8 +3,11 @@
 #include <wx/apptrait.h>
 #include <wx/log.h>
 
+#include "base/colour.h"
 #include "framework/config.h"
+#include "framework/discovery.h"
 #include "framework/language.h"
+#include "framework/migrate.h"
 #include "framework/product.h"
 #include "framework/specialfolders.h"
 #include "platform/msgbox.h"
@@ -14,13 +17,14 @@
 bool qvApp::headless = false;
 
 qvFrameworkHooks& GetFrameworkHooks() {
-    static qvFrameworkHooks hooks;
+    static qvFrameworkHooks hooks = {MigrateRegistryLayout, MigrateOldSettings, GetInstallationDir,
+                                     IsInstalledInNestedKey};
     return hooks;
 }
 
 qvApp* qvGetApp() { return dynamic_cast<qvApp*>(wxAppConsole::GetInstance()); }
 
-qvApp::qvApp() = default;
+qvApp::qvApp() { EnsureColourContext(); }
 
 qvApp::~qvApp() {
     // The kept events belong to the input blocker; only the storage is ours.
