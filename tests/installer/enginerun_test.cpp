@@ -4,6 +4,7 @@
 #include "base/datafilesys.h"
 #include "base/diskfilesys.h"
 #include "enginefixture.h"
+#include "framework/config.h"
 #include "installer/enginehost.h"
 #include "installer/program/stepcreatedir.h"
 #include "installer/program/stepcreateshortcut.h"
@@ -70,9 +71,7 @@ protected:
         program.SetDiskFileSys(CreateDiskFileSys());
         program.CreatePrototypes();
         // The per-user settings of the product, in the host's registry.
-        program.SetConfig(new RegConfig(wxT("Tessaline Amber 8"), wxT("Corvanel"), wxEmptyString,
-                                        wxEmptyString, wxCONFIG_USE_GLOBAL_FILE));
-        program.GetConfig()->SetExpandEnvVars(false);
+        program.SetConfig(CreateConfig(wxT("Tessaline Amber 8"), false));
         program.SetRecordFile(new StepRecordFile());
     }
 
