@@ -11,7 +11,6 @@
 #include "installer/program/steplocalfilecopy.h"
 #include "installer/program/stepregistry.h"
 #include "installer/program/steprunprogram.h"
-#include "platform/regconfig.h"
 #include "platform/regkey.h"
 
 using namespace enginetest;
