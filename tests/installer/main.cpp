@@ -2,11 +2,33 @@
 #include <wx/init.h>
 #include <wx/log.h>
 
+#include "framework/app.h"
+#include "tests/platform/host_fixture.h"
+
+namespace {
+
+// The application object of the engine tests: a qvApp, as the setup program's is, started as
+// wxWidgets starts one (without a display server when DISPLAY is unset, as CTest runs it).
+class EngineTestApp : public qvApp {
+public:
+    bool OnStart() override { return true; }
+    int GetProductId() const override { return 14; }
+};
+
+}  // namespace
+
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
-    // wxWidgets' base services (file types, logging, configuration) need the library set up;
-    // no display is needed.
-    wxInitializer init;
-    if (!init.IsOk()) return 1;
-    return RUN_ALL_TESTS();
+    // Whatever a test makes on the host (temporary records, registry keys) stays in a machine of
+    // its own, never the real user's; fixtures that need a fresh machine make their own.
+    std::string host = hosttest::MakeTempFolder();
+    setenv("WINHOST_ROOT", host.c_str(), 1);
+    wxApp::SetInstance(new EngineTestApp);
+    if (!wxEntryStart(argc, argv)) return 1;
+    // Nothing the tests log may open a message box.
+    delete wxLog::SetActiveTarget(new wxLogStderr);
+    int rc = RUN_ALL_TESTS();
+    wxEntryCleanup();
+    hosttest::RemoveTree(host);
+    return rc;
 }

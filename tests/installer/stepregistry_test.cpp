@@ -146,14 +146,16 @@ protected:
     MachineValueTest() : elevated_("WINHOST_ELEVATED", "1") {}
     void SetUp() override {
         TempHostTest::SetUp();
-        oldApp_ = wxTheApp->GetAppName();
-        oldVendor_ = wxTheApp->GetVendorName();
-        wxTheApp->SetAppName(wxT("Tessaline Amber 8"));
-        wxTheApp->SetVendorName(wxT("Corvanel"));
+        wxAppConsole* app = wxAppConsole::GetInstance();
+        ASSERT_NE(app, nullptr);
+        oldApp_ = app->GetAppName();
+        oldVendor_ = app->GetVendorName();
+        app->SetAppName(wxT("Tessaline Amber 8"));
+        app->SetVendorName(wxT("Corvanel"));
     }
     void TearDown() override {
-        wxTheApp->SetAppName(oldApp_);
-        wxTheApp->SetVendorName(oldVendor_);
+        wxAppConsole::GetInstance()->SetAppName(oldApp_);
+        wxAppConsole::GetInstance()->SetVendorName(oldVendor_);
         TempHostTest::TearDown();
     }
 
