@@ -1,7 +1,7 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: deps configure build test clean
+.PHONY: deps configure build test demo clean
 
 deps:
 	scripts/install-deps.sh
@@ -14,6 +14,10 @@ build: configure
 
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+
+# A silent installation of the sample product in a fresh emulated host under $(BUILD)/demo.
+demo: build
+	scripts/demo.sh $(BUILD)
 
 clean:
 	rm -rf $(BUILD)

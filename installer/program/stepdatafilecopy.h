@@ -27,8 +27,10 @@ public:
 // The exit code of the process when the user aborts after a failed copy.
 const int kAbortExitCode = 3;
 
-// Copies are written in blocks of this size.
-const uint32_t kCopyBlockSize = 8u << 20;
+// Copies are written in blocks of this size: small enough that a block read into the buffer is
+// still in the processor's cache when it is written out (blocks of 8 MiB made a large copy several
+// times slower).
+const uint32_t kCopyBlockSize = 64u << 10;
 
 // Copies an open file, from its current position to its end, to a new file of a file system;
 // the source's position stays where it was. A mappable source (an entry of the program's table

@@ -1,0 +1,127 @@
+#!/usr/bin/env bash
+# Benchmark (not part of CI): a silent installation and uninstallation of a large synthetic
+# product against `cp -a` and `rm -rf` of the same tree, in one run.
+#
+#   bench/bench.sh [build folder] [number of files] [total MB] [rounds]
+#
+# It makes the product's tree (thousands of files below Files/App, plus the sample's program),
+# turns it into a table, builds a setup that carries it (target bench_setup), and then, in each
+# round: times the silent installation and the silent uninstallation (until its temporary copy
+# has finished) in a fresh emulated host, and `cp -a` and `rm -rf` of the tree an installation
+# leaves (the product's files and the uninstaller, which is the setup itself). It prints the
+# median times and the ratios.
+set -euo pipefail
+[ -n "${BENCH_TRACE:-}" ] && set -x
+
+build=${1:-build}
+files=${2:-4000}
+megabytes=${3:-400}
+rounds=${4:-5}
+build=$(cd "$build" && pwd)
+work="$build/bench-work"
+tree="$work/tree"
+table="$work/bench.tbl"
+
+echo "== Synthetic product: $files files, about $megabytes MB"
+rm -rf "$work"
+mkdir -p "$tree/Files/App" "$tree/Files/App64" "$tree/Files/App32" "$tree/Files/Internal"
+blob="$work/blob"
+# Sizes from 1 KiB up to twice the average, spread over the files.
+average=$(( megabytes * 1024 / files ))
+span=$(( average * 2 ))
+head -c $(( (span + 1) * 1024 )) /dev/urandom > "$blob"
+for (( i = 0; i < files; i++ )); do
+  folder="$tree/Files/App/data/d$(( i % 50 ))/e$(( i % 7 ))"
+  [ -d "$folder" ] || mkdir -p "$folder"
+  size=$(( (i * 7919 % span) + 1 ))
+  tail -c $(( size * 1024 )) "$blob" > "$folder/f$i.bin"
+done
+rm -f "$blob"
+cp "$build/payload/tree/Files/App64/Tessaline Amber 8.exe" "$tree/Files/App64/"
+cp "$build/payload/tree/Files/App32/Tessaline Amber 8.exe" "$tree/Files/App32/"
+cp "$build/payload/tree/Files/App/Read me.txt" "$tree/Files/App/"
+cp "$build/payload/tree/Files/Internal/Eula.txt" "$tree/Files/Internal/"
+echo "   tree: $(find "$tree" -type f | wc -l) files, $(du -sh "$tree" | cut -f1)"
+
+echo "== Building the setup over it"
+cmake --build "$build" --target mktable > /dev/null
+"$build/bin/mktable" "$table" "$tree"
+cmake -S "$(dirname "$0")/.." -B "$build" -DSETUP_BENCH_TABLE="$table" > /dev/null
+cmake --build "$build" --target bench_setup -j "$(nproc)" > /dev/null
+setup="$build/bench/Tessaline Amber 8 Setup.exe"
+echo "   $setup: $(du -sh "$setup" | cut -f1)"
+
+now() { date +%s%N; }
+# Milliseconds since a start taken with now.
+since() { echo $(( ($(now) - $1) / 1000000 )); }
+
+# Waits until no process of the emulated host is left (the uninstaller's copy runs detached).
+wait_for_host() {
+  local marker="WINHOST_ROOT=$1" busy=1
+  while [ $busy -eq 1 ]; do
+    busy=0
+    for p in /proc/[0-9]*; do
+      [ "${p#/proc/}" = "$$" ] && continue
+      if { tr '\0' '\n' < "$p/environ"; } 2> /dev/null | grep -qxF "$marker"; then busy=1; break; fi
+    done
+    if [ $busy -eq 1 ]; then sleep 0.02; fi
+  done
+  return 0
+}
+
+median() { printf '%s\n' "$@" | sort -n | awk '{ a[NR] = $1 } END { print a[int((NR + 1) / 2)] }'; }
+
+install_ms=() cp_ms=() rm_ms=() uninstall_ms=()
+unset DISPLAY WAYLAND_DISPLAY
+export WINHOST_ELEVATED=0
+host="$work/host"
+product="$host/Program Files/Tessaline Amber 8"
+export WINHOST_ROOT="$host"
+
+fresh_host() { rm -rf "$host"; mkdir -p "$host"; sync; }
+
+# The tree an installation leaves (the uninstaller copy included), kept as the reference that
+# cp -a copies. This first installation also warms the caches; it is not timed.
+fresh_host
+"$setup" --silent 2> /dev/null || true
+[ -f "$product/Uninstall.log" ] || { echo "bench: the installation failed" >&2; exit 1; }
+cp -a "$product" "$work/reference"
+echo "   installed tree: $(find "$work/reference" -type f | wc -l) files," \
+     "$(du -sh "$work/reference" | cut -f1)"
+
+time_setup() {
+  fresh_host
+  local t
+  t=$(now); "$setup" --silent 2> /dev/null || true; install_ms+=("$(since "$t")")
+  [ -f "$product/Uninstall.log" ] || { echo "bench: the installation failed" >&2; exit 1; }
+  sync
+  t=$(now); "$product/Uninstall.exe" --silent || true; wait_for_host "$host"
+  uninstall_ms+=("$(since "$t")")
+  [ ! -e "$product/Uninstall.log" ] || { echo "bench: the uninstallation failed" >&2; exit 1; }
+  sync
+}
+
+time_copy() {
+  rm -rf "$work/copy"
+  sync
+  local t
+  t=$(now); cp -a "$work/reference" "$work/copy"; cp_ms+=("$(since "$t")")
+  sync
+  t=$(now); rm -rf "$work/copy"; rm_ms+=("$(since "$t")")
+  sync
+}
+
+# The two take turns going first, so that neither always meets the file system just after the
+# other's deletions.
+for (( r = 1; r <= rounds; r++ )); do
+  if (( r % 2 )); then time_setup; time_copy; else time_copy; time_setup; fi
+  echo "   round $r: install ${install_ms[-1]} ms, cp -a ${cp_ms[-1]} ms," \
+       "uninstall ${uninstall_ms[-1]} ms, rm -rf ${rm_ms[-1]} ms"
+done
+rm -rf "$host" "$work/copy"
+
+mi=$(median "${install_ms[@]}"); mc=$(median "${cp_ms[@]}")
+mu=$(median "${uninstall_ms[@]}"); mr=$(median "${rm_ms[@]}")
+echo "== Medians of $rounds rounds"
+echo "   silent installation: $mi ms    cp -a: $mc ms    ratio $(awk -v a="$mi" -v b="$mc" 'BEGIN { printf "%.2f", a / (b ? b : 1) }')"
+echo "   silent uninstall:    $mu ms    rm -rf: $mr ms   ratio $(awk -v a="$mu" -v b="$mr" 'BEGIN { printf "%.2f", a / (b ? b : 1) }')"
