@@ -1,10 +1,8 @@
 // The engine's adapter onto the framework and the host layer.
 #include "installer/enginehost.h"
 
-#include <wx/app.h>
 #include <wx/config.h>
 #include <wx/filefn.h>
-#include <wx/msgdlg.h>
 #include <wx/utils.h>
 
 #include "framework/app.h"
@@ -19,7 +17,6 @@
 #include "platform/msgbox.h"
 #include "platform/osinfo.h"
 #include "platform/process.h"
-#include "platform/regconfig.h"
 #include "platform/regkey.h"
 #include "platform/shellfolders.h"
 #include "platform/shortcut.h"
