@@ -1,0 +1,246 @@
+// Moving through the wizard: Back and Next keep what the pages hold, the licence holds Next, the
+// options page refuses what can't be installed, Cancel asks first, and an update says so.
+#include <wx/combobox.h>
+#include <wx/radiobox.h>
+#include <wx/stattext.h>
+#include <wx/textctrl.h>
+
+#include "framework/translation.h"
+#include "installer/pages/copyprogresswiz.h"
+#include "installer/pages/eulawiz.h"
+#include "installer/pages/finishedwiz.h"
+#include "installer/pages/optionswiz.h"
+#include "installer/pages/programgroupwiz.h"
+#include "installer/pages/welcomewiz.h"
+#include "wizard_fixture.h"
+
+namespace wizardtest {
+namespace {
+
+namespace fs = std::filesystem;
+
+void PassWelcomeAndLicence(WizardDriver& driver) {
+    driver.On(kPageWelcome, "welcome", [](siWizard* wizard) { Click(wizard, wxID_FORWARD); });
+    driver.On(kPageEula, "licence", [](siWizard* wizard) {
+        Tick(Current<siEulaWizPage>(wizard)->GetAcceptBox(), true);
+        Click(wizard, wxID_FORWARD);
+    });
+}
+
+TEST_F(WizardTest, BackAndNextKeepEveryPagesStateAndTheChoicesAreInstalled) {
+    fs::create_directories(Programs() + "/Graphics");
+    const std::string folder = root + "/Custom/My App";
+
+    WizardDriver driver;
+    driver.On(kPageWelcome, "welcome", [](siWizard* wizard) { Click(wizard, wxID_FORWARD); });
+    driver.On(kPageEula, "licence held", [](siWizard* wizard) {
+        auto* page = Current<siEulaWizPage>(wizard);
+        wxButton* next = Button(wizard, wxID_FORWARD);
+        EXPECT_FALSE(next->IsEnabled());
+        EXPECT_NE(wizard->GetDefaultItem(), next);
+        Tick(page->GetAcceptBox(), true);
+        EXPECT_TRUE(next->IsEnabled());
+        EXPECT_EQ(wizard->GetDefaultItem(), next);
+        Tick(page->GetAcceptBox(), false);
+        EXPECT_FALSE(next->IsEnabled());
+        Tick(page->GetAcceptBox(), true);
+        Click(wizard, wxID_BACKWARD);
+    });
+    driver.On(kPageWelcome, "welcome again", [](siWizard* wizard) { Click(wizard, wxID_FORWARD); });
+    driver.On(kPageEula, "licence kept", [](siWizard* wizard) {
+        EXPECT_TRUE(Current<siEulaWizPage>(wizard)->GetAcceptBox()->IsChecked());
+        Click(wizard, wxID_FORWARD);
+    });
+    driver.On(kPageOptions, "options", [&](siWizard* wizard) {
+        auto* page = Current<siOptionsWizPage>(wizard);
+        // Trailing blanks and a character no file name may hold are cleaned away.
+        page->GetFolderField()->SetValue(wxString::FromUTF8(root + "/Custom/My? App  "));
+        Tick(page->GetDesktopBox(), false);
+        EXPECT_FALSE(page->GetNameField()->IsEnabled());
+        Click(wizard, wxID_FORWARD);
+    });
+    driver.On(kPageProgramGroup, "program group", [](siWizard* wizard) {
+        auto* page = Current<siProgramGroupWizPage>(wizard);
+        ASSERT_EQ(page->GetExistingFolders(), wxArrayString(1, "Graphics"));
+        Select(page->GetFolderList(), 0);
+        EXPECT_EQ(page->GetFolderField()->GetValue(), "Graphics\\Tessaline Amber 8");
+        Click(wizard, wxID_FORWARD);
+    });
+    driver.On(kPageCopyProgress, "back from install",
+              [](siWizard* wizard) { Click(wizard, wxID_BACKWARD); });
+    driver.On(kPageProgramGroup, "group kept", [](siWizard* wizard) {
+        EXPECT_EQ(Current<siProgramGroupWizPage>(wizard)->GetFolderField()->GetValue(),
+                  "Graphics\\Tessaline Amber 8");
+        Click(wizard, wxID_BACKWARD);
+    });
+    driver.On(kPageOptions, "options kept", [&](siWizard* wizard) {
+        auto* page = Current<siOptionsWizPage>(wizard);
+        EXPECT_EQ(page->GetFolderField()->GetValue(), wxString::FromUTF8(folder));
+        EXPECT_FALSE(page->GetDesktopBox()->IsChecked());
+        EXPECT_FALSE(page->GetNameField()->IsEnabled());
+        Click(wizard, wxID_FORWARD);
+    });
+    driver.On(kPageProgramGroup, "group", [](siWizard* wizard) { Click(wizard, wxID_FORWARD); });
+    driver.On(kPageCopyProgress, "install", [](siWizard* wizard) {
+        auto* page = Current<siCopyProgressWizPage>(wizard);
+        Click(wizard, wxID_FORWARD);
+        // Once installed, a second Next installs nothing more.
+        const int steps = GetInstallerProgram()->GetNumberOfSteps();
+        EXPECT_TRUE(page->OnNextPressed());
+        EXPECT_EQ(GetInstallerProgram()->GetNumberOfSteps(), steps);
+    });
+    driver.On(kPageInstallationFinished, "close", [](siWizard* wizard) {
+        winhost::ClearShownMessages();
+        // Closing the finish page asks nothing and starts nothing.
+        wizard->Close();
+    });
+    RunSetup(driver);
+
+    EXPECT_TRUE(winhost::ShownMessages().empty());
+    EXPECT_TRUE(hosttest::IsFolder(folder));
+    EXPECT_TRUE(hosttest::PathExists(folder + "/Tessaline Amber 8.exe"));
+    EXPECT_FALSE(hosttest::PathExists(InstallDir()));
+    EXPECT_FALSE(hosttest::PathExists(Desktop() + "/Tessaline Amber 8.desktop"));
+    EXPECT_TRUE(
+        hosttest::PathExists(Programs() + "/Graphics/Tessaline Amber 8/Tessaline Amber 8.desktop"));
+    EXPECT_FALSE(hosttest::PathExists(Programs() + "/Tessaline Amber 8"));
+}
+
+TEST_F(WizardTest, OptionsPageRefusesWhatCannotBeInstalled) {
+    // A folder below a file can never be made, whoever runs the test.
+    hosttest::WriteFileText(scratch + "/file", "x");
+    const std::string blocked = scratch + "/file/Product";
+    LogCapture log;
+
+    WizardDriver driver;
+    PassWelcomeAndLicence(driver);
+    driver.On(kPageOptions, "unwritable folder", [&](siWizard* wizard) {
+        auto* page = Current<siOptionsWizPage>(wizard);
+        page->GetFolderField()->SetValue(wxString::FromUTF8(blocked));
+        Click(wizard, wxID_FORWARD);
+        EXPECT_EQ(CurrentKind(wizard), kPageOptions);
+        // The page's own two errors come last (the folder test may say why it failed first).
+        const size_t n = log.errors.size();
+        ASSERT_GE(n, 2u);
+        EXPECT_EQ(log.errors[n - 2], "Can't write to folder '" + wxString::FromUTF8(blocked) + "'");
+        EXPECT_EQ(log.errors[n - 1],
+                  "You don't have the required user rights, please contact your administrator.");
+        EXPECT_EQ(log.locations[n - 2], "pages\\options|siOptionsWizPage::OnNextPressed");
+        EXPECT_EQ(log.locations[n - 1], "pages\\options|siOptionsWizPage::OnNextPressed");
+    });
+    driver.On(kPageOptions, "all users without rights", [&](siWizard* wizard) {
+        auto* page = Current<siOptionsWizPage>(wizard);
+        log.errors.clear();
+        page->GetFolderField()->SetValue(wxString::FromUTF8(InstallDir()));
+        ASSERT_TRUE(page->GetScopeBox());
+        page->GetScopeBox()->SetSelection(1);
+        Click(wizard, wxID_FORWARD);
+        EXPECT_EQ(CurrentKind(wizard), kPageOptions);
+        // The registry says why, then the page.
+        ASSERT_FALSE(log.errors.empty());
+        EXPECT_EQ(log.errors.back(),
+                  "You don't have the required user rights, please contact your administrator.");
+    });
+    driver.On(kPageOptions, "browse", [&](siWizard* wizard) {
+        auto* page = Current<siOptionsWizPage>(wizard);
+        const std::string fresh = root + "/Fresh";
+        page->GetFolderField()->SetValue(wxString::FromUTF8(fresh));
+        // Cancelled: the field stays, but the chooser opened at the folder, made for it.
+        wizardhost::PushScriptedFolders({wxString()});
+        Click(page->GetBrowseButton());
+        EXPECT_TRUE(hosttest::IsFolder(fresh));
+        EXPECT_EQ(wizardhost::ChooserOpenedAt(), std::vector<wxString>{wxString::FromUTF8(fresh)});
+        EXPECT_EQ(page->GetFolderField()->GetValue(), wxString::FromUTF8(fresh));
+        wizardhost::PushScriptedFolders({wxString::FromUTF8(root + "/Chosen/")});
+        Click(page->GetBrowseButton());
+        EXPECT_EQ(page->GetFolderField()->GetValue(), wxString::FromUTF8(root + "/Chosen"));
+        EXPECT_EQ(wizard->GetDefaultItem(), Button(wizard, wxID_FORWARD));
+        winhost::PushScriptedAnswers({winhost::Answer::Yes});
+        Click(wizard, wxID_CANCEL);
+    });
+    RunSetup(driver);
+    EXPECT_FALSE(hosttest::PathExists(root + "/Program Files/Tessaline Amber 8"));
+}
+
+TEST_F(WizardTest, CancelAsksAndNoKeepsThePage) {
+    WizardDriver driver;
+    driver.On(kPageWelcome, "welcome", [](siWizard* wizard) { Click(wizard, wxID_FORWARD); });
+    driver.On(kPageEula, "cancel, no", [](siWizard* wizard) {
+        Tick(Current<siEulaWizPage>(wizard)->GetAcceptBox(), true);
+        winhost::PushScriptedAnswers({winhost::Answer::No});
+        Click(wizard, wxID_CANCEL);
+        const auto shown = winhost::ShownMessages();
+        ASSERT_EQ(shown.size(), 1u);
+        EXPECT_EQ(shown[0].message, "Are you sure you want to abort?");
+        EXPECT_EQ(shown[0].caption, "Tessaline Amber 8");
+        EXPECT_EQ(CurrentKind(wizard), kPageEula);
+        EXPECT_TRUE(Current<siEulaWizPage>(wizard)->GetAcceptBox()->IsChecked());
+        EXPECT_FALSE(IsAbortConfirmed());
+    });
+    driver.On(kPageEula, "cancel, yes", [](siWizard* wizard) {
+        winhost::PushScriptedAnswers({winhost::Answer::Yes});
+        Click(wizard, wxID_CANCEL);
+    });
+    RunSetup(driver);
+    EXPECT_TRUE(IsAbortConfirmed());
+    EXPECT_EQ(winhost::ShownMessages().size(), 2u);
+    EXPECT_FALSE(hosttest::PathExists(root + "/Program Files/Tessaline Amber 8"));
+}
+
+TEST_F(WizardTest, UpdateSaysSoAndReplacesThePreviousInstallation) {
+    {
+        hosttest::EnvGuard noDisplay;
+        noDisplay.Unset("DISPLAY");
+        ASSERT_EQ(SilentInstall().exitCode, 255);
+    }
+    hosttest::WriteFileText(InstallDir() + "/mine.txt", "the user's own");
+
+    WizardDriver driver;
+    driver.On(kPageWelcome, "welcome", [](siWizard* wizard) {
+        EXPECT_EQ(wizard->GetTitle(), "Corvanel Tessaline Amber 8.1 Updater");
+        wxString texts;
+        for (wxWindow* child : Current<siWelcomeWizPage>(wizard)->GetChildren())
+            if (auto* text = dynamic_cast<wxStaticText*>(child)) texts += text->GetLabel();
+        EXPECT_NE(texts.Find("Welcome to the Corvanel Tessaline Amber 8 Update Program"),
+                  wxNOT_FOUND);
+        EXPECT_NE(texts.Find("This program will update the Corvanel Tessaline Amber 8 "
+                             "installation to version 8.1."),
+                  wxNOT_FOUND);
+        Click(wizard, wxID_FORWARD);
+    });
+    driver.On(kPageEula, "licence", [](siWizard* wizard) {
+        Tick(Current<siEulaWizPage>(wizard)->GetAcceptBox(), true);
+        Click(wizard, wxID_FORWARD);
+    });
+    driver.On(kPageOptions, "options", [this](siWizard* wizard) {
+        EXPECT_EQ(Current<siOptionsWizPage>(wizard)->GetFolderField()->GetValue(),
+                  wxString::FromUTF8(InstallDir()));
+        Click(wizard, wxID_FORWARD);
+    });
+    driver.On(kPageProgramGroup, "group", [](siWizard* wizard) { Click(wizard, wxID_FORWARD); });
+    driver.On(kPageCopyProgress, "update", [](siWizard* wizard) {
+        auto* page = Current<siCopyProgressWizPage>(wizard);
+        EXPECT_TRUE(page->GetIntroText()->GetLabel().StartsWith(
+            "Setup is now ready to update Corvanel Tessaline Amber 8 on your computer."));
+        Click(wizard, wxID_FORWARD);
+        EXPECT_EQ(page->GetIntroText()->GetLabel(), "Installation complete!");
+    });
+    driver.On(kPageInstallationFinished, "finish", [](siWizard* wizard) {
+        auto* page = Current<siInstallationFinishedWizPage>(wizard);
+        for (wxCheckBox* box : {page->GetStartBox(), page->GetHelpBox(), page->GetReadMeBox()})
+            if (box) Tick(box, false);
+        Click(wizard, wxID_FORWARD);
+    });
+    RunSetup(driver);
+
+    // The old installation was undone by its own uninstaller, then installed anew.
+    EXPECT_EQ(hosttest::ReadFileText(InstallDir() + "/mine.txt"), "the user's own");
+    EXPECT_TRUE(hosttest::PathExists(InstallDir() + "/Tessaline Amber 8.exe"));
+    EXPECT_TRUE(hosttest::PathExists(InstallDir() + "/Uninstall.log"));
+    const std::string record = hosttest::ReadFileText(InstallDir() + "/Uninstall.log");
+    EXPECT_EQ(record.find("StepCount=", record.find("StepCount=") + 1), std::string::npos);
+    EXPECT_FALSE(hosttest::PathExists(TempDir() + "/UninstallUpdate.exe"));
+}
+
+}  // namespace
+}  // namespace wizardtest

@@ -1,0 +1,97 @@
+// The progress pages' refresh rules, on small step lists.
+#include <wx/gauge.h>
+#include <wx/stattext.h>
+
+#include "installer/pages/copyprogress.h"
+#include "installer/pages/copyprogresswiz.h"
+#include "installer/pages/uninstall.h"
+#include "installer/pages/uninstallwiz.h"
+#include "tests/installer/enginefixture.h"
+#include "wizard_fixture.h"
+
+namespace wizardtest {
+namespace {
+
+// A step that changes nothing and says which it is.
+class NamedStep : public siStep {
+public:
+    NamedStep(const wxString& name, bool succeeds) : name(name), succeeds(succeeds) {}
+    siStep* CreateNew() override { return new NamedStep(name, succeeds); }
+    bool DoInstall() override { return succeeds; }
+    bool Uninstall() override { return succeeds; }
+    bool IsRecorded() override { return false; }
+    wxString GetTypeName() override { return wxT("Named"); }
+    int GetTypeId() override { return 100; }
+    wxString GetDescription(wxWindow*) override { return name; }
+
+private:
+    wxString name;
+    bool succeeds;
+};
+
+class ProgressTest : public WizardTest {
+protected:
+    void SetUp() override {
+        WizardTest::SetUp();
+        program = new enginetest::TestProgram();
+        program->SetProductString(1, "Corvanel");
+        program->SetProductString(2, "Tessaline Amber 8");
+        wizard = new siWizard();
+    }
+    void TearDown() override {
+        wizard->Destroy();
+        delete program;
+        WizardTest::TearDown();
+    }
+    void AddSteps(int count, bool succeed) {
+        for (int i = 1; i <= count; ++i)
+            program->AddStep(new NamedStep(wxString::Format("step %d", i), succeed));
+    }
+
+    enginetest::TestProgram* program = nullptr;
+    siWizard* wizard = nullptr;
+};
+
+TEST_F(ProgressTest, QuickStepsRefreshOnceAfterTheFirstStep) {
+    InstallerProgramBase::SetRunMode(kRunModeInstall);
+    siCopyProgressPage descriptor;
+    CreatePageWindow(&descriptor, wizard);
+    auto* page = dynamic_cast<siCopyProgressWizPage*>(descriptor.page);
+    ASSERT_TRUE(page);
+    // Failed steps count like done ones.
+    AddSteps(3, false);
+    program->SetReady(true);
+    page->RunStepsWithProgress();
+    EXPECT_EQ(page->GetGauge()->GetRange(), 3);
+    EXPECT_EQ(page->GetGauge()->GetValue(), 1);
+    EXPECT_EQ(page->GetStatusText()->GetLabel(), "step 2");
+    EXPECT_EQ(program->GetCurrentIndex(), 3);
+}
+
+TEST_F(ProgressTest, UninstallGaugeEndsFullWithinItsRange) {
+    for (int count : {5, 0}) {
+        SCOPED_TRACE(count);
+        delete program;
+        program = new enginetest::TestProgram();
+        siUninstallPage descriptor;
+        CreatePageWindow(&descriptor, wizard);
+        auto* page = dynamic_cast<siUninstallWizPage*>(descriptor.page);
+        ASSERT_TRUE(page);
+        AddSteps(count, true);
+        program->SetReady(true);
+        program->SetCurrentIndex(count + 1);
+        ASSERT_TRUE(page->OnNextPressed());
+        EXPECT_EQ(InstallerProgramBase::GetRunMode(), kRunModeUninstall);
+        const int range = count ? count : 10;
+        EXPECT_EQ(page->GetGauge()->GetRange(), range);
+        EXPECT_EQ(page->GetGauge()->GetValue(), range);
+        EXPECT_EQ(page->GetLabelText()->GetLabel(), "Uninstalling:");
+        // A second Next undoes nothing more.
+        program->SetCurrentIndex(count + 1);
+        EXPECT_TRUE(page->OnNextPressed());
+        EXPECT_EQ(program->GetCurrentIndex(), count + 1);
+    }
+}
+
+}  // namespace
+}  // namespace wizardtest

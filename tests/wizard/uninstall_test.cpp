@@ -1,0 +1,97 @@
+// The uninstall wizard of the uninstaller's temporary copy: it undoes the installation by itself,
+// with its gauge, and then offers the feedback page.
+//
+// The temporary copy is told by its file name, so the parent test copies this test program into
+// the host's temporary folder as "UninstallTemp.exe" and runs the child test there.
+#include <wx/checkbox.h>
+#include <wx/gauge.h>
+#include <wx/stattext.h>
+
+#include <cstdlib>
+#include <iostream>
+
+#include "installer/pages/uninstallwiz.h"
+#include "wizard_fixture.h"
+
+namespace wizardtest {
+namespace {
+
+namespace fs = std::filesystem;
+
+const char kChildSwitch[] = "WIZARD_TEST_UNINSTALL_CHILD";
+
+// Runs in the temporary copy, in the parent's host.
+TEST(UninstallChild, UndoesEverythingWithItsGaugeThenOffersFeedback) {
+    if (!getenv(kChildSwitch)) GTEST_SKIP() << "run by UninstallWizardUndoesEverything";
+    App().GetPages().clear();
+    SetInstallerCommandLine(nullptr);
+
+    WizardDriver driver;
+    int steps = 0;
+    driver.On(kPageUninstallFeedback, "feedback", [&](siWizard* wizard) {
+        EXPECT_EQ(wizard->GetTitle(), "Corvanel Tessaline Amber 8.1 Uninstallation");
+        EXPECT_FALSE(Button(wizard, wxID_BACKWARD)->IsShown());
+        EXPECT_FALSE(Button(wizard, wxID_CANCEL)->IsShown());
+        EXPECT_EQ(Button(wizard, wxID_FORWARD)->GetLabelText(), "Finish");
+        EXPECT_TRUE(Button(wizard, wxID_FORWARD)->IsEnabled());
+
+        auto* uninstall = dynamic_cast<siUninstallWizPage*>(
+            dynamic_cast<wxWizardPageSimple*>(wizard->GetCurrentPage())->GetPrev());
+        ASSERT_TRUE(uninstall);
+        EXPECT_TRUE(uninstall->IsDone());
+        steps = GetInstallerProgram()->GetNumberOfSteps();
+        // The bar ends full, and never past its range.
+        EXPECT_EQ(uninstall->GetGauge()->GetRange(), steps);
+        EXPECT_EQ(uninstall->GetGauge()->GetValue(), steps);
+        EXPECT_EQ(uninstall->GetLabelText()->GetLabel(), "Uninstalling:");
+
+        auto* feedback = Current<siUninstallFeedbackWizPage>(wizard);
+        EXPECT_FALSE(feedback->GetFeedbackBox()->IsChecked());
+        Tick(feedback->GetFeedbackBox(), true);
+        Click(wizard, wxID_FORWARD);
+    });
+    driver.Arm();
+    EXPECT_FALSE(App().OnStart());
+    driver.Stop();
+    EXPECT_TRUE(driver.AllDone()) << driver.Pending();
+    EXPECT_GT(steps, 10);
+}
+
+TEST_F(WizardTest, UninstallWizardUndoesEverything) {
+    {
+        hosttest::EnvGuard noDisplay;
+        noDisplay.Unset("DISPLAY");
+        ASSERT_EQ(SilentInstall().exitCode, 255);
+    }
+    ASSERT_TRUE(hosttest::PathExists(InstallDir() + "/Uninstall.log"));
+    const std::string openLog = scratch + "/opened.txt";
+    const std::string opener = scratch + "/opener.sh";
+    hosttest::WriteFileText(opener, "#!/bin/sh\necho \"$1\" >> '" + openLog + "'\n");
+    fs::permissions(opener, fs::perms::owner_all);
+    env.Set("WINHOST_OPEN_COMMAND", opener);
+
+    fs::create_directories(TempDir());
+    const std::string copy = TempDir() + "/UninstallTemp.exe";
+    fs::copy_file(g_argv0, copy, fs::copy_options::overwrite_existing);
+    env.Set(kChildSwitch, "1");
+    const e2e::RunResult child =
+        Run(copy, {"--gtest_filter=UninstallChild.*", "--gtest_brief=1"}, TempDir());
+    env.Unset(kChildSwitch);
+    EXPECT_EQ(child.exitCode, 0) << child.out << child.err;
+
+    EXPECT_FALSE(hosttest::PathExists(InstallDir()));
+    EXPECT_FALSE(hosttest::PathExists(Desktop() + "/Tessaline Amber 8.desktop"));
+    EXPECT_FALSE(hosttest::PathExists(Programs() + "/Tessaline Amber 8"));
+    EXPECT_FALSE(RegText(RegKey::HKCU, "Software\\Corvanel\\Tessaline Amber 8", "InstallationDir"));
+    EXPECT_FALSE(KeyExists(RegKey::HKCU, e2e::kUninstallKey + "Tessaline Amber 8"));
+    EXPECT_FALSE(hosttest::PathExists(TempDir() + "/Uninstall.log"));
+
+    // Finish with the box ticked opened the maker's feedback page once.
+    const auto opened = e2e::Lines(hosttest::ReadFileText(openLog));
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_EQ(opened[0].rfind("https://", 0), 0u) << opened[0];
+    EXPECT_NE(opened[0].find("feedback"), std::string::npos) << opened[0];
+}
+
+}  // namespace
+}  // namespace wizardtest
