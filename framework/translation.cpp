@@ -197,7 +197,7 @@ bool CachedLanguageName(int index, wxString* out) {
 // wxTranslations object, so the program installs its own: its loader builds a message catalogue
 // in memory from the table of the language asked for. A catalogue maps every source text, and
 // the same text with "&" before it or before its first letter (the forms of wxWidgets' own
-// labels: "&Cancel", "< &Back"), to its translation, or
+// labels: "&Finish", "< &Back"; not its stock labels, see below), to its translation, or
 // to the English text where the language has none: every source text is then found in the
 // newest catalogue, and older catalogues, kept alive behind it, are never consulted for them.
 
@@ -214,6 +214,21 @@ int LanguageOfDomain(const wxString& domain) {
         if (domain == DomainFor(i)) return i;
     }
     return -1;
+}
+
+// wxWidgets' stock labels (wxGetStockLabel) that are "&" and a source text. wxGTK shows a stock
+// button (Cancel, OK, ...) through GTK's own stock item whenever its label equals the stock label,
+// "&" or not; if these were translated, the program's own label for such a button, Translate
+// ("Cancel"), would equal the stock label and GTK would replace it with its text in the
+// process's locale. GTK names wxWidgets' stock buttons itself anyway.
+bool IsWxStockLabel(const std::string& label) {
+    static const char* const kStockLabels[] = {"&About", "&Back",     "&Cancel", "&Close", "&Copy",
+                                               "&Help",  "&No",       "&OK",     "&Redo",  "&Save",
+                                               "&Undo",  "&Print...", "&Yes"};
+    for (const char* stock : kStockLabels) {
+        if (label == stock) return true;
+    }
+    return false;
 }
 
 void PutUint32(std::string* out, uint32_t v) {
@@ -234,7 +249,7 @@ std::string BuildCatalogue(int languageIndex) {
         const std::string translation =
             (entry && DecodeUtf8Text(entry, &check)) ? std::string(entry) : source;
         messages.emplace_back(source, translation);
-        messages.emplace_back("&" + source, translation);
+        if (!IsWxStockLabel("&" + source)) messages.emplace_back("&" + source, translation);
         // wxWidgets puts a label's mnemonic on its first letter, which need not open it
         // ("< &Back").
         size_t letter = 0;

@@ -6,6 +6,7 @@ packages=(
   libwxgtk3.2-dev liblcms2-dev libpng-dev zlib1g-dev
   libgtest-dev libgmock-dev googletest
   xvfb xauth
+  fonts-wqy-microhei  # Chinese, Japanese and Korean for the wizard's languages
 )
 missing=()
 for p in "${packages[@]}"; do

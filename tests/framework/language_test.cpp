@@ -213,10 +213,12 @@ TEST_F(LanguageTest, CheckingAnotherLanguageLeavesTheCurrentTextsAlone) {
 TEST_F(LanguageTest, WxWidgetsTakesItsTextsFromTheTable) {
     SetUiLanguage(7);
     EXPECT_EQ(wxGetTranslation("Cancel"), "Abbrechen");
-    EXPECT_EQ(wxGetTranslation("&Cancel"), "Abbrechen");
-    EXPECT_EQ(wxGetStockLabel(wxID_CANCEL), "Abbrechen");
-    EXPECT_EQ(wxGetStockLabel(wxID_YES), "Ja");
     EXPECT_EQ(wxGetTranslation("&Finish"), "Fertig stellen");
+    EXPECT_EQ(wxGetTranslation("&Details"), "Details");
+    // A button labelled with the program's text must not count as a stock button, which wxGTK
+    // would hand to GTK to name in its own language.
+    for (int id : {wxID_CANCEL, wxID_YES, wxID_NO, wxID_HELP, wxID_CLOSE, wxID_BACKWARD})
+        EXPECT_FALSE(wxIsStockLabel(id, Translate(wxGetStockLabel(id, wxSTOCK_NOFLAGS)))) << id;
     EXPECT_EQ(wxString::Format(wxGetTranslation("%s Error"), "Setup"), U8("Setup – Fehler"));
     EXPECT_EQ(wxGetTranslation("Zoom In"), "Zoom In");  // no German text: English
     EXPECT_EQ(wxGetTranslation("not in the table"), "not in the table");
@@ -225,7 +227,7 @@ TEST_F(LanguageTest, WxWidgetsTakesItsTextsFromTheTable) {
     EXPECT_EQ(wxGetTranslation("&Next >"), U8("次へ >"));
     EXPECT_EQ(wxGetTranslation("< &Back"), U8("< 戻る"));  // the wizard's own label
     SetUiLanguage(0);
-    EXPECT_EQ(wxGetTranslation("&Cancel"), "Cancel");
+    EXPECT_EQ(wxGetTranslation("&Finish"), "Finish");
     EXPECT_EQ(wxGetTranslation("Cancel"), "Cancel");
 
     // Nothing is looked for on disk: wxWidgets' own catalogue is not available.
