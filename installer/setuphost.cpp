@@ -7,6 +7,7 @@
 #include "framework/config.h"
 #include "framework/fileutil.h"
 #include "framework/language.h"
+#include "framework/product.h"
 #include "framework/specialfolders.h"
 #include "installer/installercmn.h"
 #include "platform/msgbox.h"
@@ -26,7 +27,23 @@ bool IsInstalledForAllUsers() {
 
 bool ScheduleDeleteAtReboot(const wxFileName& path) { return ::ScheduleDeleteAtReboot(path); }
 
-void DeleteLegacySettings(const wxString&) {}
+void DeleteLegacySettings(const wxString& productName) {
+    BuildProductRegistry();
+    const scProduct* product = nullptr;
+    for (const scProduct* candidate : GetProductRegistry()) {
+        if (candidate->GetName().CmpNoCase(productName) == 0) {
+            product = candidate;
+            break;
+        }
+    }
+    if (!product) return;
+    wxArrayString names;
+    product->GetRegistryNames(names);
+    for (const wxString& name : names) {
+        RegKey key(wxString::Format(wxT("HKEY_CURRENT_USER\\SOFTWARE\\Quillfold\\%s"), name));
+        if (key.Exists()) key.DeleteSelf();
+    }
+}
 
 wxFileName GetProgramPath() { return ::GetProgramPath(); }
 

@@ -115,6 +115,10 @@ TEST_F(SetupE2E, SecondSilentInstallUndoesTheFirstThenInstalls) {
 TEST_F(SetupE2E, UpdateIntoTheSameFolderKeepsTheUsersFiles) {
     ASSERT_EQ(Lines(SilentInstall().err), kFreshLines);
     hosttest::WriteFileText(InstallDir() + "/notes.txt", "mine");
+    // Settings of the maker's older products, which an update removes.
+    const wxString legacy = wxT("SOFTWARE\\Quillfold\\Tessaline Amber 8");
+    ASSERT_TRUE(RegKey(RegKey::HKCU, legacy).Create());
+    ASSERT_TRUE(RegKey(RegKey::HKCU, legacy).SetValue(wxT("Language"), wxString(wxT("de_DE"))));
     // A product file the user changed is the product's: the update replaces it.
     hosttest::WriteFileText(InstallDir() + "/Read me.txt", "changed");
 
@@ -122,6 +126,7 @@ TEST_F(SetupE2E, UpdateIntoTheSameFolderKeepsTheUsersFiles) {
     EXPECT_EQ(Lines(run.err), kUpdateLines);
     ExpectProductInstalled(InstallDir(), "App64");
     EXPECT_EQ(hosttest::ReadFileText(InstallDir() + "/notes.txt"), "mine");
+    EXPECT_FALSE(KeyExists(RegKey::HKCU, legacy.ToStdString(), RegKey::WOW64ViewMode_Default));
 }
 
 TEST_F(SetupE2E, ExtractOnlyWritesTheTablesTreeAndNothingElse) {

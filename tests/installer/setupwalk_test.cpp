@@ -1,0 +1,273 @@
+// The backward walks of the uninstall and the update, the rebuild from the record, and the copies
+// of the uninstaller and the record that they work from.
+#include <gtest/gtest.h>
+#include <wx/fileconf.h>
+
+#include "base/diskfilesys.h"
+#include "enginefixture.h"
+#include "framework/config.h"
+#include "installer/installercmn.h"
+#include "installer/program/programroles.h"
+#include "installer/program/stepcreatedir.h"
+#include "installer/program/uninstallentry.h"
+#include "platform/regkey.h"
+
+using namespace enginetest;
+
+namespace {
+
+class WalkTest : public TempHostTest {
+protected:
+    void SetUp() override {
+        TempHostTest::SetUp();
+        GetCreatedFolders().Clear();
+        InstallerProgramBase::SetSilent(false);
+        folder = scratch / "Product";
+    }
+    void TearDown() override {
+        InstallerProgramBase::SetSilent(false);
+        TempHostTest::TearDown();
+    }
+
+    void Prepare(TestProgram& program) {
+        program.SetProductString(1, wxT("Corvanel"));
+        program.SetProductString(2, wxT("Tessaline Amber 8"));
+        program.SetProductString(3, wxT("Tessaline Amber 8"));
+        program.SetProductString(4, wxT("Tessaline Amber 8"));
+        program.SetVersionText(wxT("8.1.0"));
+        program.SetScope(0);
+        program.SetDiskFileSys(CreateDiskFileSys());
+        program.CreatePrototypes();
+        program.SetConfig(CreateConfig(wxT("Tessaline Amber 8"), false));
+        program.SetRecordFile(new StepRecordFile());
+        program.SetInstallFolder(wxFileName::DirName(folder));
+    }
+
+    // An installation of three recorded steps: "InstallationDir", the installation folder and a
+    // folder inside it. It leaves its record and its uninstall entry.
+    void Install() {
+        InstallerProgramBase::SetRunMode(kRunModeInstall);
+        TestProgram program;
+        Prepare(program);
+        program.productSteps = [&](TestProgram& p) {
+            EnsureCreateDirStep(p.GetInstallFolder());
+            wxFileName inner = p.GetInstallFolder();
+            inner.AppendDir(wxT("Help"));
+            EnsureCreateDirStep(inner);
+        };
+        program.PrepareInstall();
+        while (program.ExecuteNextStep() != kStepsFinished) {
+        }
+        program.WriteUninstallRegistration();
+        ResetCreateDirStepList();
+    }
+
+    std::string Record() const { return folder + "/Uninstall.log"; }
+    std::string TempRecord() const {
+        return Root() + "/Users/ann/AppData/Local/Temp/Uninstall.log";
+    }
+    static bool EntryExists() {
+        return RegKey(RegKey::HKCU, wxString(kUninstallEntriesKey) + wxT("Tessaline Amber 8"),
+                      RegKey::WOW64ViewMode_64)
+            .Exists();
+    }
+
+    std::string folder;
+    LogCapture log;
+};
+
+TEST_F(WalkTest, UninstallUndoesTheStepsLastFirstThenCleansUp) {
+    Install();
+    ASSERT_TRUE(fs::is_directory(folder + "/Help"));
+    ASSERT_TRUE(EntryExists());
+
+    InstallerProgramBase::SetRunMode(kRunModeUninstall);
+    TestProgram uninstaller;
+    Prepare(uninstaller);
+    ASSERT_TRUE(uninstaller.PrepareUpdateUninstall());
+    ASSERT_EQ(uninstaller.GetNumberOfSteps(), 3);
+    EXPECT_TRUE(fs::exists(TempRecord()));
+
+    EXPECT_EQ(uninstaller.ExecuteNextStep(), kStepDone);
+    EXPECT_FALSE(fs::exists(Record()));  // gone at the first call
+    EXPECT_EQ(uninstaller.ExecuteNextStep(), kStepDone);
+    EXPECT_EQ(uninstaller.ExecuteNextStep(), kStepDone);
+    EXPECT_TRUE(EntryExists());
+    EXPECT_EQ(uninstaller.ExecuteNextStep(), kStepsFinished);
+    EXPECT_FALSE(fs::exists(TempRecord()));
+    EXPECT_FALSE(EntryExists());
+    EXPECT_FALSE(fs::exists(folder));
+    EXPECT_FALSE(uninstaller.HasInstallationDir());
+    // A call after the clean-up changes nothing.
+    EXPECT_EQ(uninstaller.ExecuteNextStep(), kStepsFinished);
+    EXPECT_TRUE(log.errors.empty()) << log.errors[0];
+}
+
+TEST_F(WalkTest, StepsMarkedToSurviveAnUpdateSurviveOnlyTheUpdate) {
+    for (const int mode : {kRunModeUpdateUninstall, kRunModeUninstall}) {
+        SCOPED_TRACE(mode);
+        Install();
+        {
+            // The inner folder's step (id 3) carries the mark.
+            wxFileConfig record(wxEmptyString, wxEmptyString, Record(), wxEmptyString,
+                                wxCONFIG_USE_LOCAL_FILE);
+            record.Write(wxT("/Uninstall/Steps/3/UpdateFlag"), true);
+        }
+        InstallerProgramBase::SetRunMode(mode);
+        TestProgram uninstaller;
+        Prepare(uninstaller);
+        ASSERT_TRUE(uninstaller.PrepareUpdateUninstall());
+        while (uninstaller.ExecuteNextStep() != kStepsFinished) {
+        }
+        EXPECT_EQ(fs::is_directory(folder + "/Help"), mode == kRunModeUpdateUninstall);
+        EXPECT_FALSE(fs::exists(Record()));
+        EXPECT_FALSE(EntryExists());
+        fs::remove_all(folder);
+    }
+}
+
+TEST_F(WalkTest, EntriesOfUnknownKindOrNeverRunAreSkipped) {
+    fs::create_directories(folder + "/a");
+    fs::create_directories(folder + "/b");
+    WriteWholeFile(Record(),
+                   "[Globals]\nStepCount=5\n"
+                   "[Uninstall/Steps/1]\nStepType=CreateDirectory\nstrPath=" +
+                       folder +
+                       "\n"
+                       "[Uninstall/Steps/2]\nStepType=CreateDirectory\nstrPath=" +
+                       folder +
+                       "/a\n"
+                       "[Uninstall/Steps/3]\nStepType=RunUpdater\n"
+                       "[Uninstall/Steps/4]\nStepType=CreateDirectory\nstrPath=" +
+                       folder + "/b\n");
+    InstallerProgramBase::SetRunMode(kRunModeUninstall);
+    TestProgram uninstaller;
+    Prepare(uninstaller);
+    ASSERT_TRUE(uninstaller.PrepareUpdateUninstall());
+    EXPECT_EQ(uninstaller.GetNumberOfSteps(), 3);
+    int calls = 0;
+    while (uninstaller.ExecuteNextStep() != kStepsFinished) ++calls;
+    EXPECT_EQ(calls, 3);
+    EXPECT_FALSE(fs::exists(folder));
+}
+
+TEST_F(WalkTest, NothingToUndoWithoutARecordOrWithAnEmptyOne) {
+    TestProgram uninstaller;
+    Prepare(uninstaller);
+    InstallerProgramBase::SetRunMode(kRunModeUninstall);
+    EXPECT_FALSE(uninstaller.PrepareUpdateUninstall());
+    WriteWholeFile(Record(), "[Globals]\nStepCount=0\n");
+    EXPECT_FALSE(uninstaller.PrepareUpdateUninstall());
+    EXPECT_EQ(uninstaller.ExecuteNextStep(), kStepsNotReady);
+}
+
+TEST_F(WalkTest, ARecordCopyThatFailedIsNotReplayed) {
+    Install();
+    // A stale record could be waiting where the copy goes; here the copy can't be made at all.
+    fs::create_directories(TempRecord() + "/in-the-way");
+    InstallerProgramBase::SetRunMode(kRunModeUninstall);
+    TestProgram uninstaller;
+    Prepare(uninstaller);
+    EXPECT_FALSE(uninstaller.PrepareUpdateUninstall());
+    EXPECT_EQ(uninstaller.GetNumberOfSteps(), 0);
+    EXPECT_EQ(uninstaller.ExecuteNextStep(), kStepsNotReady);
+    EXPECT_TRUE(fs::exists(Record()));
+    EXPECT_TRUE(fs::is_directory(folder + "/Help"));
+    ASSERT_FALSE(log.errors.empty());
+}
+
+TEST_F(WalkTest, UninstallerCopyIsCheckedAndNamedForASilentRun) {
+    const std::string temp = Root() + "/Users/ann/AppData/Local/Temp/";
+    TestProgram program;
+    Prepare(program);
+    // The name carries the architecture suffix when the build differs from the system's.
+    const std::string installed =
+        folder + "/" + program.GetExecutableName(wxT("Uninstall")).ToStdString();
+    WriteWholeFile(installed, "the uninstaller");
+
+    InstallerProgramBase::SetRunMode(kRunModeUninstall);
+    InstallerProgramBase::SetSilent(true);
+    WriteWholeFile(temp + "UninstallTemp-s.exe", "planted");
+    EXPECT_EQ(program.PrepareUninstallerCopy(wxT("UninstallTemp.exe")),
+              wxString(temp + "UninstallTemp-s.exe"));
+    EXPECT_EQ(ReadWholeFile(temp + "UninstallTemp-s.exe"), "the uninstaller");
+
+    // Only an uninstall gets the "-s".
+    InstallerProgramBase::SetRunMode(kRunModeInstallOver);
+    EXPECT_EQ(program.PrepareUninstallerCopy(wxT("UninstallUpdate.exe")),
+              wxString(temp + "UninstallUpdate.exe"));
+
+    fs::create_directories(temp + "Blocked.exe/inside");
+    EXPECT_EQ(program.PrepareUninstallerCopy(wxT("Blocked.exe")), wxString());
+    EXPECT_FALSE(log.errors.empty());
+
+    fs::remove(installed);
+    EXPECT_EQ(program.PrepareUninstallerCopy(wxT("UninstallTemp.exe")), wxString());
+}
+
+// ---------------------------------------------------------------------------------------------
+
+struct RoleRow {
+    const char* baseName;
+    bool uninstaller, tempCopy, updateCopy;
+};
+
+TEST(ProgramNameRoles, Table) {
+    const RoleRow rows[] = {
+        {"Tessaline Amber 8 Setup", false, false, false},
+        {"Uninstall", true, false, false},
+        {"uNINSTALL (32-bit)", true, false, false},
+        {"Uninstall-s", true, false, false},
+        {"UninstallTemp", true, true, false},
+        {"uninstalltemp", true, true, false},
+        {"UninstallTemp (64-bit)-s", true, true, false},
+        {"UninstallUpdate", false, false, true},
+        {"UninstallUpdate (32-bit)", false, false, true},
+        {"Uninstall-update", false, false, false},
+        {"Uninst", false, false, false},
+        {"MyUninstall", false, false, false},
+        {"", false, false, false},
+    };
+    for (const RoleRow& row : rows) {
+        SCOPED_TRACE(row.baseName);
+        EXPECT_EQ(IsUninstallerName(row.baseName), row.uninstaller);
+        EXPECT_EQ(IsUninstallTempCopyName(row.baseName), row.tempCopy);
+        EXPECT_EQ(IsUninstallUpdateCopyName(row.baseName), row.updateCopy);
+    }
+}
+
+TEST(ProgramNameRoles, ArchitectureFromText) {
+    const std::pair<const char*, int> rows[] = {
+        {"x64", 64},
+        {"AMD64", 64},
+        {"x86", 32},
+        {"i386", 32},
+        {"Win32", 32},
+        {"ARM", 0},
+        {"", 0},
+        {"setup 32 and 64", 64},
+        {"Uninstall (32-bit)", 32},
+        {"Uninstall (64-bit)", 64},
+    };
+    for (const auto& [text, bits] : rows) {
+        SCOPED_TRACE(text);
+        EXPECT_EQ(ArchitectureFromText(text, 0), bits);
+    }
+    EXPECT_EQ(ArchitectureFromText("arm", 32), 32);
+}
+
+TEST(UninstallEntry, EstimatedSizeRoundsUpToKilobytes) {
+    const std::pair<uint64_t, long> rows[] = {
+        {0, 0}, {1, 1}, {1024, 1}, {1025, 2}, {5000000, 4883}, {uint64_t(1) << 52, 0xFFFFFFFFL}};
+    for (const auto& [bytes, kb] : rows) EXPECT_EQ(EstimatedSizeKb(bytes), kb) << bytes;
+    EXPECT_EQ(QuotedCommandPath(wxT("/opt/A B/Uninstall.exe")), wxT("\"/opt/A B/Uninstall.exe\""));
+}
+
+TEST(SetupIdentity, TestBuildsEndInAnOddDigit) {
+    const std::pair<const char*, bool> rows[] = {
+        {"8.1.0", false}, {"8.1.1", true}, {"8.1.2", false}, {"8.1.9", true},
+        {"8.1a", false},  {"9", true},     {"", false}};
+    for (const auto& [version, test] : rows) EXPECT_EQ(IsTestVersion(version), test) << version;
+}
+
+}  // namespace
