@@ -16,6 +16,9 @@
 #include "base/ptrlist.h"
 #include "base/threadlock.h"
 
+struct qvMSG;
+class qvRunFuncEvent;
+
 class qvApp : public wxApp {
 public:
     // A hook that sees raw messages before the main loop dispatches them. The customised main
@@ -23,7 +26,12 @@ public:
     class CustomMsgPreProcessor {
     public:
         virtual ~CustomMsgPreProcessor() = default;
+        // True when it handled the message; *result then tells whether the message is done with
+        // (false lets it be dispatched all the same).
+        virtual bool Process(qvMSG* msg, bool* result) = 0;
     };
+    // The main loop that offers raw messages to the pre-processors (framework/events.h).
+    class CustomizedMainLoop;
 
     qvApp();
     ~qvApp() override;
@@ -49,6 +57,15 @@ public:
     void SetLanguage(const wxString& code);
     bool UseJapaneseHelp() const;
 
+    // --- Event filtering, the run-on-main-thread event and the main loop (framework/events.cpp)
+    // Drops user input while input eaters live (framework/events.h).
+    int FilterEvent(wxEvent& event) override;
+    // Runs a CustomizedMainLoop as the application's main loop.
+    int MainLoop() override;
+    // The pre-processors; the list owns them once it is emptied with DeleteAll.
+    DynList<CustomMsgPreProcessor>& GetPreProcessors() { return preProcessors; }
+    void OnRunFunction(qvRunFuncEvent& event);
+
     // Whether this run started without a display server (no window can be shown).
     static bool IsHeadless() { return headless; }
     // The decision Initialize makes: true when neither DISPLAY nor WAYLAND_DISPLAY is set.
@@ -63,7 +80,9 @@ protected:
     wxVector<wxEvent*> keptEvents;
 
 private:
+    friend class EventEaterHelper;
     static bool headless;
+    wxDECLARE_EVENT_TABLE();
 };
 
 // The running application as the framework's class; null when there is none or it is not one.
