@@ -37,8 +37,17 @@ std::string FolderPart(const std::string& name) {
 
 std::string Utf8Of(const wxString& s) { return std::string(s.utf8_str().data()); }
 
+// The name with its ASCII letters in lower case: names that compare equal ignoring ASCII case
+// have the same key.
+std::string FoldedKey(const char* name, size_t length) {
+    std::string key(name, length);
+    for (char& c : key) c = Fold(c);
+    return key;
+}
+
 // One entry of the working index, as found by a walk.
 struct Entry {
+    size_t offset;  // of the entry's first byte in the index
     const char* name;
     size_t nameLength;
     uint8_t* fields;  // where address, size and flags are kept
@@ -64,22 +73,47 @@ void Walk(MemFile* index, F f) {
         const char* name = reinterpret_cast<const char*>(data + pos);
         size_t length = strnlen(name, size - pos);
         if (pos + length + 1 + kFieldsSize > size) break;
-        Entry e{name, length, data + pos + length + 1};
+        Entry e{pos, name, length, data + pos + length + 1};
         if (!f(e)) break;
         pos += length + 1 + kFieldsSize;
     }
 }
 
-void AppendEntry(MemFile* index, const char* name, size_t nameLength, const uint8_t* address,
-                 uint32_t size, uint32_t flags) {
+// The entry that starts at `offset` of a well-formed index.
+Entry EntryAt(MemFile* index, size_t offset) {
+    const char* name = reinterpret_cast<const char*>(index->data + offset);
+    const size_t length = std::strlen(name);
+    return Entry{offset, name, length, index->data + offset + length + 1};
+}
+
+// Appends an entry and returns its offset.
+size_t AppendEntry(MemFile* index, const char* name, size_t nameLength, const uint8_t* address,
+                   uint32_t size, uint32_t flags) {
     uint8_t fields[kFieldsSize];
     std::memcpy(fields, &address, sizeof address);
     std::memcpy(fields + sizeof(void*), &size, 4);
     std::memcpy(fields + sizeof(void*) + 4, &flags, 4);
-    index->SeekEnd();
+    const size_t offset = static_cast<size_t>(index->SeekEnd());
     index->Write(name, static_cast<uint32_t>(nameLength));
     index->Write("", 1);
     index->Write(fields, sizeof fields);
+    return offset;
+}
+
+// A copy of the working index in which each entry of that name (ASCII case ignored) is handed
+// to `matched`, which may append it in another form, instead of being copied as it is.
+template <class F>
+MemFile* CopyIndex(MemFile* index, const std::string& name, F matched) {
+    MemFile* copy = CreateMemFile();
+    Walk(index, [&](Entry& e) {
+        if (EqualNoCase(e.name, e.nameLength, name.data(), name.size())) {
+            matched(copy, e);
+        } else {
+            AppendEntry(copy, e.name, e.nameLength, e.Address(), e.Size(), e.Flags());
+        }
+        return true;
+    });
+    return copy;
 }
 
 }  // namespace
@@ -107,6 +141,7 @@ DataFileSys::DataFileSys(const void* table, size_t length) : indexFile(CreateMem
         // Stored bytes are never owned, whatever the stored flags say.
         AppendEntry(indexFile, name, nameLength, index + offset, size, kStored);
     }
+    IndexNames();
 }
 
 DataFileSys::~DataFileSys() {
@@ -117,20 +152,27 @@ DataFileSys::~DataFileSys() {
     indexFile->UnmapAndClose();
 }
 
-MemFile* DataFileSys::OpenEntry(const char* name) {
-    const size_t length = std::strlen(name);
-    MemFile* file = nullptr;
+void DataFileSys::IndexNames() {
+    firstEntry_.clear();
     Walk(indexFile, [&](Entry& e) {
-        if (!EqualNoCase(e.name, e.nameLength, name, length)) return true;
-        if (e.Flags() == kHeapCopy) {
-            file = CreateMemFileOver(e.Address(), e.Size());
-        } else {
-            // The stored table is read-only: a write first moves the file to a copy of its own.
-            file = CreateReadOnlyMemFileOver(e.Address(), e.Size());
-        }
-        return false;
+        // The first entry of a name is the one every lookup finds.
+        firstEntry_.emplace(FoldedKey(e.name, e.nameLength), e.offset);
+        return true;
     });
-    return file;
+}
+
+size_t DataFileSys::FindEntry(const std::string& name) const {
+    auto found = firstEntry_.find(FoldedKey(name.data(), name.size()));
+    return found == firstEntry_.end() ? std::string::npos : found->second;
+}
+
+MemFile* DataFileSys::OpenEntry(const std::string& name) {
+    const size_t offset = FindEntry(name);
+    if (offset == std::string::npos) return nullptr;
+    Entry e = EntryAt(indexFile, offset);
+    if (e.Flags() == kHeapCopy) return CreateMemFileOver(e.Address(), e.Size());
+    // The stored table is read-only: a write first moves the file to a copy of its own.
+    return CreateReadOnlyMemFileOver(e.Address(), e.Size());
 }
 
 OruFile* DataFileSys::Create(const wxString& name) {
@@ -139,24 +181,18 @@ OruFile* DataFileSys::Create(const wxString& name) {
 
 OruFile* DataFileSys::Open(const wxString& name) {
     AddToListFile(name);
-    return OpenEntry(Utf8Of(name).c_str());
+    return OpenEntry(Utf8Of(name));
 }
 
 OruFile* DataFileSys::OpenReadWrite(const wxString& name) {
     AddToListFile(name);
-    MemFile* file = OpenEntry(Utf8Of(name).c_str());
+    MemFile* file = OpenEntry(Utf8Of(name));
     if (!file) return Create(name);
     return new DataMemFile(file, this, name);
 }
 
 bool DataFileSys::FileExists(const wxString& name) {
-    const std::string key = Utf8Of(name);
-    bool found = false;
-    Walk(indexFile, [&](Entry& e) {
-        found = EqualNoCase(e.name, e.nameLength, key.data(), key.size());
-        return !found;
-    });
-    return found;
+    return FindEntry(Utf8Of(name)) != std::string::npos;
 }
 
 bool DataFileSys::DirExists(const wxString& name) {
@@ -197,38 +233,26 @@ int32_t DataFileSys::List(Utf8StringList& list, const char* path, int flags) {
     return static_cast<int32_t>(list.count - before);
 }
 
-bool DataFileSys::Delete(const wxString& name) {
-    const std::string key = Utf8Of(name);
-    MemFile* rebuilt = CreateMemFile();
-    Walk(indexFile, [&](Entry& e) {
-        if (EqualNoCase(e.name, e.nameLength, key.data(), key.size())) {
-            if (e.Flags() == kHeapCopy) std::free(e.Address());
-        } else {
-            AppendEntry(rebuilt, e.name, e.nameLength, e.Address(), e.Size(), e.Flags());
-        }
-        return true;
-    });
+void DataFileSys::ReplaceIndex(MemFile* rebuilt) {
     indexFile->UnmapAndClose();
     indexFile = rebuilt;
+    IndexNames();
+}
+
+bool DataFileSys::Delete(const wxString& name) {
+    ReplaceIndex(CopyIndex(indexFile, Utf8Of(name), [](MemFile*, const Entry& e) {
+        if (e.Flags() == kHeapCopy) std::free(e.Address());
+    }));
     return true;
 }
 
 bool DataFileSys::Rename(const wxString& oldName, const wxString& newName) {
-    const std::string from = Utf8Of(oldName);
     const std::string to = Utf8Of(newName);
     bool renamed = false;
-    MemFile* rebuilt = CreateMemFile();
-    Walk(indexFile, [&](Entry& e) {
-        if (EqualNoCase(e.name, e.nameLength, from.data(), from.size())) {
-            renamed = true;
-            AppendEntry(rebuilt, to.data(), to.size(), e.Address(), e.Size(), e.Flags());
-        } else {
-            AppendEntry(rebuilt, e.name, e.nameLength, e.Address(), e.Size(), e.Flags());
-        }
-        return true;
-    });
-    indexFile->UnmapAndClose();
-    indexFile = rebuilt;
+    ReplaceIndex(CopyIndex(indexFile, Utf8Of(oldName), [&](MemFile* rebuilt, const Entry& e) {
+        renamed = true;
+        AppendEntry(rebuilt, to.data(), to.size(), e.Address(), e.Size(), e.Flags());
+    }));
     return renamed;
 }
 
@@ -237,31 +261,28 @@ bool DataFileSys::MakeDirs(const wxString&) { return true; }
 bool DataFileSys::StoreEntry(const wxString& name, const void* bytes, int64_t size) {
     const std::string key = Utf8Of(name);
     const uint32_t n = static_cast<uint32_t>(size);
-    bool stored = false, found = false;
-    Walk(indexFile, [&](Entry& e) {
-        if (!EqualNoCase(e.name, e.nameLength, key.data(), key.size())) return true;
-        found = true;
+    const size_t offset = FindEntry(key);
+    if (offset != std::string::npos) {
+        Entry e = EntryAt(indexFile, offset);
         if (e.Address() == bytes) {
             // The file wrote into the entry's own copy: only its length changed.
             e.SetSize(n);
-            stored = true;
-            return false;
+            return true;
         }
-        uint8_t* copy = static_cast<uint8_t*>(std::malloc(n ? n : 1));
-        if (!copy) return false;
-        if (n) std::memcpy(copy, bytes, n);
+    }
+    uint8_t* copy = static_cast<uint8_t*>(std::malloc(n ? n : 1));
+    if (!copy) return false;
+    if (n) std::memcpy(copy, bytes, n);
+    if (offset != std::string::npos) {
+        Entry e = EntryAt(indexFile, offset);
         if (e.Flags() == kHeapCopy) std::free(e.Address());
         e.SetAddress(copy);
         e.SetSize(n);
         e.SetFlags(kHeapCopy);
-        stored = true;
-        return false;
-    });
-    if (found) return stored;
-    uint8_t* copy = static_cast<uint8_t*>(std::malloc(n ? n : 1));
-    if (!copy) return false;
-    if (n) std::memcpy(copy, bytes, n);
-    AppendEntry(indexFile, key.data(), key.size(), copy, n, kHeapCopy);
+        return true;
+    }
+    const size_t added = AppendEntry(indexFile, key.data(), key.size(), copy, n, kHeapCopy);
+    firstEntry_.emplace(FoldedKey(key.data(), key.size()), added);
     return true;
 }
 

@@ -6,6 +6,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
+#include <unordered_map>
 
 #include "base/filesys.h"
 #include "base/memfile.h"
@@ -44,7 +46,17 @@ public:
     MemFile* indexFile;
 
 private:
-    MemFile* OpenEntry(const char* name);
+    MemFile* OpenEntry(const std::string& name);
+    // Offset in indexFile of the first entry of that name (ASCII case ignored); npos when none.
+    size_t FindEntry(const std::string& name) const;
+    // Makes the lookup table anew from indexFile.
+    void IndexNames();
+    // Puts a rebuilt working index in the place of the current one.
+    void ReplaceIndex(MemFile* rebuilt);
+
+    // The first entry of every name, keyed by the name with its ASCII letters in lower case, so
+    // that a lookup costs the same in a table of ten thousand entries as in one of ten.
+    std::unordered_map<std::string, size_t> firstEntry_;
 };
 
 // The writable file of an entry: closing it stores its bytes into the table's working index.

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -359,4 +360,125 @@ TEST(SampleTable, LargestEntryCopiesToDiskFromItsStoredBytes) {
     std::string onDisk = ReadWholeFile(target);
     ASSERT_EQ(static_cast<int64_t>(onDisk.size()), largestSize);
     EXPECT_EQ(std::memcmp(onDisk.data(), stored, onDisk.size()), 0);
+}
+
+namespace {
+
+// The lookup as a walk of the whole working index: the first entry whose name equals the name
+// when ASCII letters are folded. The file system's own lookup must give exactly this.
+struct WalkedEntry {
+    const uint8_t* address = nullptr;
+    uint32_t size = 0;
+    bool found = false;
+};
+
+WalkedEntry WalkLookup(const DataFileSys& fs, const std::string& name) {
+    auto fold = [](std::string s) {
+        for (char& c : s) c = (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 0x20) : c;
+        return s;
+    };
+    const std::string key = fold(name);
+    const uint8_t* data = fs.indexFile->data;
+    const size_t size = static_cast<size_t>(fs.indexFile->size);
+    for (size_t pos = 0; data && pos < size;) {
+        const std::string entry(reinterpret_cast<const char*>(data + pos));
+        const uint8_t* fields = data + pos + entry.size() + 1;
+        pos += entry.size() + 1 + sizeof(void*) + 8;
+        if (fold(entry) != key) continue;
+        WalkedEntry e;
+        std::memcpy(&e.address, fields, sizeof e.address);
+        std::memcpy(&e.size, fields + sizeof(void*), 4);
+        e.found = true;
+        return e;
+    }
+    return {};
+}
+
+// Every lookup the file system answers agrees with the walk: existence, and for an opened entry
+// its bytes in place and its size.
+void ExpectLookupsAgreeWithTheWalk(DataFileSys& fs, const std::vector<std::string>& names) {
+    for (const std::string& name : names) {
+        SCOPED_TRACE(name);
+        const WalkedEntry walked = WalkLookup(fs, name);
+        const wxString wxName = wxString::FromUTF8(name.c_str());
+        EXPECT_EQ(fs.FileExists(wxName), walked.found);
+        OruFile* f = fs.Open(wxName);
+        ASSERT_EQ(f != nullptr, walked.found);
+        if (!f) continue;
+        MemFile* m = dynamic_cast<MemFile*>(f);
+        ASSERT_NE(m, nullptr);
+        EXPECT_EQ(m->data, walked.address);
+        EXPECT_EQ(m->size, static_cast<int64_t>(walked.size));
+        f->UnmapAndClose();
+    }
+}
+
+}  // namespace
+
+// A table that holds names differing only in ASCII case (the table builder refuses them, a table
+// made otherwise may have them): every lookup finds the first of them, as a walk of the index
+// does, also after entries are renamed onto a taken name, deleted, created and rewritten.
+TEST(DataFileSysTable, HashedLookupsFindTheSameFirstEntryAsAWalk) {
+    const std::string table = BuildTable({
+        {"Files\\App\\Read me.txt", "first"},
+        {"FILES\\APP\\READ ME.TXT", "second"},
+        {"files\\app\\read me.txt", "third"},
+        {"Files\\App\\Other.txt", "other"},
+        {"Files\\App\\other.TXT", "other two"},
+        {"Files\\Ä\\x.txt", "not ASCII"},
+        {"Files\\ä\\x.txt", "not ASCII either"},
+    });
+    DataFileSys fs(table.data(), table.size());
+    const std::vector<std::string> names = {
+        "Files\\App\\Read me.txt",  "files\\APP\\read ME.txt",
+        "FILES\\APP\\READ ME.TXT",  "Files\\App\\Other.txt",
+        "FILES\\APP\\OTHER.TXT",    "Files\\Ä\\x.txt",
+        "Files\\ä\\x.txt",          "Files\\App\\Missing.txt",
+        "Files\\App\\Read me.txt ", "",
+        "New\\Entry.bin",           "NEW\\ENTRY.BIN",
+    };
+    ExpectLookupsAgreeWithTheWalk(fs, names);
+    EXPECT_EQ(EntryText(fs, "files\\app\\READ ME.txt"), "first");
+    EXPECT_EQ(EntryText(fs, wxString::FromUTF8("Files\\ä\\x.txt")), "not ASCII either");
+
+    // Deleting removes every entry of the name; renaming onto a taken name puts the renamed
+    // entry where it stands, which may be before the other.
+    EXPECT_TRUE(fs.Rename("files\\app\\other.txt", "Files\\App\\Read Me.txt"));
+    ExpectLookupsAgreeWithTheWalk(fs, names);
+    EXPECT_TRUE(fs.Delete("Files\\App\\Read me.txt"));
+    ExpectLookupsAgreeWithTheWalk(fs, names);
+    EXPECT_FALSE(fs.FileExists("Files\\App\\Read me.txt"));
+
+    // A new entry is found; rewriting it by another case keeps one entry, found by both.
+    WriteEntry(fs, fs.Create("New\\Entry.bin"), "new");
+    ExpectLookupsAgreeWithTheWalk(fs, names);
+    WriteEntry(fs, fs.Create("NEW\\ENTRY.BIN"), "newer");
+    ExpectLookupsAgreeWithTheWalk(fs, names);
+    EXPECT_EQ(EntryText(fs, "new\\entry.bin"), "newer");
+    EXPECT_EQ(ListOf(fs, "New\\*.*", 4), V{"New\\Entry.bin"});
+}
+
+// Lookups do not walk the index: opening every entry of a large table takes about as long per
+// entry as in a small one (a walk per lookup would take minutes here).
+TEST(DataFileSysTable, LookupsInALargeTableStayFast) {
+    std::vector<std::pair<std::string, std::string>> entries;
+    const int kEntries = 60000;
+    for (int i = 0; i < kEntries; ++i) {
+        entries.push_back(
+            {"Files\\App\\data\\d" + std::to_string(i % 50) + "\\file" + std::to_string(i) + ".bin",
+             std::to_string(i)});
+    }
+    const std::string table = BuildTable(entries);
+    DataFileSys fs(table.data(), table.size());
+    const auto start = std::chrono::steady_clock::now();
+    int found = 0;
+    for (const auto& e : entries) {
+        OruFile* f = fs.Open(wxString::FromUTF8(e.first.c_str()).Upper());
+        if (f && f->GetSize() == static_cast<int64_t>(e.second.size())) ++found;
+        if (f) f->UnmapAndClose();
+    }
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_EQ(found, kEntries);
+    EXPECT_LT(seconds, 2.0);
 }
