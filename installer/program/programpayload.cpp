@@ -1,4 +1,6 @@
 // The product's copy steps, the folder steps they bring, and the architecture choice.
+#include <wx/log.h>
+
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -25,6 +27,23 @@ Answer g_install64Bit = Answer::Unknown;
 wxString FromUtf8(const Utf8String& text) { return wxString::FromUTF8(text.c_str()); }
 
 Utf8String ToUtf8(const wxString& text) { return Utf8String(text.utf8_str().data()); }
+
+// Whether a table name stays inside the folder it is installed into: a relative path whose
+// every folder and file name is a plain name. "..", ".", empty names, a leading separator and a
+// drive would put the file (and later its removal) somewhere else. "/" separates too, as the
+// names are read in Windows form.
+bool StaysInItsFolder(const wxString& name) {
+    if (name.empty() || name.Find(wxT(':')) != wxNOT_FOUND) return false;
+    size_t start = 0;
+    for (;;) {
+        const size_t end = name.find_first_of(wxT("\\/"), start);
+        const wxString part =
+            name.substr(start, end == wxString::npos ? wxString::npos : end - start);
+        if (part.empty() || part == wxT(".") || part == wxT("..")) return false;
+        if (end == wxString::npos) return true;
+        start = end + 1;
+    }
+}
 
 }  // namespace
 
@@ -92,6 +111,12 @@ bool InstallerProgramBase::AddPayloadCopySteps(const wxFileName& source, const w
 
     const wxString programName = GetProductString(2) + wxT(".exe");
     for (const wxString& name : names) {
+        if (!StaysInItsFolder(name)) {
+            wxLogError(wxT("The file '%s' of the program's file table names a place outside its ")
+                           wxT("folder; it is not installed."),
+                       name);
+            continue;
+        }
         const int cut = name.Find(wxT('\\'), true);
         const wxString folderPart = cut == wxNOT_FOUND ? wxString() : name.Left(cut);
         const wxString lastComponent = cut == wxNOT_FOUND ? name : name.Mid(cut + 1);

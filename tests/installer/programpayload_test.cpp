@@ -137,6 +137,49 @@ TEST_F(PayloadTest, ProgramIsRenamedAndFoldersGetOneStep) {
     EXPECT_EQ(other.GetNumberOfSteps(), 0);
 }
 
+// Table names that would lead out of the target folder are refused with an error; the others of
+// the same folder are installed as usual. Run for real, nothing lands outside the target.
+TEST_F(PayloadTest, NamesThatLeaveTheirFolderAreRefused) {
+    const std::string bad[] = {
+        "Files\\App\\..\\..\\..\\outside.txt",
+        "Files\\App\\Help\\..\\..\\..\\..\\outside2.txt",
+        "Files\\App\\a/../../../../outside3.txt",
+        "Files\\App\\..",
+        "Files\\App\\.\\dot.txt",
+        "Files\\App\\\\empty.txt",
+        "Files\\App\\C:outside4.txt",
+    };
+    std::vector<std::pair<std::string, std::string>> entries = {{"Files\\App\\a.txt", "a"}};
+    for (const std::string& name : bad) entries.push_back({name, "escaped"});
+    entries.push_back({"Files\\App\\Help\\b.txt", "b"});
+    const std::string table = BuildTable(entries);
+    Use(table);
+    program.SetDiskFileSys(CreateDiskFileSys());
+    LogCapture log;
+    const std::string target = scratch / "deep/down/T";
+    EXPECT_TRUE(program.AddPayloadCopySteps(wxFileName::DirName(wxT("Files\\App"), wxPATH_DOS),
+                                            wxFileName::DirName(target), true, 2));
+    EXPECT_EQ(Steps(), (std::vector<std::string>{
+                           "D " + target,
+                           "C Files\\App\\a.txt -> " + target + "/a.txt",
+                           "D " + target + "/Help",
+                           "C Files\\App\\Help\\b.txt -> " + target + "/Help/b.txt",
+                       }));
+    EXPECT_EQ(log.errors.size(), std::size(bad));
+    for (int i = 0; i < program.GetNumberOfSteps(); ++i) {
+        program.GetStep(i)->SetContext(0, nullptr, nullptr, program.GetPayloadFileSys(),
+                                       program.GetDiskFileSys());
+        EXPECT_TRUE(program.GetStep(i)->DoInstall());
+    }
+    const auto tree = SnapshotTree(scratch.path());
+    EXPECT_EQ(tree, (std::map<std::string, std::string>{{"deep/", ""},
+                                                        {"deep/down/", ""},
+                                                        {"deep/down/T/", ""},
+                                                        {"deep/down/T/a.txt", "a"},
+                                                        {"deep/down/T/Help/", ""},
+                                                        {"deep/down/T/Help/b.txt", "b"}}));
+}
+
 TEST_F(PayloadTest, FoldersInTheOrderTheTableFirstNamesThem) {
     Use(BuildTable({{"Files\\App\\Help\\a.html", "a"},
                     {"Files\\App\\x.txt", "x"},
