@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <unordered_set>
+#include <vector>
 
 PtrList::~PtrList() {
     std::free(items);
@@ -57,10 +59,18 @@ void PtrList::RemoveAt(uint32_t index) {
 }
 
 void PtrList::DeleteAll() {
+    // Each distinct element once, in the order of its first appearance, found in one pass: a
+    // pass per element would make emptying a list of many steps quadratic. Elements that the
+    // disposals add meanwhile are disposed of by the next round.
     while (count != 0) {
-        void* item = items[0];
-        Remove(item);
-        DeleteItem(item);
+        std::vector<void*> distinct;
+        std::unordered_set<void*> seen;
+        distinct.reserve(count);
+        for (uint32_t i = 0; i < count; ++i) {
+            if (seen.insert(items[i]).second) distinct.push_back(items[i]);
+        }
+        count = 0;
+        for (void* item : distinct) DeleteItem(item);
     }
 }
 

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
+#include <vector>
 
 #include "base/ptrlist.h"
 #include "base/strlist.h"
@@ -94,6 +96,36 @@ TEST(DynList, DeletesDuplicatesOnceAndOnlyWhenAsked) {
     plain.DeleteAll();
     EXPECT_EQ(deaths, 5);
     delete c;
+}
+
+// Emptying a long list (the steps of a large installation) disposes of every distinct element
+// once, in the order they first appear, without a pass over the list for each element.
+TEST(PtrList, DeleteAllOfALongListWithRepeats) {
+    struct Logged {
+        Logged(std::vector<int>* log, int id) : log_(log), id_(id) {}
+        virtual ~Logged() { log_->push_back(id_); }
+        std::vector<int>* log_;
+        int id_;
+    };
+    const int kElements = 200000;
+    std::vector<int> deaths;
+    DynList<Logged> list;
+    std::vector<Logged*> made;
+    for (int i = 0; i < kElements; ++i) made.push_back(new Logged(&deaths, i));
+    for (int i = 0; i < kElements; ++i) {
+        list.Add(made[i]);
+        if (i % 1000 == 999) list.Add(made[i - 500]);  // some elements stand twice
+    }
+    const uint32_t capacity = list.capacity;
+    const auto start = std::chrono::steady_clock::now();
+    list.DeleteAll();
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_EQ(list.count, 0u);
+    EXPECT_EQ(list.capacity, capacity);
+    ASSERT_EQ(deaths.size(), static_cast<size_t>(kElements));
+    for (int i = 0; i < kElements; ++i) ASSERT_EQ(deaths[i], i);
+    EXPECT_LT(seconds, 1.0);
 }
 
 TEST(Utf8StringList, GrowsAndOwnsElements) {
