@@ -59,7 +59,9 @@ void siStep::SetContext(int id, StepRecordFile* recordFile, wxConfigBase* config
 }
 
 wxString siStep::MakeStepKey(const wxString& key) const {
-    return wxString::Format(wxT("%s/%d/%s"), kStepsGroup, recordId, key);
+    wxString path(kStepsGroup);
+    path << wxT('/') << recordId << wxT('/') << key;
+    return path;
 }
 
 void siStep::WriteRecordString(const wxString& key, const wxString& text) {
@@ -80,9 +82,15 @@ void siStep::ReadRecordBool(const wxString& key, bool& value) {
 
 void siStep::WriteRecordHeader() {
     if (!IsRecorded()) return;
+    // The configuration stays in the step's group while its keys are written, instead of moving
+    // there and back for every key (a large installation writes thousands of entries).
+    wxConfigBase* c = record ? record->GetConfig() : nullptr;
+    const wxString previous = c ? c->GetPath() : wxString();
+    if (c) c->SetPath(wxString(kStepsGroup) << wxT('/') << recordId);
     WriteRecordString(wxT("StepType"), GetTypeName());
     if (updateFlag) WriteRecordBool(wxT("UpdateFlag"), true);
     WriteRecord();
+    if (c) c->SetPath(previous);
 }
 
 void siStep::ReadRecordHeader() {
