@@ -120,8 +120,24 @@ bool Win32DiskFileSys::MakeDirs(const wxString& name) {
 bool Win32DiskFileSys::CopyFrom(OruFile* source, const wxString& target, uint32_t bufferSize,
                                 void* buffer, std::atomic<int64_t>* done,
                                 std::atomic<int64_t>* totalOrCancel) {
-    bool ok = FileSys::CopyFrom(source, target, bufferSize, buffer, done, totalOrCancel);
     auto* disk = dynamic_cast<Win32DiskFile*>(source);
+    bool ok;
+    if (disk && !done && !totalOrCancel) {
+        // A file of the disk to the disk, with nobody counting: the host copies it in one go,
+        // without the program's buffer (a large program copied as the uninstaller).
+        ok = false;
+        const int64_t start = source->Tell();
+        const int64_t size = source->GetSize();
+        OruFile* out = Create(target);
+        auto* outDisk = dynamic_cast<Win32DiskFile*>(out);
+        if (outDisk && start >= 0 && size >= 0) {
+            const int64_t count = size > start ? size - start : 0;
+            ok = hostfile::CopyRange(disk->fileHandle, start, outDisk->fileHandle, count) == count;
+        }
+        if (out) out->UnmapAndClose();
+    } else {
+        ok = FileSys::CopyFrom(source, target, bufferSize, buffer, done, totalOrCancel);
+    }
     if (ok && disk && hostfile::IsExecutable(disk->fileHandle)) {
         hostfile::MakeExecutable(Native(target));
     }

@@ -180,6 +180,36 @@ uint32_t Write(int fd, const void* src, uint32_t count) {
     return done;
 }
 
+int64_t CopyRange(int from, int64_t fromOffset, int to, int64_t count) {
+    int64_t done = 0;
+    bool kernelCopy = true;
+    while (done < count) {
+        const int64_t left = count - done;
+        const size_t chunk = static_cast<size_t>(std::min<int64_t>(left, int64_t(1) << 30));
+        if (kernelCopy) {
+            loff_t in = static_cast<loff_t>(fromOffset + done);
+            const ssize_t n = copy_file_range(from, &in, to, nullptr, chunk, 0);
+            if (n > 0) {
+                done += n;
+                continue;
+            }
+            if (n == 0) break;  // the end of `from`
+            if (errno == EINTR) continue;
+            // Not between these files (another file system, a kernel without it): the loop.
+            if (errno != EXDEV && errno != ENOSYS && errno != EINVAL && errno != EOPNOTSUPP) break;
+            kernelCopy = false;
+        }
+        char buffer[64 * 1024];
+        const ssize_t got = pread(from, buffer, std::min(chunk, sizeof buffer),
+                                  static_cast<off_t>(fromOffset + done));
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) break;
+        if (Write(to, buffer, static_cast<uint32_t>(got)) != static_cast<uint32_t>(got)) break;
+        done += got;
+    }
+    return done;
+}
+
 int64_t Seek(int fd, int64_t offset, int origin) {
     int whence;
     switch (origin) {
