@@ -5,6 +5,7 @@
 #include <wx/log.h>
 #include <wx/utils.h>
 
+#include "base/filesys.h"
 #include "framework/translation.h"
 #include "installer/enginehost.h"
 #include "installer/installercmn.h"
@@ -20,11 +21,14 @@ wxString Quoted(const wxString& path) { return wxString::Format(wxT("\"%s\""), p
 // Copies `source` over `target` and checks the result: whatever stood at the target before is
 // removed first, and a copy that failed leaves nothing behind, so that a stale or planted file
 // is never taken for the copy.
-bool CheckedCopy(const wxString& source, const wxString& target) {
+bool CheckedCopy(FileSys* disk, const wxString& source, const wxString& target) {
     wxLogNull quiet;
     if (wxFileExists(target) && !wxRemoveFile(target)) return false;
     if (wxFileExists(target)) return false;
-    if (wxCopyFile(source, target, false) && wxFileExists(target)) return true;
+    // The disk file system copies a program whole through the kernel and keeps it executable.
+    const bool copied = disk ? disk->Copy(source, target, 65536, nullptr, nullptr, nullptr)
+                             : wxCopyFile(source, target, false);
+    if (copied && wxFileExists(target)) return true;
     wxRemoveFile(target);
     return false;
 }
@@ -45,7 +49,7 @@ wxString InstallerProgramBase::PrepareUninstallerCopy(const wxString& copyName) 
     if (GetRunMode() == kRunModeUninstall && IsSilent())
         target.SetName(target.GetName() + wxT("-s"));
     if (target.SameAs(source)) return target.GetFullPath();
-    if (!CheckedCopy(source.GetFullPath(), target.GetFullPath())) {
+    if (!CheckedCopy(diskFileSys, source.GetFullPath(), target.GetFullPath())) {
         wxLogError(wxT("Could not copy '%s' to '%s'."), source.GetFullPath(), target.GetFullPath());
         return wxString();
     }
@@ -75,7 +79,7 @@ bool InstallerProgramBase::DoPrepareUpdateOrUninstall(bool forUpdate) {
     const wxFileName tempRecord = GetTempRecordPath();
     // Replaying a stale record left in the temporary folder would undo another installation.
     if (!tempRecord.IsOk() || tempRecord.GetPath().empty() ||
-        !CheckedCopy(record.GetFullPath(), tempRecord.GetFullPath())) {
+        !CheckedCopy(diskFileSys, record.GetFullPath(), tempRecord.GetFullPath())) {
         wxLogError(wxT("Could not copy '%s' to '%s'."), record.GetFullPath(),
                    tempRecord.GetFullPath());
         return false;
