@@ -118,7 +118,8 @@ for (( r = 1; r <= rounds; r++ )); do
   echo "   round $r: install ${install_ms[-1]} ms, cp -a ${cp_ms[-1]} ms," \
        "uninstall ${uninstall_ms[-1]} ms, rm -rf ${rm_ms[-1]} ms"
 done
-rm -rf "$host" "$work/copy"
+# The work folder holds gigabytes; only the built setup (build/bench/) stays.
+rm -rf "$work"
 
 mi=$(median "${install_ms[@]}"); mc=$(median "${cp_ms[@]}")
 mu=$(median "${uninstall_ms[@]}"); mr=$(median "${rm_ms[@]}")

@@ -109,3 +109,25 @@ TEST_F(SetupE2E, CopyOfTheUninstallerThatCantBeMadeIsNotRun) {
 
 }  // namespace
 }  // namespace e2e
+
+namespace e2e {
+namespace {
+
+TEST_F(SetupE2E, RelativeInstallationFolderIsTakenBelowTheCurrentFolder) {
+    // The record names absolute paths, so the uninstaller, which works from the temporary folder,
+    // finds every file again.
+    ASSERT_EQ(SilentInstall({"--installdir", "Relative/Product"}).exitCode, 255);
+    const std::string folder = scratch + "/Relative/Product";
+    ASSERT_TRUE(hosttest::PathExists(folder + "/Uninstall.log"));
+    std::string value;
+    RegText(RegKey::HKCU, "Software\\Corvanel\\" + kProduct, "InstallationDir", &value,
+            RegKey::WOW64ViewMode_Default);
+    EXPECT_EQ(value, folder);
+    ASSERT_EQ(Run(folder + "/Uninstall.exe", {"--silent"}).exitCode, 255);
+    ASSERT_TRUE(WaitForHostProcesses());
+    EXPECT_FALSE(hosttest::PathExists(folder));
+    EXPECT_FALSE(KeyExists(RegKey::HKCU, kUninstallKey + kProduct));
+}
+
+}  // namespace
+}  // namespace e2e
