@@ -111,13 +111,17 @@ protected:
     int recordId = 0;
 };
 
-// The common base of the two file-copy kinds.
+// The common base of the two file-copy kinds. Both record only the file they created
+// ("strTarget"), describe themselves by it, and are undone by deleting it.
 class qviCopyStepBase : public siStep {
 public:
     bool DoInstall() override { return OnInstall(); }
     bool Uninstall() override { return OnUninstall(); }
     virtual bool OnInstall() = 0;
-    virtual bool OnUninstall() = 0;
+    virtual bool OnUninstall();
+    void ReadRecord() override;
+    void WriteRecord() override;
+    wxString GetDescription(wxWindow* window) override;
 
     const wxFileName& GetSource() const { return source; }
     const wxFileName& GetTarget() const { return target; }

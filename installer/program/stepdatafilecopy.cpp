@@ -1,4 +1,4 @@
-// The data-file copy step, and the copy and undo that both copy kinds share.
+// The data-file copy step, and the copy, record and undo that both copy kinds share.
 #include "installer/program/stepdatafilecopy.h"
 
 #include <wx/filefn.h>
@@ -112,19 +112,17 @@ bool siDataFileCopyStep::OnInstall() {
     return true;
 }
 
-bool siDataFileCopyStep::OnUninstall() { return RemoveCopiedFile(target); }
+bool qviCopyStepBase::OnUninstall() { return RemoveCopiedFile(target); }
 
-void siDataFileCopyStep::WriteRecord() {
-    WriteRecordString(wxT("strTarget"), target.GetFullPath());
-}
+void qviCopyStepBase::WriteRecord() { WriteRecordString(wxT("strTarget"), target.GetFullPath()); }
 
-void siDataFileCopyStep::ReadRecord() {
+void qviCopyStepBase::ReadRecord() {
     wxString path;
     ReadRecordString(wxT("strTarget"), path);
     target.Assign(path);
 }
 
-wxString siDataFileCopyStep::GetDescription(wxWindow* window) {
+wxString qviCopyStepBase::GetDescription(wxWindow* window) {
     return enginehost::ShortenPathToFit(target, window,
                                         enginehost::Translate(wxT("Installing file '%s'")));
 }

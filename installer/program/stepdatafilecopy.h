@@ -16,12 +16,8 @@ public:
 
     siStep* CreateNew() override { return new siDataFileCopyStep(); }
     bool OnInstall() override;
-    bool OnUninstall() override;
-    void ReadRecord() override;
-    void WriteRecord() override;
     wxString GetTypeName() override { return wxT("DataFileCopy"); }
     int GetTypeId() override { return kStepDataFileCopy; }
-    wxString GetDescription(wxWindow* window) override;
 };
 
 // The exit code of the process when the user aborts after a failed copy.

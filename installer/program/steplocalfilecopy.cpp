@@ -39,20 +39,3 @@ bool siLocalFileCopyStep::OnInstall() {
     }
     return true;
 }
-
-bool siLocalFileCopyStep::OnUninstall() { return RemoveCopiedFile(target); }
-
-void siLocalFileCopyStep::WriteRecord() {
-    WriteRecordString(wxT("strTarget"), target.GetFullPath());
-}
-
-void siLocalFileCopyStep::ReadRecord() {
-    wxString path;
-    ReadRecordString(wxT("strTarget"), path);
-    target.Assign(path);
-}
-
-wxString siLocalFileCopyStep::GetDescription(wxWindow* window) {
-    return enginehost::ShortenPathToFit(target, window,
-                                        enginehost::Translate(wxT("Installing file '%s'")));
-}

@@ -12,10 +12,6 @@ public:
 
     siStep* CreateNew() override { return new siLocalFileCopyStep(); }
     bool OnInstall() override;
-    bool OnUninstall() override;
-    void ReadRecord() override;
-    void WriteRecord() override;
     wxString GetTypeName() override { return wxT("LocalFileCopy"); }
     int GetTypeId() override { return kStepLocalFileCopy; }
-    wxString GetDescription(wxWindow* window) override;
 };
