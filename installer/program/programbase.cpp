@@ -99,6 +99,24 @@ void siStep::ReadRecordHeader() {
     ReadRecord();
 }
 
+bool IsUndoablePath(const wxFileName& path, const wxFileName& inside) {
+    if (!path.IsOk() || !path.IsAbsolute()) return false;
+    const wxArrayString dirs = path.GetDirs();
+    for (const wxString& dir : dirs) {
+        if (dir.empty() || dir == wxT(".") || dir == wxT("..")) return false;
+    }
+    const wxString name = path.GetFullName();
+    if (name == wxT(".") || name == wxT("..")) return false;
+    if (!inside.IsOk() || inside.GetPath().empty()) return true;
+    if (path.GetVolume() != inside.GetVolume()) return false;
+    const wxArrayString outer = inside.GetDirs();
+    if (outer.GetCount() > dirs.GetCount()) return false;
+    for (size_t i = 0; i < outer.GetCount(); ++i) {
+        if (outer[i] != dirs[i]) return false;
+    }
+    return true;
+}
+
 // ---------------------------------------------------------------------------------------------
 // StepRecordFile
 

@@ -315,6 +315,12 @@ InstallerProgramBase* GetInstallerProgram();
 wxString GetSetupShortName();
 void SetSetupShortName(const wxString& name);
 
+// Whether a path read back from a record names a place that an undo may touch: an absolute path
+// without "." or ".." among its names, and, when `inside` is a folder (not empty), one below it.
+// A record is a file in the installation folder; a damaged or planted one must not make the
+// uninstaller delete files elsewhere.
+bool IsUndoablePath(const wxFileName& path, const wxFileName& inside = wxFileName());
+
 // Adds one folder step for the folder unless an earlier step already stands for the same path.
 void EnsureCreateDirStep(const wxFileName& folder);
 // Forgets which folders have a step (a new run in the same process, tests).

@@ -49,6 +49,16 @@ void siCreateShortcutStep::ReadRecord() {
     folder.Assign(folderPath);
     program.Assign(programPath);
     name = shortcutName;
+    // The entry names one shortcut file in one folder; a name that holds a folder, or a folder
+    // that climbs with "..", would name some other file.
+    const bool plainName =
+        name.find_first_of(wxT("/\\")) == wxString::npos && name != wxT(".") && name != wxT("..");
+    if (!name.empty() && (!plainName || !IsUndoablePath(folder))) {
+        wxLogWarning(wxT("The uninstall record names the shortcut '%s' in '%s', which is no ")
+                         wxT("shortcut of this installation; it is left in place."),
+                     name, folderPath);
+        name.clear();
+    }
 }
 
 wxString siCreateShortcutStep::GetDescription(wxWindow* window) {

@@ -120,6 +120,15 @@ void qviCopyStepBase::ReadRecord() {
     wxString path;
     ReadRecordString(wxT("strTarget"), path);
     target.Assign(path);
+    // Copies go into the installation folder only; an entry naming another place is not ours.
+    const InstallerProgramBase* program = GetInstallerProgram();
+    const wxFileName folder = program ? program->GetInstallFolder() : wxFileName();
+    if (!path.empty() && !IsUndoablePath(target, folder)) {
+        wxLogWarning(wxT("The uninstall record names '%s', which lies outside the installation; ")
+                         wxT("it is left in place."),
+                     path);
+        target.Clear();
+    }
 }
 
 wxString qviCopyStepBase::GetDescription(wxWindow* window) {

@@ -251,4 +251,54 @@ TEST_F(RecordTest, OpenDropsTheConstructionTimeRecord) {
     EXPECT_EQ(ReadWholeFile(copy), "[Globals]\nStepCount=1\n");
 }
 
+// A record is a file in the installation folder that anyone who can write there can change. Its
+// entries undo only what lies where the installation put it: copies inside the installation
+// folder, shortcut files by their plain name, folders without "..". Entries naming other places
+// are left alone with a warning; the installation's own files still go.
+TEST_F(RecordTest, UndoingARecordTouchesNothingOutsideWhatItInstalled) {
+    const std::string app = dir / "App";
+    WriteWholeFile(app + "/in.txt", "ours");
+    WriteWholeFile(app + "/Help/page.html", "ours too");
+    WriteWholeFile(app + "/Tessaline.desktop", "our shortcut");
+    WriteWholeFile(dir / "outside.txt", "the user's");
+    WriteWholeFile(dir / "outside2.txt", "the user's");
+    WriteWholeFile(dir / "outside.desktop", "the user's shortcut");
+    WriteWholeFile(dir / "x2.desktop", "another shortcut");
+    fs::create_directories(dir / "empty");
+    const std::string entries[] = {
+        "StepType=CreateDirectory\nstrPath=" + app + "/../empty",
+        "StepType=CreateDirectory\nstrPath=relative",
+        "StepType=CreateDirectory\nstrPath=" + app + "/Help",
+        "StepType=DataFileCopy\nstrTarget=" + app + "/../outside.txt",
+        "StepType=LocalFileCopy\nstrTarget=" + dir / "outside2.txt",
+        "StepType=DataFileCopy\nstrTarget=relative.txt",
+        "StepType=DataFileCopy\nstrTarget=" + app + "/in.txt",
+        "StepType=DataFileCopy\nstrTarget=" + app + "/Help/page.html",
+        "StepType=CreateShortcut\nstrShortcutPath=" + app + "/\nstrShortcutName=../outside",
+        "StepType=CreateShortcut\nstrShortcutPath=" + app + "/Help/../../\nstrShortcutName=x2",
+        "StepType=CreateShortcut\nstrShortcutPath=" + app + "/\nstrShortcutName=Tessaline",
+    };
+    std::string text = "[Globals]\nStepCount=" + std::to_string(std::size(entries)) + "\n";
+    for (size_t i = 0; i < std::size(entries); ++i)
+        text += "[Uninstall/Steps/" + std::to_string(i + 1) + "]\n" + entries[i] + "\n";
+
+    GetCreatedFolders().Clear();
+    program.SetInstallFolder(wxFileName::DirName(app));
+    ASSERT_EQ(Rebuild(text), static_cast<int>(std::size(entries)));
+    for (int i = program.GetNumberOfSteps() - 1; i >= 0; --i) program.GetStep(i)->Uninstall();
+    DeleteCreatedDirs();
+
+    EXPECT_FALSE(fs::exists(app + "/in.txt"));
+    EXPECT_FALSE(fs::exists(app + "/Help"));
+    EXPECT_FALSE(fs::exists(app + "/Tessaline.desktop"));
+    EXPECT_EQ(ReadWholeFile(dir / "outside.txt"), "the user's");
+    EXPECT_EQ(ReadWholeFile(dir / "outside2.txt"), "the user's");
+    EXPECT_EQ(ReadWholeFile(dir / "outside.desktop"), "the user's shortcut");
+    EXPECT_EQ(ReadWholeFile(dir / "x2.desktop"), "another shortcut");
+    EXPECT_TRUE(fs::is_directory(dir / "empty"));
+    EXPECT_EQ(log.all.size(), 7u);  // one warning for each entry left alone
+    EXPECT_TRUE(log.errors.empty());
+    program.SetInstallFolder(wxFileName());
+}
+
 }  // namespace
