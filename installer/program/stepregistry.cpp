@@ -11,7 +11,10 @@ bool siRegistryMakeKeyStep::DoInstall() {
 }
 
 bool siRegistryMakeKeyStep::Uninstall() {
-    if (config) config->DeleteGroup(path);
+    // A path without a group name stands for the configuration's root: deleting "its group"
+    // would delete every setting of the product. Only a damaged record holds such a step.
+    const bool namesAGroup = path.find_first_not_of(wxT("/")) != wxString::npos;
+    if (config && namesAGroup) config->DeleteGroup(path);
     return true;
 }
 

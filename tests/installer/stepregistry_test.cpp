@@ -215,3 +215,38 @@ TEST_F(MachineValueTest, UndoDeletesTheMachineWideValueNotTheUsers) {
 }
 
 }  // namespace
+
+namespace {
+
+class MakeKeyOnTheRegistryTest : public TempHostTest {};
+
+// A make-key entry without a path (a damaged record: no installation writes one) names no group;
+// undoing it must not delete the product's whole settings key, which the empty path stands for.
+TEST_F(MakeKeyOnTheRegistryTest, AnEntryWithoutAPathDeletesNoSettings) {
+    LogCapture log;
+    TestProgram program;
+    program.CreatePrototypes();
+    program.SetConfig(CreateConfig(wxT("Tessaline Amber 8"), false));
+    ASSERT_TRUE(program.GetConfig()->Write(wxT("/Language"), wxT("de")));
+    ASSERT_TRUE(program.GetConfig()->Write(wxT("/Made/A"), wxT("1")));
+    for (const char* entry : {"", "strPath=\n", "strPath=/\n", "strPath=//\n", "strPath=..\n",
+                              "strPath=/..\n", "strPath=/Made/..\n", "strPath=/Made/../..\n"}) {
+        SCOPED_TRACE(entry);
+        const std::string path = scratch / "make.log";
+        WriteWholeFile(path, std::string("[Globals]\nStepCount=1\n[Uninstall/Steps/1]\n"
+                                         "StepType=RegistryMakeKey\n") +
+                                 entry);
+        auto* holder = new StepRecordFile();
+        holder->Open(wxFileName(path));
+        program.SetRecordFile(holder);
+        ASSERT_EQ(program.RebuildStepsFromRecord(), 1);
+        siStep* step = program.GetStep(program.GetNumberOfSteps() - 1);
+        EXPECT_TRUE(step->Uninstall());
+        wxString language;
+        EXPECT_TRUE(program.GetConfig()->Read(wxT("/Language"), &language));
+        EXPECT_EQ(language, wxT("de"));
+        EXPECT_TRUE(program.GetConfig()->HasEntry(wxT("/Made/A")));
+    }
+}
+
+}  // namespace
