@@ -229,13 +229,15 @@ void RegKey::LogSysError(const wxString& message) const {
 // ---------------------------------------------------------------------------------------------
 // Opening
 
-bool RegKey::Exists() const {
+long RegKey::Lookup() const {
     std::vector<std::string> names;
-    if (!ResolveNames(m_root, m_path, m_view, names)) return false;
+    if (!ResolveNames(m_root, m_path, m_view, names)) return winhost::kRegBadKey;
     return winhost::RegReadHive(kStdKeys[m_root].hive, [&](const RegNode& root) {
-               return winhost::FindRegNode(root, names) ? winhost::kRegOk : winhost::kRegNotFound;
-           }) == winhost::kRegOk;
+        return winhost::FindRegNode(root, names) ? winhost::kRegOk : winhost::kRegNotFound;
+    });
 }
+
+bool RegKey::Exists() const { return Lookup() == winhost::kRegOk; }
 
 bool RegKey::OpenQuiet(AccessMode mode) const {
     if (m_opened && mode <= m_mode) return true;
@@ -733,11 +735,17 @@ bool RegKey::IsProtected() const {
 
 bool RegKey::DeleteSelf() {
     // A missing key is already deleted. (A key that exists but can't be written is not: that
-    // is reported below, instead of passing for deleted.)
-    if (!Exists()) {
+    // is reported below, instead of passing for deleted; nor is one whose hive can't be read.)
+    const long found = Lookup();
+    if (found == winhost::kRegNotFound || found == winhost::kRegBadKey) {
         m_opened = false;
         m_lastError = winhost::kRegOk;
         return true;
+    }
+    if (found != winhost::kRegOk) {
+        m_lastError = found;
+        LogSysError(wxString::Format(_("Can't delete key '%s'"), GetName()));
+        return false;
     }
     if (IsProtected()) {
         wxLogError(_("Registry key '%s' is needed for normal system operation,\ndeleting it will "

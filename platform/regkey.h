@@ -133,6 +133,8 @@ public:
     bool GetNextKey(wxString& name, long& index) const;
 
 private:
+    // kRegOk when the key is there, kRegNotFound when it isn't, else why the hive can't tell.
+    long Lookup() const;
     bool OpenQuiet(AccessMode mode) const;
     bool IsProtected() const;
     bool SetData(const wxString& name, int type, const std::string& data);

@@ -491,6 +491,10 @@ TEST_F(RegKeyTest, HiveIsReadableTextAndDamageIsNotOverwritten) {
     EXPECT_FALSE(key.SetValue("Other", "x"));
     EXPECT_FALSE(key.Exists());
     EXPECT_TRUE(TakeLog().Contains("is damaged at line"));
+    // A key in a hive that can't be read is not deleted, and does not pass for deleted.
+    EXPECT_FALSE(key.DeleteSelf());
+    EXPECT_TRUE(
+        TakeLog().Contains("Can't delete key 'HKCU\\Software\\Corvanel\\Tessaline Amber 8'"));
     EXPECT_EQ(ReadFile(HivePath("HKCU.reg")), damaged);
 }
 
