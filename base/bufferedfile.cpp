@@ -24,24 +24,7 @@ int64_t BufferedFile::Tell() { return position; }
 int64_t BufferedFile::GetSize() { return size; }
 
 int64_t BufferedFile::Seek(int64_t offset, int origin) {
-    int64_t target;
-    switch (origin) {
-        case kFromStart:
-            target = offset;
-            break;
-        case kFromCurrent:
-            target = position + offset;
-            break;
-        case kFromEnd:
-            target = size + offset;
-            break;
-        default:
-            target = 0;
-            break;
-    }
-    if (target < 0) target = 0;
-    if (target > size) target = size;
-    position = target;
+    position = ClampedSeekTarget(offset, origin, position, size, 0);
     return position;
 }
 

@@ -102,24 +102,7 @@ bool MemFile::Truncate() {
 }
 
 int64_t MemFile::Seek(int64_t offset, int origin) {
-    int64_t target;
-    switch (origin) {
-        case kFromStart:
-            target = offset;
-            break;
-        case kFromCurrent:
-            target = position + offset;
-            break;
-        case kFromEnd:
-            target = size + offset;
-            break;
-        default:
-            target = position;
-            break;
-    }
-    if (target < 0) target = 0;
-    if (target > size) target = size;
-    position = target;
+    position = ClampedSeekTarget(offset, origin, position, size, position);
     return position;
 }
 

@@ -10,6 +10,28 @@ bool IsLineEnd(uint8_t c) { return c == '\n' || c == '\r'; }
 
 }  // namespace
 
+int64_t ClampedSeekTarget(int64_t offset, int origin, int64_t position, int64_t size,
+                          int64_t otherOrigin) {
+    int64_t target;
+    switch (origin) {
+        case OruFile::kFromStart:
+            target = offset;
+            break;
+        case OruFile::kFromCurrent:
+            target = position + offset;
+            break;
+        case OruFile::kFromEnd:
+            target = size + offset;
+            break;
+        default:
+            target = otherOrigin;
+            break;
+    }
+    if (target < 0) target = 0;
+    if (target > size) target = size;
+    return target;
+}
+
 int64_t OruFile::GetSize() {
     FilePositionSaver back(this);
     return SeekEnd();

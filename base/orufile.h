@@ -2,9 +2,9 @@
 // text helpers built on the virtual operations.
 #pragma once
 
-#include <cstdint>
-
 #include <wx/string.h>
+
+#include <cstdint>
 
 #include "base/strlist.h"
 #include "base/utf8string.h"
@@ -63,6 +63,11 @@ public:
     int32_t mapCount = 0;
     void* mappedView = nullptr;
 };
+
+// Where a seek of a file with a known size lands: `offset` from the start, the current position
+// or the end (origin 0, 1, 2; any other origin goes to `otherOrigin`), kept within 0 ... size.
+int64_t ClampedSeekTarget(int64_t offset, int origin, int64_t position, int64_t size,
+                          int64_t otherOrigin);
 
 // Puts a file back at the position it had when this object was made.
 class FilePositionSaver {

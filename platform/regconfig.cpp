@@ -245,40 +245,30 @@ bool RegConfig::DoReadBinary(const wxString& key, wxMemoryBuffer* value) const {
 // ---------------------------------------------------------------------------------------------
 // Writing
 
-bool RegConfig::DoWriteString(const wxString& key, const wxString& value) {
+template <typename Writer>
+bool RegConfig::WriteValue(const wxString& key, Writer write) {
     wxConfigPathChanger path(this, key);
     if (IsImmutable(path.Name())) {
         wxLogError(wxT("Can't change immutable entry '%s'."), path.Name());
         return false;
     }
-    return LocalKey().SetValue(path.Name(), value);
+    return write(LocalKey(), path.Name());
+}
+
+bool RegConfig::DoWriteString(const wxString& key, const wxString& value) {
+    return WriteValue(key, [&](RegKey& k, const wxString& n) { return k.SetValue(n, value); });
 }
 
 bool RegConfig::DoWriteLong(const wxString& key, long value) {
-    wxConfigPathChanger path(this, key);
-    if (IsImmutable(path.Name())) {
-        wxLogError(wxT("Can't change immutable entry '%s'."), path.Name());
-        return false;
-    }
-    return LocalKey().SetValue(path.Name(), value);
+    return WriteValue(key, [&](RegKey& k, const wxString& n) { return k.SetValue(n, value); });
 }
 
 bool RegConfig::DoWriteLongLong(const wxString& key, wxLongLong_t value) {
-    wxConfigPathChanger path(this, key);
-    if (IsImmutable(path.Name())) {
-        wxLogError(wxT("Can't change immutable entry '%s'."), path.Name());
-        return false;
-    }
-    return LocalKey().SetValue64(path.Name(), value);
+    return WriteValue(key, [&](RegKey& k, const wxString& n) { return k.SetValue64(n, value); });
 }
 
 bool RegConfig::DoWriteBinary(const wxString& key, const wxMemoryBuffer& value) {
-    wxConfigPathChanger path(this, key);
-    if (IsImmutable(path.Name())) {
-        wxLogError(wxT("Can't change immutable entry '%s'."), path.Name());
-        return false;
-    }
-    return LocalKey().SetValue(path.Name(), value);
+    return WriteValue(key, [&](RegKey& k, const wxString& n) { return k.SetValue(n, value); });
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -73,6 +73,9 @@ protected:
 private:
     template <typename T, typename Query>
     bool ReadValue(const wxString& key, T* value, Query query) const;
+    // Writes through `write` (the local key, the value's name) unless the entry is immutable.
+    template <typename Writer>
+    bool WriteValue(const wxString& key, Writer write);
     bool GetNextItem(wxString& name, long& index, bool groups) const;
     bool LocalExists() const { return m_keyLocal.Exists(); }
 };

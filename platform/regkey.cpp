@@ -123,6 +123,16 @@ uint64_t ReadNumber(const std::string& data, bool bigEndian) {
     return v;
 }
 
+// A DWORD value in either byte order, and its number as a signed 32-bit value.
+bool IsDword(int type, const std::string& data) {
+    return (type == winhost::kRegDword || type == winhost::kRegDwordBigEndian) && data.size() == 4;
+}
+
+long DwordOf(int type, const std::string& data) {
+    return static_cast<int32_t>(
+        static_cast<uint32_t>(ReadNumber(data, type == winhost::kRegDwordBigEndian)));
+}
+
 // The names of a key as stored, through its view; false for a name that can't be a key.
 bool ResolveNames(RegKey::StdKey root, const wxString& path, RegKey::WOW64ViewMode view,
                   std::vector<std::string>& names) {
@@ -334,23 +344,18 @@ bool RegKey::HasValue(const wxString& name) const {
     return ReadValue(name, &type, &data);
 }
 
-bool RegKey::HasValues() const {
-    if (!OpenQuiet(Read)) return false;
-    std::vector<std::string> names;
-    ResolveNames(m_root, m_path, m_view, names);
-    return winhost::RegReadHive(kStdKeys[m_root].hive, [&](const RegNode& root) {
-               const RegNode* node = winhost::FindRegNode(root, names);
-               return node && !node->values.empty() ? winhost::kRegOk : winhost::kRegNotFound;
-           }) == winhost::kRegOk;
-}
+bool RegKey::HasValues() const { return HasAny(false); }
 
-bool RegKey::HasSubKeys() const {
+bool RegKey::HasSubKeys() const { return HasAny(true); }
+
+bool RegKey::HasAny(bool keys) const {
     if (!OpenQuiet(Read)) return false;
     std::vector<std::string> names;
     ResolveNames(m_root, m_path, m_view, names);
     return winhost::RegReadHive(kStdKeys[m_root].hive, [&](const RegNode& root) {
                const RegNode* node = winhost::FindRegNode(root, names);
-               return node && !node->subkeys.empty() ? winhost::kRegOk : winhost::kRegNotFound;
+               const bool any = node && !(keys ? node->subkeys.empty() : node->values.empty());
+               return any ? winhost::kRegOk : winhost::kRegNotFound;
            }) == winhost::kRegOk;
 }
 
@@ -403,6 +408,18 @@ bool RegKey::ReadValue(const wxString& name, int* type, std::string* data) const
     return m_lastError == winhost::kRegOk;
 }
 
+bool RegKey::ReadForQuery(const wxString& name, int* type, std::string* data) const {
+    if (const_cast<RegKey*>(this)->Open(Read) && ReadValue(name, type, data)) return true;
+    LogSysError(wxString::Format(_("Can't read value of '%s'"), FullValueName(*this, name)));
+    return false;
+}
+
+bool RegKey::WrongType(const wxString& format, const wxString& name, int type) const {
+    wxLogError(format, FullValueName(*this, name), TypeName(type));
+    m_lastError = winhost::kRegWrongType;
+    return false;
+}
+
 bool RegKey::SetData(const wxString& name, int type, const std::string& data) {
     if (Open(Write)) {
         std::vector<std::string> names;
@@ -437,20 +454,11 @@ bool RegKey::SetValue(const wxString& name, long value) {
 bool RegKey::QueryValue(const wxString& name, long* value) const {
     int type = 0;
     std::string data;
-    if (const_cast<RegKey*>(this)->Open(Read) && ReadValue(name, &type, &data)) {
-        if ((type == winhost::kRegDword || type == winhost::kRegDwordBigEndian) &&
-            data.size() == 4) {
-            *value = static_cast<int32_t>(
-                static_cast<uint32_t>(ReadNumber(data, type == winhost::kRegDwordBigEndian)));
-            return true;
-        }
-        wxLogError(_("Registry value \"%s\" is not numeric (but of type %s)"),
-                   FullValueName(*this, name), TypeName(type));
-        m_lastError = winhost::kRegWrongType;
-        return false;
-    }
-    LogSysError(wxString::Format(_("Can't read value of '%s'"), FullValueName(*this, name)));
-    return false;
+    if (!ReadForQuery(name, &type, &data)) return false;
+    if (!IsDword(type, data))
+        return WrongType(_("Registry value \"%s\" is not numeric (but of type %s)"), name, type);
+    *value = DwordOf(type, data);
+    return true;
 }
 
 bool RegKey::SetValue64(const wxString& name, wxLongLong_t value) {
@@ -460,24 +468,15 @@ bool RegKey::SetValue64(const wxString& name, wxLongLong_t value) {
 bool RegKey::QueryValue64(const wxString& name, wxLongLong_t* value) const {
     int type = 0;
     std::string data;
-    if (const_cast<RegKey*>(this)->Open(Read) && ReadValue(name, &type, &data)) {
-        if (type == winhost::kRegQword && data.size() == 8) {
-            *value = static_cast<wxLongLong_t>(ReadNumber(data, false));
-            return true;
-        }
-        if ((type == winhost::kRegDword || type == winhost::kRegDwordBigEndian) &&
-            data.size() == 4) {
-            *value = static_cast<int32_t>(
-                static_cast<uint32_t>(ReadNumber(data, type == winhost::kRegDwordBigEndian)));
-            return true;
-        }
-        wxLogError(_("Registry value \"%s\" is not numeric (but of type %s)"),
-                   FullValueName(*this, name), TypeName(type));
-        m_lastError = winhost::kRegWrongType;
-        return false;
+    if (!ReadForQuery(name, &type, &data)) return false;
+    if (type == winhost::kRegQword && data.size() == 8) {
+        *value = static_cast<wxLongLong_t>(ReadNumber(data, false));
+        return true;
     }
-    LogSysError(wxString::Format(_("Can't read value of '%s'"), FullValueName(*this, name)));
-    return false;
+    if (!IsDword(type, data))
+        return WrongType(_("Registry value \"%s\" is not numeric (but of type %s)"), name, type);
+    *value = DwordOf(type, data);
+    return true;
 }
 
 bool RegKey::SetValue(const wxString& name, const wxString& value) {
@@ -491,21 +490,14 @@ bool RegKey::SetExpandValue(const wxString& name, const wxString& value) {
 bool RegKey::QueryValue(const wxString& name, wxString& value, bool raw) const {
     int type = 0;
     std::string data;
-    if (const_cast<RegKey*>(this)->Open(Read) && ReadValue(name, &type, &data)) {
-        if (type == winhost::kRegSz || type == winhost::kRegExpandSz) {
-            // A text stored with NULs in it ends at the first, as the system's readers see it.
-            std::string text = data.substr(0, data.find('\0'));
-            if (type == winhost::kRegExpandSz && !raw) text = winhost::ExpandRegText(text);
-            value = FromUtf8(text);
-            return true;
-        }
-        wxLogError(_("Registry value \"%s\" is not text (but of type %s)"),
-                   FullValueName(*this, name), TypeName(type));
-        m_lastError = winhost::kRegWrongType;
-        return false;
-    }
-    LogSysError(wxString::Format(_("Can't read value of '%s'"), FullValueName(*this, name)));
-    return false;
+    if (!ReadForQuery(name, &type, &data)) return false;
+    if (type != winhost::kRegSz && type != winhost::kRegExpandSz)
+        return WrongType(_("Registry value \"%s\" is not text (but of type %s)"), name, type);
+    // A text stored with NULs in it ends at the first, as the system's readers see it.
+    std::string text = data.substr(0, data.find('\0'));
+    if (type == winhost::kRegExpandSz && !raw) text = winhost::ExpandRegText(text);
+    value = FromUtf8(text);
+    return true;
 }
 
 bool RegKey::SetValue(const wxString& name, const wxMemoryBuffer& data) {
@@ -516,26 +508,20 @@ bool RegKey::SetValue(const wxString& name, const wxMemoryBuffer& data) {
 bool RegKey::QueryValue(const wxString& name, wxMemoryBuffer& data) const {
     int type = 0;
     std::string bytes;
-    if (const_cast<RegKey*>(this)->Open(Read) && ReadValue(name, &type, &bytes)) {
-        switch (type) {
-            case winhost::kRegSz:
-            case winhost::kRegExpandSz:
-            case winhost::kRegMultiSz:
-            case winhost::kRegDword:
-            case winhost::kRegDwordBigEndian:
-            case winhost::kRegQword:
-                wxLogError(_("Registry value \"%s\" is not binary (but of type %s)"),
-                           FullValueName(*this, name), TypeName(type));
-                m_lastError = winhost::kRegWrongType;
-                return false;
-            default:
-                data.SetDataLen(0);
-                data.AppendData(bytes.data(), bytes.size());
-                return true;
-        }
+    if (!ReadForQuery(name, &type, &bytes)) return false;
+    switch (type) {
+        case winhost::kRegSz:
+        case winhost::kRegExpandSz:
+        case winhost::kRegMultiSz:
+        case winhost::kRegDword:
+        case winhost::kRegDwordBigEndian:
+        case winhost::kRegQword:
+            return WrongType(_("Registry value \"%s\" is not binary (but of type %s)"), name, type);
+        default:
+            data.SetDataLen(0);
+            data.AppendData(bytes.data(), bytes.size());
+            return true;
     }
-    LogSysError(wxString::Format(_("Can't read value of '%s'"), FullValueName(*this, name)));
-    return false;
 }
 
 bool RegKey::SetMultiValue(const wxString& name, const wxArrayString& items) {
@@ -556,41 +542,31 @@ bool RegKey::SetMultiValue(const wxString& name, const wxArrayString& items) {
 bool RegKey::QueryMultiValue(const wxString& name, wxArrayString& items) const {
     int type = 0;
     std::string data;
-    if (const_cast<RegKey*>(this)->Open(Read) && ReadValue(name, &type, &data)) {
-        if (type == winhost::kRegMultiSz) {
-            items.clear();
-            size_t start = 0;
-            for (size_t i = 0; i < data.size(); ++i) {
-                if (data[i] != '\0') continue;
-                items.push_back(FromUtf8(data.substr(start, i - start)));
-                start = i + 1;
-            }
-            if (start < data.size()) items.push_back(FromUtf8(data.substr(start)));
-            return true;
-        }
-        wxLogError(_("Registry value \"%s\" is not text (but of type %s)"),
-                   FullValueName(*this, name), TypeName(type));
-        m_lastError = winhost::kRegWrongType;
-        return false;
+    if (!ReadForQuery(name, &type, &data)) return false;
+    if (type != winhost::kRegMultiSz)
+        return WrongType(_("Registry value \"%s\" is not text (but of type %s)"), name, type);
+    items.clear();
+    size_t start = 0;
+    for (size_t i = 0; i < data.size(); ++i) {
+        if (data[i] != '\0') continue;
+        items.push_back(FromUtf8(data.substr(start, i - start)));
+        start = i + 1;
     }
-    LogSysError(wxString::Format(_("Can't read value of '%s'"), FullValueName(*this, name)));
-    return false;
+    if (start < data.size()) items.push_back(FromUtf8(data.substr(start)));
+    return true;
 }
 
 bool RegKey::QueryData(const wxString& name, ValueType* type, wxMemoryBuffer& data) const {
     int stored = 0;
     std::string bytes;
-    if (const_cast<RegKey*>(this)->Open(Read) && ReadValue(name, &stored, &bytes)) {
-        if (stored == winhost::kRegSz || stored == winhost::kRegExpandSz ||
-            stored == winhost::kRegMultiSz)
-            bytes += '\0';
-        if (type) *type = static_cast<ValueType>(stored);
-        data.SetDataLen(0);
-        data.AppendData(bytes.data(), bytes.size());
-        return true;
-    }
-    LogSysError(wxString::Format(_("Can't read value of '%s'"), FullValueName(*this, name)));
-    return false;
+    if (!ReadForQuery(name, &stored, &bytes)) return false;
+    if (stored == winhost::kRegSz || stored == winhost::kRegExpandSz ||
+        stored == winhost::kRegMultiSz)
+        bytes += '\0';
+    if (type) *type = static_cast<ValueType>(stored);
+    data.SetDataLen(0);
+    data.AppendData(bytes.data(), bytes.size());
+    return true;
 }
 
 wxString RegKey::QueryDefaultValue() const {
@@ -662,32 +638,7 @@ bool RegKey::GetFirstValue(wxString& name, long& index) {
 }
 
 bool RegKey::GetNextValue(wxString& name, long& index) const {
-    if (index < 0) return false;
-    std::vector<std::string> names;
-    if (!ResolveNames(m_root, m_path, m_view, names)) {
-        m_lastError = winhost::kRegBadKey;
-        return false;
-    }
-    std::string found;
-    m_lastError = winhost::RegReadHive(kStdKeys[m_root].hive, [&](const RegNode& root) {
-        const RegNode* node = winhost::FindRegNode(root, names);
-        if (!node) return winhost::kRegNotFound;
-        if (static_cast<size_t>(index) >= node->values.size()) return winhost::kRegNoMoreItems;
-        found = node->values[static_cast<size_t>(index)].name;
-        return winhost::kRegOk;
-    });
-    if (m_lastError == winhost::kRegNoMoreItems) {
-        m_lastError = winhost::kRegOk;
-        index = -1;
-        return false;
-    }
-    if (m_lastError != winhost::kRegOk) {
-        LogSysError(wxString::Format(_("Can't enumerate values of key '%s'"), GetName()));
-        return false;
-    }
-    ++index;
-    name = FromUtf8(found);
-    return true;
+    return GetNextName(name, index, false);
 }
 
 bool RegKey::GetFirstKey(wxString& name, long& index) {
@@ -697,6 +648,10 @@ bool RegKey::GetFirstKey(wxString& name, long& index) {
 }
 
 bool RegKey::GetNextKey(wxString& name, long& index) const {
+    return GetNextName(name, index, true);
+}
+
+bool RegKey::GetNextName(wxString& name, long& index, bool keys) const {
     if (index < 0) return false;
     std::vector<std::string> names;
     if (!ResolveNames(m_root, m_path, m_view, names)) {
@@ -707,8 +662,10 @@ bool RegKey::GetNextKey(wxString& name, long& index) const {
     m_lastError = winhost::RegReadHive(kStdKeys[m_root].hive, [&](const RegNode& root) {
         const RegNode* node = winhost::FindRegNode(root, names);
         if (!node) return winhost::kRegNotFound;
-        if (static_cast<size_t>(index) >= node->subkeys.size()) return winhost::kRegNoMoreItems;
-        found = node->subkeys[static_cast<size_t>(index)]->name;
+        const size_t at = static_cast<size_t>(index);
+        if (at >= (keys ? node->subkeys.size() : node->values.size()))
+            return winhost::kRegNoMoreItems;
+        found = keys ? node->subkeys[at]->name : node->values[at].name;
         return winhost::kRegOk;
     });
     if (m_lastError == winhost::kRegNoMoreItems) {
@@ -717,7 +674,9 @@ bool RegKey::GetNextKey(wxString& name, long& index) const {
         return false;
     }
     if (m_lastError != winhost::kRegOk) {
-        LogSysError(wxString::Format(_("Can't enumerate subkeys of key '%s'"), GetName()));
+        LogSysError(wxString::Format(keys ? _("Can't enumerate subkeys of key '%s'")
+                                          : _("Can't enumerate values of key '%s'"),
+                                     GetName()));
         return false;
     }
     ++index;

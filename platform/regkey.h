@@ -135,10 +135,18 @@ public:
 private:
     // kRegOk when the key is there, kRegNotFound when it isn't, else why the hive can't tell.
     long Lookup() const;
+    // The next sub-key (keys) or value name, as GetNextKey and GetNextValue.
+    bool GetNextName(wxString& name, long& index, bool keys) const;
+    // Whether the key has sub-keys (keys) or values.
+    bool HasAny(bool keys) const;
     bool OpenQuiet(AccessMode mode) const;
     bool IsProtected() const;
     bool SetData(const wxString& name, int type, const std::string& data);
     bool ReadValue(const wxString& name, int* type, std::string* data) const;
+    // ReadValue of an open key, with the message of a failed read.
+    bool ReadForQuery(const wxString& name, int* type, std::string* data) const;
+    // Logs that the value is of another type (`format`: value name, type name); false.
+    bool WrongType(const wxString& format, const wxString& name, int type) const;
     bool CopyTo(const RegKey& dst, bool createDst);
     void LogSysError(const wxString& message) const;
 
