@@ -12,21 +12,25 @@ bool IsLineEnd(uint8_t c) { return c == '\n' || c == '\r'; }
 
 int64_t ClampedSeekTarget(int64_t offset, int origin, int64_t position, int64_t size,
                           int64_t otherOrigin) {
-    int64_t target;
+    int64_t base;
     switch (origin) {
         case OruFile::kFromStart:
-            target = offset;
+            base = 0;
             break;
         case OruFile::kFromCurrent:
-            target = position + offset;
+            base = position;
             break;
         case OruFile::kFromEnd:
-            target = size + offset;
+            base = size;
             break;
         default:
-            target = otherOrigin;
+            base = otherOrigin;
+            offset = 0;
             break;
     }
+    // An offset that would carry the sum past the 64-bit range lands at the nearer end.
+    int64_t target;
+    if (__builtin_add_overflow(base, offset, &target)) target = offset > 0 ? size : 0;
     if (target < 0) target = 0;
     if (target > size) target = size;
     return target;

@@ -88,7 +88,11 @@ TEST(MemFile, SeekClampsAndReadStopsAtTheEnd) {
         int origin;
         int64_t expected;
     };
-    const Case cases[] = {{-5, 0, 0}, {30, 2, 20}, {7, 0, 7}, {3, 1, 10}, {0, 7, 10}, {-4, 2, 16}};
+    // Offsets far beyond either end stay clamped; they never wrap around.
+    const Case cases[] = {{-5, 0, 0},         {30, 2, 20},        {7, 0, 7},
+                          {3, 1, 10},         {0, 7, 10},         {-4, 2, 16},
+                          {INT64_MAX, 1, 20}, {INT64_MAX, 2, 20}, {INT64_MIN, 1, 0},
+                          {INT64_MIN, 2, 0},  {INT64_MAX, 0, 20}};
     for (const Case& c : cases) EXPECT_EQ(f->Seek(c.offset, c.origin), c.expected);
 
     f->SeekSet(10);
