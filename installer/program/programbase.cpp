@@ -412,37 +412,26 @@ int InstallerProgramBase::GetForcedArchitecture() { return g_forcedArchitecture;
 void InstallerProgramBase::SetForcedArchitecture(int bits) { g_forcedArchitecture = bits; }
 wxArrayString& InstallerProgramBase::GetDefaultFolderNames() { return g_defaultFolderNames; }
 
-void InstallerProgramBase::SetRecordFile(StepRecordFile* file) {
-    if (file == recordFile) return;
-    DeleteRecordFile();
-    recordFile = file;
+namespace {
+// Puts a new owned object in a slot, deleting the one it replaces.
+template <typename T>
+void ReplaceOwned(T*& slot, T* object) {
+    if (object == slot) return;
+    delete slot;
+    slot = object;
 }
+}  // namespace
 
-void InstallerProgramBase::DeleteRecordFile() {
-    delete recordFile;
-    recordFile = nullptr;
-}
+void InstallerProgramBase::SetRecordFile(StepRecordFile* file) { ReplaceOwned(recordFile, file); }
 
-void InstallerProgramBase::SetPayloadFileSys(FileSys* fs) {
-    if (fs == payloadFileSys) return;
-    delete payloadFileSys;
-    payloadFileSys = fs;
-}
+void InstallerProgramBase::DeleteRecordFile() { ReplaceOwned<StepRecordFile>(recordFile, nullptr); }
 
-void InstallerProgramBase::SetDiskFileSys(FileSys* fs) {
-    if (fs == diskFileSys) return;
-    delete diskFileSys;
-    diskFileSys = fs;
-}
+void InstallerProgramBase::SetPayloadFileSys(FileSys* fs) { ReplaceOwned(payloadFileSys, fs); }
 
-void InstallerProgramBase::SetConfig(wxConfigBase* c) {
-    if (c == config) return;
-    delete config;
-    config = c;
-}
+void InstallerProgramBase::SetDiskFileSys(FileSys* fs) { ReplaceOwned(diskFileSys, fs); }
+
+void InstallerProgramBase::SetConfig(wxConfigBase* c) { ReplaceOwned(config, c); }
 
 void InstallerProgramBase::SetCmdLineParser(wxCmdLineParser* parser) {
-    if (parser == cmdLineParser) return;
-    delete cmdLineParser;
-    cmdLineParser = parser;
+    ReplaceOwned(cmdLineParser, parser);
 }
