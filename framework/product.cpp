@@ -3,6 +3,7 @@
 #include <wx/app.h>
 
 #include "framework/app.h"
+#include "framework/config.h"
 
 namespace {
 
@@ -161,7 +162,10 @@ void scProductKa::GetRegistryNames(wxArrayString& names) const {
 
 void scProductKb::GetRegistryNames(wxArrayString& names) const {
     names.Add(GetName());
+    // The migrations run before the start operation names the application's maker; the maker's
+    // own name stands in until then.
     wxString vendor = wxTheApp ? wxTheApp->GetVendorName() : wxString();
+    if (vendor.empty()) vendor = kConfigVendor;
     names.Add(GetName() + "\\" + vendor);
 }
 

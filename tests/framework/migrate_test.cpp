@@ -175,4 +175,23 @@ TEST_F(MigrateTest, StartMovesOldSettingsBeforeTheNamesAreSet) {
     EXPECT_EQ(Get(RegKey::HKCU, kAmber8, "Language"), "pl_PL");
 }
 
+TEST_F(MigrateTest, NamesThatHoldTheMakersNameAreRightBeforeTheNamesAreSet) {
+    // Inkwharf's second registry name holds the maker's name; at the start nothing has set the
+    // application's vendor name yet.
+    wxString vendor = TestApp().GetVendorName();
+    TestApp().SetVendorName("");
+    wxArrayString names;
+    FindProduct(34)->GetRegistryNames(names);
+    // The old key under the present name holds only the folder; the settings lie one deeper.
+    Put(RegKey::HKCU, "Software\\Quillfold\\Inkwharf", "InstallationDir", "/opt/inkwharf");
+    Put(RegKey::HKCU, "Software\\Quillfold\\Inkwharf\\Corvanel", "Zoom", "3");
+    MigrateRegistryLayout();
+    TestApp().SetVendorName(vendor);
+    ASSERT_EQ(names.size(), 2u);
+    EXPECT_EQ(names[1], "Inkwharf\\Corvanel");
+    EXPECT_EQ(Get(RegKey::HKCU, "Software\\Corvanel\\Inkwharf", "Zoom"), "3");
+    EXPECT_EQ(Get(RegKey::HKCU, "Software\\Corvanel\\Inkwharf", "InstallationDir"),
+              "/opt/inkwharf");
+}
+
 }  // namespace
