@@ -28,6 +28,8 @@ OruThreadLock::OruThreadLock() {
     waiting = true;
 }
 
+OruThreadLock::OruThreadLock(ActiveNow) : section(new wxCriticalSection(wxCRITSEC_DEFAULT)) {}
+
 OruThreadLock::~OruThreadLock() {
     if (waiting) {
         wxCriticalSection* guard = listGuard ? listGuard->section : nullptr;

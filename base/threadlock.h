@@ -8,6 +8,10 @@ class wxCriticalSection;
 class OruThreadLock {
 public:
     OruThreadLock();
+    // A lock with its critical section from the start, whatever the switch says, and never on
+    // the waiting list: the form for locks made on other threads, since the list is unguarded.
+    struct ActiveNow {};
+    explicit OruThreadLock(ActiveNow);
     virtual ~OruThreadLock();
     OruThreadLock(const OruThreadLock&) = delete;
     OruThreadLock& operator=(const OruThreadLock&) = delete;

@@ -159,8 +159,8 @@ bool RunOnMainThread(qvRunFunc func, void* arg, bool wait, bool blockInput,
         app->QueueEvent(new qvRunFuncEvent(func, arg, nullptr, nullptr, blockInput));
         return true;
     }
-    auto* lock = new OruThreadLock;
-    lock->CreateSection();
+    // Made on the poster's thread: a waiting lock would join the unguarded list of waiting locks.
+    auto* lock = new OruThreadLock(OruThreadLock::ActiveNow());
     int* result = new int(0);
     if (wxThread::IsMain()) {
         // Waiting for ourselves would never end: handle it now (the filter still decides).

@@ -86,6 +86,18 @@ TEST_F(ThreadLockTest, LockMadeWithTheSwitchOnHasASectionAndSkipsTheList) {
     }
 }
 
+TEST_F(ThreadLockTest, LockMadeActiveNeverWaitsWhateverTheSwitch) {
+    OruThreadLock* last = OruThreadLock::GetLastWaiting();
+    {
+        OruThreadLock lock{OruThreadLock::ActiveNow()};
+        EXPECT_FALSE(lock.IsWaiting());
+        EXPECT_NE(lock.GetSection(), nullptr);
+        EXPECT_EQ(OruThreadLock::GetLastWaiting(), last);
+        OruThreadLocker guard(&lock);
+    }
+    EXPECT_EQ(OruThreadLock::GetLastWaiting(), last);
+}
+
 TEST_F(ThreadLockTest, WaitingLockCanBeGivenASection) {
     OruThreadLock lock;
     lock.CreateSection();

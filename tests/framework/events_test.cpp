@@ -200,6 +200,50 @@ TEST(RunOnMainThread, PosterThatStopsWaitingLeavesTheCleanUpToTheHandler) {
     EXPECT_EQ(log.calls, 0);
 }
 
+// What the waiting list of locks looked like while a function ran on the interface thread.
+struct WaitingListSeen {
+    OruThreadLock* first = nullptr;
+    OruThreadLock* last = nullptr;
+};
+
+bool SeeWaitingList(void* p) {
+    auto* seen = static_cast<WaitingListSeen*>(p);
+    seen->first = OruThreadLock::GetFirstWaiting();
+    seen->last = OruThreadLock::GetLastWaiting();
+    return true;
+}
+
+class WaitingListPoster : public OruThread {
+public:
+    explicit WaitingListPoster(WaitingListSeen* seen) : OruThread("poster"), seen(seen) {}
+    std::atomic<bool> done{false};
+    std::atomic<bool> answer{false};
+
+protected:
+    void Main() override {
+        answer = RunOnMainThread(SeeWaitingList, seen, true);
+        done = true;
+    }
+
+private:
+    WaitingListSeen* seen;
+};
+
+TEST(RunOnMainThread, PosterLeavesTheListOfWaitingLocksAlone) {
+    // The list of locks that wait for threading is unguarded, and only the interface thread may
+    // change it: a poster's lock must not join it from another thread.
+    OruThreadLock* first = OruThreadLock::GetFirstWaiting();
+    OruThreadLock* last = OruThreadLock::GetLastWaiting();
+    WaitingListSeen seen;
+    WaitingListPoster poster(&seen);
+    ASSERT_TRUE(poster.Start());
+    PumpUntil(poster.done);
+    EXPECT_TRUE(poster.answer);
+    EXPECT_EQ(seen.first, first);
+    EXPECT_EQ(seen.last, last);
+    EXPECT_EQ(OruThreadLock::GetLastWaiting(), last);
+}
+
 // A lock that tells when it is deleted.
 class TrackedLock : public OruThreadLock {
 public:
