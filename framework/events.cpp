@@ -53,6 +53,9 @@ void DispatchOnActiveLoop() {
 
 int qvApp::FilterEvent(wxEvent& event) {
     if (blockCount == 0 && (pauseCount == 0 || !event.IsCommandEvent())) return Event_Skip;
+    // A request of another thread is not input: dropped, it would leave its poster waiting for
+    // ever, and its lock and result with nobody to free them.
+    if (event.GetEventType() == qvEVT_RUN_FUNC) return Event_Skip;
     if (recordMode == 1) {
         lock.Enter();
         keptEvents.push_back(event.Clone());
@@ -163,16 +166,10 @@ bool RunOnMainThread(qvRunFunc func, void* arg, bool wait, bool blockInput,
     auto* lock = new OruThreadLock(OruThreadLock::ActiveNow());
     int* result = new int(0);
     if (wxThread::IsMain()) {
-        // Waiting for ourselves would never end: handle it now (the filter still decides).
-        size_t keptBefore = GetEventEatingState().keptEvents;
+        // Waiting for ourselves would never end: handle it now.
         qvRunFuncEvent event(func, arg, lock, result, blockInput);
         app->ProcessEvent(event);
         bool answer = *result == 1;
-        if (*result == 0 && GetEventEatingState().keptEvents > keptBefore) {
-            // Eaten and kept for a later replay: the replayed copy cleans up.
-            *result = 2;
-            return false;
-        }
         delete result;
         delete lock;
         return answer;

@@ -2,8 +2,9 @@
 // customised main loop of the application class.
 //
 // Input eaters: while at least one lives, the application's event filter drops all events (the
-// all-events kind) or only command events (the command-events kind). An eater may ask for the
-// events it eats to be kept; the last eater to end replays them.
+// all-events kind) or only command events (the command-events kind), except the run-on-main-thread
+// requests of other code, which are not input. An eater may ask for the events it eats to be kept;
+// the last eater to end replays them.
 //
 // Raw messages: this system's counterpart of the window messages that the Windows main loop sees
 // before dispatching them. They are posted with PostRawMessage; the customised main loop offers

@@ -200,6 +200,22 @@ TEST(RunOnMainThread, PosterThatStopsWaitingLeavesTheCleanUpToTheHandler) {
     EXPECT_EQ(log.calls, 0);
 }
 
+TEST(RunOnMainThread, BlockedInputDoesNotDropTheRequest) {
+    // An input blocker keeps the user's input away, not the requests of other threads: a dropped
+    // request would leave its poster waiting for ever.
+    EventBlocker blocker;
+    CallLog log;
+    Poster poster(&log, true, 2000);
+    ASSERT_TRUE(poster.Start());
+    PumpUntil(poster.done);
+    EXPECT_TRUE(poster.answer);
+    EXPECT_EQ(log.calls, 1);
+    // Input itself stays blocked.
+    Counter target;
+    SendInput(target);
+    EXPECT_EQ(target.clicks + target.moves, 0);
+}
+
 // What the waiting list of locks looked like while a function ran on the interface thread.
 struct WaitingListSeen {
     OruThreadLock* first = nullptr;
