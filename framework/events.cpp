@@ -44,6 +44,9 @@ std::deque<QueuedMessage>& RawQueue() {
 
 void DispatchOnActiveLoop() {
     auto* loop = dynamic_cast<qvApp::CustomizedMainLoop*>(wxEventLoopBase::GetActive());
+    // A loop of its own (a modal dialog's) may run inside the customised main loop: the main
+    // loop serves the messages all the same, or they would wait for a wake-up that never comes.
+    if (!loop && wxTheApp) loop = dynamic_cast<qvApp::CustomizedMainLoop*>(wxTheApp->GetMainLoop());
     if (loop) loop->DispatchRawMessages();
 }
 

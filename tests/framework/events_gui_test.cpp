@@ -99,4 +99,50 @@ TEST_F(WindowTestMainLoop, RawMessagesReachPreProcessorsAndWindows) {
     frame->Destroy();
 }
 
+// Ends the innermost running loop when it sees its message.
+class NestedLoopEnder : public qvApp::CustomMsgPreProcessor {
+public:
+    explicit NestedLoopEnder(bool* seen) : seen(seen) {}
+    bool Process(qvMSG* msg, bool* result) override {
+        if (msg->message != 42) return false;
+        *seen = true;
+        if (wxEventLoopBase* active = wxEventLoopBase::GetActive()) active->Exit();
+        *result = true;
+        return true;
+    }
+
+private:
+    bool* seen;
+};
+
+TEST_F(WindowTestMainLoop, RawMessagesPostedDuringANestedLoopAreNotStuck) {
+    // A modal dialog runs a loop of its own inside the main loop; messages posted meanwhile must
+    // still be dispatched, and later ones too.
+    bool seen = false;
+    bool seenInNestedLoop = false;
+    TestApp().GetPreProcessors().Add(new NestedLoopEnder(&seen));
+    wxTimer guard;
+    wxEventLoopBase* nestedLoop = nullptr;
+    guard.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+        if (nestedLoop) nestedLoop->Exit();
+    });
+    TestApp().CallAfter([&] {
+        wxGUIEventLoop nested;
+        nestedLoop = &nested;
+        qvMSG msg;
+        msg.message = 42;
+        PostRawMessage(msg);
+        guard.StartOnce(3000);
+        nested.Run();
+        guard.Stop();
+        nestedLoop = nullptr;
+        seenInNestedLoop = seen;
+        wxTheApp->ExitMainLoop();
+    });
+    TestApp().MainLoop();
+    EXPECT_TRUE(seenInNestedLoop);
+    EXPECT_EQ(GetPendingRawMessageCount(), 0u);
+    TestApp().GetPreProcessors().DeleteAll();
+}
+
 }  // namespace
