@@ -200,10 +200,13 @@ void SaveLanguageSetting(const wxString& code, bool machineWide) {
 }
 
 void StoreLastAskedCheckForUpdate() {
+    StoreLastAskedCheckForUpdateAt(static_cast<long long>(std::time(nullptr)));
+}
+
+void StoreLastAskedCheckForUpdateAt(long long seconds) {
     // 64 bits, so the time reads right after 2038.
-    const long long now = static_cast<long long>(std::time(nullptr));
     WriteSetting(HasRegistryName() ? kConfigProduct : kConfigApp, "LastAskedCheckForUpdate",
-                 wxString::Format("%lld", now), false);
+                 wxString::Format("%lld", seconds), false);
 }
 
 bool HasRegistryName() {

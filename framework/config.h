@@ -71,6 +71,8 @@ wxString ReadLanguageSetting(const wxString& defaultCode);
 void SaveLanguageSetting(const wxString& code, bool machineWide);
 // Writes the current time (seconds since 1970, UTC) as "LastAskedCheckForUpdate", per user.
 void StoreLastAskedCheckForUpdate();
+// The same for a given time (seconds since 1970, UTC).
+void StoreLastAskedCheckForUpdateAt(long long seconds);
 bool HasRegistryName();
 // Whether HKLM\SOFTWARE can be opened for writing; without `quiet` a refusal is logged.
 bool CanWriteMachineSettings(bool quiet);

@@ -187,6 +187,11 @@ TEST_F(ConfigTest, LastAskedCheckForUpdateIsWrittenPerUserUnderTheApplication) {
     EXPECT_GE(stored, before);
     EXPECT_LE(stored, after);
 
+    // Times after 2038 need more than 32 bits.
+    StoreLastAskedCheckForUpdateAt(4102444800LL);  // 2100-01-01
+    EXPECT_EQ(Get(RegKey::HKCU, "Software\\Corvanel\\Tessaline Amber 8", "LastAskedCheckForUpdate"),
+              "4102444800");
+
     TestApp().registryName = "Sub";
     StoreLastAskedCheckForUpdate();
     TestApp().registryName.clear();
