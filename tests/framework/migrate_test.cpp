@@ -1,5 +1,11 @@
 #include "framework/migrate.h"
 
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include "regtestfixture.h"
 
 namespace {
@@ -136,6 +142,33 @@ TEST_F(MigrateTest, LayoutMigrationCopiesOldKeysOnce) {
     }
     EXPECT_EQ(HiveText("HKCU"), user);
     EXPECT_EQ(HiveText("HKLM"), machine);
+}
+
+TEST_F(MigrateTest, FailedCopyIsNotCountedAsDone) {
+    const wxString settings(20000, 'x');
+    Put(RegKey::HKCU, "Software\\Quillfold\\Hazelmoor", "Language", settings);
+    // A start whose copy fails: run in a child process whose files may grow by a little, enough
+    // for the new key but not for the settings copied into it.
+    struct stat hive;
+    ASSERT_EQ(stat((root + "/Registry/HKCU.reg").c_str(), &hive), 0);
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        signal(SIGXFSZ, SIG_IGN);
+        const rlim_t limit = static_cast<rlim_t>(hive.st_size) + 4096;
+        struct rlimit files = {limit, limit};
+        setrlimit(RLIMIT_FSIZE, &files);
+        wxLogNull quiet;
+        MigrateRegistryLayout();
+        _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    // No half-made key is left to pass for a migrated one: the next start copies.
+    EXPECT_FALSE(Exists(RegKey::HKCU, "Software\\Corvanel\\Hazelmoor"));
+    MigrateRegistryLayout();
+    EXPECT_EQ(Get(RegKey::HKCU, "Software\\Corvanel\\Hazelmoor", "Language"), settings);
 }
 
 TEST_F(MigrateTest, FolderOfAnOldKeyIsCarriedToTheCopiedOne) {
