@@ -4,6 +4,7 @@
 
 #include <wx/log.h>
 
+#include "framework/webaddress.h"
 #include "installer/installercmn.h"
 #include "installer/pages/finished.h"
 #include "installer/program/programbase.h"
@@ -13,8 +14,6 @@ const wxChar kUninstallEntriesKey[] =
     wxT("SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\");
 
 namespace {
-
-const wxChar kHelpLink[] = wxT("https://www.corvanel.com/support/");
 
 RegKey::StdKey EntryRoot(const InstallerProgramBase& program) {
     return program.GetScope() == 1 ? RegKey::HKLM : RegKey::HKCU;
@@ -40,7 +39,8 @@ void InstallerProgramBase::WriteUninstallRegistration() {
     key.SetValue(
         wxT("UninstallString"),
         QuotedCommandPath(GetInstallFolderFile(GetExecutableName(wxT("Uninstall"))).GetFullPath()));
-    key.SetValue(wxT("HelpLink"), wxString(kHelpLink));
+    // The support page lies below the maker's home page, a setting of the product.
+    key.SetValue(wxT("HelpLink"), GetMakerWebAddresses().homePage + wxT("/support/"));
     wxFileName readMe;
     if (FindReadMe(&readMe)) key.SetValue(wxT("Readme"), readMe.GetFullPath());
     wxString version = GetDisplayVersion();

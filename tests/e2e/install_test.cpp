@@ -59,6 +59,8 @@ TEST_F(SetupE2E, SilentInstallPutsTheProductInPlace) {
     EXPECT_EQ(value, "\"" + InstallDir() + "/Uninstall.exe\"");
     ASSERT_TRUE(RegText(RegKey::HKCU, entry, "DisplayName", &value));
     EXPECT_EQ(value, "Corvanel Tessaline Amber 8.1");
+    ASSERT_TRUE(RegText(RegKey::HKCU, entry, "HelpLink", &value));
+    EXPECT_EQ(value, "https://www.corvanel.example/support/");
     ASSERT_TRUE(RegText(RegKey::HKCU, entry, "Readme", &value));
     EXPECT_EQ(value, InstallDir() + "/Read me.txt");
     long size = 0;
