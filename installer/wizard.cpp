@@ -1,9 +1,13 @@
 // The setup's wizard window.
 #include "installer/wizard.h"
 
+#include <dlfcn.h>
+#include <wx/app.h>
 #include <wx/bitmap.h>
+#include <wx/intl.h>
 #include <wx/sizer.h>
 
+#include "framework/language.h"
 #include "framework/translation.h"
 #include "installer/installercmn.h"
 #include "installer/pages/page.h"
@@ -17,11 +21,34 @@ namespace {
 
 bool g_abortConfirmed = false;
 
+// Right to left for the languages written that way.
+wxLayoutDirection InterfaceLayoutDirection() {
+    const wxLanguageInfo* info = wxLocale::FindLanguageInfo(GetLanguageCode());
+    return info ? info->LayoutDirection : wxLayout_LeftToRight;
+}
+
+void SetLayoutDirectionDeep(wxWindow* window, wxLayoutDirection direction) {
+    window->SetLayoutDirection(direction);
+    for (wxWindow* child : window->GetChildren()) SetLayoutDirectionDeep(child, direction);
+}
+
+// GTK lays out every widget, its own inner parts included, in its default direction; wxWidgets
+// places its windows by their own direction (set on each below), which leaves a check box's label
+// or a radio button's circle on the wrong side. The toolkit is already loaded by wxWidgets, so its
+// function is looked up there.
+void SetInterfaceDirection(wxLayoutDirection direction) {
+    using SetDefaultDirection = void (*)(int);
+    static const auto setDefault = reinterpret_cast<SetDefaultDirection>(
+        dlsym(RTLD_DEFAULT, "gtk_widget_set_default_direction"));
+    if (setDefault) setDefault(direction == wxLayout_RightToLeft ? 2 : 1);  // GtkTextDirection
+}
+
 }  // namespace
 
 wxBEGIN_EVENT_TABLE(siWizard, wxWizard)
     EVT_WIZARD_PAGE_CHANGED(wxID_ANY, siWizard::OnPageChanged)
     EVT_WIZARD_CANCEL(wxID_ANY, siWizard::OnWizardCancel)
+    EVT_CLOSE(siWizard::OnClose)
 wxEND_EVENT_TABLE()
 
 siWizard::siWizard() : wxWizard(nullptr, wxID_ANY, wxEmptyString, wxNullBitmap) {
@@ -35,6 +62,17 @@ bool siWizard::RunWizardFrom(wxWizardPage* first) {
 
 void siWizard::EndForRestart() {
     if (IsModal()) EndModal(kRestartCode);
+}
+
+void siWizard::YieldWhileWorking() { wxTheApp->SafeYieldFor(this, wxEVT_CATEGORY_ALL); }
+
+void siWizard::OnClose(wxCloseEvent& event) {
+    // Closing in the middle of an installation would leave it half done.
+    if (working && event.CanVeto()) {
+        event.Veto();
+        return;
+    }
+    event.Skip();
 }
 
 void siWizard::OnPageChanged(wxWizardEvent& event) {
@@ -92,6 +130,8 @@ wxIcon GetWindowIcon() {
 void RunWizardPasses(const wxVector<siPage*>& pages, siWizard** current) {
     do {
         SetWizardRestart(false);
+        // Windows are made left to right, as wxWidgets expects them, and turned afterwards.
+        SetInterfaceDirection(wxLayout_LeftToRight);
         siWizard* wizard = new siWizard();
         if (current) *current = wizard;
         for (siPage* descriptor : pages) CreatePageWindow(descriptor, wizard);
@@ -103,6 +143,9 @@ void RunWizardPasses(const wxVector<siPage*>& pages, siWizard** current) {
                 next->SetPrev(page);
             }
         }
+        // The whole window reads in the interface language's direction.
+        SetInterfaceDirection(InterfaceLayoutDirection());
+        SetLayoutDirectionDeep(wizard, InterfaceLayoutDirection());
         siWizPage* first = pages.empty() ? nullptr : pages[0]->page;
         if (first) {
             // The wizard sizes itself to the page.

@@ -28,11 +28,23 @@ public:
     // The code a run ended by EndForRestart returns from ShowModal.
     static const int kRestartCode = 0x5e7;
 
+    // While the wizard works (installs or uninstalls), its window can't be closed.
+    void SetWorking(bool value) { working = value; }
+    bool IsWorking() const { return working; }
+
+    // Lets the interface paint and process its events in the middle of long work. Every other
+    // top-level window is disabled; this one stays enabled so that it keeps its look (a disabled
+    // GTK window greys out and its gauge shows no progress), and what could act on it is
+    // disabled, hidden or refused while it works.
+    void YieldWhileWorking();
+
 private:
     void OnPageChanged(wxWizardEvent& event);
     void OnWizardCancel(wxWizardEvent& event);
+    void OnClose(wxCloseEvent& event);
 
     wxWizardPage* firstPage = nullptr;
+    bool working = false;
 
     wxDECLARE_EVENT_TABLE();
 };

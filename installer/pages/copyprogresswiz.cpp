@@ -67,6 +67,8 @@ void siCopyProgressWizPage::PerformInstallation() {
     wxButton* next = nullptr;
     wxButton* cancel = nullptr;
     GetWizardButtons(&back, &next, &cancel);
+    auto* wizard = dynamic_cast<siWizard*>(GetParent());
+    WorkingScope working(wizard);
     // There is no way back from here, and no stopping half-way.
     if (next) next->Disable();
     HideWizardButton(cancel);
@@ -80,7 +82,6 @@ void siCopyProgressWizPage::PerformInstallation() {
     program->PrepareInstall();
 
     // The pages' own steps come after the product's, in page order.
-    auto* wizard = dynamic_cast<siWizard*>(GetParent());
     wxWizardPage* page = wizard ? wizard->GetFirstPage() : nullptr;
     while (auto* simple = dynamic_cast<wxWizardPageSimple*>(page)) {
         if (auto* wizPage = dynamic_cast<siWizPage*>(simple)) wizPage->GetDescriptor()->AddSteps();
@@ -110,7 +111,7 @@ void siCopyProgressWizPage::RunStepsWithProgress() {
         if (watch.Time() < nextRefresh) continue;
         statusText->SetLabel(program->GetCurrentStepDescription(statusText));
         gauge->SetValue(std::min(counter, gauge->GetRange()));
-        wxSafeYield(nullptr, false);
+        YieldToInterface();
         nextRefresh = watch.Time() + kRefreshInterval;
     }
 }

@@ -14,6 +14,7 @@
 #include "installer/pages/uninstall.h"
 #include "installer/pages/wizardhost.h"
 #include "installer/program/programbase.h"
+#include "installer/wizard.h"
 
 siWizPage* siUninstallPage::CreateWizPage() { return new siUninstallWizPage(this); }
 
@@ -25,8 +26,11 @@ void siUninstallWizPage::CreateControls() {
     auto* title = new wxStaticText(
         this, wxID_ANY,
         wxString::Format(Translate(wxT("Uninstalling %s...")), program->GetProductTitle()));
-    labelText = new wxStaticText(this, wxID_ANY, wxEmptyString);
-    statusText = new wxStaticText(this, wxID_ANY, wxEmptyString);
+    // Both lines span the page whatever they show, so paths are shortened to the page's width.
+    labelText = new wxStaticText(this, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize,
+                                 wxST_NO_AUTORESIZE);
+    statusText = new wxStaticText(this, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize,
+                                  wxST_NO_AUTORESIZE);
     gauge = new wxGauge(this, wxID_ANY, 0, wxDefaultPosition, wxDefaultSize, wxGA_HORIZONTAL);
 
     const wxSizerFlags flags = wxSizerFlags(0).Expand().Border(wxALL);
@@ -65,6 +69,7 @@ bool siUninstallWizPage::OnNextPressed() {
 }
 
 void siUninstallWizPage::PerformUninstallation() {
+    WorkingScope working(dynamic_cast<siWizard*>(GetParent()));
     InstallerProgramBase* program = GetInstallerProgram();
     const int count = program->GetNumberOfSteps();
     InstallerProgramBase::SetRunMode(kRunModeUninstall);
@@ -80,7 +85,7 @@ void siUninstallWizPage::PerformUninstallation() {
         ++calls;
         // The last call (the one that finishes) is counted too; the bar never goes past full.
         gauge->SetValue(std::min(calls, range));
-        wxSafeYield(nullptr, false);
+        YieldToInterface();
     } while (result == kStepDone || result == kStepFailed);
     if (count == 0) gauge->SetValue(range);
 }

@@ -4,6 +4,7 @@
 #include <wx/button.h>
 #include <wx/sizer.h>
 #include <wx/toplevel.h>
+#include <wx/utils.h>
 
 #include "framework/translation.h"
 #include "installer/pages/page.h"
@@ -35,13 +36,25 @@ void siWizPage::SetButtonLabel(int id, const wxString& english) {
     wxButton* button = nullptr;
     if (id == wxID_BACKWARD) GetWizardButtons(&button, nullptr, nullptr);
     if (id == wxID_FORWARD) GetWizardButtons(nullptr, &button, nullptr);
-    if (id == wxID_CANCEL) GetWizardButtons(nullptr, nullptr, &button);
     if (button) button->SetLabel(Translate(english));
 }
 
 void siWizPage::SetBackLabel() { SetButtonLabel(wxID_BACKWARD, wxT("< Back")); }
 void siWizPage::SetNextLabel() { SetButtonLabel(wxID_FORWARD, wxT("Next >")); }
-void siWizPage::SetCancelLabel() { SetButtonLabel(wxID_CANCEL, wxT("Cancel")); }
+void siWizPage::SetCancelLabel() {
+    wxButton* cancel = nullptr;
+    GetWizardButtons(nullptr, nullptr, &cancel);
+    if (!cancel) return;
+    const wxString label = Translate(wxT("Cancel"));
+    cancel->SetLabel(label);
+    // A label that reads as the stock one makes GTK show its own wording of it, in GTK's
+    // language rather than the interface's: the text is put in place as it is.
+    wxString markup = label;
+    markup.Replace(wxT("&"), wxT("&amp;"));
+    markup.Replace(wxT("<"), wxT("&lt;"));
+    markup.Replace(wxT(">"), wxT("&gt;"));
+    cancel->SetLabelMarkup(markup);
+}
 
 void siWizPage::GetWizardButtons(wxButton** back, wxButton** next, wxButton** cancel) const {
     // Only this page's own wizard: another (dying) wizard's buttons are never touched.
@@ -94,6 +107,22 @@ void siWizPage::OnWizardPageChanged(wxWizardEvent& event) {
 void siWizPage::OnWizardPageChanging(wxWizardEvent& event) {
     const bool leave = event.GetDirection() ? OnNextPressed() : OnBackPressed();
     if (!leave) event.Veto();
+}
+
+void siWizPage::YieldToInterface() {
+    if (auto* wizard = dynamic_cast<siWizard*>(GetParent())) {
+        wizard->YieldWhileWorking();
+    } else {
+        wxSafeYield(nullptr, false);
+    }
+}
+
+WorkingScope::WorkingScope(siWizard* w) : wizard(w) {
+    if (wizard) wizard->SetWorking(true);
+}
+
+WorkingScope::~WorkingScope() {
+    if (wizard) wizard->SetWorking(false);
 }
 
 void HideWizardButton(wxButton* button) {

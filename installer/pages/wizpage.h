@@ -40,6 +40,8 @@ public:
 
 protected:
     wxBoxSizer* GetPageSizer() const;
+    // Lets the interface paint and process its events during long work on this page.
+    void YieldToInterface();
     // Makes an enabled button the dialog's default; a disabled one stops being it.
     void UpdateDefaultButton(wxButton* button) const;
 
@@ -51,6 +53,18 @@ private:
     siPage* descriptor;
 
     wxDECLARE_EVENT_TABLE();
+};
+
+// Marks the wizard as working for the life of the scope.
+class WorkingScope {
+public:
+    explicit WorkingScope(siWizard* wizard);
+    ~WorkingScope();
+    WorkingScope(const WorkingScope&) = delete;
+    WorkingScope& operator=(const WorkingScope&) = delete;
+
+private:
+    siWizard* wizard;
 };
 
 // Disables and hides a wizard button (null: nothing).

@@ -5,7 +5,6 @@
 #include <wx/textctrl.h>
 
 #include <algorithm>
-#include <regex>
 
 #include "installer/pages/copyprogresswiz.h"
 #include "installer/pages/eulawiz.h"
@@ -44,7 +43,10 @@ std::vector<std::string> RecordSteps(const std::string& path, const std::string&
     for (const std::string& line : e2e::Lines(text)) {
         if (!line.empty() && line[0] == '[') {
             if (inStep) steps.push_back(current);
-            inStep = std::regex_match(line, std::regex(R"(\[Uninstall/Steps/\d+\])"));
+            const std::string prefix = "[Uninstall/Steps/";
+            inStep = line.compare(0, prefix.size(), prefix) == 0 && line.back() == ']' &&
+                     line.size() > prefix.size() + 1 &&
+                     line.find_first_not_of("0123456789", prefix.size()) == line.size() - 1;
             current.clear();
         } else if (inStep) {
             current += line + "\n";

@@ -93,5 +93,14 @@ TEST_F(ProgressTest, UninstallGaugeEndsFullWithinItsRange) {
     }
 }
 
+TEST_F(ProgressTest, WizardCannotBeClosedWhileItWorks) {
+    {
+        WorkingScope working(wizard);
+        EXPECT_TRUE(wizard->IsWorking());
+        EXPECT_FALSE(wizard->Close());
+    }
+    EXPECT_FALSE(wizard->IsWorking());
+}
+
 }  // namespace
 }  // namespace wizardtest

@@ -68,6 +68,15 @@ inline bool Click(wxButton* button) {
 
 inline bool Click(siWizard* wizard, int id) { return Click(Button(wizard, id)); }
 
+// A click queued for the event loop, so that the driver can look on while it is handled.
+inline void PostClick(siWizard* wizard, int id) {
+    wxButton* button = Button(wizard, id);
+    ASSERT_TRUE(button && button->IsEnabled() && button->IsShown());
+    wxCommandEvent click(wxEVT_BUTTON, id);
+    click.SetEventObject(button);
+    button->GetEventHandler()->AddPendingEvent(click);
+}
+
 inline void Tick(wxCheckBox* box, bool checked) {
     ASSERT_TRUE(box != nullptr);
     box->SetValue(checked);
