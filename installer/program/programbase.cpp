@@ -183,7 +183,15 @@ void StepRecordFile::Close() {
         config = nullptr;
     }
     if (!tempPath.empty() && wxFileExists(tempPath)) {
-        if (!targetPath.empty()) wxCopyFile(tempPath, targetPath, true);
+        // Without its record an installation can't be uninstalled: a record that could not be
+        // put in place stays where it is.
+        if (!targetPath.empty() && !wxCopyFile(tempPath, targetPath, true)) {
+            wxLogError(wxT("The record of this installation could not be written to '%s'; it is ")
+                           wxT("kept in '%s'."),
+                       targetPath, tempPath);
+            tempPath.clear();  // no later Close removes it
+            return;
+        }
         wxRemoveFile(tempPath);
     }
 }

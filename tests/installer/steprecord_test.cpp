@@ -237,6 +237,29 @@ TEST_F(RecordTest, ClosingWithoutTargetLeavesNothing) {
     EXPECT_TRUE(fs::is_empty(dir.path()));
 }
 
+// The record is what an uninstall needs: when it can't be put in place, it is kept where it is
+// and its place is told, not thrown away.
+TEST_F(RecordTest, ARecordThatCannotBePutInPlaceIsKept) {
+    StepRecordFile* holder = program.GetRecordFile();
+    const wxString temp = holder->GetTempPath();
+    program.AddStep(new siCreateDirStep(wxFileName::DirName(dir / "a")));
+    program.GetStep(0)->WriteRecordHeader();
+    holder->SetTarget(wxFileName(dir / "no such folder/Uninstall.log"));
+    holder->Close();
+    holder->Close();
+    program.DeleteRecordFile();
+    ASSERT_TRUE(wxFileExists(temp));
+    EXPECT_NE(ReadWholeFile(temp.ToStdString()).find("StepType=CreateDirectory"),
+              std::string::npos);
+    // Told once (after the copy's own message), however often the holder is closed.
+    ASSERT_FALSE(log.errors.empty());
+    EXPECT_TRUE(log.errors.back().Contains(temp)) << log.errors.back();
+    int told = 0;
+    for (const wxString& e : log.errors) told += e.Contains(wxT("it is kept in")) ? 1 : 0;
+    EXPECT_EQ(told, 1);
+    wxRemoveFile(temp);
+}
+
 TEST_F(RecordTest, OpenDropsTheConstructionTimeRecord) {
     StepRecordFile* holder = program.GetRecordFile();
     const wxString temp = holder->GetTempPath();
