@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 namespace {
@@ -23,10 +24,6 @@ bool EqualNoCase(const char* a, size_t na, const char* b, size_t nb) {
         if (Fold(a[i]) != Fold(b[i])) return false;
     }
     return true;
-}
-
-bool EqualNoCase(const std::string& a, const std::string& b) {
-    return EqualNoCase(a.data(), a.size(), b.data(), b.size());
 }
 
 // Up to and including the last backslash; empty when there is none.
@@ -141,7 +138,7 @@ DataFileSys::DataFileSys(const void* table, size_t length) : indexFile(CreateMem
         // Stored bytes are never owned, whatever the stored flags say.
         AppendEntry(indexFile, name, nameLength, index + offset, size, kStored);
     }
-    IndexNames();
+    IndexEntries();
 }
 
 DataFileSys::~DataFileSys() {
@@ -152,13 +149,21 @@ DataFileSys::~DataFileSys() {
     indexFile->UnmapAndClose();
 }
 
-void DataFileSys::IndexNames() {
+void DataFileSys::IndexEntries() {
     firstEntry_.clear();
+    folderEntries_.clear();
     Walk(indexFile, [&](Entry& e) {
-        // The first entry of a name is the one every lookup finds.
-        firstEntry_.emplace(FoldedKey(e.name, e.nameLength), e.offset);
+        IndexEntry(e.offset, e.name, e.nameLength);
         return true;
     });
+}
+
+void DataFileSys::IndexEntry(size_t offset, const char* name, size_t length) {
+    // The first entry of a name is the one every lookup finds.
+    firstEntry_.emplace(FoldedKey(name, length), offset);
+    size_t folderLength = length;
+    while (folderLength > 0 && name[folderLength - 1] != '\\') --folderLength;
+    folderEntries_[FoldedKey(name, folderLength)].push_back(offset);
 }
 
 size_t DataFileSys::FindEntry(const std::string& name) const {
@@ -198,35 +203,37 @@ bool DataFileSys::FileExists(const wxString& name) {
 bool DataFileSys::DirExists(const wxString& name) {
     std::string folder = Utf8Of(name);
     if (folder.empty() || folder.back() != '\\') folder += '\\';
-    bool found = false;
-    Walk(indexFile, [&](Entry& e) {
-        found = EqualNoCase(FolderPart(std::string(e.name, e.nameLength)), folder);
-        return !found;
-    });
-    return found;
+    return folderEntries_.count(FoldedKey(folder.data(), folder.size())) != 0;
 }
 
 int32_t DataFileSys::List(Utf8StringList& list, const char* path, int flags) {
     const uint32_t before = list.count;
     const std::string folder = FolderPart(path ? path : "");
-    std::vector<std::string> foldersAdded;
-    Walk(indexFile, [&](Entry& e) {
+    std::unordered_set<std::string> foldersAdded;
+    auto add = [&](const Entry& e, size_t partLength) {
         const std::string name(e.name, e.nameLength);
-        const std::string part = FolderPart(name);
-        bool match =
-            EqualNoCase(part, folder) || ((flags & kRecurse) && part.size() >= folder.size() &&
-                                          EqualNoCase(part.substr(0, folder.size()), folder));
-        if (!match) return true;
         if (flags & kFolders) {
-            for (const std::string& f : foldersAdded) {
-                if (EqualNoCase(f, part)) return true;
-            }
-            foldersAdded.push_back(part);
-            list.Add(part.c_str());
+            // Each folder once, as the first of its entries writes it.
+            if (foldersAdded.insert(FoldedKey(e.name, partLength)).second)
+                list.Add(name.substr(0, partLength).c_str());
         } else if (flags & kKeepPrefix) {
             list.Add(name.c_str());
         } else {
-            list.Add(name.substr(part.size()).c_str());
+            list.Add(name.substr(partLength).c_str());
+        }
+    };
+    if (!(flags & kRecurse)) {
+        auto found = folderEntries_.find(FoldedKey(folder.data(), folder.size()));
+        if (found != folderEntries_.end()) {
+            for (size_t offset : found->second) add(EntryAt(indexFile, offset), folder.size());
+        }
+        return static_cast<int32_t>(list.count - before);
+    }
+    Walk(indexFile, [&](Entry& e) {
+        const std::string part = FolderPart(std::string(e.name, e.nameLength));
+        if (part.size() >= folder.size() &&
+            EqualNoCase(part.data(), folder.size(), folder.data(), folder.size())) {
+            add(e, part.size());
         }
         return true;
     });
@@ -236,7 +243,7 @@ int32_t DataFileSys::List(Utf8StringList& list, const char* path, int flags) {
 void DataFileSys::ReplaceIndex(MemFile* rebuilt) {
     indexFile->UnmapAndClose();
     indexFile = rebuilt;
-    IndexNames();
+    IndexEntries();
 }
 
 bool DataFileSys::Delete(const wxString& name) {
@@ -282,7 +289,7 @@ bool DataFileSys::StoreEntry(const wxString& name, const void* bytes, int64_t si
         return true;
     }
     const size_t added = AppendEntry(indexFile, key.data(), key.size(), copy, n, kHeapCopy);
-    firstEntry_.emplace(FoldedKey(key.data(), key.size()), added);
+    IndexEntry(added, key.data(), key.size());
     return true;
 }
 

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "base/filesys.h"
 #include "base/memfile.h"
@@ -49,14 +50,20 @@ private:
     MemFile* OpenEntry(const std::string& name);
     // Offset in indexFile of the first entry of that name (ASCII case ignored); npos when none.
     size_t FindEntry(const std::string& name) const;
-    // Makes the lookup table anew from indexFile.
-    void IndexNames();
+    // Makes the lookup tables anew from indexFile.
+    void IndexEntries();
+    // Adds the entry that starts at `offset` of indexFile to the lookup tables.
+    void IndexEntry(size_t offset, const char* name, size_t length);
     // Puts a rebuilt working index in the place of the current one.
     void ReplaceIndex(MemFile* rebuilt);
 
     // The first entry of every name, keyed by the name with its ASCII letters in lower case, so
     // that a lookup costs the same in a table of ten thousand entries as in one of ten.
     std::unordered_map<std::string, size_t> firstEntry_;
+    // The entries directly in each folder, in index order, keyed the same way by the folder part
+    // of their names (with its trailing backslash; "" for the root), so that listing or testing
+    // one folder does not walk the whole index.
+    std::unordered_map<std::string, std::vector<size_t>> folderEntries_;
 };
 
 // The writable file of an entry: closing it stores its bytes into the table's working index.

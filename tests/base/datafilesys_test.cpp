@@ -482,3 +482,110 @@ TEST(DataFileSysTable, LookupsInALargeTableStayFast) {
     EXPECT_EQ(found, kEntries);
     EXPECT_LT(seconds, 2.0);
 }
+
+namespace {
+
+// The listing of one folder (not recursive) as a walk of the whole index gives it.
+V WalkList(const DataFileSys& fs, const std::string& path, int flags) {
+    auto fold = [](std::string s) {
+        for (char& c : s) c = (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 0x20) : c;
+        return s;
+    };
+    auto folderOf = [](const std::string& s) {
+        const size_t cut = s.rfind('\\');
+        return cut == std::string::npos ? std::string() : s.substr(0, cut + 1);
+    };
+    const std::string folder = fold(folderOf(path));
+    V out, seen;
+    const uint8_t* data = fs.indexFile->data;
+    const size_t size = static_cast<size_t>(fs.indexFile->size);
+    for (size_t pos = 0; data && pos < size;) {
+        const std::string name(reinterpret_cast<const char*>(data + pos));
+        pos += name.size() + 1 + sizeof(void*) + 8;
+        const std::string part = folderOf(name);
+        if (fold(part) != folder) continue;
+        if (flags & FileSys::kFolders) {
+            if (std::find(seen.begin(), seen.end(), fold(part)) != seen.end()) continue;
+            seen.push_back(fold(part));
+            out.push_back(part);
+        } else {
+            out.push_back((flags & FileSys::kKeepPrefix) ? name : name.substr(part.size()));
+        }
+    }
+    return out;
+}
+
+void ExpectFolderQueriesAgreeWithTheWalk(DataFileSys& fs, const std::vector<std::string>& paths) {
+    for (const std::string& path : paths) {
+        SCOPED_TRACE(path);
+        for (int flags : {0, 2, 4, 6}) {
+            EXPECT_EQ(ListOf(fs, path.c_str(), flags), WalkList(fs, path, flags)) << flags;
+        }
+        // (An empty folder name stands for a lone backslash, which no entry's folder is.)
+        const std::string folder = path.substr(0, path.rfind('\\') + 1);
+        EXPECT_EQ(fs.DirExists(wxString::FromUTF8(folder.c_str())),
+                  !folder.empty() && !WalkList(fs, path, 0).empty());
+    }
+}
+
+}  // namespace
+
+// Listing one folder and testing a folder look the folder up instead of walking the index, with
+// the same answers as the walk: entries in index order, folders that differ only in ASCII case
+// taken as one, as the first of their entries writes it.
+TEST(DataFileSysTable, FolderListingsAndTestsAgreeWithAWalk) {
+    const std::string table = BuildTable({
+        {"root.txt", "r"},
+        {"Files\\App\\a.txt", "a"},
+        {"FILES\\APP\\b.txt", "b"},
+        {"Files\\App\\Help\\c.html", "c"},
+        {"files\\app\\d.txt", "d"},
+        {"Files\\Äpp\\e.txt", "e"},
+        {"Files\\äpp\\f.txt", "f"},
+    });
+    DataFileSys fs(table.data(), table.size());
+    const std::vector<std::string> paths = {
+        "*.*",          "Files\\App\\*.*", "files\\APP\\x", "Files\\App\\Help\\*.*",
+        "Files\\*.*",   "Files\\Äpp\\*.*", "Files\\äpp\\",  "Missing\\*.*",
+        "Files\\App\\", "Files\\App",
+    };
+    ExpectFolderQueriesAgreeWithTheWalk(fs, paths);
+    EXPECT_EQ(ListOf(fs, "files\\app\\*.*", 4),
+              (V{"Files\\App\\a.txt", "FILES\\APP\\b.txt", "files\\app\\d.txt"}));
+    EXPECT_EQ(ListOf(fs, "files\\app\\*.*", 2), V{"Files\\App\\"});
+
+    WriteEntry(fs, fs.Create("FILES\\App\\new.txt"), "n");
+    WriteEntry(fs, fs.Create("New\\Folder\\x.txt"), "x");
+    ExpectFolderQueriesAgreeWithTheWalk(fs, {"Files\\App\\*.*", "new\\folder\\*.*"});
+    EXPECT_TRUE(fs.Rename("Files\\App\\a.txt", "Moved\\a.txt"));
+    EXPECT_TRUE(fs.Delete("files\\app\\d.txt"));
+    ExpectFolderQueriesAgreeWithTheWalk(fs, {"Files\\App\\*.*", "Moved\\*.*", "files\\app\\d"});
+    EXPECT_TRUE(fs.Delete("Moved\\a.txt"));
+    EXPECT_FALSE(fs.DirExists("Moved"));
+}
+
+// Listing every folder of a table with many folders, one after another (as an extraction does),
+// takes time in proportion to the entries, not to entries times folders.
+TEST(DataFileSysTable, ListingEachFolderOfALargeTableStaysFast) {
+    std::vector<std::pair<std::string, std::string>> entries;
+    const int kFolders = 15000;
+    for (int i = 0; i < 2 * kFolders; ++i) {
+        entries.push_back(
+            {"Files\\App\\d" + std::to_string(i % kFolders) + "\\f" + std::to_string(i), "x"});
+    }
+    const std::string table = BuildTable(entries);
+    DataFileSys fs(table.data(), table.size());
+    const auto start = std::chrono::steady_clock::now();
+    Utf8StringList folders;
+    ASSERT_EQ(fs.List(folders, "*.*", 7), kFolders);
+    int files = 0;
+    for (uint32_t i = 0; i < folders.count; ++i) {
+        Utf8StringList list;
+        files += fs.List(list, (std::string(folders.items[i].c_str()) + "*.*").c_str(), 4);
+        EXPECT_TRUE(fs.DirExists(wxString::FromUTF8(folders.items[i].c_str())));
+    }
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_EQ(files, 2 * kFolders);
+    EXPECT_LT(seconds, 2.0);
+}
