@@ -8,6 +8,7 @@
 #include <array>
 #include <cctype>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <utility>
@@ -15,6 +16,7 @@
 
 #include "framework/language.h"
 #include "framework/languagedata.h"
+#include "framework/utf8decode.h"
 
 namespace {
 
@@ -48,21 +50,13 @@ const std::vector<wxString>& SourceTexts() {
     return texts;
 }
 
-// Appends the UTF-16 code units of a text.
+// The UTF-16 code units of a text.
 std::u16string Utf16(const wxString& s) {
-    std::u16string r;
-    r.reserve(s.length());
-    for (wxString::const_iterator it = s.begin(); it != s.end(); ++it) {
-        uint32_t c = static_cast<uint32_t>((*it).GetValue());
-        if (c >= 0x10000) {
-            c -= 0x10000;
-            r.push_back(static_cast<char16_t>(0xD800 + (c >> 10)));
-            r.push_back(static_cast<char16_t>(0xDC00 + (c & 0x3FF)));
-        } else {
-            r.push_back(static_cast<char16_t>(c));
-        }
-    }
-    return r;
+    std::u32string codePoints;
+    codePoints.reserve(s.length());
+    for (wxString::const_iterator it = s.begin(); it != s.end(); ++it)
+        codePoints.push_back(static_cast<char32_t>((*it).GetValue()));
+    return ToUtf16Units(codePoints);
 }
 
 // Decodes a table entry into a cache slot; the slot is left as it was when decoding fails.
@@ -89,38 +83,11 @@ const std::vector<std::u16string>& SourceTexts16() {
 bool DecodeUtf8Text(const char* utf8, wxString* out) {
     out->clear();
     if (!utf8) return false;
-    // Strict: no overlong forms, no surrogates, nothing above U+10FFFF, no truncated sequence
-    // (wxWidgets' own strict converter lets surrogates and code points past U+10FFFF through).
+    // Strict (wxWidgets' own strict converter lets surrogates and code points past U+10FFFF
+    // through).
     std::u32string decoded;
-    const auto* p = reinterpret_cast<const unsigned char*>(utf8);
-    while (*p) {
-        const unsigned char c = *p++;
-        char32_t cp;
-        int extra;
-        if (c < 0x80) {
-            cp = c;
-            extra = 0;
-        } else if (c >= 0xC2 && c <= 0xDF) {
-            cp = c & 0x1F;
-            extra = 1;
-        } else if (c >= 0xE0 && c <= 0xEF) {
-            cp = c & 0x0F;
-            extra = 2;
-        } else if (c >= 0xF0 && c <= 0xF4) {
-            cp = c & 0x07;
-            extra = 3;
-        } else {
-            return false;
-        }
-        for (int k = 0; k < extra; ++k) {
-            if ((*p & 0xC0) != 0x80) return false;  // also stops at the terminating NUL
-            cp = (cp << 6) | (*p++ & 0x3F);
-        }
-        if ((extra == 2 && cp < 0x800) || (extra == 3 && cp < 0x10000)) return false;
-        if ((cp >= 0xD800 && cp <= 0xDFFF) || cp > 0x10FFFF) return false;
-        if (decoded.size() >= kMaxDecodedLength) return false;
-        decoded.push_back(cp);
-    }
+    if (!DecodeUtf8Strict(utf8, strlen(utf8), &decoded) || decoded.size() > kMaxDecodedLength)
+        return false;
     for (char32_t cp : decoded) *out += wxUniChar(static_cast<wxUint32>(cp));  // short texts
     return true;
 }

@@ -38,6 +38,8 @@
 #include <string>
 #include <vector>
 
+#include "framework/utf8decode.h"
+
 namespace {
 
 constexpr int kLanguageCount = 25;
@@ -234,57 +236,12 @@ private:
     std::vector<std::string> messages_;
 };
 
-// Decodes UTF-8 strictly; false on any malformed sequence.
-bool DecodeUtf8(const std::string& s, std::vector<char32_t>* out) {
-    size_t i = 0;
-    while (i < s.size()) {
-        unsigned char c = static_cast<unsigned char>(s[i]);
-        char32_t cp;
-        int extra;
-        if (c < 0x80) {
-            cp = c;
-            extra = 0;
-        } else if (c >= 0xC2 && c <= 0xDF) {
-            cp = c & 0x1F;
-            extra = 1;
-        } else if (c >= 0xE0 && c <= 0xEF) {
-            cp = c & 0x0F;
-            extra = 2;
-        } else if (c >= 0xF0 && c <= 0xF4) {
-            cp = c & 0x07;
-            extra = 3;
-        } else {
-            return false;
-        }
-        for (int k = 1; k <= extra; ++k) {
-            if (i + k >= s.size()) return false;
-            unsigned char cc = static_cast<unsigned char>(s[i + k]);
-            if ((cc & 0xC0) != 0x80) return false;
-            cp = (cp << 6) | (cc & 0x3F);
-        }
-        if ((extra == 2 && cp < 0x800) || (extra == 3 && cp < 0x10000)) return false;  // overlong
-        if (cp >= 0xD800 && cp <= 0xDFFF) return false;                                // surrogate
-        if (cp > 0x10FFFF) return false;
-        if (out) out->push_back(cp);
-        i += extra + 1;
-    }
-    return true;
-}
+bool IsUtf8(const std::string& s) { return DecodeUtf8Strict(s.data(), s.size(), nullptr); }
 
-std::vector<char16_t> ToUtf16(const std::string& s) {
-    std::vector<char32_t> cps;
-    DecodeUtf8(s, &cps);
-    std::vector<char16_t> units;
-    for (char32_t cp : cps) {
-        if (cp >= 0x10000) {
-            cp -= 0x10000;
-            units.push_back(static_cast<char16_t>(0xD800 + (cp >> 10)));
-            units.push_back(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
-        } else {
-            units.push_back(static_cast<char16_t>(cp));
-        }
-    }
-    return units;
+std::u16string ToUtf16(const std::string& s) {
+    std::u32string codePoints;
+    DecodeUtf8Strict(s.data(), s.size(), &codePoints);
+    return ToUtf16Units(codePoints);
 }
 
 // The printf conversions of a text, each as written ("%s", "%5.2f", ...); "%%" is not one.
@@ -409,7 +366,7 @@ bool ReadLanguageFile(const std::string& path, LanguageFile* file, Problems* pro
         while (start <= content.size()) {
             size_t end = content.find('\n', start);
             if (end == std::string::npos) end = content.size();
-            if (!DecodeUtf8(content.substr(start, end - start), nullptr)) {
+            if (!IsUtf8(content.substr(start, end - start))) {
                 problems->Add(path, line, "is not valid UTF-8");
                 return false;
             }
