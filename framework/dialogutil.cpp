@@ -67,10 +67,7 @@ wxString ShortenPathToFit(const wxFileName& path, wxWindow* window, const wxStri
     return ShortenPathToFit(path, window->GetSize().GetWidth(), measure, format);
 }
 
-bool LanguageHasNoMnemonics(const wxString& languageCode) {
-    wxString two = languageCode.Left(2).Lower();
-    return two == "ja" || two == "zh" || two == "ko" || two == "th" || two == "ar";
-}
+bool LanguageHasNoMnemonics(const wxString& languageCode) { return IsComplexScript(languageCode); }
 
 namespace {
 
