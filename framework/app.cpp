@@ -27,7 +27,8 @@ qvApp* qvGetApp() { return dynamic_cast<qvApp*>(wxAppConsole::GetInstance()); }
 qvApp::qvApp() { EnsureColourContext(); }
 
 qvApp::~qvApp() {
-    // The kept events belong to the input blocker; only the storage is ours.
+    // Events still kept when the application goes are never replayed.
+    for (KeptEvent& kept : keptEvents) delete kept.event;
     keptEvents.clear();
 }
 

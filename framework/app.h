@@ -12,6 +12,7 @@
 #include <wx/filename.h>
 #include <wx/string.h>
 #include <wx/vector.h>
+#include <wx/weakref.h>
 
 #include "base/ptrlist.h"
 #include "base/threadlock.h"
@@ -77,7 +78,14 @@ protected:
     int blockCount = 0;
     int pauseCount = 0;
     int recordMode = -1;
-    wxVector<wxEvent*> keptEvents;
+    // A copy of an eaten event, owned, and the handler it is replayed to when that still exists
+    // (the application when the event's object is no handler).
+    struct KeptEvent {
+        wxEvent* event;
+        wxWeakRef<wxEvtHandler> target;
+        bool hasTarget;
+    };
+    wxVector<KeptEvent> keptEvents;
 
 private:
     friend class EventEaterHelper;

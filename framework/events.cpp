@@ -60,8 +60,11 @@ int qvApp::FilterEvent(wxEvent& event) {
     // ever, and its lock and result with nobody to free them.
     if (event.GetEventType() == qvEVT_RUN_FUNC) return Event_Skip;
     if (recordMode == 1) {
+        // The handler is tracked: it may be destroyed before the replay.
+        wxEvtHandler* handler = wxDynamicCast(event.GetEventObject(), wxEvtHandler);
+        KeptEvent kept = {event.Clone(), handler, handler != nullptr};
         lock.Enter();
-        keptEvents.push_back(event.Clone());
+        keptEvents.push_back(kept);
         lock.Leave();
     }
     return Event_Ignore;
@@ -82,7 +85,7 @@ EventEaterHelper::EventEaterHelper(bool commandsOnly) : commandsOnly(commandsOnl
 EventEaterHelper::~EventEaterHelper() {
     qvApp* app = qvGetApp();
     if (!app) return;
-    wxVector<wxEvent*> replay;
+    wxVector<qvApp::KeptEvent> replay;
     app->lock.Enter();
     if (commandsOnly)
         --app->pauseCount;
@@ -93,10 +96,11 @@ EventEaterHelper::~EventEaterHelper() {
     app->recordMode = -1;
     app->lock.Leave();
     // Replayed outside the lock, so that a handler may make eaters of its own.
-    for (wxEvent* event : replay) {
-        wxEvtHandler* handler = wxDynamicCast(event->GetEventObject(), wxEvtHandler);
-        (handler ? handler : static_cast<wxEvtHandler*>(app))->ProcessEvent(*event);
-        delete event;
+    // An event whose handler has been destroyed meanwhile is dropped.
+    for (qvApp::KeptEvent& kept : replay) {
+        wxEvtHandler* handler = kept.hasTarget ? kept.target.get() : app;
+        if (handler) handler->ProcessEvent(*kept.event);
+        delete kept.event;
     }
 }
 

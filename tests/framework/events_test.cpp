@@ -96,6 +96,21 @@ TEST(EventFilter, NestedEatersAndReplay) {
     EXPECT_EQ(target.moves, 4);
 }
 
+TEST(EventFilter, KeptEventsOfAHandlerDestroyedMeanwhileAreDropped) {
+    auto* gone = new Counter;
+    Counter stays;
+    {
+        EventBlocker blocker;
+        blocker.KeepEatenEvents();
+        SendInput(*gone);
+        SendInput(stays);
+        delete gone;  // while input is blocked
+    }
+    EXPECT_EQ(stays.clicks, 1);
+    EXPECT_EQ(stays.moves, 1);
+    EXPECT_EQ(GetEventEatingState().keptEvents, 0u);
+}
+
 TEST(EventFilter, BlockCommandEventsKeepsOneBlocker) {
     EXPECT_TRUE(BlockCommandEvents(true));
     EXPECT_TRUE(BlockCommandEvents(true));
