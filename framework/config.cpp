@@ -197,6 +197,16 @@ wxString ReadLanguageSetting(const wxString& defaultCode) {
 
 void SaveLanguageSetting(const wxString& code, bool machineWide) {
     WriteSetting(kConfigCommon, "/Language", code, machineWide);
+    if (!machineWide) return;
+    // The user's key is read before the machine's: an earlier choice of this user's would hide
+    // the one just stored for all users. (When the write fell back to the user's key, that key
+    // holds the new choice and stays.)
+    wxConfigBase* user = GetConfig(kConfigCommon, false);
+    if (!user) return;
+    wxLogNull quiet;
+    wxString stored;
+    if (user->Read("/Language", &stored) && stored != code) user->DeleteEntry("/Language", false);
+    ReleaseConfig(kConfigCommon, false);
 }
 
 void StoreLastAskedCheckForUpdate() {

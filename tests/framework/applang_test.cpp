@@ -98,8 +98,9 @@ TEST_F(AppLanguageTest, SetLanguageStoresMachineWideOnlyForAllUsersInstallations
     RegKey machine(RegKey::HKLM, "SOFTWARE\\Corvanel\\Common", RegKey::WOW64ViewMode_64);
     ASSERT_TRUE(machine.QueryValue("Language", stored));
     EXPECT_EQ(stored, "it_IT");
-    ASSERT_TRUE(user.QueryValue("Language", stored));
-    EXPECT_EQ(stored, "fr_FR");
+    // Not written per user; the user's earlier choice no longer hides the new one.
+    EXPECT_FALSE(user.HasValue("Language"));
+    EXPECT_EQ(ReadLanguageSetting("EN_US"), "it_IT");
 }
 
 TEST_F(AppLanguageTest, AskYesNoCaptionAndAnswers) {

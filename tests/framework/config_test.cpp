@@ -69,6 +69,21 @@ TEST_F(ConfigTest, MachineWideWriteIsReadBackByTheUserKindAndByTheLanguageSettin
     EXPECT_EQ(ReadLanguageSetting("EN_US"), "de_DE");
 }
 
+TEST_F(ConfigTest, MachineWideLanguageIsNotHiddenByAnEarlierChoiceOfTheUser) {
+    // The user's key is read first: an earlier per-user choice would hide the one just stored.
+    Put(RegKey::HKCU, "Software\\Corvanel\\Common", "Language", "fr_FR");
+    SaveLanguageSetting("de_DE", true);
+    EXPECT_EQ(Get(RegKey::HKLM, "SOFTWARE\\Corvanel\\Common", "Language"), "de_DE");
+    EXPECT_EQ(ReadLanguageSetting("EN_US"), "de_DE");
+    EXPECT_EQ(Get(RegKey::HKCU, "Software\\Corvanel\\Common", "Language"), "<absent>");
+
+    // Without rights the choice lands in the user's key itself.
+    Elevated(false);
+    SaveLanguageSetting("nl_NL", true);
+    EXPECT_EQ(Get(RegKey::HKCU, "Software\\Corvanel\\Common", "Language"), "nl_NL");
+    EXPECT_EQ(ReadLanguageSetting("EN_US"), "nl_NL");
+}
+
 TEST_F(ConfigTest, LanguageSettingFallsBackToTheApplicationKeyThenTheDefault) {
     EXPECT_EQ(ReadLanguageSetting("EN_US"), "EN_US");
     EXPECT_EQ(ReadLanguageSetting(""), "");
