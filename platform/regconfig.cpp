@@ -146,21 +146,17 @@ bool RegConfig::GetNextEntry(wxString& name, long& index) const {
     return GetNextItem(name, index, false);
 }
 
-size_t RegConfig::GetNumberOfEntries(bool) const {
+size_t RegConfig::CountItems(bool groups) const {
     size_t count = 0;
     wxString name;
-    long index;
-    for (bool more = GetFirstEntry(name, index); more; more = GetNextEntry(name, index)) ++count;
+    long index = 0;
+    while (GetNextItem(name, index, groups)) ++count;
     return count;
 }
 
-size_t RegConfig::GetNumberOfGroups(bool) const {
-    size_t count = 0;
-    wxString name;
-    long index;
-    for (bool more = GetFirstGroup(name, index); more; more = GetNextGroup(name, index)) ++count;
-    return count;
-}
+size_t RegConfig::GetNumberOfEntries(bool) const { return CountItems(false); }
+
+size_t RegConfig::GetNumberOfGroups(bool) const { return CountItems(true); }
 
 // ---------------------------------------------------------------------------------------------
 // Tests

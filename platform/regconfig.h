@@ -77,5 +77,6 @@ private:
     template <typename Writer>
     bool WriteValue(const wxString& key, Writer write);
     bool GetNextItem(wxString& name, long& index, bool groups) const;
+    size_t CountItems(bool groups) const;
     bool LocalExists() const { return m_keyLocal.Exists(); }
 };

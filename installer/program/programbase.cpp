@@ -117,6 +117,14 @@ bool IsUndoablePath(const wxFileName& path, const wxFileName& inside) {
     return true;
 }
 
+void ClearUnlessUndoable(wxFileName& path, const wxString& text, const wxFileName& inside) {
+    if (text.empty() || IsUndoablePath(path, inside)) return;
+    wxLogWarning(wxT("The uninstall record names '%s', which is no part of this installation; it ")
+                     wxT("is left in place."),
+                 text);
+    path.Clear();
+}
+
 // ---------------------------------------------------------------------------------------------
 // StepRecordFile
 

@@ -320,6 +320,10 @@ void SetSetupShortName(const wxString& name);
 // A record is a file in the installation folder; a damaged or planted one must not make the
 // uninstaller delete files elsewhere.
 bool IsUndoablePath(const wxFileName& path, const wxFileName& inside = wxFileName());
+// For a path just read from a record (`text`): when it is not undoable, a warning names it and
+// the path is cleared, so the step's undo leaves that place alone.
+void ClearUnlessUndoable(wxFileName& path, const wxString& text,
+                         const wxFileName& inside = wxFileName());
 
 // Adds one folder step for the folder unless an earlier step already stands for the same path.
 void EnsureCreateDirStep(const wxFileName& folder);

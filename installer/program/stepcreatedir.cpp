@@ -79,12 +79,7 @@ void siCreateDirStep::ReadRecord() {
     ReadRecordString(wxT("strPath"), path);
     folder = wxFileName::DirName(path);
     // A folder that climbs with ".." is some other folder than the one the step made.
-    if (!path.empty() && !IsUndoablePath(folder)) {
-        wxLogWarning(wxT("The uninstall record names the folder '%s', which is no folder of ")
-                         wxT("this installation; it is left in place."),
-                     path);
-        folder.Clear();
-    }
+    ClearUnlessUndoable(folder, path);
 }
 
 wxString siCreateDirStep::GetDescription(wxWindow* window) {

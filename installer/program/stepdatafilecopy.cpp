@@ -122,13 +122,7 @@ void qviCopyStepBase::ReadRecord() {
     target.Assign(path);
     // Copies go into the installation folder only; an entry naming another place is not ours.
     const InstallerProgramBase* program = GetInstallerProgram();
-    const wxFileName folder = program ? program->GetInstallFolder() : wxFileName();
-    if (!path.empty() && !IsUndoablePath(target, folder)) {
-        wxLogWarning(wxT("The uninstall record names '%s', which lies outside the installation; ")
-                         wxT("it is left in place."),
-                     path);
-        target.Clear();
-    }
+    ClearUnlessUndoable(target, path, program ? program->GetInstallFolder() : wxFileName());
 }
 
 wxString qviCopyStepBase::GetDescription(wxWindow* window) {
