@@ -99,17 +99,27 @@ void siStep::ReadRecordHeader() {
     ReadRecord();
 }
 
+namespace {
+// The folder names of a path without the "." ones, which name no other place; false when one is
+// "..".
+bool PlainDirs(const wxFileName& path, wxArrayString& dirs) {
+    for (const wxString& dir : path.GetDirs()) {
+        if (dir == wxT("..")) return false;
+        if (!dir.empty() && dir != wxT(".")) dirs.Add(dir);
+    }
+    return true;
+}
+}  // namespace
+
 bool IsUndoablePath(const wxFileName& path, const wxFileName& inside) {
     if (!path.IsOk() || !path.IsAbsolute()) return false;
-    const wxArrayString dirs = path.GetDirs();
-    for (const wxString& dir : dirs) {
-        if (dir.empty() || dir == wxT(".") || dir == wxT("..")) return false;
-    }
+    wxArrayString dirs;
+    if (!PlainDirs(path, dirs)) return false;
     const wxString name = path.GetFullName();
     if (name == wxT(".") || name == wxT("..")) return false;
     if (!inside.IsOk() || inside.GetPath().empty()) return true;
-    if (path.GetVolume() != inside.GetVolume()) return false;
-    const wxArrayString outer = inside.GetDirs();
+    wxArrayString outer;
+    if (!PlainDirs(inside, outer) || path.GetVolume() != inside.GetVolume()) return false;
     if (outer.GetCount() > dirs.GetCount()) return false;
     for (size_t i = 0; i < outer.GetCount(); ++i) {
         if (outer[i] != dirs[i]) return false;

@@ -316,7 +316,7 @@ wxString GetSetupShortName();
 void SetSetupShortName(const wxString& name);
 
 // Whether a path read back from a record names a place that an undo may touch: an absolute path
-// without "." or ".." among its names, and, when `inside` is a folder (not empty), one below it.
+// without ".." among its names, and, when `inside` is a folder (not empty), one below it.
 // A record is a file in the installation folder; a damaged or planted one must not make the
 // uninstaller delete files elsewhere.
 bool IsUndoablePath(const wxFileName& path, const wxFileName& inside = wxFileName());

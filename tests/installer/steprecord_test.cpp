@@ -282,6 +282,7 @@ TEST_F(RecordTest, UndoingARecordTouchesNothingOutsideWhatItInstalled) {
     const std::string app = dir / "App";
     WriteWholeFile(app + "/in.txt", "ours");
     WriteWholeFile(app + "/Help/page.html", "ours too");
+    WriteWholeFile(app + "/Help/dot.txt", "a \".\" names no other folder");
     WriteWholeFile(app + "/Tessaline.desktop", "our shortcut");
     WriteWholeFile(dir / "outside.txt", "the user's");
     WriteWholeFile(dir / "outside2.txt", "the user's");
@@ -296,6 +297,7 @@ TEST_F(RecordTest, UndoingARecordTouchesNothingOutsideWhatItInstalled) {
         "StepType=LocalFileCopy\nstrTarget=" + dir / "outside2.txt",
         "StepType=DataFileCopy\nstrTarget=relative.txt",
         "StepType=DataFileCopy\nstrTarget=" + app + "/in.txt",
+        "StepType=DataFileCopy\nstrTarget=" + app + "/./Help/./dot.txt",
         "StepType=DataFileCopy\nstrTarget=" + app + "/Help/page.html",
         "StepType=CreateShortcut\nstrShortcutPath=" + app + "/\nstrShortcutName=../outside",
         "StepType=CreateShortcut\nstrShortcutPath=" + app + "/Help/../../\nstrShortcutName=x2",
