@@ -2,6 +2,9 @@
 //
 // An OruThread is made, optionally asked to stop, started, and destroyed; destruction asks the
 // body to stop and waits for the worker to end. The body checks StopRequested() to end early.
+// That wait happens in OruThread's own destructor, after a derived class's members are gone: a
+// derived class whose body uses its own members, or which may be destroyed while the body can
+// still begin, calls RequestStop() and Join() in its own destructor.
 #pragma once
 
 #include <wx/string.h>
