@@ -107,6 +107,10 @@ TEST_F(FeedbackTest, AddressCarriesTheFixedReportScrambled) {
     wxString b = BuildFeedbackUrlAt("Tessaline Amber 8", 2);
     EXPECT_NE(a, b);
     EXPECT_EQ(a.length(), b.length());
+    // The product text is encoded for the address.
+    EXPECT_TRUE(BuildFeedbackUrlAt("Tessaline & Co 8", 1)
+                    .StartsWith("https://www.corvanel.example/visit.php?feedback=Tessaline_%26_Co_8"
+                                "&MsgID="));
     EXPECT_TRUE(
         BuildFeedbackUrl("Tessaline Amber 8")
             .StartsWith(
