@@ -5,6 +5,7 @@
 #include <unistd.h>
 #include <wx/filename.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -77,6 +78,44 @@ wxString FirstExecArgument(const wxString& exec) {
     return arg;
 }
 
+// A program starts through Exec; anything else (a read-me, a help page, a web document) is a
+// document that the desktop opens with its own application, which only a Link entry does.
+bool IsProgram(const wxString& target) {
+    if (target.Lower().EndsWith(".exe")) return true;
+    struct stat st;
+    return stat(ToFs(target).c_str(), &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & S_IXUSR);
+}
+
+// file:// address of a path: every byte but the unreserved ones and "/" as %XX.
+wxString FileUrl(const wxString& path) {
+    static const char kHex[] = "0123456789ABCDEF";
+    std::string bytes = ToFs(path), out = "file://";
+    for (unsigned char c : bytes) {
+        if (isalnum(c) || c == '/' || c == '-' || c == '.' || c == '_' || c == '~') {
+            out += static_cast<char>(c);
+        } else {
+            out += '%';
+            out += kHex[c >> 4];
+            out += kHex[c & 15];
+        }
+    }
+    return wxString::FromUTF8(out.c_str());
+}
+
+wxString PathOfFileUrl(const wxString& url) {
+    std::string in = std::string(url.utf8_str()).substr(7), out;
+    for (size_t i = 0; i < in.size(); ++i) {
+        if (in[i] == '%' && i + 2 < in.size() && isxdigit(static_cast<unsigned char>(in[i + 1])) &&
+            isxdigit(static_cast<unsigned char>(in[i + 2]))) {
+            out += static_cast<char>(std::stoi(in.substr(i + 1, 2), nullptr, 16));
+            i += 2;
+        } else {
+            out += in[i];
+        }
+    }
+    return FromFs(out.c_str());
+}
+
 bool WriteAll(int fd, const std::string& bytes) {
     size_t done = 0;
     while (done < bytes.size()) {
@@ -109,9 +148,15 @@ bool WriteShortcut(const wxString& linkPath, const wxString& program,
                    const wxString& workingFolder) {
     if (linkPath.empty() || program.empty()) return false;
     wxFileName link(linkPath);
-    wxString content = "[Desktop Entry]\nType=Application\n";
+    const bool isProgram = IsProgram(program);
+    wxString content = "[Desktop Entry]\n";
+    content += isProgram ? "Type=Application\n" : "Type=Link\n";
     content += "Name=" + EscapeValue(link.GetName()) + "\n";
-    content += "Exec=" + DesktopExecValue(program) + "\n";
+    if (isProgram) {
+        content += "Exec=" + DesktopExecValue(program) + "\n";
+    } else {
+        content += "URL=" + EscapeValue(FileUrl(program)) + "\n";
+    }
     if (!workingFolder.empty()) content += "Path=" + EscapeValue(workingFolder) + "\n";
     wxCharBuffer utf8 = content.utf8_str();
 
@@ -134,7 +179,7 @@ bool ReadShortcut(const wxString& linkPath, ShortcutInfo* info) {
     std::ifstream in(ToFs(linkPath));
     if (!in) return false;
     std::string line;
-    bool inEntry = false, sawExec = false;
+    bool inEntry = false, sawTarget = false;
     ShortcutInfo result;
     while (std::getline(in, line)) {
         if (!line.empty() && line.back() == '\r') line.pop_back();
@@ -150,10 +195,14 @@ bool ReadShortcut(const wxString& linkPath, ShortcutInfo* info) {
         if (key == "Path") result.workingFolder = UnescapeValue(value);
         if (key == "Exec") {
             result.program = FirstExecArgument(UnescapeValue(value));
-            sawExec = true;
+            sawTarget = true;
+        }
+        if (key == "URL" && value.StartsWith("file://")) {
+            result.program = PathOfFileUrl(UnescapeValue(value));
+            sawTarget = true;
         }
     }
-    if (!sawExec) return false;
+    if (!sawTarget) return false;
     if (info) *info = result;
     return true;
 }

@@ -9,7 +9,9 @@ namespace winhost {
 wxString ShortcutExtension();
 
 // Writes a shortcut that starts `program` in `workingFolder` to the file `linkPath` (whose name,
-// without its extension, becomes the entry's Name). The folder must exist; an existing file is
+// without its extension, becomes the entry's Name). A target that is no program (not ".exe",
+// not executable) is a document: the entry is then a Link to its file:// address, which the
+// desktop opens with the document's own application. The folder must exist; an existing file is
 // replaced. The file appears whole or not at all. Returns whether it was written.
 bool WriteShortcut(const wxString& linkPath, const wxString& program,
                    const wxString& workingFolder);
@@ -17,7 +19,7 @@ bool WriteShortcut(const wxString& linkPath, const wxString& program,
 // What a shortcut file holds, for tests and readers: the values as written, unescaped.
 struct ShortcutInfo {
     wxString name;
-    wxString program;  // the program of the Exec line
+    wxString program;  // the program of the Exec line, or the document a Link points to
     wxString workingFolder;
 };
 bool ReadShortcut(const wxString& linkPath, ShortcutInfo* info);

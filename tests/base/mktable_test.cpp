@@ -172,7 +172,7 @@ TEST(EmbeddedTable, HoldsTheSampleProductInTheStoredLayout) {
     const unsigned char* table = program_file_table;
     size_t length = static_cast<size_t>(program_file_table_end - program_file_table);
     auto entries = ParseIndex(table);
-    ASSERT_EQ(entries.size(), 216u);
+    ASSERT_EQ(entries.size(), 217u);
     uint32_t expectOffset = U32(table);
     for (const RawEntry& e : entries) {
         EXPECT_EQ(e.offset, expectOffset) << e.name;

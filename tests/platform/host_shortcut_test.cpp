@@ -41,6 +41,21 @@ TEST_F(ShortcutTest, AwkwardCharactersSurviveTheRoundTrip) {
     EXPECT_EQ(info.workingFolder, folder);
 }
 
+TEST_F(ShortcutTest, ADocumentBecomesALinkToItsFile) {
+    std::string link = scratch + "/Read me.desktop";
+    wxString doc = wxString::FromUTF8("/opt/Corvanel/Read me 100% #1 \u00e9.txt");
+    ASSERT_TRUE(winhost::WriteShortcut(winhost::FromFs(link.c_str()), doc, "/opt/Corvanel/"));
+    EXPECT_EQ(ReadFileText(link),
+              "[Desktop Entry]\n"
+              "Type=Link\n"
+              "Name=Read me\n"
+              "URL=file:///opt/Corvanel/Read%20me%20100%25%20%231%20%C3%A9.txt\n"
+              "Path=/opt/Corvanel/\n");
+    winhost::ShortcutInfo info;
+    ASSERT_TRUE(winhost::ReadShortcut(winhost::FromFs(link.c_str()), &info));
+    EXPECT_EQ(info.program, doc);
+}
+
 TEST_F(ShortcutTest, ReplacesAnExistingFileAndFailsWithoutItsFolder) {
     std::string link = scratch + "/App.desktop";
     ASSERT_TRUE(hosttest::WriteFileText(link, "old"));
