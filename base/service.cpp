@@ -2,7 +2,11 @@
 
 void ServiceJob::Run() { owner->Process(this); }
 
-ServiceWorker::~ServiceWorker() = default;
+// The body is this class's Main: it must not begin once this part of the object is gone.
+ServiceWorker::~ServiceWorker() {
+    RequestStop();
+    Join();
+}
 
 void ServiceWorker::Main() {
     if (owner) owner->Serve(this);

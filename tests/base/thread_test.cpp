@@ -24,6 +24,11 @@ public:
     explicit RecordingThread(const char* name, std::atomic<int>* runs,
                              std::string* seenName = nullptr)
         : OruThread(name), runs(runs), seenName(seenName) {}
+    // The body must not begin once this object is half destroyed.
+    ~RecordingThread() override {
+        RequestStop();
+        Join();
+    }
 
 protected:
     void Main() override {
@@ -44,6 +49,10 @@ private:
 class SpinningThread : public OruThread {
 public:
     SpinningThread() : OruThread("spinner") {}
+    ~SpinningThread() override {
+        RequestStop();
+        Join();
+    }
     std::atomic<bool> running{false};
 
 protected:
