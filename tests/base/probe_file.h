@@ -34,7 +34,7 @@ public:
         uint8_t* out = static_cast<uint8_t*>(dest);
         if (virtualSize >= 0) {
             for (uint32_t i = 0; i < n; ++i) out[i] = Pattern(pos + i);
-        } else {
+        } else if (n > 0) {
             std::memcpy(out, bytes.data() + pos, n);
         }
         pos += n;
@@ -44,7 +44,7 @@ public:
     uint32_t Write(const void* src, uint32_t count) override {
         writes.emplace_back(pos, count);
         if (pos + count > static_cast<int64_t>(bytes.size())) bytes.resize(pos + count);
-        std::memcpy(bytes.data() + pos, src, count);
+        if (count > 0) std::memcpy(bytes.data() + pos, src, count);
         pos += count;
         return count;
     }
