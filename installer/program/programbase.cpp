@@ -9,6 +9,7 @@
 
 #include "base/filesys.h"
 #include "installer/enginehost.h"
+#include "installer/program/recordwriter.h"
 #include "installer/program/stepcreatedir.h"
 #include "installer/program/stepcreateshortcut.h"
 #include "installer/program/stepdatafilecopy.h"
@@ -82,8 +83,8 @@ void siStep::ReadRecordBool(const wxString& key, bool& value) {
 
 void siStep::WriteRecordHeader() {
     if (!IsRecorded()) return;
-    // The configuration stays in the step's group while its keys are written, instead of moving
-    // there and back for every key (a large installation writes thousands of entries).
+    // An opened configuration stays in the step's group while its keys are written, instead of
+    // moving there and back for every key.
     wxConfigBase* c = record ? record->GetConfig() : nullptr;
     const wxString previous = c ? c->GetPath() : wxString();
     if (c) c->SetPath(wxString(kStepsGroup) << wxT('/') << recordId);
@@ -143,13 +144,15 @@ StepRecordFile::StepRecordFile() {
     if (!prefix.IsOk()) prefix = wxFileName::DirName(wxFileName::GetTempDir());
     prefix.SetFullName(wxT("qvinstaller"));
     tempPath = wxFileName::CreateTempFileName(prefix.GetFullPath());
-    Open(wxFileName(tempPath));
+    // The file is new and empty: the record starts empty, and is written there when closed.
+    // Without a file (none could be made) the record lives in memory.
+    writer = new RecordWriter();
 }
 
 StepRecordFile::~StepRecordFile() { Close(); }
 
 void StepRecordFile::Open(const wxFileName& file) {
-    if (config) Close();
+    if (config || writer) Close();
     wxString appName, vendorName;
     if (InstallerProgramBase* program = GetInstallerProgram()) {
         appName = program->GetProductString(4);
@@ -166,23 +169,50 @@ void StepRecordFile::Open(const wxFileName& file) {
 
 void StepRecordFile::SetTarget(const wxFileName& file) { targetPath = file.GetFullPath(); }
 
+bool StepRecordFile::ReadString(const wxString& key, wxString* text) {
+    if (writer) return writer->Read(key, text);
+    return config && config->Read(key, text);
+}
+
+// As wxFileConfig reads a number: trailing blanks are ignored, anything else must be digits.
+bool StepRecordFile::ReadLong(const wxString& key, long* value) {
+    if (!writer) return config && config->Read(key, value);
+    wxString text;
+    if (!writer->Read(key, &text)) return false;
+    return text.Trim().ToLong(value);
+}
+
+bool StepRecordFile::ReadBool(const wxString& key, bool* value) {
+    if (!writer) return config && config->Read(key, value);
+    long number;
+    if (!ReadLong(key, &number)) return false;
+    if (number != 0 && number != 1) {
+        wxLogWarning(_("Invalid value %ld for a boolean key \"%s\" in config file."), number, key);
+    }
+    *value = number != 0;
+    return true;
+}
+
 unsigned StepRecordFile::GetStepCount() {
-    if (!config) return 0;
     long count = 0;
-    if (!config->Read(kStepCountKey, &count)) return 0;
+    if (!ReadLong(kStepCountKey, &count)) return 0;
     if (count <= 0 || static_cast<unsigned long>(count) > kMaxStepCount) return 0;
     return static_cast<unsigned>(count);
 }
 
 void StepRecordFile::SetStepCount(unsigned count) {
-    if (config) config->Write(kStepCountKey, static_cast<long>(count));
+    if (writer) {
+        writer->Write(kStepCountKey, static_cast<long>(count));
+    } else if (config) {
+        config->Write(kStepCountKey, static_cast<long>(count));
+    }
 }
 
 siStep* StepRecordFile::CreateStepFromRecord(int id) {
     if (id <= 0 || static_cast<unsigned>(id) > GetStepCount()) return nullptr;
     wxString typeName;
-    config->Read(wxString(kStepsGroup) + wxString::Format(wxT("/%d"), id) + wxT("/StepType"),
-                 &typeName);
+    ReadString(wxString(kStepsGroup) + wxString::Format(wxT("/%d"), id) + wxT("/StepType"),
+               &typeName);
     if (typeName.empty()) return nullptr;
     InstallerProgramBase* program = GetInstallerProgram();
     if (!program) return nullptr;
@@ -200,6 +230,11 @@ void StepRecordFile::Close() {
         delete config;  // writes any unsaved change to the file
         config = nullptr;
     }
+    if (writer) {
+        writer->Save(tempPath);
+        delete writer;
+        writer = nullptr;
+    }
     if (!tempPath.empty() && wxFileExists(tempPath)) {
         // Without its record an installation can't be uninstalled: a record that could not be
         // put in place stays where it is.
@@ -215,19 +250,27 @@ void StepRecordFile::Close() {
 }
 
 void StepRecordFile::WriteRecordString(siStep* step, const wxString& key, const wxString& text) {
-    if (config) config->Write(step->MakeStepKey(key), text);
+    if (writer) {
+        writer->Write(step->MakeStepKey(key), text);
+    } else if (config) {
+        config->Write(step->MakeStepKey(key), text);
+    }
 }
 
 void StepRecordFile::WriteRecordBool(siStep* step, const wxString& key, bool value) {
-    if (config) config->Write(step->MakeStepKey(key), value);
+    if (writer) {
+        writer->Write(step->MakeStepKey(key), value);
+    } else if (config) {
+        config->Write(step->MakeStepKey(key), value);
+    }
 }
 
 void StepRecordFile::ReadRecordString(siStep* step, const wxString& key, wxString& text) {
-    if (config) config->Read(step->MakeStepKey(key), &text);
+    ReadString(step->MakeStepKey(key), &text);
 }
 
 void StepRecordFile::ReadRecordBool(siStep* step, const wxString& key, bool& value) {
-    if (config) config->Read(step->MakeStepKey(key), &value);
+    ReadBool(step->MakeStepKey(key), &value);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -16,6 +16,7 @@
 #include "base/ptrlist.h"
 
 class FileSys;
+class RecordWriter;
 class StepRecordFile;
 class wxCmdLineParser;
 class wxConfigBase;
@@ -133,9 +134,13 @@ protected:
 
 // The record of performed steps: a wxFileConfig text file kept on a temporary file during the
 // run and copied to its target ("Uninstall.log" in the installation folder) when closed.
+//
+// The record that the holder starts on its empty temporary file is kept by a RecordWriter, which
+// lays out the very text that wxFileConfig would; a record opened with Open (an existing one,
+// read back by the uninstall) is a wxFileConfig.
 class StepRecordFile {
 public:
-    // Opens a new, empty record on a temporary file in the user's temporary folder.
+    // Starts a new, empty record on a temporary file in the user's temporary folder.
     StepRecordFile();
     ~StepRecordFile();
     StepRecordFile(const StepRecordFile&) = delete;
@@ -155,6 +160,7 @@ public:
     // temporary file.
     void Close();
 
+    // The opened record; null while the holder keeps the record it started itself.
     wxFileConfig* GetConfig() const { return config; }
     const wxString& GetTempPath() const { return tempPath; }
     const wxString& GetTargetPath() const { return targetPath; }
@@ -168,7 +174,12 @@ public:
     static const unsigned kMaxStepCount = 1000000;
 
 private:
+    bool ReadString(const wxString& key, wxString* text);
+    bool ReadLong(const wxString& key, long* value);
+    bool ReadBool(const wxString& key, bool* value);
+
     wxFileConfig* config = nullptr;
+    RecordWriter* writer = nullptr;
     wxString tempPath;
     wxString targetPath;
     bool flushOnClose = false;

@@ -1,0 +1,58 @@
+// The text of a record that a run starts on an empty file, kept line by line in the very layout
+// that wxFileConfig gives the same writes: group lines and "key=value" lines in the same order,
+// names and values escaped the same way, one line feed after each line, UTF-8. An installation
+// writes thousands of entries; wxFileConfig spends tens of thousands of instructions on each
+// one, this keeps the lines in a list and the groups and entries in maps.
+//
+// Only writes and reads by path are offered, which is all the record holder does while an
+// installation runs. A record that already exists on disk (the uninstall's copy) is opened with
+// wxFileConfig itself.
+#pragma once
+
+#include <wx/string.h>
+
+#include <list>
+#include <map>
+#include <memory>
+
+class RecordWriter {
+public:
+    RecordWriter();
+    ~RecordWriter();
+    RecordWriter(const RecordWriter&) = delete;
+    RecordWriter& operator=(const RecordWriter&) = delete;
+
+    // A value at a configuration path: "/Group/Sub/Name" (a path without the leading "/" starts
+    // at the root as well). A path ending in "/" makes the group's line only. False for a name
+    // that wxFileConfig refuses (one that begins with "!"), with its message.
+    bool Write(const wxString& key, const wxString& value);
+    bool Write(const wxString& key, long value);  // as its decimal text
+    bool Write(const wxString& key, bool value);  // as 1 or 0
+    // The text stored at a path; false when there is none.
+    bool Read(const wxString& key, wxString* value);
+
+    // Whether something was written since the start or the last Save.
+    bool IsDirty() const { return dirty; }
+    // The whole text: every line followed by a line feed.
+    wxString GetText() const;
+    // Writes the text to a file the way wxFileConfig saves its own (a temporary file beside it,
+    // renamed over it), when something was written; logs wxFileConfig's messages on failure.
+    bool Save(const wxString& path);
+
+private:
+    using LineList = std::list<wxString>;
+    using Line = LineList::iterator;
+    struct Entry;
+    struct Group;
+
+    Group* FindGroup(const wxString& path);
+    Line* GroupLine(Group* group);
+    Line* LastGroupLine(Group* group);
+    Line* LastEntryLine(Group* group);
+    Line InsertAfter(Line* after, const wxString& text);
+    static wxString FullName(const Group* group);
+
+    LineList lines;
+    std::unique_ptr<Group> root;
+    bool dirty = false;
+};
