@@ -7,6 +7,8 @@
 #include <wx/filefn.h>
 #include <wx/log.h>
 
+#include <string>
+
 #include "base/filesys.h"
 #include "installer/enginehost.h"
 #include "installer/program/recordwriter.h"
@@ -61,7 +63,7 @@ void siStep::SetContext(int id, StepRecordFile* recordFile, wxConfigBase* config
 
 wxString siStep::MakeStepKey(const wxString& key) const {
     wxString path(kStepsGroup);
-    path << wxT('/') << recordId << wxT('/') << key;
+    path << wxT('/') << std::to_wstring(recordId) << wxT('/') << key;
     return path;
 }
 

@@ -5,17 +5,16 @@
 #include <wx/intl.h>
 #include <wx/log.h>
 
+#include <cwchar>
 #include <cwctype>
 #include <vector>
 
 namespace {
 
 // Names of groups and entries are found ignoring case, the way wxFileConfig compares them.
-wxString Fold(const wxString& name) {
-    wxString folded;
-    folded.reserve(name.length());
-    for (wxString::const_iterator i = name.begin(); i != name.end(); ++i)
-        folded += static_cast<wxChar>(std::towlower(static_cast<wint_t>((*i).GetValue())));
+std::wstring Fold(const wxString& name) {
+    std::wstring folded(name.wc_str(), name.length());
+    for (wchar_t& c : folded) c = static_cast<wchar_t>(std::towlower(static_cast<wint_t>(c)));
     return folded;
 }
 
@@ -51,58 +50,54 @@ std::vector<wxString> SplitPath(const wxString& path) {
 
 // Group and entry names in the file: a backslash before every character that is neither a
 // letter, a digit nor one of @_/-!.*%().
-wxString EscapeName(const wxString& name) {
-    static const wxChar kPlain[] = wxT("@_/-!.*%()");
-    wxString escaped;
-    escaped.reserve(name.length() + 8);
-    for (wxString::const_iterator i = name.begin(); i != name.end(); ++i) {
-        const wxChar c = (*i).GetValue();
-        if (!std::iswalnum(static_cast<wint_t>(c)) && !wxStrchr(kPlain, c)) escaped += wxT('\\');
-        escaped += c;
+void AppendName(std::wstring& out, const wxString& name) {
+    static const wchar_t kPlain[] = L"@_/-!.*%()";
+    const wchar_t* text = name.wc_str();
+    for (size_t i = 0, n = name.length(); i < n; ++i) {
+        const wchar_t c = text[i];
+        if (!std::iswalnum(static_cast<wint_t>(c)) && !std::wcschr(kPlain, c)) out += L'\\';
+        out += c;
     }
-    return escaped;
 }
 
 // Values in the file: line feed, carriage return, tab and backslash escaped; a value that begins
 // with a blank or a double quote is put in double quotes, inside which double quotes are escaped.
-wxString EscapeValue(const wxString& value) {
-    if (value.empty()) return value;
-    const wxChar first = value[0].GetValue();
-    const bool quote = std::iswspace(static_cast<wint_t>(first)) || first == wxT('"');
-    wxString escaped;
-    escaped.reserve(value.length() + 8);
-    if (quote) escaped += wxT('"');
-    for (wxString::const_iterator i = value.begin(); i != value.end(); ++i) {
-        const wxChar c = (*i).GetValue();
-        wxChar code = 0;
+void AppendValue(std::wstring& out, const wxString& value) {
+    const wchar_t* text = value.wc_str();
+    const size_t n = value.length();
+    if (n == 0) return;
+    const bool quote = std::iswspace(static_cast<wint_t>(text[0])) || text[0] == L'"';
+    if (quote) out += L'"';
+    for (size_t i = 0; i < n; ++i) {
+        const wchar_t c = text[i];
+        wchar_t code = 0;
         switch (c) {
-            case wxT('\n'):
-                code = wxT('n');
+            case L'\n':
+                code = L'n';
                 break;
-            case wxT('\r'):
-                code = wxT('r');
+            case L'\r':
+                code = L'r';
                 break;
-            case wxT('\t'):
-                code = wxT('t');
+            case L'\t':
+                code = L't';
                 break;
-            case wxT('\\'):
-                code = wxT('\\');
+            case L'\\':
+                code = L'\\';
                 break;
-            case wxT('"'):
-                if (quote) code = wxT('"');
+            case L'"':
+                if (quote) code = L'"';
                 break;
             default:
                 break;
         }
         if (code) {
-            escaped += wxT('\\');
-            escaped += code;
+            out += L'\\';
+            out += code;
         } else {
-            escaped += c;
+            out += c;
         }
     }
-    if (quote) escaped += wxT('"');
-    return escaped;
+    if (quote) out += L'"';
 }
 
 }  // namespace
@@ -118,8 +113,8 @@ struct RecordWriter::Entry {
 struct RecordWriter::Group {
     wxString name;
     Group* parent = nullptr;
-    std::map<wxString, std::unique_ptr<Group>> subgroups;  // by folded name
-    std::map<wxString, std::unique_ptr<Entry>> entries;    // by folded name
+    std::unordered_map<std::wstring, std::unique_ptr<Group>> subgroups;  // by folded name
+    std::unordered_map<std::wstring, std::unique_ptr<Entry>> entries;    // by folded name
     bool hasLine = false;
     Line line;
     // Where new lines go: after the last entry, and after the last sub-group's lines.
@@ -156,7 +151,9 @@ RecordWriter::Group* RecordWriter::FindGroup(const wxString& path) {
 // parent's entries and sub-groups. The root has no line of its own until it holds an entry.
 RecordWriter::Line* RecordWriter::GroupLine(Group* group) {
     if (!group->hasLine && group->parent) {
-        const wxString text = wxT("[") + EscapeName(FullName(group).Mid(1)) + wxT("]");
+        std::wstring text = L"[";
+        AppendName(text, FullName(group).Mid(1));
+        text += L']';
         group->line = InsertAfter(LastGroupLine(group->parent), text);
         group->hasLine = true;
         group->parent->lastGroup = group;
@@ -180,11 +177,24 @@ RecordWriter::Line RecordWriter::InsertAfter(Line* after, const wxString& text) 
     return lines.insert(std::next(*after), text);
 }
 
+// The group of a key's path and the key's own name (what follows the last "/").
+RecordWriter::Group* RecordWriter::GroupOf(const wxString& key, wxString* name) {
+    const wchar_t* text = key.wc_str();
+    size_t cut = key.length();
+    while (cut > 0 && text[cut - 1] != L'/') --cut;
+    // Without a "/" the key names an entry of the root; "/name" too.
+    name->assign(text + cut, key.length() - cut);
+    std::wstring path(text, cut > 1 ? cut - 1 : cut);
+    const auto known = groupOfPath.find(path);
+    if (known != groupOfPath.end()) return known->second;
+    Group* group = FindGroup(wxString(path));
+    groupOfPath.emplace(std::move(path), group);
+    return group;
+}
+
 bool RecordWriter::Write(const wxString& key, const wxString& value) {
     wxString name;
-    wxString path = key.BeforeLast(wxT('/'), &name);
-    if (path.empty() && key.StartsWith(wxT("/"))) path = wxT("/");
-    Group* group = FindGroup(path);
+    Group* group = GroupOf(key, &name);
 
     if (name.empty()) {
         // A group of its own, without entries.
@@ -208,7 +218,12 @@ bool RecordWriter::Write(const wxString& key, const wxString& value) {
     entry->hasValue = true;
     entry->value = value;
 
-    const wxString text = EscapeName(entry->name) + wxT('=') + EscapeValue(value);
+    std::wstring line;
+    line.reserve(entry->name.length() + value.length() + 8);
+    AppendName(line, entry->name);
+    line += L'=';
+    AppendValue(line, value);
+    const wxString text(line);
     if (entry->hasLine) {
         *entry->line = text;
     } else {
@@ -225,18 +240,16 @@ bool RecordWriter::Write(const wxString& key, const wxString& value) {
 }
 
 bool RecordWriter::Write(const wxString& key, long value) {
-    return Write(key, wxString::Format(wxT("%ld"), value));
+    return Write(key, wxString(std::to_wstring(value)));
 }
 
 bool RecordWriter::Write(const wxString& key, bool value) { return Write(key, value ? 1L : 0L); }
 
 bool RecordWriter::Read(const wxString& key, wxString* value) {
-    wxString name;
-    wxString path = key.BeforeLast(wxT('/'), &name);
-    if (path.empty() && key.StartsWith(wxT("/"))) path = wxT("/");
     // A read makes the groups on its way, as wxFileConfig's does: their names keep the case in
     // which they were first met.
-    Group* group = FindGroup(path);
+    wxString name;
+    Group* group = GroupOf(key, &name);
     const auto found = group->entries.find(Fold(name));
     if (found == group->entries.end()) return false;
     *value = found->second->value;

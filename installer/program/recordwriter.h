@@ -12,8 +12,9 @@
 #include <wx/string.h>
 
 #include <list>
-#include <map>
 #include <memory>
+#include <string>
+#include <unordered_map>
 
 class RecordWriter {
 public:
@@ -46,6 +47,7 @@ private:
     struct Group;
 
     Group* FindGroup(const wxString& path);
+    Group* GroupOf(const wxString& key, wxString* name);
     Line* GroupLine(Group* group);
     Line* LastGroupLine(Group* group);
     Line* LastEntryLine(Group* group);
@@ -54,5 +56,8 @@ private:
 
     LineList lines;
     std::unique_ptr<Group> root;
+    // The group each path text led to (groups are never removed): the steps' keys name the same
+    // few groups again and again.
+    std::unordered_map<std::wstring, Group*> groupOfPath;
     bool dirty = false;
 };
