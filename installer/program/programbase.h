@@ -338,6 +338,9 @@ void ClearUnlessUndoable(wxFileName& path, const wxString& text,
 
 // Adds one folder step for the folder unless an earlier step already stands for the same path.
 void EnsureCreateDirStep(const wxFileName& folder);
+// The same for a folder given as its path (wxFileName::GetPath with the volume); the copy steps
+// of one folder, made one after another, ask for it at the cost of a comparison.
+void EnsureCreateDirStepForPath(const wxString& folderPath);
 // Forgets which folders have a step (a new run in the same process, tests).
 void ResetCreateDirStepList();
 // Forgets the cached architecture answers (tests that change the host or the table).

@@ -19,6 +19,9 @@ namespace {
 // a set for the lookups (a large product has thousands of files in hundreds of folders).
 wxArrayString g_dirStepFolders;
 std::unordered_set<std::wstring> g_dirStepKeys;
+// The folder path last handed to EnsureCreateDirStepForPath.
+bool g_hasLastFolderPath = false;
+wxString g_lastFolderPath;
 
 enum class Answer { Unknown, No, Yes };
 Answer g_has64BitBuild = Answer::Unknown;
@@ -55,9 +58,19 @@ void EnsureCreateDirStep(const wxFileName& folder) {
     if (program) program->AddStep(new siCreateDirStep(folder));
 }
 
+void EnsureCreateDirStepForPath(const wxString& folderPath) {
+    // The copy steps of one folder ask in a row; the first of them has already been answered.
+    if (g_hasLastFolderPath && folderPath == g_lastFolderPath) return;
+    g_hasLastFolderPath = true;
+    g_lastFolderPath = folderPath;
+    EnsureCreateDirStep(wxFileName::DirName(folderPath));
+}
+
 void ResetCreateDirStepList() {
     g_dirStepFolders.Clear();
     g_dirStepKeys.clear();
+    g_hasLastFolderPath = false;
+    g_lastFolderPath.clear();
 }
 
 void ResetArchitectureCache() {
@@ -110,6 +123,11 @@ bool InstallerProgramBase::AddPayloadCopySteps(const wxFileName& source, const w
     }
 
     const wxString programName = GetProductString(2) + wxT(".exe");
+    // The names come folder by folder: the source and target folders are made once per folder,
+    // each file only puts its name into copies of them.
+    bool haveFolder = false;
+    wxString lastFolderPart;
+    wxFileName sourceFolder, targetFolder;
     for (const wxString& name : names) {
         if (!StaysInItsFolder(name)) {
             wxLogError(wxT("The file '%s' of the program's file table names a place outside its ")
@@ -124,12 +142,21 @@ bool InstallerProgramBase::AddPayloadCopySteps(const wxFileName& source, const w
         const bool isProgram = name.StartsWith(wxT("Files\\App")) && name.EndsWith(wxT(".exe"));
         const wxString targetName = isProgram ? programName : lastComponent;
 
-        const wxFileName sourcePath(folderPart, lastComponent, wxPATH_DOS);
-        wxFileName targetPath = target;
+        if (!haveFolder || folderPart != lastFolderPart) {
+            haveFolder = true;
+            lastFolderPart = folderPart;
+            sourceFolder.Assign(folderPart, wxEmptyString, wxPATH_DOS);
+            targetFolder = target;
+            wxFileName dirs = sourceFolder;
+            for (int i = 0; i < stripCount && dirs.GetDirCount() > 0; ++i) dirs.RemoveDir(0);
+            for (const wxString& dir : dirs.GetDirs()) targetFolder.AppendDir(dir);
+        }
+        // A name holds no separator of a Windows path here (the test above), so setting it
+        // splits it into name and extension as a Windows path would.
+        wxFileName sourcePath = sourceFolder;
+        sourcePath.SetFullName(lastComponent);
+        wxFileName targetPath = targetFolder;
         targetPath.SetFullName(targetName);
-        wxFileName dirs = sourcePath;
-        for (int i = 0; i < stripCount && dirs.GetDirCount() > 0; ++i) dirs.RemoveDir(0);
-        for (const wxString& dir : dirs.GetDirs()) targetPath.AppendDir(dir);
 
         AddStep(new siDataFileCopyStep(sourcePath, targetPath));
     }

@@ -62,7 +62,7 @@ bool RemoveCopiedFile(const wxFileName& target) {
 siDataFileCopyStep::siDataFileCopyStep(const wxFileName& src, const wxFileName& dst) {
     source = src;
     target = dst;
-    EnsureCreateDirStep(wxFileName::DirName(target.GetPath(wxPATH_GET_VOLUME)));
+    EnsureCreateDirStepForPath(target.GetPath(wxPATH_GET_VOLUME));
 }
 
 bool siDataFileCopyStep::OnInstall() {
