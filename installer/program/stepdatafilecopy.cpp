@@ -12,7 +12,10 @@ namespace {
 
 // Writes go out in large blocks straight from the source's bytes: a mapped source (an entry of
 // the program's table is served in place, a disk file is mapped by the system) is never copied
-// in memory on its way to the disk.
+// in memory on its way to the disk. With no buffer of ours in between, one write per file (up to
+// this size) costs the system less than writes of 64 KiB.
+const uint32_t kMappedWriteBlockSize = 1u << 30;
+
 bool IsProgramLike(const wxFileName& source) {
     static const wxChar* const kExtensions[] = {wxT("exe"), wxT("dll"), wxT("8be"),
                                                 wxT("8bf"), wxT("8bi"), wxT("8li")};
@@ -41,8 +44,8 @@ bool CopyOpenFile(FileSys* targetFileSys, OruFile* source, const wxString& targe
         int64_t remaining = size - start;
         const char* next = bytes + start;
         while (remaining > 0) {
-            const uint32_t n =
-                remaining < kCopyBlockSize ? static_cast<uint32_t>(remaining) : kCopyBlockSize;
+            const uint32_t n = remaining < kMappedWriteBlockSize ? static_cast<uint32_t>(remaining)
+                                                                 : kMappedWriteBlockSize;
             if (out->Write(next, n) != n) break;
             next += n;
             remaining -= n;
