@@ -141,6 +141,29 @@ void ClearUnlessUndoable(wxFileName& path, const wxString& text, const wxFileNam
 // ---------------------------------------------------------------------------------------------
 // StepRecordFile
 
+namespace {
+
+// wxFileConfig formats the arguments of its trace messages for every line it reads, whether
+// tracing is on or not: parsing a record of thousands of steps spent most of its time there.
+// While one lives, wxWidgets' own messages stop at the debug level, so those checks end at the
+// level test; errors and warnings about a damaged record are logged as ever.
+class QuietWxTraces {
+public:
+    QuietWxTraces() : saved(wxLog::GetComponentLevel(wxT("wx"))) {
+        if (saved > wxLOG_Debug) wxLog::SetComponentLevel(wxT("wx"), wxLOG_Debug);
+    }
+    ~QuietWxTraces() {
+        if (saved > wxLOG_Debug) wxLog::SetComponentLevel(wxT("wx"), saved);
+    }
+    QuietWxTraces(const QuietWxTraces&) = delete;
+    QuietWxTraces& operator=(const QuietWxTraces&) = delete;
+
+private:
+    const wxLogLevel saved;
+};
+
+}  // namespace
+
 StepRecordFile::StepRecordFile() {
     wxFileName prefix = enginehost::GetSpecialFolder(0);
     if (!prefix.IsOk()) prefix = wxFileName::DirName(wxFileName::GetTempDir());
@@ -164,28 +187,49 @@ void StepRecordFile::Open(const wxFileName& file) {
     // replays. Without a file (no temporary file could be made) the record lives in memory.
     const wxString path = file.IsOk() ? file.GetFullPath() : wxString();
     const long style = path.empty() ? 0 : wxCONFIG_USE_LOCAL_FILE;
-    config = new wxFileConfig(appName, vendorName, path, wxEmptyString, style, wxConvAuto());
+    {
+        const QuietWxTraces quiet;
+        config = new wxFileConfig(appName, vendorName, path, wxEmptyString, style, wxConvAuto());
+    }
+    stepCountKnown = false;
     // A recorded path may hold "$" or "%": it must read back exactly as it was written.
     config->SetExpandEnvVars(false);
 }
 
 void StepRecordFile::SetTarget(const wxFileName& file) { targetPath = file.GetFullPath(); }
 
+// wxFileConfig moves to a key's group and back for every key it reads; the holder moves to the
+// group once and stays there, so that the keys of one step cost one move.
+void StepRecordFile::EnterGroupOf(const wxString& key) {
+    const wxString group = key.BeforeLast(wxT('/'));
+    if (!group.empty() && config->GetPath() != group) config->SetPath(group);
+}
+
 bool StepRecordFile::ReadString(const wxString& key, wxString* text) {
     if (writer) return writer->Read(key, text);
-    return config && config->Read(key, text);
+    if (!config) return false;
+    EnterGroupOf(key);
+    return config->Read(key, text);
 }
 
 // As wxFileConfig reads a number: trailing blanks are ignored, anything else must be digits.
 bool StepRecordFile::ReadLong(const wxString& key, long* value) {
-    if (!writer) return config && config->Read(key, value);
+    if (!writer) {
+        if (!config) return false;
+        EnterGroupOf(key);
+        return config->Read(key, value);
+    }
     wxString text;
     if (!writer->Read(key, &text)) return false;
     return text.Trim().ToLong(value);
 }
 
 bool StepRecordFile::ReadBool(const wxString& key, bool* value) {
-    if (!writer) return config && config->Read(key, value);
+    if (!writer) {
+        if (!config) return false;
+        EnterGroupOf(key);
+        return config->Read(key, value);
+    }
     long number;
     if (!ReadLong(key, &number)) return false;
     if (number != 0 && number != 1) {
@@ -196,13 +240,24 @@ bool StepRecordFile::ReadBool(const wxString& key, bool* value) {
 }
 
 unsigned StepRecordFile::GetStepCount() {
+    // Asked for each entry of an opened record while its steps are rebuilt; only SetStepCount
+    // changes it.
+    if (config && stepCountKnown) return stepCount;
     long count = 0;
-    if (!ReadLong(kStepCountKey, &count)) return 0;
-    if (count <= 0 || static_cast<unsigned long>(count) > kMaxStepCount) return 0;
-    return static_cast<unsigned>(count);
+    unsigned result = 0;
+    if (ReadLong(kStepCountKey, &count) && count > 0 &&
+        static_cast<unsigned long>(count) <= kMaxStepCount) {
+        result = static_cast<unsigned>(count);
+    }
+    if (config) {
+        stepCountKnown = true;
+        stepCount = result;
+    }
+    return result;
 }
 
 void StepRecordFile::SetStepCount(unsigned count) {
+    stepCountKnown = false;
     if (writer) {
         writer->Write(kStepCountKey, static_cast<long>(count));
     } else if (config) {
@@ -231,6 +286,7 @@ void StepRecordFile::Close() {
         if (flushOnClose) config->Flush();
         delete config;  // writes any unsaved change to the file
         config = nullptr;
+        stepCountKnown = false;
     }
     if (writer) {
         writer->Save(tempPath);

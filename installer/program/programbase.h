@@ -174,12 +174,16 @@ public:
     static const unsigned kMaxStepCount = 1000000;
 
 private:
+    void EnterGroupOf(const wxString& key);
     bool ReadString(const wxString& key, wxString* text);
     bool ReadLong(const wxString& key, long* value);
     bool ReadBool(const wxString& key, bool* value);
 
     wxFileConfig* config = nullptr;
     RecordWriter* writer = nullptr;
+    // The step count of the opened record, once read.
+    bool stepCountKnown = false;
+    unsigned stepCount = 0;
     wxString tempPath;
     wxString targetPath;
     bool flushOnClose = false;
