@@ -2,14 +2,15 @@
 
 #include "platform/hostfile.h"
 
-Win32DiskFile::Win32DiskFile(const wxString& path_, int openMode) : path(path_) {
+Win32DiskFile::Win32DiskFile(const wxString& path_, int openMode, bool* existed) : path(path_) {
     mode = openMode;
+    if (existed) *existed = false;
     if (path.empty()) return;
     static const int kDisposition[] = {hostfile::kCreateAlways, hostfile::kOpenExisting,
                                        hostfile::kOpenAlways};
     if (openMode < 0 || openMode > 2) return;
-    fileHandle =
-        hostfile::Open(std::string(path.utf8_str()), openMode != 1, kDisposition[openMode]);
+    fileHandle = hostfile::Open(std::string(path.utf8_str()), openMode != 1, kDisposition[openMode],
+                                existed);
 }
 
 uint32_t Win32DiskFile::Read(void* dest, uint32_t count) {

@@ -11,8 +11,9 @@ class Win32DiskFile : public OruFile {
 public:
     // Opens `path` (a native path) in mode 0 (create or empty, read-write), 1 (existing,
     // read-only) or 2 (open or create, read-write). An empty path or another mode opens nothing.
-    // The file is shared by readers and held alone by a writer while it is open.
-    Win32DiskFile(const wxString& path, int openMode);
+    // The file is shared by readers and held alone by a writer while it is open. `existed`, when
+    // given with mode 0 or 2, receives whether a file stood at the path before.
+    Win32DiskFile(const wxString& path, int openMode, bool* existed = nullptr);
 
     uint32_t Read(void* dest, uint32_t count) override;
     uint32_t Write(const void* src, uint32_t count) override;

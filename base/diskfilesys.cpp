@@ -46,8 +46,13 @@ OruFile* Win32DiskFileSys::OpenWithMode(const wxString& name, int openMode) {
     return file;
 }
 
-OruFile* Win32DiskFileSys::Create(const wxString& name) {
-    return OpenWithMode(name, OruFile::kCreated);
+OruFile* Win32DiskFileSys::Create(const wxString& name, bool* existed) {
+    Win32DiskFile* file = new Win32DiskFile(name, OruFile::kCreated, existed);
+    if (!file->IsOpen()) {
+        delete file;
+        file = nullptr;
+    }
+    return file;
 }
 
 OruFile* Win32DiskFileSys::Open(const wxString& name) {

@@ -10,7 +10,10 @@ public:
     Win32DiskFileSys() = default;
     ~Win32DiskFileSys() override = default;
 
-    OruFile* Create(const wxString& name) override;
+    OruFile* Create(const wxString& name) override { return Create(name, nullptr); }
+    // Create, telling whether a file stood at the name before (also when the file can't be
+    // created): a caller that needs to know asks no question of its own.
+    virtual OruFile* Create(const wxString& name, bool* existed);
     OruFile* Open(const wxString& name) override;
     OruFile* OpenReadWrite(const wxString& name) override;
     bool FileExists(const wxString& name) override;

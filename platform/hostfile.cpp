@@ -119,22 +119,36 @@ bool CopyAcross(const std::string& from, const std::string& to) {
 
 }  // namespace
 
-int Open(const std::string& path, bool write, int disposition) {
+int Open(const std::string& path, bool write, int disposition, bool* existed) {
+    const bool creates = disposition == kCreateAlways || disposition == kOpenAlways;
+    if (existed && !creates) existed = nullptr;
+    if (existed) *existed = false;
     if (path.empty()) return -1;
     // Non-blocking only so that a FIFO cannot stall the open; it is refused below.
     int flags = (write ? O_RDWR : O_RDONLY) | O_CLOEXEC | O_NONBLOCK;
-    if (disposition == kCreateAlways || disposition == kOpenAlways) {
+    if (creates) {
         if (!write) return -1;
         flags |= O_CREAT;
     } else if (disposition != kOpenExisting) {
         return -1;
     }
     mode_t perms = EndsWithExe(path) ? 0777 : 0666;
-    int fd;
-    do {
+    int fd = -1;
+    if (existed) {
+        // Made anew: nothing stood there. Otherwise a look at what stands there, before the
+        // open below can change it.
+        do {
+            fd = open(path.c_str(), flags | O_EXCL, perms);
+        } while (fd < 0 && errno == EINTR);
+        if (fd < 0) {
+            struct stat before;
+            *existed = stat(path.c_str(), &before) == 0 && S_ISREG(before.st_mode);
+        }
+    }
+    while (fd < 0) {
         fd = open(path.c_str(), flags, perms);
-    } while (fd < 0 && errno == EINTR);
-    if (fd < 0) return -1;
+        if (fd < 0 && errno != EINTR) return -1;
+    }
     struct stat st;
     if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         close(fd);

@@ -24,7 +24,10 @@ enum Disposition {
 // Opens a regular file for reading, or for reading and writing. A file created here whose name
 // ends in ".exe" (any case) is made executable. Returns a descriptor, or -1 on failure (missing
 // file, folder, no permission, a running program opened for writing, or the file is in use).
-int Open(const std::string& path, bool write, int disposition);
+// `existed`, when given with a disposition that creates, receives whether a regular file (or a
+// link to one) stood at the path before the call, whatever the outcome: the open that makes a
+// new file tells it, with no separate look at the path.
+int Open(const std::string& path, bool write, int disposition, bool* existed = nullptr);
 void Close(int fd);
 
 // Full transfers unless the end of the file or an error comes first; the count moved.

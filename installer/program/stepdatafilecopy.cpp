@@ -4,6 +4,7 @@
 #include <wx/filefn.h>
 #include <wx/log.h>
 
+#include "base/diskfilesys.h"
 #include "base/filesys.h"
 #include "base/orufile.h"
 #include "installer/enginehost.h"
@@ -28,19 +29,26 @@ bool IsProgramLike(const wxFileName& source) {
 
 }  // namespace
 
-bool CopyOpenFile(FileSys* targetFileSys, OruFile* source, const wxString& targetPath) {
+bool CopyOpenFile(FileSys* targetFileSys, OruFile* source, const wxString& targetPath,
+                  bool* existed) {
     const int64_t start = source->Tell();
     const int64_t size = source->GetSize();
     const char* bytes = nullptr;
     if (start >= 0 && size > start)
         bytes = static_cast<const char*>(source->Map(OruFile::kMapRead));
+    // The disk file system tells whether a file stood at the target as it creates it; elsewhere
+    // the target is looked at before the attempt.
+    auto* disk = dynamic_cast<Win32DiskFileSys*>(targetFileSys);
+    if (existed && (!disk || !bytes)) *existed = wxFileName::FileExists(targetPath);
     if (!bytes) {
         // Nothing to map (an empty file, or a file that can't be mapped): the plain copy.
         return targetFileSys->CopyFrom(source, targetPath, kCopyBlockSize, nullptr, nullptr,
                                        nullptr);
     }
     bool ok = false;
-    if (OruFile* out = targetFileSys->Create(targetPath)) {
+    OruFile* out =
+        disk && existed ? disk->Create(targetPath, existed) : targetFileSys->Create(targetPath);
+    if (out) {
         int64_t remaining = size - start;
         const char* next = bytes + start;
         while (remaining > 0) {
@@ -90,8 +98,9 @@ bool siDataFileCopyStep::OnInstall() {
     }
 
     for (;;) {
-        const bool existed = wxFileName::FileExists(dst);
-        if (CopyOpenFile(diskFileSys, file, dst)) break;
+        // Whether a file stood at the target before this attempt, for the hint below.
+        bool existed = false;
+        if (CopyOpenFile(diskFileSys, file, dst, &existed)) break;
         wxString hint;
         if (!existed) {
             hint = wxT("Perhaps the disk is full?");

@@ -31,7 +31,9 @@ const uint32_t kCopyBlockSize = 64u << 10;
 // Copies an open file, from its current position to its end, to a new file of a file system;
 // the source's position stays where it was. A mappable source (an entry of the program's table
 // is served in place) is written straight from its bytes, with no copy in memory on the way.
-// True when every byte was written.
-bool CopyOpenFile(FileSys* targetFileSys, OruFile* source, const wxString& targetPath);
+// True when every byte was written. `existed`, when given, receives whether a file stood at the
+// target before the attempt.
+bool CopyOpenFile(FileSys* targetFileSys, OruFile* source, const wxString& targetPath,
+                  bool* existed = nullptr);
 // The undo of both copy kinds: deletes the target; false when it is missing or stays.
 bool RemoveCopiedFile(const wxFileName& target);

@@ -17,13 +17,15 @@ namespace {
 // A disk whose first `failures` file creations fail, as a full disk or a locked file would.
 class FlakyDiskFileSys : public Win32DiskFileSys {
 public:
-    OruFile* Create(const wxString& name) override {
+    using Win32DiskFileSys::Create;
+    OruFile* Create(const wxString& name, bool* existed) override {
         ++creates;
         if (failures > 0) {
             --failures;
+            if (existed) *existed = wxFileExists(name);
             return nullptr;
         }
-        return Win32DiskFileSys::Create(name);
+        return Win32DiskFileSys::Create(name, existed);
     }
     int failures = 0;
     int creates = 0;

@@ -1,0 +1,59 @@
+// Creating a file and learning whether one stood at its path before.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "host_fixture.h"
+#include "platform/hostfile.h"
+
+namespace {
+
+TEST(HostFileOpen, TellsWhetherAFileStoodThere) {
+    const std::string folder = hosttest::MakeTempFolder();
+    ASSERT_TRUE(hosttest::WriteFileText(folder + "/old.txt", "old content"));
+    ASSERT_TRUE(hosttest::WriteFileText(folder + "/held.txt", "held"));
+    ASSERT_EQ(symlink((folder + "/old.txt").c_str(), (folder + "/link.txt").c_str()), 0);
+    ASSERT_EQ(symlink((folder + "/nowhere.txt").c_str(), (folder + "/dangling.txt").c_str()), 0);
+    ASSERT_EQ(mkdir((folder + "/dir").c_str(), 0777), 0);
+    const int holder = hostfile::Open(folder + "/held.txt", true, hostfile::kOpenExisting);
+    ASSERT_GE(holder, 0);
+
+    struct Case {
+        const char* name;
+        int disposition;
+        bool opens;
+        bool existed;
+    } cases[] = {
+        {"new.txt", hostfile::kCreateAlways, true, false},
+        {"old.txt", hostfile::kCreateAlways, true, true},
+        {"link.txt", hostfile::kCreateAlways, true, true},
+        // Nothing to follow the link to: the file is made where it leads.
+        {"dangling.txt", hostfile::kCreateAlways, true, false},
+        {"dir", hostfile::kCreateAlways, false, false},
+        {"missing/new.txt", hostfile::kCreateAlways, false, false},
+        // In use: not opened, but it was there.
+        {"held.txt", hostfile::kCreateAlways, false, true},
+        {"other.txt", hostfile::kOpenAlways, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        bool existed = !c.existed;
+        const int fd = hostfile::Open(folder + "/" + c.name, true, c.disposition, &existed);
+        EXPECT_EQ(fd >= 0, c.opens);
+        EXPECT_EQ(existed, c.existed);
+        if (fd >= 0) {
+            // A created file is empty and held alone, as without the question.
+            EXPECT_EQ(hostfile::Seek(fd, 0, 2), 0);
+            EXPECT_LT(hostfile::Open(folder + "/" + c.name, false, hostfile::kOpenExisting), 0);
+            hostfile::Close(fd);
+        }
+    }
+    EXPECT_EQ(hosttest::ReadFileText(folder + "/held.txt"), "held");
+    EXPECT_EQ(access((folder + "/nowhere.txt").c_str(), F_OK), 0);
+    hostfile::Close(holder);
+    hosttest::RemoveTree(folder);
+}
+
+}  // namespace
