@@ -102,47 +102,63 @@ void AppendValue(std::wstring& out, const wxString& value) {
 
 }  // namespace
 
+struct RecordWriter::Line {
+    Text text;
+    Line* prev = nullptr;
+    Line* next = nullptr;
+    explicit Line(Text&& t) : text(std::move(t)) {}
+};
+
 struct RecordWriter::Entry {
-    wxString name;
-    wxString value;
+    Text name;
+    Text value;
     bool hasValue = false;
-    bool hasLine = false;
-    Line line;
+    Line* line = nullptr;
+    Entry(const wxString& n, std::pmr::memory_resource* arena)
+        : name(n.wc_str(), n.length(), arena), value(arena) {}
 };
 
 struct RecordWriter::Group {
-    wxString name;
-    Group* parent = nullptr;
-    std::unordered_map<std::wstring, std::unique_ptr<Group>> subgroups;  // by folded name
-    std::unordered_map<std::wstring, std::unique_ptr<Entry>> entries;    // by folded name
-    bool hasLine = false;
-    Line line;
+    Group* parent;
+    Text fullName;  // from the root, each name after a "/"; empty for the root
+    std::pmr::unordered_map<Text, Group*> subgroups;  // by folded name
+    std::pmr::unordered_map<Text, Entry*> entries;    // by folded name
+    Line* line = nullptr;
     // Where new lines go: after the last entry, and after the last sub-group's lines.
     Entry* lastEntry = nullptr;
     Group* lastGroup = nullptr;
+    Group(Group* p, std::pmr::memory_resource* arena)
+        : parent(p), fullName(arena), subgroups(arena), entries(arena) {}
 };
 
-RecordWriter::RecordWriter() : root(new Group) {}
+// Pieces are made in the arena and never destroyed one by one: they own nothing but arena memory.
+template <typename T, typename... Args>
+T* RecordWriter::Make(Args&&... args) {
+    void* place = arena.allocate(sizeof(T), alignof(T));
+    return new (place) T(std::forward<Args>(args)...);
+}
+
+RecordWriter::RecordWriter() : root(Make<Group>(nullptr, &arena)) {}
 
 RecordWriter::~RecordWriter() = default;
 
-wxString RecordWriter::FullName(const Group* group) {
-    if (!group->parent) return wxString();
-    return FullName(group->parent) + wxT('/') + group->name;
+RecordWriter::Group* RecordWriter::NewGroup(Group* parent, const wxString& name) {
+    Group* group = Make<Group>(parent, &arena);
+    group->fullName = parent->fullName;
+    group->fullName += L'/';
+    group->fullName.append(name.wc_str(), name.length());
+    return group;
 }
 
 // Walks to a group from the root, making the groups that are missing (a group gets its line
 // only when something is written into it).
 RecordWriter::Group* RecordWriter::FindGroup(const wxString& path) {
-    Group* group = root.get();
+    Group* group = root;
     for (const wxString& part : SplitPath(path)) {
-        std::unique_ptr<Group>& slot = group->subgroups[Fold(part)];
-        if (!slot) {
-            slot.reset(new Group);
-            slot->name = part;
-            slot->parent = group;
-        }
-        group = slot.get();
+        const std::wstring folded = Fold(part);
+        Group*& slot = group->subgroups[Text(folded.data(), folded.size(), &arena)];
+        if (!slot) slot = NewGroup(group, part);
+        group = slot;
     }
     return group;
 }
@@ -150,15 +166,15 @@ RecordWriter::Group* RecordWriter::FindGroup(const wxString& path) {
 // The group's "[name]" line; a group that has none yet gets it after the last line of its
 // parent's entries and sub-groups. The root has no line of its own until it holds an entry.
 RecordWriter::Line* RecordWriter::GroupLine(Group* group) {
-    if (!group->hasLine && group->parent) {
+    if (!group->line && group->parent) {
         std::wstring text = L"[";
-        AppendName(text, FullName(group).Mid(1));
+        AppendName(text, wxString(group->fullName.data() + 1, group->fullName.size() - 1));
         text += L']';
-        group->line = InsertAfter(LastGroupLine(group->parent), text);
-        group->hasLine = true;
+        group->line =
+            InsertAfter(LastGroupLine(group->parent), Text(text.data(), text.size(), &arena));
         group->parent->lastGroup = group;
     }
-    return group->hasLine ? &group->line : nullptr;
+    return group->line;
 }
 
 RecordWriter::Line* RecordWriter::LastGroupLine(Group* group) {
@@ -167,14 +183,26 @@ RecordWriter::Line* RecordWriter::LastGroupLine(Group* group) {
 }
 
 RecordWriter::Line* RecordWriter::LastEntryLine(Group* group) {
-    if (group->lastEntry) return &group->lastEntry->line;
+    if (group->lastEntry) return group->lastEntry->line;
     return GroupLine(group);
 }
 
 // After a line, or first of all when there is none to follow.
-RecordWriter::Line RecordWriter::InsertAfter(Line* after, const wxString& text) {
-    if (!after) return lines.insert(lines.begin(), text);
-    return lines.insert(std::next(*after), text);
+RecordWriter::Line* RecordWriter::InsertAfter(Line* after, Text&& text) {
+    Line* line = Make<Line>(std::move(text));
+    line->prev = after;
+    line->next = after ? after->next : head;
+    if (line->next) {
+        line->next->prev = line;
+    } else {
+        tail = line;
+    }
+    if (after) {
+        after->next = line;
+    } else {
+        head = line;
+    }
+    return line;
 }
 
 // The group of a key's path and the key's own name (what follows the last "/").
@@ -184,10 +212,10 @@ RecordWriter::Group* RecordWriter::GroupOf(const wxString& key, wxString* name) 
     while (cut > 0 && text[cut - 1] != L'/') --cut;
     // Without a "/" the key names an entry of the root; "/name" too.
     name->assign(text + cut, key.length() - cut);
-    std::wstring path(text, cut > 1 ? cut - 1 : cut);
+    Text path(text, cut > 1 ? cut - 1 : cut, &arena);
     const auto known = groupOfPath.find(path);
     if (known != groupOfPath.end()) return known->second;
-    Group* group = FindGroup(wxString(path));
+    Group* group = FindGroup(wxString(path.data(), path.size()));
     groupOfPath.emplace(std::move(path), group);
     return group;
 }
@@ -207,34 +235,29 @@ bool RecordWriter::Write(const wxString& key, const wxString& value) {
         return false;
     }
 
-    std::unique_ptr<Entry>& slot = group->entries[Fold(name)];
-    if (!slot) {
-        slot.reset(new Entry);
-        slot->name = name;
-    }
-    Entry* entry = slot.get();
+    const std::wstring folded = Fold(name);
+    Entry*& slot = group->entries[Text(folded.data(), folded.size(), &arena)];
+    if (!slot) slot = Make<Entry>(name, &arena);
+    Entry* entry = slot;
     dirty = true;
-    if (entry->hasValue && entry->value == value) return true;
+    const size_t length = value.length();
+    if (entry->hasValue && entry->value.compare(0, Text::npos, value.wc_str(), length) == 0)
+        return true;
     entry->hasValue = true;
-    entry->value = value;
+    entry->value.assign(value.wc_str(), length);
 
     std::wstring line;
-    line.reserve(entry->name.length() + value.length() + 8);
-    AppendName(line, entry->name);
+    line.reserve(entry->name.size() + length + 8);
+    AppendName(line, wxString(entry->name.data(), entry->name.size()));
     line += L'=';
     AppendValue(line, value);
-    const wxString text(line);
-    if (entry->hasLine) {
-        *entry->line = text;
+    if (entry->line) {
+        entry->line->text.assign(line.data(), line.size());
     } else {
-        entry->line = InsertAfter(LastEntryLine(group), text);
-        entry->hasLine = true;
+        entry->line = InsertAfter(LastEntryLine(group), Text(line.data(), line.size(), &arena));
         group->lastEntry = entry;
         // The root has no line of its own: its first entry stands for it.
-        if (!group->hasLine) {
-            group->line = entry->line;
-            group->hasLine = true;
-        }
+        if (!group->line) group->line = entry->line;
     }
     return true;
 }
@@ -250,22 +273,23 @@ bool RecordWriter::Read(const wxString& key, wxString* value) {
     // which they were first met.
     wxString name;
     Group* group = GroupOf(key, &name);
-    const auto found = group->entries.find(Fold(name));
+    const std::wstring folded = Fold(name);
+    const auto found = group->entries.find(Text(folded.data(), folded.size(), &arena));
     if (found == group->entries.end()) return false;
-    *value = found->second->value;
+    value->assign(found->second->value.data(), found->second->value.size());
     return true;
 }
 
 wxString RecordWriter::GetText() const {
     size_t length = 0;
-    for (const wxString& line : lines) length += line.length() + 1;
-    wxString text;
+    for (const Line* line = head; line; line = line->next) length += line->text.size() + 1;
+    std::wstring text;
     text.reserve(length);
-    for (const wxString& line : lines) {
-        text += line;
-        text += wxT('\n');
+    for (const Line* line = head; line; line = line->next) {
+        text.append(line->text.data(), line->text.size());
+        text += L'\n';
     }
-    return text;
+    return wxString(text);
 }
 
 bool RecordWriter::Save(const wxString& path) {

@@ -11,8 +11,7 @@
 
 #include <wx/string.h>
 
-#include <list>
-#include <memory>
+#include <memory_resource>
 #include <string>
 #include <unordered_map>
 
@@ -41,23 +40,29 @@ public:
     bool Save(const wxString& path);
 
 private:
-    using LineList = std::list<wxString>;
-    using Line = LineList::iterator;
+    // Everything lives in one arena, given back at once when the writer goes: a record of
+    // thousands of steps is tens of thousands of small pieces.
+    using Text = std::pmr::wstring;
+    struct Line;
     struct Entry;
     struct Group;
 
+    template <typename T, typename... Args>
+    T* Make(Args&&... args);
+    Group* NewGroup(Group* parent, const wxString& name);
     Group* FindGroup(const wxString& path);
     Group* GroupOf(const wxString& key, wxString* name);
     Line* GroupLine(Group* group);
     Line* LastGroupLine(Group* group);
     Line* LastEntryLine(Group* group);
-    Line InsertAfter(Line* after, const wxString& text);
-    static wxString FullName(const Group* group);
+    Line* InsertAfter(Line* after, Text&& text);
 
-    LineList lines;
-    std::unique_ptr<Group> root;
+    std::pmr::monotonic_buffer_resource arena;
+    Line* head = nullptr;
+    Line* tail = nullptr;
+    Group* root = nullptr;
     // The group each path text led to (groups are never removed): the steps' keys name the same
     // few groups again and again.
-    std::unordered_map<std::wstring, Group*> groupOfPath;
+    std::pmr::unordered_map<Text, Group*> groupOfPath{&arena};
     bool dirty = false;
 };
