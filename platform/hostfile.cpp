@@ -263,6 +263,18 @@ void Unmap(void* view, int64_t length) {
     if (view && length > 0) munmap(view, static_cast<size_t>(length));
 }
 
+void PrefetchMapped(const void* address, uint64_t length) {
+#ifndef MADV_POPULATE_READ
+    const int MADV_POPULATE_READ = 22;  // Linux 5.14; older systems refuse it, which is fine
+#endif
+    if (!address || length == 0) return;
+    static const uintptr_t page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
+    const uintptr_t start = reinterpret_cast<uintptr_t>(address) & ~(page - 1);
+    const uintptr_t end = reinterpret_cast<uintptr_t>(address) + length;
+    if (end <= start) return;
+    madvise(reinterpret_cast<void*>(start), end - start, MADV_POPULATE_READ);
+}
+
 bool IsExecutable(int fd) {
     struct stat st;
     return fd >= 0 && fstat(fd, &st) == 0 && (st.st_mode & 0111) != 0;

@@ -48,6 +48,10 @@ bool SetEndOfFile(int fd);
 // a read-write mapping of a file opened for reading fails. *length receives the mapped size.
 void* Map(int fd, bool write, int64_t* length);
 void Unmap(void* view, int64_t length);
+// A hint before reading mapped memory through once (writing it to a file, say): its pages are
+// entered into the process's page tables in one go rather than one fault at a time. Nothing
+// happens where the system can't.
+void PrefetchMapped(const void* address, uint64_t length);
 
 // Whether the open file carries an execute permission bit.
 bool IsExecutable(int fd);

@@ -8,6 +8,7 @@
 #include "base/filesys.h"
 #include "base/orufile.h"
 #include "installer/enginehost.h"
+#include "platform/hostfile.h"
 
 namespace {
 
@@ -51,6 +52,9 @@ bool CopyOpenFile(FileSys* targetFileSys, OruFile* source, const wxString& targe
     if (out) {
         int64_t remaining = size - start;
         const char* next = bytes + start;
+        // The write reads the bytes once, page after page: entering them all at once into the
+        // page tables spares the system a fault for every few pages.
+        hostfile::PrefetchMapped(next, static_cast<uint64_t>(remaining));
         while (remaining > 0) {
             const uint32_t n = remaining < kMappedWriteBlockSize ? static_cast<uint32_t>(remaining)
                                                                  : kMappedWriteBlockSize;
