@@ -120,9 +120,9 @@ struct RecordWriter::Entry {
 
 struct RecordWriter::Group {
     Group* parent;
-    Text fullName;  // from the root, each name after a "/"; empty for the root
-    std::pmr::unordered_map<Text, Group*> subgroups;  // by folded name
-    std::pmr::unordered_map<Text, Entry*> entries;    // by folded name
+    Text fullName;              // from the root, each name after a "/"; empty for the root
+    TextMap<Group*> subgroups;  // by folded name
+    TextMap<Entry*> entries;    // by folded name
     Line* line = nullptr;
     // Where new lines go: after the last entry, and after the last sub-group's lines.
     Entry* lastEntry = nullptr;
@@ -130,6 +130,10 @@ struct RecordWriter::Group {
     Group(Group* p, std::pmr::memory_resource* arena)
         : parent(p), fullName(arena), subgroups(arena), entries(arena) {}
 };
+
+size_t RecordWriter::TextHash::operator()(const Text& text) const {
+    return std::hash<std::wstring_view>()(std::wstring_view(text.data(), text.size()));
+}
 
 // Pieces are made in the arena and never destroyed one by one: they own nothing but arena memory.
 template <typename T, typename... Args>

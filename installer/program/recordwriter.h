@@ -13,6 +13,7 @@
 
 #include <memory_resource>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 
 class RecordWriter {
@@ -43,6 +44,13 @@ private:
     // Everything lives in one arena, given back at once when the writer goes: a record of
     // thousands of steps is tens of thousands of small pieces.
     using Text = std::pmr::wstring;
+    // The hash of a name. Not declared noexcept, so that the maps keep each node's hash beside
+    // it: a lookup then compares stored hashes instead of hashing every name along a chain.
+    struct TextHash {
+        size_t operator()(const Text& text) const;
+    };
+    template <typename T>
+    using TextMap = std::pmr::unordered_map<Text, T, TextHash>;
     struct Line;
     struct Entry;
     struct Group;
@@ -63,6 +71,6 @@ private:
     Group* root = nullptr;
     // The group each path text led to (groups are never removed): the steps' keys name the same
     // few groups again and again.
-    std::pmr::unordered_map<Text, Group*> groupOfPath{&arena};
+    TextMap<Group*> groupOfPath{&arena};
     bool dirty = false;
 };
