@@ -5,6 +5,8 @@
 #include <wx/intl.h>
 #include <wx/log.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cwchar>
 #include <cwctype>
 #include <vector>
@@ -216,10 +218,45 @@ RecordWriter::Group* RecordWriter::GroupOf(const wxString& key, wxString* name) 
     while (cut > 0 && text[cut - 1] != L'/') --cut;
     // Without a "/" the key names an entry of the root; "/name" too.
     name->assign(text + cut, key.length() - cut);
-    Text path(text, cut > 1 ? cut - 1 : cut, &arena);
+    return GroupOfPath(Text(text, cut > 1 ? cut - 1 : cut, &arena));
+}
+
+namespace {
+
+// "/name/name/...": every name present, none of them "." or "..".
+bool IsPlainPath(const std::wstring_view path) {
+    if (path.size() < 2 || path[0] != L'/' || path.back() == L'/') return false;
+    size_t start = 1;
+    for (;;) {
+        const size_t end = std::min(path.find(L'/', start), path.size());
+        const std::wstring_view name = path.substr(start, end - start);
+        if (name.empty() || name == L"." || name == L"..") return false;
+        if (end == path.size()) return true;
+        start = end + 1;
+    }
+}
+
+}  // namespace
+
+// The group of a path text. A path of plain names is found from its parent's group, which was
+// found before (a new step's group costs one lookup in the steps' group); any other path is taken
+// apart from the root, as wxConfig does.
+RecordWriter::Group* RecordWriter::GroupOfPath(Text&& path) {
     const auto known = groupOfPath.find(path);
     if (known != groupOfPath.end()) return known->second;
-    Group* group = FindGroup(wxString(path.data(), path.size()));
+    Group* group;
+    const std::wstring_view view(path.data(), path.size());
+    if (IsPlainPath(view)) {
+        const size_t cut = view.rfind(L'/');
+        Group* parent = cut == 0 ? root : GroupOfPath(Text(path.data(), cut, &arena));
+        const wxString last(path.data() + cut + 1, path.size() - cut - 1);
+        const std::wstring folded = Fold(last);
+        Group*& slot = parent->subgroups[Text(folded.data(), folded.size(), &arena)];
+        if (!slot) slot = NewGroup(parent, last);
+        group = slot;
+    } else {
+        group = FindGroup(wxString(path.data(), path.size()));
+    }
     groupOfPath.emplace(std::move(path), group);
     return group;
 }
@@ -296,6 +333,40 @@ wxString RecordWriter::GetText() const {
     return wxString(text);
 }
 
+// The lines in UTF-8, each followed by a line feed, as wxConvAuto writes them; false when a
+// character has no UTF-8 form (a lone surrogate), which the strict converter refuses.
+bool RecordWriter::EncodeText(std::string* out) const {
+    size_t length = 0;
+    for (const Line* line = head; line; line = line->next) length += line->text.size() + 1;
+    out->clear();
+    out->reserve(length + length / 4);
+    for (const Line* line = head; line; line = line->next) {
+        for (const wchar_t wc : line->text) {
+            const uint32_t c = static_cast<uint32_t>(wc);
+            if (c < 0x80) {
+                *out += static_cast<char>(c);
+            } else if (c < 0x800) {
+                *out += static_cast<char>(0xC0 | (c >> 6));
+                *out += static_cast<char>(0x80 | (c & 0x3F));
+            } else if (c < 0x10000) {
+                if (c >= 0xD800 && c < 0xE000) return false;
+                *out += static_cast<char>(0xE0 | (c >> 12));
+                *out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+                *out += static_cast<char>(0x80 | (c & 0x3F));
+            } else if (c < 0x110000) {
+                *out += static_cast<char>(0xF0 | (c >> 18));
+                *out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+                *out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+                *out += static_cast<char>(0x80 | (c & 0x3F));
+            } else {
+                return false;
+            }
+        }
+        *out += '\n';
+    }
+    return true;
+}
+
 bool RecordWriter::Save(const wxString& path) {
     if (!dirty || path.empty()) return true;
     wxTempFile file(path);
@@ -303,7 +374,10 @@ bool RecordWriter::Save(const wxString& path) {
         wxLogError(_("can't open user configuration file."));
         return false;
     }
-    if (!file.Write(GetText(), wxConvAuto())) {
+    std::string bytes;
+    const bool written = EncodeText(&bytes) ? file.Write(bytes.data(), bytes.size())
+                                            : file.Write(GetText(), wxConvAuto());
+    if (!written) {
         wxLogError(_("can't write user configuration file."));
         return false;
     }

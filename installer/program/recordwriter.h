@@ -60,10 +60,12 @@ private:
     Group* NewGroup(Group* parent, const wxString& name);
     Group* FindGroup(const wxString& path);
     Group* GroupOf(const wxString& key, wxString* name);
+    Group* GroupOfPath(Text&& path);
     Line* GroupLine(Group* group);
     Line* LastGroupLine(Group* group);
     Line* LastEntryLine(Group* group);
     Line* InsertAfter(Line* after, Text&& text);
+    bool EncodeText(std::string* out) const;
 
     std::pmr::monotonic_buffer_resource arena;
     Line* head = nullptr;
