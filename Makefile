@@ -1,7 +1,7 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: deps configure build test demo clean
+.PHONY: deps configure build test demo run run-uninstall sanitize clean
 
 deps:
 	scripts/install-deps.sh
@@ -18,6 +18,27 @@ test: build
 # A silent installation of the sample product in a fresh emulated host under $(BUILD)/demo.
 demo: build
 	scripts/demo.sh $(BUILD)
+
+# The wizard in a fresh emulated host under $(BUILD)/run; needs a display (e.g. xvfb-run -a, or
+# a desktop session).
+run: build
+	scripts/run.sh $(BUILD)
+
+# The uninstaller that `make run` installed, in the same host: its wizard removes the product.
+run-uninstall: build
+	scripts/run.sh $(BUILD) uninstall
+
+# The wizard tests (and the framework's window tests) under AddressSanitizer and
+# UndefinedBehaviorSanitizer, in a build of their own.
+SANITIZE_BUILD ?= build-sanitize
+sanitize: deps
+	cmake -S . -B $(SANITIZE_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSETUP_SANITIZE=ON
+	cmake --build $(SANITIZE_BUILD) -j $(JOBS)
+	cd $(SANITIZE_BUILD) && \
+	  ASAN_OPTIONS=detect_leaks=1:fast_unwind_on_malloc=0:abort_on_error=0 \
+	  LSAN_OPTIONS=suppressions=$(CURDIR)/tests/wizard/lsan.supp \
+	  UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
+	  ctest --output-on-failure -R 'wizard_tests|framework_gui_tests'
 
 clean:
 	rm -rf $(BUILD)

@@ -1,0 +1,70 @@
+#!/usr/bin/env bash
+# The setup's wizard in a fresh emulated host under build/run (a display is needed).
+#
+#   scripts/run.sh [build folder]              a fresh host, then the setup's wizard
+#   scripts/run.sh [build folder] uninstall    the uninstaller that the wizard installed there
+set -euo pipefail
+
+build=${1:-build}
+what=${2:-setup}
+setup="$build/bin/Tessaline Amber 8 Setup.exe"
+if [ ! -x "$setup" ]; then
+  echo "run: $setup is missing; build first (make build)" >&2
+  exit 1
+fi
+if [ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
+  echo "run: the wizard needs a display (DISPLAY is not set); make demo installs without one" >&2
+  exit 1
+fi
+
+root="$build/run"
+case "$what" in
+  setup)
+    rm -rf "$root"
+    mkdir -p "$root"
+    program=$setup
+    ;;
+  uninstall)
+    # Wherever the wizard put the product (the options page may have moved it).
+    program=$(find "$root" -type f -name 'Uninstall*.exe' ! -path '*/Temp/*' 2>/dev/null |
+              head -n 1)
+    if [ -z "$program" ] || [ ! -x "$program" ]; then
+      echo "run: nothing is installed in $root; run make run first" >&2
+      exit 1
+    fi
+    ;;
+  *)
+    echo "usage: scripts/run.sh [build folder] [setup|uninstall]" >&2
+    exit 2
+    ;;
+esac
+root=$(cd "$root" && pwd)
+export WINHOST_ROOT="$root"
+
+echo "== $(basename "$program") in the emulated host $root"
+status=0
+"$program" || status=$?
+# Every run ends with exit code 255, except 3 after the abort of a failed file copy.
+if [ "$status" -ne 255 ]; then
+  echo "run: the program ended with exit code $status" >&2
+  exit 1
+fi
+
+# The installed uninstaller hands over to its copy in the temporary folder and ends at once:
+# wait for the copy, so that the run ends when its wizard does.
+host_busy() {
+  local env
+  for env in /proc/[0-9]*/environ; do
+    [ "$env" = "/proc/$$/environ" ] && continue
+    if { tr '\0' '\n' < "$env"; } 2>/dev/null | grep -qxF "WINHOST_ROOT=$root"; then
+      return 0
+    fi
+  done
+  return 1
+}
+while host_busy; do sleep 0.3; done
+
+echo "The host stays in $root (registry hives in Registry/, the product in Program Files/)."
+if [ "$what" = setup ]; then
+  echo "To uninstall it the same way: make run-uninstall"
+fi
