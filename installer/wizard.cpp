@@ -5,6 +5,7 @@
 #include <wx/app.h>
 #include <wx/bitmap.h>
 #include <wx/intl.h>
+#include <wx/log.h>
 #include <wx/sizer.h>
 
 #include "framework/language.h"
@@ -14,6 +15,7 @@
 #include "installer/pages/wizardhost.h"
 #include "installer/pages/wizpage.h"
 #include "installer/program/programbase.h"
+#include "platform/msgbox.h"
 
 namespace {
 
@@ -42,6 +44,51 @@ void SetInterfaceDirection(wxLayoutDirection direction) {
         dlsym(RTLD_DEFAULT, "gtk_widget_set_default_direction"));
     if (setDefault) setDefault(direction == wxLayout_RightToLeft ? 2 : 1);  // GtkTextDirection
 }
+
+// While the wizard runs, the log's errors and warnings are shown as the interface shows them, in
+// one message box per batch, but through the host's message-box seam; every message also goes on
+// to the log target that was there before.
+class WizardLog : public wxLog {
+public:
+    WizardLog() : previous(wxLog::SetActiveTarget(this)) {}
+    ~WizardLog() override {
+        Flush();
+        wxLog::SetActiveTarget(previous);
+    }
+    WizardLog(const WizardLog&) = delete;
+    WizardLog& operator=(const WizardLog&) = delete;
+
+    void Flush() override {
+        if (!text.empty()) {
+            const bool error = level <= wxLOG_Error;
+            const wxString caption =
+                wxString::Format(Translate(error ? wxT("%s Error") : wxT("%s Warning")),
+                                 wxTheApp ? wxTheApp->GetAppDisplayName() : wxString());
+            // Shown once: a box may let the log flush again while it is open.
+            const wxString message = text;
+            text.clear();
+            level = wxLOG_Warning;
+            winhost::MessageBox(message, caption,
+                                wxOK | wxCENTRE | (error ? wxICON_ERROR : wxICON_WARNING));
+        }
+        if (previous) previous->Flush();
+    }
+
+protected:
+    void DoLogRecord(wxLogLevel recordLevel, const wxString& message,
+                     const wxLogRecordInfo& info) override {
+        if (previous) previous->LogRecord(recordLevel, message, info);
+        if (recordLevel > wxLOG_Warning) return;
+        if (!text.empty()) text += wxT("\n");
+        text += message;
+        if (recordLevel < level) level = recordLevel;
+    }
+
+private:
+    wxLog* previous;
+    wxString text;
+    wxLogLevel level = wxLOG_Warning;
+};
 
 }  // namespace
 
@@ -128,6 +175,7 @@ wxIcon GetWindowIcon() {
 }
 
 void RunWizardPasses(const wxVector<siPage*>& pages, siWizard** current) {
+    WizardLog log;
     do {
         SetWizardRestart(false);
         // Windows are made left to right, as wxWidgets expects them, and turned afterwards.

@@ -1,5 +1,6 @@
 // A whole installation through the wizard's six pages, compared with the real program's silent
 // installation of the same product.
+#include <wx/combobox.h>
 #include <wx/gauge.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
@@ -83,6 +84,13 @@ TEST_F(WizardTest, InstallsThroughEveryPageAsTheSilentRunDoes) {
         EXPECT_EQ(page->GetFolderField()->GetValue(), wxString::FromUTF8(InstallDir()));
         EXPECT_TRUE(page->GetDesktopBox()->IsChecked());
         EXPECT_EQ(page->GetNameField()->GetValue(), "Tessaline Amber 8");
+        // The default, then the same below a folder of the maker's.
+        auto* combo = dynamic_cast<wxComboBox*>(page->GetFolderWindow());
+        ASSERT_TRUE(combo);
+        ASSERT_EQ(combo->GetCount(), 2u);
+        EXPECT_EQ(combo->GetString(0), wxString::FromUTF8(InstallDir() + "/"));
+        EXPECT_EQ(combo->GetString(1),
+                  wxString::FromUTF8(ProgramFiles() + "/Corvanel/Tessaline Amber 8/"));
         Click(wizard, wxID_FORWARD);
     });
     driver.On(kPageProgramGroup, "program group", [](siWizard* wizard) {
@@ -108,6 +116,9 @@ TEST_F(WizardTest, InstallsThroughEveryPageAsTheSilentRunDoes) {
     });
     driver.On(kPageInstallationFinished, "finish", [](siWizard* wizard) {
         auto* page = Current<siInstallationFinishedWizPage>(wizard);
+        // Showing the page counts as asking about updates.
+        EXPECT_TRUE(RegText(RegKey::HKCU, "Software\\Corvanel\\Tessaline Amber 8",
+                            "LastAskedCheckForUpdate"));
         EXPECT_FALSE(Button(wizard, wxID_BACKWARD)->IsShown());
         EXPECT_FALSE(Button(wizard, wxID_CANCEL)->IsShown());
         EXPECT_EQ(Button(wizard, wxID_FORWARD)->GetLabelText(), "Finish");
@@ -126,12 +137,8 @@ TEST_F(WizardTest, InstallsThroughEveryPageAsTheSilentRunDoes) {
     // The same product installed silently by the real program on a second machine.
     const std::string silentRoot = hosttest::MakeTempFolder();
     env.Set("WINHOST_ROOT", silentRoot);
-    {
-        hosttest::EnvGuard noDisplay;
-        noDisplay.Unset("DISPLAY");
-        const e2e::RunResult silent = SilentInstall();
-        EXPECT_EQ(silent.exitCode, 255) << silent.err;
-    }
+    const e2e::RunResult silent = SilentInstall();
+    EXPECT_EQ(silent.exitCode, 255) << silent.err;
     env.Set("WINHOST_ROOT", root);
 
     const std::string product = "/Program Files/Tessaline Amber 8";

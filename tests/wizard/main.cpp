@@ -36,6 +36,11 @@ int main(int argc, char** argv) {
     if (!wxTheApp->CallOnInit()) return 1;
     // Errors go to standard error and the tests' own capture, never into dialogs.
     delete wxLog::SetActiveTarget(new wxLogStderr);
+    // The wizard runs on the display opened above; without the variables the host's message
+    // boxes never open a window: they take the tests' scripted answers, or their safe one, and
+    // are noted. Programs the tests start get the display back where they need it.
+    unsetenv("DISPLAY");
+    unsetenv("WAYLAND_DISPLAY");
     const int result = RUN_ALL_TESTS();
     wxTheApp->OnExit();
     wxEntryCleanup();

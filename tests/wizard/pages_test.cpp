@@ -128,6 +128,19 @@ TEST_F(WizardTest, OptionsPageRefusesWhatCannotBeInstalled) {
         EXPECT_EQ(log.locations[n - 2], "pages\\options|siOptionsWizPage::OnNextPressed");
         EXPECT_EQ(log.locations[n - 1], "pages\\options|siOptionsWizPage::OnNextPressed");
     });
+    // The errors are shown in one box once the wizard is idle again, through the host's seam.
+    driver.Then("error box", [&](siWizard*) {
+        const auto shown = winhost::ShownMessages();
+        if (shown.empty()) return false;
+        EXPECT_EQ(shown.size(), 1u);
+        EXPECT_EQ(shown[0].caption, "Tessaline Amber 8 Error");
+        EXPECT_TRUE(shown[0].message.EndsWith(
+            "Can't write to folder '" + wxString::FromUTF8(blocked) +
+            "'\nYou don't have the required user rights, please contact your administrator."))
+            << shown[0].message;
+        EXPECT_TRUE(shown[0].style & wxICON_ERROR);
+        return true;
+    });
     driver.On(kPageOptions, "all users without rights", [&](siWizard* wizard) {
         auto* page = Current<siOptionsWizPage>(wizard);
         log.errors.clear();
@@ -162,6 +175,57 @@ TEST_F(WizardTest, OptionsPageRefusesWhatCannotBeInstalled) {
     EXPECT_FALSE(hosttest::PathExists(root + "/Program Files/Tessaline Amber 8"));
 }
 
+TEST_F(WizardTest, CommandLineOptionsShowOnThePages) {
+    const std::string folder = root + "/Elsewhere";
+    WizardDriver driver;
+    PassWelcomeAndLicence(driver);
+    driver.On(kPageOptions, "options", [&](siWizard* wizard) {
+        auto* page = Current<siOptionsWizPage>(wizard);
+        EXPECT_EQ(page->GetFolderField()->GetValue(), wxString::FromUTF8(folder));
+        EXPECT_FALSE(page->GetDesktopBox()->IsChecked());
+        EXPECT_FALSE(page->GetNameField()->IsEnabled());
+        EXPECT_EQ(page->GetNameField()->GetValue(), "Amber");
+        Tick(page->GetDesktopBox(), true);
+        EXPECT_TRUE(page->GetNameField()->IsEnabled());
+        Click(wizard, wxID_FORWARD);
+    });
+    driver.On(kPageProgramGroup, "group", [](siWizard* wizard) {
+        auto* page = Current<siProgramGroupWizPage>(wizard);
+        EXPECT_EQ(page->GetFolderField()->GetValue(), "Tools\\Viewer");
+        EXPECT_TRUE(page->GetNoGroupBox()->IsChecked());
+        EXPECT_FALSE(page->GetFolderField()->IsEnabled());
+        EXPECT_FALSE(page->GetFolderList()->IsEnabled());
+        Tick(page->GetNoGroupBox(), false);
+        EXPECT_TRUE(page->GetFolderField()->IsEnabled());
+        EXPECT_TRUE(page->GetFolderList()->IsEnabled());
+        winhost::PushScriptedAnswers({winhost::Answer::Yes});
+        Click(wizard, wxID_CANCEL);
+    });
+    RunSetup(driver, {"--installdir", folder, "--no-desktoplink", "--desktoplink", "Amber",
+                      "--no-programgroup", "--programgroup", "Tools\\Viewer"});
+    EXPECT_FALSE(hosttest::PathExists(folder + "/Tessaline Amber 8.exe"));
+}
+
+TEST(CleanNames, FolderAndLinkNamesLoseWhatNoFileNameMayHold) {
+    const std::pair<const char*, const char*> folders[] = {
+        {"/opt/My? App  /Sub  ", "/opt/My App/Sub"},
+        {"  /opt/a*b|c<d>e\"f:g", "/opt/abcdefg"},
+        {"/opt/Tools\\Viewer", "/opt/Tools/Viewer"},
+        {"/opt/x/../y/./z", "/opt/y/z"},
+        {"/opt/   /z", "/opt/z"},
+    };
+    for (const auto& [typed, cleaned] : folders)
+        EXPECT_EQ(CleanFolderName(typed).GetPath(), cleaned) << typed;
+    EXPECT_EQ(CleanFolderName("relative").GetPath(), wxGetCwd() + "/relative");
+
+    const std::pair<const char*, const char*> links[] = {
+        {"  My: App?  ", "My App"},
+        {"a/b\\c*d?e:f\"g<h>i|j", "abcdefghij"},
+        {" ?* ", ""},
+    };
+    for (const auto& [typed, cleaned] : links) EXPECT_EQ(CleanLinkName(typed), cleaned) << typed;
+}
+
 TEST_F(WizardTest, CancelAsksAndNoKeepsThePage) {
     WizardDriver driver;
     driver.On(kPageWelcome, "welcome", [](siWizard* wizard) { Click(wizard, wxID_FORWARD); });
@@ -188,11 +252,7 @@ TEST_F(WizardTest, CancelAsksAndNoKeepsThePage) {
 }
 
 TEST_F(WizardTest, UpdateSaysSoAndReplacesThePreviousInstallation) {
-    {
-        hosttest::EnvGuard noDisplay;
-        noDisplay.Unset("DISPLAY");
-        ASSERT_EQ(SilentInstall().exitCode, 255);
-    }
+    ASSERT_EQ(SilentInstall().exitCode, 255);
     hosttest::WriteFileText(InstallDir() + "/mine.txt", "the user's own");
 
     WizardDriver driver;

@@ -105,13 +105,7 @@ TEST_F(WizardTest, TourOfEveryPage) {
     RunSetup(driver);
 
     // The uninstall wizard is the temporary copy's: this program under that name.
-    fs::create_directories(TempDir());
-    const std::string copy = TempDir() + "/UninstallTemp.exe";
-    fs::copy_file(g_argv0, copy, fs::copy_options::overwrite_existing);
-    env.Set(kTourChild, "1");
-    const e2e::RunResult child =
-        Run(copy, {"--gtest_filter=UninstallTour.*", "--gtest_brief=1"}, TempDir());
-    env.Unset(kTourChild);
+    const e2e::RunResult child = RunAsTemporaryCopy("UninstallTour.*", kTourChild);
     EXPECT_EQ(child.exitCode, 0) << child.out << child.err;
 }
 

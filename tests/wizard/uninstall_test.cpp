@@ -58,11 +58,7 @@ TEST(UninstallChild, UndoesEverythingWithItsGaugeThenOffersFeedback) {
 }
 
 TEST_F(WizardTest, UninstallWizardUndoesEverything) {
-    {
-        hosttest::EnvGuard noDisplay;
-        noDisplay.Unset("DISPLAY");
-        ASSERT_EQ(SilentInstall().exitCode, 255);
-    }
+    ASSERT_EQ(SilentInstall().exitCode, 255);
     ASSERT_TRUE(hosttest::PathExists(InstallDir() + "/Uninstall.log"));
     const std::string openLog = scratch + "/opened.txt";
     const std::string opener = scratch + "/opener.sh";
@@ -70,13 +66,7 @@ TEST_F(WizardTest, UninstallWizardUndoesEverything) {
     fs::permissions(opener, fs::perms::owner_all);
     env.Set("WINHOST_OPEN_COMMAND", opener);
 
-    fs::create_directories(TempDir());
-    const std::string copy = TempDir() + "/UninstallTemp.exe";
-    fs::copy_file(g_argv0, copy, fs::copy_options::overwrite_existing);
-    env.Set(kChildSwitch, "1");
-    const e2e::RunResult child =
-        Run(copy, {"--gtest_filter=UninstallChild.*", "--gtest_brief=1"}, TempDir());
-    env.Unset(kChildSwitch);
+    const e2e::RunResult child = RunAsTemporaryCopy("UninstallChild.*", kChildSwitch);
     EXPECT_EQ(child.exitCode, 0) << child.out << child.err;
 
     EXPECT_FALSE(hosttest::PathExists(InstallDir()));

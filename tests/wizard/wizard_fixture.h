@@ -184,7 +184,6 @@ class WizardTest : public e2e::SetupE2E {
 protected:
     void SetUp() override {
         SetupE2E::SetUp();
-        if (!g_display.empty()) env.Set("DISPLAY", g_display);
         ResetProcessState();
     }
 
@@ -212,6 +211,22 @@ protected:
         ResetCreateDirStepList();
         ResetArchitectureCache();
         App().GetPages().clear();
+    }
+
+    // Runs a copy of this test program as the uninstaller's temporary copy, on the display, with
+    // the test filter; its exit code (0 when its tests passed).
+    e2e::RunResult RunAsTemporaryCopy(const std::string& filter, const char* childSwitch) {
+        std::filesystem::create_directories(TempDir());
+        const std::string copy = TempDir() + "/UninstallTemp.exe";
+        std::filesystem::copy_file(g_argv0, copy,
+                                   std::filesystem::copy_options::overwrite_existing);
+        env.Set(childSwitch, "1");
+        env.Set("DISPLAY", g_display);
+        const e2e::RunResult result =
+            Run(copy, {"--gtest_filter=" + filter, "--gtest_brief=1"}, TempDir());
+        env.Unset("DISPLAY");
+        env.Unset(childSwitch);
+        return result;
     }
 
     // Runs the setup's start operation with the arguments (no program name) and the driver
