@@ -3,6 +3,7 @@
 
 #include <wx/cmdline.h>
 
+#include "installer/pages/optionswiz.h"
 #include "installer/program/programbase.h"
 #include "installer/program/stepcreateshortcut.h"
 #include "installer/setuphost.h"
@@ -69,7 +70,10 @@ void siOptionsPage::ApplyOptions() {
     g_desktopIcon = !Found(wxT("no-desktoplink")) && program->PayloadHasProgram();
 
     wxString name;
-    g_shortcutName = Found(wxT("desktoplink"), &name) ? name : program->GetProductString(2);
+    // A name from the command line is cleaned as one typed on the page: it names a file on the
+    // desktop, never a path.
+    g_shortcutName =
+        Found(wxT("desktoplink"), &name) ? CleanLinkName(name) : program->GetProductString(2);
 }
 
 void siOptionsPage::AddSteps() {

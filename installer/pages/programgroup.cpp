@@ -29,8 +29,12 @@ wxFileName GetProgramGroupFolder() {
     InstallerProgramBase* program = GetInstallerProgram();
     wxFileName folder = program->GetProgramsFolder();
     // The name may hold backslashes (the system's separator) or slashes: each part is a level.
+    // "." and ".." name no level: the group stays inside the programs folder.
     const wxFileName group = wxFileName::DirName(program->GetProductString(5), wxPATH_DOS);
-    for (const wxString& dir : group.GetDirs()) folder.AppendDir(dir);
+    for (const wxString& dir : group.GetDirs()) {
+        if (dir.empty() || dir == wxT(".") || dir == wxT("..")) continue;
+        folder.AppendDir(dir);
+    }
     return folder;
 }
 

@@ -88,6 +88,16 @@ TEST_F(SetupE2E, SilentInstallHonoursTheOptions) {
     EXPECT_EQ(value, "\"" + folder + "/Uninstall.exe\"");
 }
 
+TEST_F(SetupE2E, ShortcutNamesFromTheCommandLineStayInTheirFolders) {
+    const RunResult run = SilentInstall(
+        {"--desktoplink", "../../Out/Amber", "--programgroup", "..\\..\\..\\Escaped\\.\\Group"});
+    EXPECT_EQ(Lines(run.err), kFreshLines);
+    // The desktop name loses its separators; the group loses its "." and ".." levels.
+    EXPECT_TRUE(hosttest::PathExists(Desktop() + "/....OutAmber.desktop"));
+    EXPECT_TRUE(hosttest::PathExists(Programs() + "/Escaped/Group/" + kProduct + ".desktop"));
+    EXPECT_FALSE(hosttest::PathExists(scratch + "/Out"));
+}
+
 TEST_F(SetupE2E, SecondSilentInstallUndoesTheFirstThenInstalls) {
     const std::string first = scratch + "/First";
     ASSERT_EQ(Lines(SilentInstall({"--installdir", first}).err), kFreshLines);
