@@ -56,17 +56,16 @@ now() { date +%s%N; }
 since() { echo $(( ($(now) - $1) / 1000000 )); }
 
 # Waits until no process of the emulated host is left (the uninstaller's copy runs detached).
+# One grep reads every process's environment at each look: a process per process would cost
+# a third of a second a look on a busy machine, and would be counted as the uninstall's time.
 wait_for_host() {
-  local marker="WINHOST_ROOT=$1" busy=1
-  while [ $busy -eq 1 ]; do
-    busy=0
-    for p in /proc/[0-9]*; do
-      [ "${p#/proc/}" = "$$" ] && continue
-      if { tr '\0' '\n' < "$p/environ"; } 2> /dev/null | grep -qxF "$marker"; then busy=1; break; fi
-    done
-    if [ $busy -eq 1 ]; then sleep 0.02; fi
+  local marker="WINHOST_ROOT=$1" p
+  while :; do
+    local files=()
+    for p in /proc/[0-9]*; do [ "${p#/proc/}" = "$$" ] || files+=("$p/environ"); done
+    env -u WINHOST_ROOT grep -qszxF "$marker" "${files[@]}" || return 0
+    sleep 0.02
   done
-  return 0
 }
 
 median() { printf '%s\n' "$@" | sort -n | awk '{ a[NR] = $1 } END { print a[int((NR + 1) / 2)] }'; }
