@@ -3,8 +3,10 @@
 #include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
+#include <linux/fs.h>
 #include <stdio.h>
 #include <sys/file.h>
+#include <sys/ioctl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -195,6 +197,16 @@ uint32_t Write(int fd, const void* src, uint32_t count) {
 }
 
 int64_t CopyRange(int from, int64_t fromOffset, int to, int64_t count) {
+    // A whole file into an empty one: a file system that can share blocks between files (btrfs,
+    // XFS) clones it at once, whatever its size. Elsewhere the kernel refuses, and copies below.
+    if (fromOffset == 0 && count > 0) {
+        struct stat source, target;
+        if (fstat(from, &source) == 0 && fstat(to, &target) == 0 && source.st_size == count &&
+            target.st_size == 0 && lseek(to, 0, SEEK_CUR) == 0 && ioctl(to, FICLONE, from) == 0) {
+            lseek(to, static_cast<off_t>(count), SEEK_SET);
+            return count;
+        }
+    }
     int64_t done = 0;
     bool kernelCopy = true;
     while (done < count) {

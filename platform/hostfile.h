@@ -34,10 +34,11 @@ void Close(int fd);
 uint32_t Read(int fd, void* dest, uint32_t count);
 uint32_t Write(int fd, const void* src, uint32_t count);
 // Copies `count` bytes of the open file `from`, starting at `fromOffset` (its own position does
-// not move), to the open file `to` at its position, which moves past them. The kernel copies
-// between the files itself where it can (no trip through a buffer of the program); elsewhere a
-// plain read-and-write loop does. The count copied; less than `count` only on an error or at the
-// end of `from`.
+// not move), to the open file `to` at its position, which moves past them. A whole file copied
+// into an empty one is cloned where the file system shares blocks between files; otherwise the
+// kernel copies between the files itself where it can (no trip through a buffer of the
+// program); elsewhere a plain read-and-write loop does. The count copied; less than `count` only on
+// an error or at the end of `from`.
 int64_t CopyRange(int from, int64_t fromOffset, int to, int64_t count);
 // origin 0 start, 1 current, 2 end; the new position, or -1 (bad origin, negative result).
 int64_t Seek(int fd, int64_t offset, int origin);

@@ -1,8 +1,10 @@
 // Copying a range of one open file into another.
 #include <gtest/gtest.h>
+#include <stdlib.h>
 #include <unistd.h>
 
 #include <string>
+#include <vector>
 
 #include "host_fixture.h"
 #include "platform/hostfile.h"
@@ -51,6 +53,35 @@ TEST(HostFileCopyRange, AcrossFileSystems) {
     ExpectRangeCopied(folder, other);
     hosttest::RemoveTree(folder);
     hosttest::RemoveTree(other);
+}
+
+// A whole file into an empty one, as the uninstaller is copied: cloned where the file system
+// can, copied elsewhere; either way the same bytes, and the target's position after them. A
+// test folder on a cloning file system runs the first way (WINHOST_TEST_CLONE_FOLDER).
+TEST(HostFileCopyRange, WholeFileIntoAnEmptyOne) {
+    std::vector<std::string> folders = {hosttest::MakeTempFolder()};
+    if (const char* clone = getenv("WINHOST_TEST_CLONE_FOLDER")) folders.push_back(clone);
+    const std::string bytes = Pattern(3 * 65536 + 123);
+    for (const std::string& folder : folders) {
+        SCOPED_TRACE(folder);
+        ASSERT_TRUE(hosttest::WriteFileText(folder + "/whole.bin", bytes));
+        const int from = hostfile::Open(folder + "/whole.bin", false, hostfile::kOpenExisting);
+        const int to = hostfile::Open(folder + "/copy.bin", true, hostfile::kCreateAlways);
+        ASSERT_GE(from, 0);
+        ASSERT_GE(to, 0);
+        const int64_t size = static_cast<int64_t>(bytes.size());
+        EXPECT_EQ(hostfile::CopyRange(from, 0, to, size), size);
+        EXPECT_EQ(hostfile::Seek(from, 0, 1), 0);
+        EXPECT_EQ(hostfile::Seek(to, 0, 1), size);
+        ASSERT_EQ(hostfile::Write(to, "tail", 4), 4u);
+        hostfile::Close(from);
+        hostfile::Close(to);
+        EXPECT_EQ(hosttest::ReadFileText(folder + "/copy.bin"), bytes + "tail");
+        EXPECT_EQ(hosttest::ReadFileText(folder + "/whole.bin"), bytes);
+        unlink((folder + "/whole.bin").c_str());
+        unlink((folder + "/copy.bin").c_str());
+    }
+    hosttest::RemoveTree(folders[0]);
 }
 
 }  // namespace
