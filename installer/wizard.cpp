@@ -34,10 +34,10 @@ void SetLayoutDirectionDeep(wxWindow* window, wxLayoutDirection direction) {
     for (wxWindow* child : window->GetChildren()) SetLayoutDirectionDeep(child, direction);
 }
 
-// GTK lays out every widget, its own inner parts included, in its default direction; wxWidgets
-// places its windows by their own direction (set on each below), which leaves a check box's label
-// or a radio button's circle on the wrong side. The toolkit is already loaded by wxWidgets, so its
-// function is looked up there.
+// wxWidgets sets the direction of each of its windows (above), but not of the parts GTK builds
+// them from, which would leave a check box's label or a radio button's circle on the wrong side:
+// those follow GTK's default direction. The toolkit is loaded by wxWidgets already, so its function
+// is looked up there.
 void SetInterfaceDirection(wxLayoutDirection direction) {
     using SetDefaultDirection = void (*)(int);
     static const auto setDefault = reinterpret_cast<SetDefaultDirection>(
@@ -130,10 +130,9 @@ void siWizard::OnPageChanged(wxWizardEvent& event) {
 }
 
 void siWizard::OnWizardCancel(wxWizardEvent& event) {
-    if (IsAbortConfirmed()) return;
-    siWizPage* page = dynamic_cast<siWizPage*>(GetCurrentPage());
-    if (!GetCurrentPage()) return;
+    if (IsAbortConfirmed() || !GetCurrentPage()) return;
     // Everything is done on the finish page: closing it abandons nothing.
+    auto* page = dynamic_cast<siWizPage*>(GetCurrentPage());
     if (page && page->GetDescriptor()->GetPageKind() == kPageInstallationFinished) return;
     if (wizardhost::AskYesNo(Translate(wxT("Are you sure you want to abort?")), this,
                              wxEmptyString)) {

@@ -89,6 +89,8 @@ void siCopyProgressWizPage::PerformInstallation() {
     }
 
     RunStepsWithProgress();
+    // The label goes with this wizard; nothing may write into it afterwards.
+    SetProgressLabel(nullptr);
     program->WriteUninstallRegistration();
     // Closing the record copies it into the installation folder.
     program->DeleteRecordFile();

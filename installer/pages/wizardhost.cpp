@@ -34,10 +34,6 @@ wxString AssignMoreMnemonics(wxWindow* window, const wxString& used) {
 
 void FitTextHeight(wxWindow* window) { ::FitTextHeight(window); }
 
-wxString ShortenPathToFit(const wxFileName& path, wxWindow* window, const wxString& format) {
-    return ::ShortenPathToFit(path, window, format);
-}
-
 void OpenUrlInBrowser(const wxString& address) { ::OpenUrlInBrowser(address); }
 
 wxString BuildFeedbackUrl(const wxString& productAndVersion) {

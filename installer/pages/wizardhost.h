@@ -26,9 +26,6 @@ wxString AssignMoreMnemonics(wxWindow* window, const wxString& used);
 // Gives a text window the height its wrapped label needs at the window's width.
 void FitTextHeight(wxWindow* window);
 
-// The format with the path in place of its "%s", the path shortened to the window's width.
-wxString ShortenPathToFit(const wxFileName& path, wxWindow* window, const wxString& format);
-
 // Opens a web address in the user's browser.
 void OpenUrlInBrowser(const wxString& address);
 // The maker's feedback page for a product-and-version text, with the system report.

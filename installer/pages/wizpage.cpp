@@ -32,15 +32,18 @@ bool siWizPage::ConfirmExit() {
     return program && program->ConfirmExitSetup();
 }
 
-void siWizPage::SetButtonLabel(int id, const wxString& english) {
-    wxButton* button = nullptr;
-    if (id == wxID_BACKWARD) GetWizardButtons(&button, nullptr, nullptr);
-    if (id == wxID_FORWARD) GetWizardButtons(nullptr, &button, nullptr);
-    if (button) button->SetLabel(Translate(english));
+void siWizPage::SetBackLabel() {
+    wxButton* back = nullptr;
+    GetWizardButtons(&back, nullptr, nullptr);
+    if (back) back->SetLabel(Translate(wxT("< Back")));
 }
 
-void siWizPage::SetBackLabel() { SetButtonLabel(wxID_BACKWARD, wxT("< Back")); }
-void siWizPage::SetNextLabel() { SetButtonLabel(wxID_FORWARD, wxT("Next >")); }
+void siWizPage::SetNextLabel() {
+    wxButton* next = nullptr;
+    GetWizardButtons(nullptr, &next, nullptr);
+    if (next) next->SetLabel(Translate(wxT("Next >")));
+}
+
 void siWizPage::SetCancelLabel() {
     wxButton* cancel = nullptr;
     GetWizardButtons(nullptr, nullptr, &cancel);

@@ -48,7 +48,6 @@ protected:
 private:
     void OnWizardPageChanged(wxWizardEvent& event);
     void OnWizardPageChanging(wxWizardEvent& event);
-    void SetButtonLabel(int id, const wxString& english);
 
     siPage* descriptor;
 

@@ -93,6 +93,13 @@ TEST_F(ProgressTest, UninstallGaugeEndsFullWithinItsRange) {
     }
 }
 
+TEST_F(ProgressTest, WizardCarriesItsOwnIcon) {
+    const wxIcon icon = wizard->GetIcon();
+    ASSERT_TRUE(icon.IsOk());
+    EXPECT_EQ(icon.GetWidth(), 32);
+    EXPECT_EQ(icon.GetHeight(), 32);
+}
+
 TEST_F(ProgressTest, WizardCannotBeClosedWhileItWorks) {
     {
         WorkingScope working(wizard);
