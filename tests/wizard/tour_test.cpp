@@ -29,6 +29,8 @@ void Shoot(const std::string& name) {
     const std::string path = std::string(getenv(kTourDir)) + "/" + name + ".png";
     const pid_t pid = fork();
     if (pid == 0) {
+        // This program dropped the display from its environment; import needs it.
+        setenv("DISPLAY", g_display.c_str(), 1);
         execlp("import", "import", "-window", "root", path.c_str(), static_cast<char*>(nullptr));
         _exit(127);
     }
