@@ -7,6 +7,7 @@
 #include <wx/filefn.h>
 #include <wx/log.h>
 
+#include <memory>
 #include <string>
 
 #include "base/filesys.h"
@@ -172,6 +173,7 @@ StepRecordFile::StepRecordFile() {
     // The file is new and empty: the record starts empty, and is written there when closed.
     // Without a file (none could be made) the record lives in memory.
     writer = new RecordWriter();
+    writerPath = tempPath;
 }
 
 StepRecordFile::~StepRecordFile() { Close(); }
@@ -186,6 +188,14 @@ void StepRecordFile::Open(const wxFileName& file) {
     // Only the record's own file: no system-wide file may add entries to what the uninstaller
     // replays. Without a file (no temporary file could be made) the record lives in memory.
     const wxString path = file.IsOk() ? file.GetFullPath() : wxString();
+    stepCountKnown = false;
+    // A record in the layout that this program writes is read by the record writer; anything
+    // else by wxFileConfig, with its messages.
+    if (std::unique_ptr<RecordWriter> read = RecordWriter::ReadFile(path)) {
+        writer = read.release();
+        writerPath = path;
+        return;
+    }
     const long style = path.empty() ? 0 : wxCONFIG_USE_LOCAL_FILE;
     {
         const QuietWxTraces quiet;
@@ -289,9 +299,10 @@ void StepRecordFile::Close() {
         stepCountKnown = false;
     }
     if (writer) {
-        writer->Save(tempPath);
+        writer->Save(writerPath);
         delete writer;
         writer = nullptr;
+        writerPath.clear();
     }
     if (!tempPath.empty() && wxFileExists(tempPath)) {
         // Without its record an installation can't be uninstalled: a record that could not be

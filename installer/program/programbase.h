@@ -160,7 +160,8 @@ public:
     // temporary file.
     void Close();
 
-    // The opened record; null while the holder keeps the record it started itself.
+    // The record opened with wxFileConfig; null while the record writer keeps it (the record
+    // this holder started, or a record read back in the layout the writer writes).
     wxFileConfig* GetConfig() const { return config; }
     const wxString& GetTempPath() const { return tempPath; }
     const wxString& GetTargetPath() const { return targetPath; }
@@ -181,6 +182,7 @@ private:
 
     wxFileConfig* config = nullptr;
     RecordWriter* writer = nullptr;
+    wxString writerPath;  // the file the writer's record is saved to
     // The step count of the opened record, once read.
     bool stepCountKnown = false;
     unsigned stepCount = 0;

@@ -303,6 +303,163 @@ bool RecordWriter::Write(const wxString& key, const wxString& value) {
     return true;
 }
 
+namespace {
+
+// UTF-8 as wxWidgets' converters decode it, for text that is plainly UTF-8: no byte-order mark,
+// no NUL, no carriage return (a line end that is not a line feed), no malformed sequence, no
+// surrogate. False for anything else.
+bool DecodePlainUtf8(const std::string& bytes, std::wstring* out) {
+    if (bytes.size() >= 3 && static_cast<unsigned char>(bytes[0]) == 0xEF) return false;
+    out->clear();
+    out->reserve(bytes.size());
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    const unsigned char* const end = p + bytes.size();
+    while (p < end) {
+        const unsigned c = *p++;
+        if (c < 0x80) {
+            if (c == 0 || c == '\r') return false;
+            *out += static_cast<wchar_t>(c);
+            continue;
+        }
+        int more;
+        unsigned value, lowest;
+        if (c >= 0xC2 && c <= 0xDF) {
+            more = 1, value = c & 0x1F, lowest = 0x80;
+        } else if (c >= 0xE0 && c <= 0xEF) {
+            more = 2, value = c & 0x0F, lowest = 0x800;
+        } else if (c >= 0xF0 && c <= 0xF4) {
+            more = 3, value = c & 0x07, lowest = 0x10000;
+        } else {
+            return false;
+        }
+        if (end - p < more) return false;
+        for (int i = 0; i < more; ++i) {
+            if ((p[i] & 0xC0) != 0x80) return false;
+            value = (value << 6) | (p[i] & 0x3F);
+        }
+        p += more;
+        if (value < lowest || value > 0x10FFFF || (value >= 0xD800 && value < 0xE000)) return false;
+        *out += static_cast<wchar_t>(value);
+    }
+    return true;
+}
+
+// A value as wxFileConfig unescapes it; false where it would warn (a backslash at the end, a
+// double quote inside a quoted value) and for an escape it doesn't know.
+bool UnescapeValue(const wchar_t* text, size_t length, std::wstring* out) {
+    out->clear();
+    if (length == 0) return true;
+    const bool quoted = text[0] == L'"';
+    for (size_t i = quoted ? 1 : 0; i < length; ++i) {
+        const wchar_t c = text[i];
+        if (c == L'\\') {
+            if (++i == length) return false;
+            switch (text[i]) {
+                case L'n':
+                    *out += L'\n';
+                    break;
+                case L'r':
+                    *out += L'\r';
+                    break;
+                case L't':
+                    *out += L'\t';
+                    break;
+                case L'\\':
+                    *out += L'\\';
+                    break;
+                case L'"':
+                    *out += L'"';
+                    break;
+                default:
+                    return false;
+            }
+        } else if (c != L'"' || !quoted) {
+            *out += c;
+        } else if (i != length - 1) {
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+std::unique_ptr<RecordWriter> RecordWriter::ReadFile(const wxString& path) {
+    if (path.empty() || !wxFileExists(path)) return nullptr;
+    std::string bytes;
+    {
+        wxLogNull quiet;  // wxFileConfig, reading it instead, reports what goes wrong
+        wxFile file;
+        if (!file.Open(path)) return nullptr;
+        const wxFileOffset length = file.Length();
+        if (length < 0) return nullptr;
+        bytes.resize(static_cast<size_t>(length));
+        if (length > 0 && file.Read(&bytes[0], bytes.size()) != static_cast<ssize_t>(bytes.size()))
+            return nullptr;
+    }
+    std::wstring text;
+    if (!DecodePlainUtf8(bytes, &text)) return nullptr;
+    std::unique_ptr<RecordWriter> record(new RecordWriter());
+    if (!record->ParseLines(text)) return nullptr;
+    return record;
+}
+
+// The lines as wxFileConfig parses them, for a text made only of group lines "[a/b/c]" (names
+// present, none "." or "..", each group once) and entry lines "name=value" (a name without
+// blanks, "/" or "\\", not beginning with "!", once in its group): each line kept, each group
+// given its line, each entry its line and value. False on any other line.
+bool RecordWriter::ParseLines(const std::wstring& text) {
+    Group* current = root;
+    std::wstring value;
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find(L'\n', start);
+        if (end == std::wstring::npos) end = text.size();
+        const wchar_t* line = text.data() + start;
+        const size_t length = end - start;
+        start = end + 1;
+        if (length == 0 || std::iswspace(static_cast<wint_t>(line[0])) || line[0] == L';' ||
+            line[0] == L'#') {
+            return false;
+        }
+        if (line[0] == L'[') {
+            if (length < 3 || line[length - 1] != L']') return false;
+            Text path(L"/", &arena);
+            path.append(line + 1, length - 2);
+            if (path.find_first_of(L"[]\\") != Text::npos) return false;
+            if (!IsPlainPath(std::wstring_view(path.data(), path.size()))) return false;
+            current = GroupOfPath(std::move(path));
+            if (current->line) return false;  // a group met twice
+            current->line = InsertAfter(tail, Text(line, length, &arena));
+            current->parent->lastGroup = current;
+            continue;
+        }
+        const wchar_t* equals = std::wmemchr(line, L'=', length);
+        if (!equals || equals == line || line[0] == L'!') return false;
+        const size_t nameLength = static_cast<size_t>(equals - line);
+        for (size_t i = 0; i < nameLength; ++i) {
+            const wchar_t c = line[i];
+            if (c == L'\\' || c == L'/' || std::iswspace(static_cast<wint_t>(c))) return false;
+        }
+        const wchar_t* valueText = equals + 1;
+        const size_t valueLength = length - nameLength - 1;
+        if (valueLength > 0 && std::iswspace(static_cast<wint_t>(valueText[0]))) return false;
+        if (!UnescapeValue(valueText, valueLength, &value)) return false;
+        const wxString name(line, nameLength);
+        const std::wstring folded = Fold(name);
+        Entry*& slot = current->entries[Text(folded.data(), folded.size(), &arena)];
+        if (slot) return false;  // a name met twice in one group
+        slot = Make<Entry>(name, &arena);
+        slot->hasValue = true;
+        slot->value.assign(value.data(), value.size());
+        slot->line = InsertAfter(tail, Text(line, length, &arena));
+        current->lastEntry = slot;
+        // The root has no line of its own: its first entry stands for it.
+        if (!current->line) current->line = slot->line;
+    }
+    return true;
+}
+
 bool RecordWriter::Write(const wxString& key, long value) {
     return Write(key, wxString(std::to_wstring(value)));
 }

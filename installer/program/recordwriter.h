@@ -1,16 +1,18 @@
-// The text of a record that a run starts on an empty file, kept line by line in the very layout
-// that wxFileConfig gives the same writes: group lines and "key=value" lines in the same order,
-// names and values escaped the same way, one line feed after each line, UTF-8. An installation
-// writes thousands of entries; wxFileConfig spends tens of thousands of instructions on each
-// one, this keeps the lines in a list and the groups and entries in maps.
+// The text of a record, kept line by line in the very layout that wxFileConfig gives it: group
+// lines and "key=value" lines in the same order, names and values escaped the same way, one
+// line feed after each line, UTF-8. An installation writes thousands of entries and the
+// uninstall reads them back; wxFileConfig spends tens of thousands of instructions on each one,
+// this keeps the lines in a list and the groups and entries in maps.
 //
-// Only writes and reads by path are offered, which is all the record holder does while an
-// installation runs. A record that already exists on disk (the uninstall's copy) is opened with
-// wxFileConfig itself.
+// It offers what the record holder does with a record: writes and reads by path. A record is
+// started empty or read from a file written in this layout (ReadFile); a file with anything
+// else in it (comments, blank lines, repeated names, other escapes or encodings, damage) is
+// left to wxFileConfig, which reads it with its own messages.
 #pragma once
 
 #include <wx/string.h>
 
+#include <memory>
 #include <memory_resource>
 #include <string>
 #include <string_view>
@@ -20,6 +22,9 @@ class RecordWriter {
 public:
     RecordWriter();
     ~RecordWriter();
+    // The record in a file written in the layout above, read as wxFileConfig would read it;
+    // null when the file holds anything else, or can't be read.
+    static std::unique_ptr<RecordWriter> ReadFile(const wxString& path);
     RecordWriter(const RecordWriter&) = delete;
     RecordWriter& operator=(const RecordWriter&) = delete;
 
@@ -66,6 +71,7 @@ private:
     Line* LastEntryLine(Group* group);
     Line* InsertAfter(Line* after, Text&& text);
     bool EncodeText(std::string* out) const;
+    bool ParseLines(const std::wstring& text);
 
     std::pmr::monotonic_buffer_resource arena;
     Line* head = nullptr;

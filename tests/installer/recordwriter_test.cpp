@@ -7,6 +7,11 @@
 #include <wx/convauto.h>
 #include <wx/fileconf.h>
 
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
 #include "enginefixture.h"
 
 using namespace enginetest;
@@ -163,6 +168,170 @@ TEST(RecordWriterTest, ASaveKeepsTheFilesModeAndWritesOnlyWhatChanged) {
     LogCapture log;
     EXPECT_FALSE(writer.Write(wxT("/G/!immutable"), wxT("x")));
     EXPECT_EQ(log.errors.size(), 1u);
+}
+
+// Every entry wxFileConfig holds, by full path.
+void CollectEntries(wxFileConfig& config, const wxString& group, std::vector<wxString>* keys) {
+    config.SetPath(group.empty() ? wxString(wxT("/")) : group);
+    wxString name;
+    long index;
+    for (bool more = config.GetFirstEntry(name, index); more;
+         more = config.GetNextEntry(name, index)) {
+        keys->push_back(group + wxT("/") + name);
+    }
+    std::vector<wxString> groups;
+    for (bool more = config.GetFirstGroup(name, index); more;
+         more = config.GetNextGroup(name, index)) {
+        groups.push_back(group + wxT("/") + name);
+    }
+    for (const wxString& g : groups) CollectEntries(config, g, keys);
+    config.SetPath(wxT("/"));
+}
+
+// The record writer reads a file only when wxFileConfig would read it without a word, and then
+// reads every value as wxFileConfig does; later writes land on the same lines. Files it does not
+// read are wxFileConfig's alone.
+void ExpectReadAsWxFileConfigReads(const std::string& path, const std::string& bytes,
+                                   int* readByWriter) {
+    WriteWholeFile(path, bytes);
+    std::unique_ptr<RecordWriter> writer = RecordWriter::ReadFile(wxString::FromUTF8(path.c_str()));
+    if (!writer) return;
+    ++*readByWriter;
+    LogCapture log;
+    auto config =
+        std::make_unique<wxFileConfig>(wxT("App"), wxT("Vendor"), wxString::FromUTF8(path.c_str()),
+                                       wxEmptyString, wxCONFIG_USE_LOCAL_FILE, wxConvAuto());
+    config->SetExpandEnvVars(false);
+    EXPECT_TRUE(log.all.empty()) << "wxFileConfig has something to say about:\n" << bytes;
+    std::vector<wxString> keys;
+    CollectEntries(*config, wxString(), &keys);
+    // Also what the lines seem to name, so that the writer holds nothing wxFileConfig doesn't.
+    wxString group;
+    for (const wxString& line : wxSplit(wxString::FromUTF8(bytes.c_str()), wxT('\n'), 0)) {
+        if (line.StartsWith(wxT("["))) {
+            group = wxT("/") + line.Mid(1).BeforeLast(wxT(']'));
+        } else if (line.Contains(wxT("="))) {
+            keys.push_back(group + wxT("/") + line.BeforeFirst(wxT('=')));
+        }
+    }
+    keys.push_back(wxT("/Globals/StepCount"));
+    for (const wxString& key : keys) {
+        wxString fromConfig, fromWriter;
+        const bool inConfig = config->Read(key, &fromConfig);
+        EXPECT_EQ(writer->Read(key, &fromWriter), inConfig) << key << " in\n" << bytes;
+        EXPECT_EQ(fromWriter, fromConfig) << key;
+    }
+    // Writes after the reading: new entries, new groups, changed values.
+    const wchar_t* const writes[][2] = {
+        {L"/Globals/StepCount", L"99"},
+        {L"/Uninstall/Steps/1/strTarget", L"changed"},
+        {L"/Uninstall/Steps/500/StepType", L"New"},
+        {L"/Other/k", L" v"},
+        {L"/rootKey", L"r"},
+    };
+    for (const auto& w : writes) {
+        config->Write(wxString(w[0]), wxString(w[1]));
+        writer->Write(wxString(w[0]), wxString(w[1]));
+    }
+    config.reset();  // saves
+    EXPECT_TRUE(writer->Save(wxString::FromUTF8((path + ".writer").c_str())));
+    EXPECT_EQ(ReadWholeFile(path + ".writer"), ReadWholeFile(path)) << bytes;
+}
+
+TEST(RecordWriterTest, ReadsWhatWxFileConfigReadsTheSameWay) {
+    TempDir dir;
+    std::vector<std::string> texts;
+    // What the writer writes.
+    int n = 0;
+    for (const Case& c : kCases) {
+        RecordWriter writer;
+        texts.push_back(
+            SaveThroughWriter(dir / ("case" + std::to_string(n++) + ".log"), c, writer));
+    }
+    texts.push_back(ReadWholeFile(SETUP_SOURCE_DIR "/tests/installer/golden/small-run.log"));
+    // Everything else a record file might hold.
+    const char* const odd[] = {
+        "",
+        "[Globals]\nStepCount=1\n",
+        "[Globals]\nStepCount=1",
+        "; comment\n[Globals]\nStepCount=1\n",
+        "[Globals]\n\nStepCount=1\n",
+        "  [Globals]\nStepCount=1\n",
+        "[Globals]\n  StepCount=1\n",
+        "[Globals]\nStepCount = 1\n",
+        "[Globals]\nStepCount= 1\n",
+        "[Globals]\nStepCount =1\n",
+        "[G]\nk x=1\n",
+        "[Globals]\nStepCount=1 \n",
+        "[Globals]\nStepCount\n",
+        "[Globals\nStepCount=1\n",
+        "[Globals] x\nStepCount=1\n",
+        "[Globals]\nStepCount=1\n[Globals]\nStepCount=2\n",
+        "[Globals]\nStepCount=1\n[globals]\nstepcount=2\n",
+        "[G]\na=1\n[H]\nb=2\n[G]\nc=3\n",
+        "[Globals]\nStepCount=1\nStepCount=2\n",
+        "[Globals]\nStepCount=1\nstepCOUNT=2\n",
+        "[A/./B]\nk=1\n",
+        "[A/../B]\nk=1\n",
+        "[A//B]\nk=1\n",
+        "[/]\nk=1\n",
+        "[]\nk=1\n",
+        "[A/B]\nx=1\n[A]\ny=2\n[A/C]\nz=3\n",
+        "root=1\n[G]\nk=2\n",
+        "[G]\n!imm=1\n",
+        "[G]\n=1\n",
+        "[G]\na/b=1\n",
+        "[G]\na\\ b=1\n",
+        "[G\\]]\nk=1\n",
+        "[G]\nk=trailing\\\n",
+        "[G]\nk=\"in\"side\"\n",
+        "[G]\nk=\"open\n",
+        "[G]\nk=\"\n",
+        "[G]\nk=\\q\n",
+        "[G]\nk=a\\tb\\nc\\\\d\\\"e\n",
+        "[G]\nk=say \"hi\"\n",
+        "[G]\nk=a=b=c\n",
+        "[G]\r\nk=1\r\n",
+        "[G]\rk=1\r",
+        "\xEF\xBB\xBF[G]\nk=1\n",
+        "[G]\nk=caf\xE9\n",
+        "[G]\nk=caf\xC3\xA9 \xE6\x97\xA5 \xF0\x9F\x98\x80\n",
+        "[G]\nk=\xED\xA0\x80\n",
+        "[G]\nk=\xC0\xAF\n",
+        "[G]\nk=a#b;c\n",
+        "[G]\n#k=1\n",
+        "[G]\nk=\t x\n",
+        "[Uninstall/Steps/1]\nStepType=DataFileCopy\nstrTarget=/a\n[Uninstall/Steps/1/x]\n",
+    };
+    for (const char* text : odd) texts.push_back(text);
+    // And damage of every kind, made from a real record.
+    std::mt19937 random(12345);
+    const std::string alphabet = " =[]\\\"\n\r/.!#;\tab";
+    for (int i = 0; i < 300; ++i) {
+        std::string damaged = texts[random() % (std::size(kCases) + 1)];
+        for (int edits = 1 + random() % 3; edits > 0 && !damaged.empty(); --edits) {
+            const size_t at = random() % damaged.size();
+            switch (random() % 3) {
+                case 0:
+                    damaged.erase(at, 1);
+                    break;
+                case 1:
+                    damaged.insert(at, 1, alphabet[random() % alphabet.size()]);
+                    break;
+                default:
+                    damaged[at] = alphabet[random() % alphabet.size()];
+            }
+        }
+        texts.push_back(damaged);
+    }
+    int readByWriter = 0;
+    for (size_t i = 0; i < texts.size(); ++i) {
+        SCOPED_TRACE(i);
+        ExpectReadAsWxFileConfigReads(dir / ("read" + std::to_string(i) + ".log"), texts[i],
+                                      &readByWriter);
+    }
+    // The writer's own records and the well-formed ones among the rest are its to read.
+    EXPECT_GT(readByWriter, static_cast<int>(std::size(kCases)) + 10);
 }
 
 }  // namespace
