@@ -37,13 +37,15 @@ Utf8String ToUtf8(const wxString& text) { return Utf8String(text.utf8_str().data
 // names are read in Windows form.
 bool StaysInItsFolder(const wxString& name) {
     if (name.empty() || name.Find(wxT(':')) != wxNOT_FOUND) return false;
+    const wchar_t* text = name.wc_str();
+    const size_t length = name.length();
     size_t start = 0;
     for (;;) {
-        const size_t end = name.find_first_of(wxT("\\/"), start);
-        const wxString part =
-            name.substr(start, end == wxString::npos ? wxString::npos : end - start);
-        if (part.empty() || part == wxT(".") || part == wxT("..")) return false;
-        if (end == wxString::npos) return true;
+        size_t end = start;
+        while (end < length && text[end] != L'\\' && text[end] != L'/') ++end;
+        const size_t size = end - start;
+        if (size == 0 || (size <= 2 && text[start] == L'.' && text[end - 1] == L'.')) return false;
+        if (end == length) return true;
         start = end + 1;
     }
 }
@@ -87,7 +89,7 @@ bool HasCommonFolders() {
 
 bool InstallerProgramBase::AddPayloadCopySteps(const wxFileName& source, const wxFileName& target,
                                                bool recursive, int stripCount) {
-    wxArrayString names;
+    std::vector<wxString> names;
     const wxString mask = source.GetPath(wxPATH_GET_SEPARATOR, wxPATH_DOS) + wxT("*.*");
     if (!payloadFileSys) return false;
 
@@ -103,15 +105,16 @@ bool InstallerProgramBase::AddPayloadCopySteps(const wxFileName& source, const w
             std::vector<std::vector<wxString>> groups;
             std::unordered_map<std::wstring, size_t> groupOf;
             for (uint32_t i = 0; i < files.count; ++i) {
-                const wxString name = FromUtf8(files.items[i]);
+                wxString name = FromUtf8(files.items[i]);
                 const int cut = name.Find(wxT('\\'), true);
                 const wxString folder = cut == wxNOT_FOUND ? wxString() : name.Left(cut + 1);
                 auto found = groupOf.emplace(folder.Lower().ToStdWstring(), groups.size());
                 if (found.second) groups.emplace_back();
-                groups[found.first->second].push_back(name);
+                groups[found.first->second].push_back(std::move(name));
             }
-            for (const auto& group : groups) {
-                for (const wxString& name : group) names.Add(name);
+            names.reserve(files.count);
+            for (auto& group : groups) {
+                for (wxString& name : group) names.push_back(std::move(name));
             }
         }
     }
@@ -119,7 +122,7 @@ bool InstallerProgramBase::AddPayloadCopySteps(const wxFileName& source, const w
         Utf8StringList files;
         payloadFileSys->List(files, ToUtf8(mask).c_str(), 4);
         if (files.count == 0) return false;
-        for (uint32_t j = 0; j < files.count; ++j) names.Add(FromUtf8(files.items[j]));
+        for (uint32_t j = 0; j < files.count; ++j) names.push_back(FromUtf8(files.items[j]));
     }
 
     const wxString programName = GetProductString(2) + wxT(".exe");
