@@ -137,15 +137,21 @@ int Open(const std::string& path, bool write, int disposition, bool* existed) {
     mode_t perms = EndsWithExe(path) ? 0777 : 0666;
     int fd = -1;
     if (existed) {
-        // Made anew: nothing stood there. Otherwise a look at what stands there, before the
-        // open below can change it.
+        // Made anew: nothing stood there, and the file is an empty regular file that nobody can
+        // have stalled (so it needs neither the non-blocking open nor the checks below).
+        // Otherwise a look at what stands there, before the open below can change it.
         do {
-            fd = open(path.c_str(), flags | O_EXCL, perms);
+            fd = open(path.c_str(), (flags & ~O_NONBLOCK) | O_EXCL, perms);
         } while (fd < 0 && errno == EINTR);
-        if (fd < 0) {
-            struct stat before;
-            *existed = stat(path.c_str(), &before) == 0 && S_ISREG(before.st_mode);
+        if (fd >= 0) {
+            if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+                close(fd);
+                return -1;
+            }
+            return fd;
         }
+        struct stat before;
+        *existed = stat(path.c_str(), &before) == 0 && S_ISREG(before.st_mode);
     }
     while (fd < 0) {
         fd = open(path.c_str(), flags, perms);
