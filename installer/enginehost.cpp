@@ -70,6 +70,10 @@ bool WriteShortcut(const wxString& linkPath, const wxString& programPath,
     return winhost::WriteShortcut(linkPath, programPath, workingFolder);
 }
 
+bool UpdateProgramGroupMenu(const wxString& folder) {
+    return winhost::UpdateProgramGroupMenu(folder);
+}
+
 long Execute(const wxArrayString& argv, int flags) { return winhost::Execute(argv, flags); }
 
 bool OpenUrlInBrowser(const wxString& url) {

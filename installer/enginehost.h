@@ -49,6 +49,9 @@ bool ReadProgramFilesDir64(wxString& path);
 wxString ShortcutExtension();
 bool WriteShortcut(const wxString& linkPath, const wxString& programPath,
                    const wxString& workingFolder);
+// Brings the desktop submenu of the program group in `folder` up to date with the shortcuts
+// the folder holds (removes it when none are left); other folders are left alone.
+bool UpdateProgramGroupMenu(const wxString& folder);
 
 // Starts a program from an argument vector; `flags` are wxExecute's. Asynchronous: the new
 // process id, 0 when it could not start. Synchronous: the exit code, -1 when it could not start.

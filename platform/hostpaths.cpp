@@ -160,6 +160,10 @@ wxString NativePath(Folder folder) {
 
 }  // namespace
 
+wxString XdgBaseFolder(const char* variable, const char* fallback) {
+    return XdgHome(variable, fallback);
+}
+
 bool IsEmulated() { return EnvIsSet("WINHOST_ROOT"); }
 
 wxString Root() {

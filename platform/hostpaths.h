@@ -36,6 +36,11 @@ wxString Root();
 // Absolute path of a folder, without a trailing separator; "" when the placement has none.
 wxString FolderPath(Folder folder);
 
+// An XDG base folder: the variable's value when it is an absolute path, else the home folder
+// followed by `fallback` ("" without a home folder). XdgBaseFolder("XDG_DATA_HOME",
+// ".local/share") is the user's data folder.
+wxString XdgBaseFolder(const char* variable, const char* fallback);
+
 // Creates a folder and its missing parents; with `privateMode` the last one is made 0700 and must
 // be a real folder owned by the user (a symbolic link or someone else's folder is refused).
 bool EnsureFolder(const wxString& path, bool privateMode = false);

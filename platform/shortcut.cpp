@@ -1,5 +1,6 @@
 #include "platform/shortcut.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -13,6 +14,7 @@
 #include <string>
 
 #include "platform/hostenv.h"
+#include "platform/hostpaths.h"
 
 namespace winhost {
 
@@ -62,58 +64,57 @@ wxString UnescapeValue(const wxString& text) {
     return out;
 }
 
-// The first argument of an Exec value, after the string escapes have been undone.
-wxString FirstExecArgument(const wxString& exec) {
-    wxString arg;
+// The program that opens a document with the application the user chose for its type.
+const char kDocumentOpener[] = "xdg-open";
+
+// The arguments of an Exec value, after the string escapes have been undone: blanks separate,
+// double quotes group, and a backslash inside quotes takes the next character as it is.
+wxArrayString ExecArguments(const wxString& exec) {
+    wxArrayString args;
     size_t i = 0;
-    if (!exec.empty() && exec[0] == '"') {
-        for (i = 1; i < exec.length() && exec[i] != '"'; ++i) {
-            if (exec[i] == '\\' && i + 1 < exec.length()) ++i;
-            arg += exec[i];
+    const size_t n = exec.length();
+    for (;;) {
+        while (i < n && exec[i] == ' ') ++i;
+        if (i >= n) return args;
+        wxString arg;
+        if (exec[i] == '"') {
+            for (++i; i < n && exec[i] != '"'; ++i) {
+                if (exec[i] == '\\' && i + 1 < n) ++i;
+                arg += exec[i];
+            }
+            ++i;
+        } else {
+            for (; i < n && exec[i] != ' '; ++i) arg += exec[i];
         }
-    } else {
-        for (; i < exec.length() && exec[i] != ' '; ++i) arg += exec[i];
+        arg.Replace("%%", "%");
+        args.Add(arg);
     }
-    arg.Replace("%%", "%");
-    return arg;
 }
 
 // A program starts through Exec; anything else (a read-me, a help page, a web document) is a
-// document that the desktop opens with its own application, which only a Link entry does.
+// document that the desktop's opener starts the right application for.
 bool IsProgram(const wxString& target) {
     if (target.Lower().EndsWith(".exe")) return true;
     struct stat st;
     return stat(ToFs(target).c_str(), &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & S_IXUSR);
 }
 
-// file:// address of a path: every byte but the unreserved ones and "/" as %XX.
-wxString FileUrl(const wxString& path) {
-    static const char kHex[] = "0123456789ABCDEF";
-    std::string bytes = ToFs(path), out = "file://";
-    for (unsigned char c : bytes) {
-        if (isalnum(c) || c == '/' || c == '-' || c == '.' || c == '_' || c == '~') {
-            out += static_cast<char>(c);
-        } else {
-            out += '%';
-            out += kHex[c >> 4];
-            out += kHex[c & 15];
-        }
-    }
-    return wxString::FromUTF8(out.c_str());
+bool IsRegularFile(const wxString& path) {
+    struct stat st;
+    return stat(ToFs(path).c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-wxString PathOfFileUrl(const wxString& url) {
-    std::string in = std::string(url.utf8_str()).substr(7), out;
-    for (size_t i = 0; i < in.size(); ++i) {
-        if (in[i] == '%' && i + 2 < in.size() && isxdigit(static_cast<unsigned char>(in[i + 1])) &&
-            isxdigit(static_cast<unsigned char>(in[i + 2]))) {
-            out += static_cast<char>(std::stoi(in.substr(i + 1, 2), nullptr, 16));
-            i += 2;
-        } else {
-            out += in[i];
-        }
+// The escapes of one quoted Exec argument: ", `, $ and \ take a backslash inside the quotes, and
+// % is doubled so that no field code is seen. The string escapes come on top, when the whole
+// value is written.
+wxString QuotedExecArgument(const wxString& text) {
+    wxString quoted = "\"";
+    for (wxUniChar c : text) {
+        if (c == '"' || c == '`' || c == '$' || c == '\\') quoted += '\\';
+        if (c == '%') quoted += '%';
+        quoted += c;
     }
-    return FromFs(out.c_str());
+    return quoted + "\"";
 }
 
 bool WriteAll(int fd, const std::string& bytes) {
@@ -127,52 +128,305 @@ bool WriteAll(int fd, const std::string& bytes) {
     return true;
 }
 
+// Writes `bytes` to `path` through a temporary file in the same folder that is renamed into
+// place, so that the file appears whole or not at all; an existing file is replaced.
+bool WriteFileWhole(const wxString& path, const wxString& text, mode_t mode) {
+    wxCharBuffer utf8 = text.utf8_str();
+    std::string target = ToFs(path);
+    std::string temp = target + ".XXXXXX";
+    int fd = mkstemp(&temp[0]);
+    if (fd < 0) return false;
+    bool ok = WriteAll(fd, std::string(utf8.data(), utf8.length())) && fchmod(fd, mode) == 0 &&
+              fsync(fd) == 0;
+    ok = close(fd) == 0 && ok;
+    if (ok && std::rename(temp.c_str(), target.c_str()) == 0) return true;
+    unlink(temp.c_str());
+    return false;
+}
+
+mode_t CurrentUmask() {
+    mode_t mask = umask(0);
+    umask(mask);
+    return mask;
+}
+
+// ---- Program groups as submenus ----
+
+// Where the desktop menu of a program group goes: the programs folder it lies in, the folder of
+// merged menu files and the folder of directory entries of the same scope.
+struct MenuPlaces {
+    wxString programs;
+    wxString merged;
+    wxString directories;
+    bool allUsers = false;
+    // The emulated machine's folders are no XDG data folders: its menu files name them.
+    bool namesItsFolders = false;
+};
+
+wxString WithoutTrailingSlashes(wxString path) {
+    while (path.length() > 1 && path.Last() == '/') path.RemoveLast();
+    return path;
+}
+
+MenuPlaces PlacesFor(bool allUsers) {
+    MenuPlaces places;
+    places.allUsers = allUsers;
+    places.programs = FolderPath(allUsers ? Folder::CommonPrograms : Folder::Programs);
+    if (IsEmulated()) {
+        places.namesItsFolders = true;
+        if (allUsers) {
+            const wxString root = Root();
+            places.merged = root + "/etc/xdg/menus/applications-merged";
+            places.directories = root + "/usr/local/share/desktop-directories";
+        } else {
+            const wxString profile = FolderPath(Folder::Profile);
+            if (profile.empty()) return MenuPlaces();
+            places.merged = profile + "/.config/menus/applications-merged";
+            places.directories = profile + "/.local/share/desktop-directories";
+        }
+    } else if (allUsers) {
+        places.merged = "/etc/xdg/menus/applications-merged";
+        places.directories = "/usr/local/share/desktop-directories";
+    } else {
+        const wxString config = XdgBaseFolder("XDG_CONFIG_HOME", ".config");
+        const wxString data = XdgBaseFolder("XDG_DATA_HOME", ".local/share");
+        if (config.empty() || data.empty()) return MenuPlaces();
+        places.merged = config + "/menus/applications-merged";
+        places.directories = data + "/desktop-directories";
+    }
+    return places;
+}
+
+// The group that `folder` is: its folder names below a programs folder (the user's first, then
+// that of all users). False for a folder outside both and for a programs folder itself.
+bool FindProgramGroup(const wxString& folder, MenuPlaces* places, wxArrayString* group) {
+    const wxString path = WithoutTrailingSlashes(folder);
+    for (bool allUsers : {false, true}) {
+        MenuPlaces candidate = PlacesFor(allUsers);
+        const wxString root = WithoutTrailingSlashes(candidate.programs);
+        if (root.empty() || candidate.merged.empty()) continue;
+        wxString rest;
+        if (!path.StartsWith(root + "/", &rest)) continue;
+        wxArrayString names;
+        for (const wxString& name : wxSplit(rest, '/', 0)) {
+            if (name.empty()) continue;
+            if (name == "." || name == "..") return false;
+            names.Add(name);
+        }
+        if (names.empty()) return false;
+        *places = candidate;
+        *group = names;
+        return true;
+    }
+    return false;
+}
+
+// A group's names as one file-name part: "/" between the levels becomes "-", and every byte
+// but letters, digits, ".", "_" and blanks is written %XX, so that two groups never share it.
+wxString GroupFileKey(const wxArrayString& group) {
+    static const char kHex[] = "0123456789ABCDEF";
+    std::string out;
+    for (size_t i = 0; i < group.size(); ++i) {
+        if (i) out += '-';
+        for (unsigned char c : ToFs(group[i])) {
+            if (isalnum(c) || c == '.' || c == '_' || c == ' ') {
+                out += static_cast<char>(c);
+            } else {
+                out += '%';
+                out += kHex[c >> 4];
+                out += kHex[c & 15];
+            }
+        }
+    }
+    return FromFs(out.c_str());
+}
+
+wxString MenuFilePath(const MenuPlaces& places, const wxArrayString& group) {
+    return places.merged + "/winhost-" + GroupFileKey(group) + ".menu";
+}
+
+// The directory entry of level `level` (1 = the outermost) of the group's submenus; every group
+// has its own, so removing one group never takes a name from another that shares a level.
+wxString DirectoryEntryName(const wxArrayString& group, size_t level) {
+    wxString name = "winhost-" + GroupFileKey(group);
+    if (level < group.size()) name += wxString::Format("-%zu", level);
+    return name + ".directory";
+}
+
+wxString XmlText(const wxString& text) {
+    wxString out;
+    for (wxUniChar c : text) {
+        if (c == '&')
+            out += "&amp;";
+        else if (c == '<')
+            out += "&lt;";
+        else if (c == '>')
+            out += "&gt;";
+        else if (c < 0x20 && c != '\t')
+            out += '_';  // no XML document can hold it
+        else
+            out += c;
+    }
+    return out;
+}
+
+// The desktop entries in the group's folder, by the ids menus know them by: the path below the
+// programs folder with "-" for "/".
+wxArrayString GroupEntryIds(const wxString& folder, const wxArrayString& group) {
+    wxArrayString ids;
+    DIR* dir = opendir(ToFs(folder).c_str());
+    if (!dir) return ids;
+    const wxString prefix = wxJoin(group, '-', 0) + "-";
+    while (struct dirent* entry = readdir(dir)) {
+        const wxString name = FromFs(entry->d_name);
+        if (name.StartsWith(".") || !name.EndsWith(".desktop")) continue;
+        if (!IsRegularFile(WithoutTrailingSlashes(folder) + "/" + name)) continue;
+        bool plain = true;
+        for (wxUniChar c : name) plain = plain && c >= 0x20;
+        if (plain) ids.Add(prefix + name);
+    }
+    closedir(dir);
+    ids.Sort();
+    return ids;
+}
+
+wxString MenuFileText(const MenuPlaces& places, const wxArrayString& group,
+                      const wxArrayString& ids) {
+    wxString text =
+        "<!DOCTYPE Menu PUBLIC \"-//freedesktop//DTD Menu 1.0//EN\"\n"
+        " \"http://www.freedesktop.org/standards/menu-spec/1.0/menu.dtd\">\n"
+        "<Menu>\n"
+        "  <Name>Applications</Name>\n";
+    if (places.namesItsFolders) {
+        text += "  <AppDir>" + XmlText(WithoutTrailingSlashes(places.programs)) + "</AppDir>\n";
+        text += "  <DirectoryDir>" + XmlText(places.directories) + "</DirectoryDir>\n";
+    }
+    wxString indent = "  ";
+    for (size_t level = 1; level <= group.size(); ++level) {
+        text += indent + "<Menu>\n";
+        indent += "  ";
+        text += indent + "<Name>" + XmlText(group[level - 1]) + "</Name>\n";
+        text +=
+            indent + "<Directory>" + XmlText(DirectoryEntryName(group, level)) + "</Directory>\n";
+    }
+    text += indent + "<Include>\n";
+    for (const wxString& id : ids) text += indent + "  <Filename>" + XmlText(id) + "</Filename>\n";
+    text += indent + "</Include>\n";
+    for (size_t level = group.size(); level >= 1; --level) {
+        indent.RemoveLast(2);
+        text += indent + "</Menu>\n";
+    }
+    return text + "</Menu>\n";
+}
+
+// Creates the folder and its missing parents; for all users they are open to every user.
+bool MakeFolder(const wxString& path, bool allUsers) {
+    std::string bytes = ToFs(path);
+    for (size_t slash = bytes.find('/', 1);; slash = bytes.find('/', slash + 1)) {
+        std::string part = bytes.substr(0, slash);
+        if (mkdir(part.c_str(), 0777) == 0) {
+            if (allUsers && chmod(part.c_str(), 0755) != 0) return false;
+        } else if (errno != EEXIST) {
+            return false;
+        }
+        if (slash == std::string::npos) break;
+    }
+    struct stat st;
+    return stat(bytes.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+void RemoveIfEmpty(const wxString& folder) { rmdir(ToFs(folder).c_str()); }
+
 }  // namespace
 
 wxString ShortcutExtension() { return "desktop"; }
 
 wxString DesktopExecValue(const wxString& program) {
-    // Quoted argument first: ", `, $ and \ take a backslash inside the quotes, and % is doubled
-    // so that no field code is seen. The string escapes are applied to the result.
-    wxString quoted = "\"";
-    for (wxUniChar c : program) {
-        if (c == '"' || c == '`' || c == '$' || c == '\\') quoted += '\\';
-        if (c == '%') quoted += '%';
-        quoted += c;
+    return EscapeValue(QuotedExecArgument(program));
+}
+
+wxString DocumentExecValue(const wxString& document) {
+    return EscapeValue(wxString(kDocumentOpener) + " " + QuotedExecArgument(document));
+}
+
+wxString ShortcutIcon(const wxString& target) {
+    const wxFileName file(target);
+    if (IsProgram(target)) {
+        // The product's own icon, when it installs one beside the program under its name.
+        for (const char* ext : {"svg", "png", "xpm"}) {
+            wxFileName icon(file);
+            icon.SetExt(ext);
+            if (IsRegularFile(icon.GetFullPath())) return icon.GetFullPath();
+        }
+        return "application-x-executable";
     }
-    quoted += "\"";
-    return EscapeValue(quoted);
+    const wxString ext = file.GetExt().Lower();
+    if (ext == "htm" || ext == "html") {
+        // A product's help is the web pages in its "Help" folder.
+        for (const wxString& dir : file.GetDirs()) {
+            if (dir.Lower() == "help") return "help-browser";
+        }
+        return "text-html";
+    }
+    for (const char* image : {"bmp", "gif", "jpeg", "jpg", "png", "svg", "tif", "tiff", "webp"}) {
+        if (ext == image) return "image-x-generic";
+    }
+    return "text-x-generic";
 }
 
 bool WriteShortcut(const wxString& linkPath, const wxString& program,
                    const wxString& workingFolder) {
     if (linkPath.empty() || program.empty()) return false;
     wxFileName link(linkPath);
-    const bool isProgram = IsProgram(program);
-    wxString content = "[Desktop Entry]\n";
-    content += isProgram ? "Type=Application\n" : "Type=Link\n";
+    // Every shortcut is an application entry: a program is started itself, a document through
+    // the desktop's opener, which starts the application the user chose for its type.
+    wxString content = "[Desktop Entry]\nType=Application\n";
     content += "Name=" + EscapeValue(link.GetName()) + "\n";
-    if (isProgram) {
-        content += "Exec=" + DesktopExecValue(program) + "\n";
-    } else {
-        content += "URL=" + EscapeValue(FileUrl(program)) + "\n";
-    }
+    content +=
+        "Exec=" + (IsProgram(program) ? DesktopExecValue(program) : DocumentExecValue(program)) +
+        "\n";
     if (!workingFolder.empty()) content += "Path=" + EscapeValue(workingFolder) + "\n";
-    wxCharBuffer utf8 = content.utf8_str();
-
-    std::string target = ToFs(linkPath);
-    std::string temp = target + ".XXXXXX";
-    int fd = mkstemp(&temp[0]);
-    if (fd < 0) return false;
+    content += "Icon=" + EscapeValue(ShortcutIcon(program)) + "\n";
     // Desktop environments only start entries on the desktop when they are executable.
-    mode_t mask = umask(0);
-    umask(mask);
-    bool ok = WriteAll(fd, std::string(utf8.data(), utf8.length())) &&
-              fchmod(fd, 0755 & ~mask) == 0 && fsync(fd) == 0;
-    ok = close(fd) == 0 && ok;
-    if (ok && std::rename(temp.c_str(), target.c_str()) == 0) return true;
-    unlink(temp.c_str());
-    return false;
+    if (!WriteFileWhole(linkPath, content, 0755 & ~CurrentUmask())) return false;
+    UpdateProgramGroupMenu(link.GetPath());
+    return true;
+}
+
+bool UpdateProgramGroupMenu(const wxString& folder) {
+    MenuPlaces places;
+    wxArrayString group;
+    if (!FindProgramGroup(folder, &places, &group)) return true;
+    const wxArrayString ids = GroupEntryIds(folder, group);
+    const wxString menuFile = MenuFilePath(places, group);
+    if (ids.empty()) {
+        // The group is gone or empty: so is its submenu.
+        bool ok = unlink(ToFs(menuFile).c_str()) == 0 || errno == ENOENT;
+        for (size_t level = 1; level <= group.size(); ++level) {
+            const wxString entry = places.directories + "/" + DirectoryEntryName(group, level);
+            ok = (unlink(ToFs(entry).c_str()) == 0 || errno == ENOENT) && ok;
+        }
+        RemoveIfEmpty(places.merged);
+        RemoveIfEmpty(places.directories);
+        // The user's "menus" folder holds nothing but what programs put there.
+        if (!places.allUsers) RemoveIfEmpty(wxFileName(places.merged).GetPath());
+        return ok;
+    }
+    const mode_t fileMode = places.allUsers ? 0644 : 0666 & ~CurrentUmask();
+    if (!MakeFolder(places.directories, places.allUsers) ||
+        !MakeFolder(places.merged, places.allUsers))
+        return false;
+    bool ok = true;
+    for (size_t level = 1; level <= group.size(); ++level) {
+        const wxString entry =
+            "[Desktop Entry]\nType=Directory\nName=" + EscapeValue(group[level - 1]) +
+            "\nIcon=folder\n";
+        ok = WriteFileWhole(places.directories + "/" + DirectoryEntryName(group, level), entry,
+                            fileMode) &&
+             ok;
+    }
+    // The menu file last: the directory entries it names are there when a menu reads it.
+    return WriteFileWhole(menuFile, MenuFileText(places, group, ids), fileMode) && ok;
 }
 
 bool ReadShortcut(const wxString& linkPath, ShortcutInfo* info) {
@@ -190,15 +444,15 @@ bool ReadShortcut(const wxString& linkPath, ShortcutInfo* info) {
         size_t eq = line.find('=');
         if (!inEntry || eq == std::string::npos) continue;
         std::string key = line.substr(0, eq);
-        wxString value = wxString::FromUTF8(line.substr(eq + 1).c_str());
-        if (key == "Name") result.name = UnescapeValue(value);
-        if (key == "Path") result.workingFolder = UnescapeValue(value);
+        wxString value = UnescapeValue(wxString::FromUTF8(line.substr(eq + 1).c_str()));
+        if (key == "Name") result.name = value;
+        if (key == "Path") result.workingFolder = value;
+        if (key == "Icon") result.icon = value;
         if (key == "Exec") {
-            result.program = FirstExecArgument(UnescapeValue(value));
-            sawTarget = true;
-        }
-        if (key == "URL" && value.StartsWith("file://")) {
-            result.program = PathOfFileUrl(UnescapeValue(value));
+            wxArrayString args = ExecArguments(value);
+            if (args.empty()) continue;
+            result.isDocument = args.size() == 2 && args[0] == kDocumentOpener;
+            result.program = result.isDocument ? args[1] : args[0];
             sawTarget = true;
         }
     }

@@ -1,6 +1,7 @@
 // Shortcuts. The host's shortcut file is a freedesktop desktop entry; its extension is "desktop".
 #pragma once
 
+#include <wx/arrstr.h>
 #include <wx/string.h>
 
 namespace winhost {
@@ -9,23 +10,44 @@ namespace winhost {
 wxString ShortcutExtension();
 
 // Writes a shortcut that starts `program` in `workingFolder` to the file `linkPath` (whose name,
-// without its extension, becomes the entry's Name). A target that is no program (not ".exe",
-// not executable) is a document: the entry is then a Link to its file:// address, which the
-// desktop opens with the document's own application. The folder must exist; an existing file is
-// replaced. The file appears whole or not at all. Returns whether it was written.
+// without its extension, becomes the entry's Name). Every shortcut is an application entry with
+// an icon (ShortcutIcon). A target that is no program (not ".exe", not executable) is a
+// document: the entry then opens it with the desktop's opener, "xdg-open" with the document as
+// its one argument. The folder must exist; an existing file is replaced. The file appears whole
+// or not at all. A shortcut in a program group (a folder below a programs folder) also brings
+// the group's submenu up to date (UpdateProgramGroupMenu). Returns whether the entry was written.
 bool WriteShortcut(const wxString& linkPath, const wxString& program,
                    const wxString& workingFolder);
+
+// The Icon of an entry for `target`: for a program, an icon file that the product installs
+// beside it under the program's name (".svg", ".png" or ".xpm"), else
+// "application-x-executable"; for a document, the icon-naming name of its kind: "help-browser"
+// for a web page in a "Help" folder, "text-html" for another web page, "image-x-generic" for an
+// image, "text-x-generic" for anything else.
+wxString ShortcutIcon(const wxString& target);
+
+// A program group is a folder below the user's or all users' programs folder; desktop menus see
+// it as a submenu (a submenu for each of its levels) through a merged menu file and a directory
+// entry per level, in the menu places of the same scope (docs/host.md). This writes them to
+// list the desktop entries the folder holds now, or removes them when it holds none (or is
+// gone), so that undoing the group's last shortcut removes its submenu. Any other folder is left
+// alone. False when a file could not be written or removed.
+bool UpdateProgramGroupMenu(const wxString& folder);
 
 // What a shortcut file holds, for tests and readers: the values as written, unescaped.
 struct ShortcutInfo {
     wxString name;
-    wxString program;  // the program of the Exec line, or the document a Link points to
+    wxString program;  // the program the entry starts, or the document it opens
+    bool isDocument = false;
     wxString workingFolder;
+    wxString icon;
 };
 bool ReadShortcut(const wxString& linkPath, ShortcutInfo* info);
 
 // The Exec value that starts `program` without arguments: the path quoted and escaped by the
 // rules of desktop entries (exposed for tests).
 wxString DesktopExecValue(const wxString& program);
+// The Exec value that opens `document` with the desktop's opener, the path quoted likewise.
+wxString DocumentExecValue(const wxString& document);
 
 }  // namespace winhost

@@ -29,8 +29,13 @@ bool siCreateShortcutStep::Uninstall() {
     // An entry without a name or folder names no shortcut of ours.
     if (name.empty() || folder.GetPath().empty()) return true;
     const wxFileName link = GetLinkPath();
-    if (!link.FileExists()) return true;
-    if (wxRemoveFile(link.GetFullPath())) return true;
+    if (!link.FileExists() || wxRemoveFile(link.GetFullPath())) {
+        // The group's submenu lists what is left in the folder, and goes with its last entry.
+        // It is found from the folder alone, so records written before groups had submenus
+        // are undone the same way.
+        enginehost::UpdateProgramGroupMenu(folder.GetPath());
+        return true;
+    }
     wxLogError(enginehost::Translate(wxT("Unable to remove shortcut '%s'.")), name);
     return false;
 }

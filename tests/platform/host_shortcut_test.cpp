@@ -3,6 +3,7 @@
 
 #include "host_fixture.h"
 #include "platform/hostenv.h"
+#include "platform/hostpaths.h"
 #include "platform/shortcut.h"
 
 namespace {
@@ -22,7 +23,8 @@ TEST_F(ShortcutTest, WritesADesktopEntry) {
               "Type=Application\n"
               "Name=Tessaline Amber 8\n"
               "Exec=\"/opt/Corvanel/Tessaline Amber 8.exe\"\n"
-              "Path=/opt/Corvanel/\n");
+              "Path=/opt/Corvanel/\n"
+              "Icon=application-x-executable\n");
     struct stat st;
     ASSERT_EQ(stat(link.c_str(), &st), 0);
     EXPECT_TRUE(st.st_mode & S_IXUSR);
@@ -41,19 +43,59 @@ TEST_F(ShortcutTest, AwkwardCharactersSurviveTheRoundTrip) {
     EXPECT_EQ(info.workingFolder, folder);
 }
 
-TEST_F(ShortcutTest, ADocumentBecomesALinkToItsFile) {
+TEST_F(ShortcutTest, ADocumentOpensWithTheDesktopsOpener) {
     std::string link = scratch + "/Read me.desktop";
-    wxString doc = wxString::FromUTF8("/opt/Corvanel/Read me 100% #1 \u00e9.txt");
+    wxString doc = wxString::FromUTF8("/opt/Corvanel/Read me 100% \"$x\" \u00e9.txt");
     ASSERT_TRUE(winhost::WriteShortcut(winhost::FromFs(link.c_str()), doc, "/opt/Corvanel/"));
+    // One quoted argument: the quote and the dollar take a backslash, the percent is doubled,
+    // and each backslash is doubled again by the string escapes.
     EXPECT_EQ(ReadFileText(link),
               "[Desktop Entry]\n"
-              "Type=Link\n"
+              "Type=Application\n"
               "Name=Read me\n"
-              "URL=file:///opt/Corvanel/Read%20me%20100%25%20%231%20%C3%A9.txt\n"
-              "Path=/opt/Corvanel/\n");
+              "Exec=xdg-open \"/opt/Corvanel/Read me 100%% \\\\\"\\\\$x\\\\\" \u00e9.txt\"\n"
+              "Path=/opt/Corvanel/\n"
+              "Icon=text-x-generic\n");
     winhost::ShortcutInfo info;
     ASSERT_TRUE(winhost::ReadShortcut(winhost::FromFs(link.c_str()), &info));
     EXPECT_EQ(info.program, doc);
+    EXPECT_TRUE(info.isDocument);
+    EXPECT_EQ(info.icon, "text-x-generic");
+}
+
+TEST_F(ShortcutTest, IconsByTheTargetsKind) {
+    const std::string app = scratch + "/App";
+    ASSERT_EQ(mkdir(app.c_str(), 0755), 0);
+    ASSERT_TRUE(hosttest::WriteFileText(app + "/Viewer.exe", "x"));
+    ASSERT_TRUE(hosttest::WriteFileText(app + "/Viewer.png", "png"));
+    ASSERT_TRUE(hosttest::WriteFileText(app + "/run", "#!/bin/sh\n"));
+    ASSERT_EQ(chmod((app + "/run").c_str(), 0755), 0);
+    const struct {
+        std::string target;
+        std::string icon;
+    } cases[] = {
+        {"/opt/P/Tessaline Amber 8.exe", "application-x-executable"},
+        {app + "/Viewer.exe", app + "/Viewer.png"},  // the product installs its own icon
+        {app + "/run", "application-x-executable"},
+        {"/opt/P/Read me.txt", "text-x-generic"},
+        {"/opt/P/order.txt", "text-x-generic"},
+        {"/opt/P/Help/index.html", "help-browser"},
+        {"/opt/P/help/de/index.HTM", "help-browser"},
+        {"/opt/P/news.html", "text-html"},
+        {"/opt/P/example.jpg", "image-x-generic"},
+        {"/opt/P/data.bin", "text-x-generic"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(winhost::ShortcutIcon(winhost::FromFs(c.target.c_str())), c.icon) << c.target;
+        std::string link = scratch + "/entry.desktop";
+        ASSERT_TRUE(winhost::WriteShortcut(link, winhost::FromFs(c.target.c_str()), ""));
+        winhost::ShortcutInfo info;
+        ASSERT_TRUE(winhost::ReadShortcut(link, &info));
+        EXPECT_EQ(std::string(info.icon.utf8_str()), c.icon) << c.target;
+        EXPECT_EQ(info.isDocument, c.icon.find("x-executable") == std::string::npos &&
+                                       c.target.find(".exe") == std::string::npos)
+            << c.target;
+    }
 }
 
 TEST_F(ShortcutTest, ReplacesAnExistingFileAndFailsWithoutItsFolder) {
@@ -67,6 +109,101 @@ TEST_F(ShortcutTest, ReplacesAnExistingFileAndFailsWithoutItsFolder) {
     EXPECT_FALSE(winhost::WriteShortcut(scratch + "/missing/App.desktop", "/bin/true", "/bin/"));
     EXPECT_FALSE(hosttest::PathExists(scratch + "/missing"));
     EXPECT_FALSE(winhost::ReadShortcut(scratch + "/missing/App.desktop", &info));
+}
+
+// A shortcut in a program group makes the group a submenu; the last one undone takes it away.
+TEST_F(ShortcutTest, AProgramGroupIsASubmenuOfItsOwn) {
+    const struct {
+        bool allUsers;
+        std::string programs, merged, directories;
+    } scopes[] = {
+        {false, "/Users/tester/AppData/Roaming/Microsoft/Windows/Start Menu/Programs",
+         "/Users/tester/.config/menus/applications-merged",
+         "/Users/tester/.local/share/desktop-directories"},
+        {true, "/ProgramData/Microsoft/Windows/Start Menu/Programs",
+         "/etc/xdg/menus/applications-merged", "/usr/local/share/desktop-directories"},
+    };
+    for (const auto& scope : scopes) {
+        SCOPED_TRACE(scope.allUsers ? "all users" : "one user");
+        const std::string programs = winhost::ToFs(winhost::FolderPath(
+            scope.allUsers ? winhost::Folder::CommonPrograms : winhost::Folder::Programs));
+        ASSERT_EQ(programs, root + scope.programs);
+        const std::string group = programs + "/Tools/Viewer & Co";
+        ASSERT_TRUE(winhost::EnsureFolder(winhost::FromFs(group.c_str())));
+        ASSERT_TRUE(winhost::WriteShortcut(winhost::FromFs((group + "/Viewer.desktop").c_str()),
+                                           "/opt/V/Viewer.exe", "/opt/V/"));
+        ASSERT_TRUE(winhost::WriteShortcut(winhost::FromFs((group + "/Read me.desktop").c_str()),
+                                           "/opt/V/Read me.txt", "/opt/V/"));
+        const std::string merged = root + scope.merged;
+        const std::string directories = root + scope.directories;
+        const std::string menu = merged + "/winhost-Tools-Viewer %26 Co.menu";
+        EXPECT_EQ(ReadFileText(menu),
+                  "<!DOCTYPE Menu PUBLIC \"-//freedesktop//DTD Menu 1.0//EN\"\n"
+                  " \"http://www.freedesktop.org/standards/menu-spec/1.0/menu.dtd\">\n"
+                  "<Menu>\n"
+                  "  <Name>Applications</Name>\n"
+                  "  <AppDir>" +
+                      programs +
+                      "</AppDir>\n"
+                      "  <DirectoryDir>" +
+                      directories +
+                      "</DirectoryDir>\n"
+                      "  <Menu>\n"
+                      "    <Name>Tools</Name>\n"
+                      "    <Directory>winhost-Tools-Viewer %26 Co-1.directory</Directory>\n"
+                      "    <Menu>\n"
+                      "      <Name>Viewer &amp; Co</Name>\n"
+                      "      <Directory>winhost-Tools-Viewer %26 Co.directory</Directory>\n"
+                      "      <Include>\n"
+                      "        <Filename>Tools-Viewer &amp; Co-Read me.desktop</Filename>\n"
+                      "        <Filename>Tools-Viewer &amp; Co-Viewer.desktop</Filename>\n"
+                      "      </Include>\n"
+                      "    </Menu>\n"
+                      "  </Menu>\n"
+                      "</Menu>\n");
+        EXPECT_EQ(ReadFileText(directories + "/winhost-Tools-Viewer %26 Co-1.directory"),
+                  "[Desktop Entry]\nType=Directory\nName=Tools\nIcon=folder\n");
+        EXPECT_EQ(ReadFileText(directories + "/winhost-Tools-Viewer %26 Co.directory"),
+                  "[Desktop Entry]\nType=Directory\nName=Viewer & Co\nIcon=folder\n");
+        if (scope.allUsers) {
+            struct stat st;
+            ASSERT_EQ(stat(menu.c_str(), &st), 0);
+            EXPECT_EQ(st.st_mode & 0777, 0644u);
+            ASSERT_EQ(stat(merged.c_str(), &st), 0);
+            EXPECT_EQ(st.st_mode & 0777, 0755u);
+        }
+
+        // One entry undone: the menu lists the other; both undone: nothing of it is left.
+        ASSERT_EQ(unlink((group + "/Read me.desktop").c_str()), 0);
+        EXPECT_TRUE(winhost::UpdateProgramGroupMenu(winhost::FromFs(group.c_str())));
+        EXPECT_EQ(ReadFileText(menu).find("Read me"), std::string::npos);
+        EXPECT_NE(ReadFileText(menu).find("Co-Viewer.desktop"), std::string::npos);
+        ASSERT_EQ(unlink((group + "/Viewer.desktop").c_str()), 0);
+        ASSERT_EQ(rmdir(group.c_str()), 0);
+        EXPECT_TRUE(winhost::UpdateProgramGroupMenu(winhost::FromFs((group + "/").c_str())));
+        EXPECT_FALSE(hosttest::PathExists(menu));
+        EXPECT_FALSE(hosttest::PathExists(merged));
+        EXPECT_FALSE(hosttest::PathExists(directories));
+        if (!scope.allUsers) {
+            EXPECT_FALSE(hosttest::PathExists(root + "/Users/tester/.config/menus"));
+        }
+    }
+}
+
+TEST_F(ShortcutTest, FoldersOutsideTheProgramsFoldersMakeNoMenu) {
+    const std::string desktop = winhost::ToFs(winhost::FolderPath(winhost::Folder::Desktop));
+    const std::string programs = winhost::ToFs(winhost::FolderPath(winhost::Folder::Programs));
+    ASSERT_TRUE(winhost::WriteShortcut(winhost::FromFs((desktop + "/App.desktop").c_str()),
+                                       "/opt/V/App.exe", "/opt/V/"));
+    ASSERT_TRUE(winhost::WriteShortcut(winhost::FromFs((programs + "/App.desktop").c_str()),
+                                       "/opt/V/App.exe", "/opt/V/"));
+    // A sibling whose name merely begins with the programs folder's is no group.
+    ASSERT_TRUE(winhost::EnsureFolder(winhost::FromFs((programs + "Other").c_str())));
+    ASSERT_TRUE(winhost::WriteShortcut(winhost::FromFs((programs + "Other/App.desktop").c_str()),
+                                       "/opt/V/App.exe", "/opt/V/"));
+    EXPECT_TRUE(winhost::UpdateProgramGroupMenu(winhost::FromFs((programs + "/../x").c_str())));
+    EXPECT_FALSE(hosttest::PathExists(root + "/Users/tester/.config"));
+    EXPECT_FALSE(hosttest::PathExists(root + "/Users/tester/.local"));
 }
 
 }  // namespace
