@@ -52,6 +52,12 @@ wxFileName DefaultInstallFolder(bool reload) {
 
 void siOptionsPage::ApplyOptions() {
     InstallerProgramBase* program = GetInstallerProgram();
+    if (applied) {
+        // A rebuild: the folder the page stored heads the list of places.
+        g_folderText = program->GetInstallFolder().GetFullPath();
+        return;
+    }
+    applied = true;
     wxString folder;
     if (Found(wxT("installdir"), &folder)) {
         // A relative folder means one below the current folder: the record must name absolute

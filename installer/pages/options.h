@@ -16,6 +16,11 @@ public:
     // The desktop shortcut to the installed program, when the desktop-icon flag is set.
     void AddSteps() override;
     int GetPageKind() override { return kPageOptions; }
+
+private:
+    // The switches and defaults are read once: a wizard rebuilt after a change of language shows
+    // the choices as the user left them.
+    bool applied = false;
 };
 
 // The default destination: the installation folder (on an update, with `reload`, the previous

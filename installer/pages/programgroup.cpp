@@ -16,6 +16,8 @@ bool GetCreateProgramGroupFlag() { return g_createGroup; }
 void SetCreateProgramGroupFlag(bool create) { g_createGroup = create; }
 
 void siProgramGroupPage::ApplyOptions() {
+    if (applied) return;
+    applied = true;
     InstallerProgramBase* program = GetInstallerProgram();
     wxCmdLineParser* parser = program->GetCmdLineParser();
     g_createGroup = !(parser && parser->Found(wxT("no-programgroup")));

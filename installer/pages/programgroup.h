@@ -14,6 +14,10 @@ public:
     // The Start-menu shortcuts, when the create-program-group flag is set.
     void AddSteps() override;
     int GetPageKind() override { return kPageProgramGroup; }
+
+private:
+    // Read once, as the options page's: a rebuilt wizard keeps the stored choices.
+    bool applied = false;
 };
 
 // The program-group folder: the programs folder of the installation's scope with each folder
