@@ -7,6 +7,10 @@ packages=(
   libgtest-dev libgmock-dev googletest
   xvfb xauth
   fonts-wqy-microhei  # Chinese, Japanese and Korean for the wizard's languages
+  # The desktop's own readers of the shortcuts the program writes, for the tests: the entry
+  # validator, GLib's loader (through Python) and an XDG menu parser; and the desktop's opener,
+  # which the document entries run (GLib loads an entry only when its program is there).
+  desktop-file-utils python3 python3-gi gir1.2-glib-2.0 python3-xdg xdg-utils
 )
 missing=()
 for p in "${packages[@]}"; do

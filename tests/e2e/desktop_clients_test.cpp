@@ -1,0 +1,226 @@
+// The shortcuts of an installation as Linux desktops see them, checked with the desktop's own
+// tools rather than our reader: desktop-file-validate on every entry, GLib's desktop-app-info
+// loader on every application entry, and python3-xdg's menu parser for the program group's
+// submenu (tests/e2e/desktop_clients.py). scripts/install-deps.sh installs them.
+#include <algorithm>
+#include <set>
+
+#include "e2e_fixture.h"
+#include "platform/hostenv.h"
+#include "platform/shortcut.h"
+
+namespace e2e {
+namespace {
+
+const std::string kPython = "/usr/bin/python3";  // Debian's, with python3-gi and python3-xdg
+const std::string kClients = SETUP_SOURCE_DIR "/tests/e2e/desktop_clients.py";
+
+std::string FindProgram(const std::string& name) {
+    const char* path = getenv("PATH");
+    for (const std::string& dir : Lines(std::string(path ? path : "/usr/bin:/bin") + "\n")) {
+        size_t start = 0;
+        while (start <= dir.size()) {
+            size_t end = dir.find(':', start);
+            if (end == std::string::npos) end = dir.size();
+            const std::string candidate = dir.substr(start, end - start) + "/" + name;
+            if (access(candidate.c_str(), X_OK) == 0) return candidate;
+            start = end + 1;
+        }
+    }
+    return std::string();
+}
+
+// Every file below a folder whose name ends in one of the suffixes.
+std::vector<std::string> FilesEndingIn(const std::string& root,
+                                       const std::vector<std::string>& suffixes) {
+    std::vector<std::string> found;
+    std::error_code ec;
+    for (auto it = fs::recursive_directory_iterator(root, ec); it != fs::end(it); ++it) {
+        const std::string path = it->path().string();
+        for (const std::string& suffix : suffixes) {
+            if (path.size() > suffix.size() &&
+                path.compare(path.size() - suffix.size(), suffix.size(), suffix) == 0)
+                found.push_back(path);
+        }
+    }
+    std::sort(found.begin(), found.end());
+    return found;
+}
+
+std::set<std::string> LineSet(const std::string& text) {
+    std::vector<std::string> lines = Lines(text);
+    return std::set<std::string>(lines.begin(), lines.end());
+}
+
+class DesktopClients : public SetupE2E {
+protected:
+    void SetUp() override {
+        SetupE2E::SetUp();
+        validator = FindProgram("desktop-file-validate");
+        ASSERT_FALSE(validator.empty()) << "desktop-file-validate is missing: run "
+                                           "scripts/install-deps.sh (desktop-file-utils)";
+        ASSERT_FALSE(FindProgram("xdg-open").empty())
+            << "xdg-open is missing: run scripts/install-deps.sh (xdg-utils)";
+        ASSERT_EQ(access(kPython.c_str(), X_OK), 0);
+        // A minimal applications.menu that takes the merged menus and the entries of the XDG
+        // folders the test names, and nothing of this machine's own.
+        menuFile = scratch + "/config/menus/applications.menu";
+        fs::create_directories(scratch + "/config/menus");
+        fs::create_directories(scratch + "/nothing");
+        hosttest::WriteFileText(menuFile,
+                                "<!DOCTYPE Menu PUBLIC \"-//freedesktop//DTD Menu 1.0//EN\"\n"
+                                " \"http://www.freedesktop.org/standards/menu-spec/1.0/"
+                                "menu.dtd\">\n"
+                                "<Menu>\n"
+                                "  <Name>Applications</Name>\n"
+                                "  <DefaultAppDirs/>\n"
+                                "  <DefaultDirectoryDirs/>\n"
+                                "  <DefaultMergeDirs/>\n"
+                                "</Menu>\n");
+    }
+
+    // desktop-file-validate on a file: its complaints, "" when it has none that is an error.
+    std::string ValidationErrors(const std::string& file) {
+        const RunResult run = Run(validator, {file});
+        const std::string said = run.out + run.err;
+        if (run.exitCode == 0 && said.find("error:") == std::string::npos) return std::string();
+        return said.empty() ? "exit code " + std::to_string(run.exitCode) : said;
+    }
+
+    // The XDG menu as python3-xdg reads it, with the user's and the system's menu places and
+    // data folders as given.
+    RunResult ReadMenu(const std::string& configHome, const std::string& configDirs,
+                       const std::string& dataHome, const std::string& dataDirs) {
+        hosttest::EnvGuard xdg;
+        xdg.Set("XDG_CONFIG_HOME", configHome);
+        xdg.Set("XDG_CONFIG_DIRS", configDirs);
+        xdg.Set("XDG_DATA_HOME", dataHome);
+        xdg.Set("XDG_DATA_DIRS", dataDirs);
+        return Run(kPython, {kClients, "menu", menuFile});
+    }
+
+    std::string validator;
+    std::string menuFile;
+};
+
+struct ScopeCase {
+    const char* label;
+    bool allUsers;
+};
+
+class InstalledShortcuts : public DesktopClients,
+                           public ::testing::WithParamInterface<ScopeCase> {};
+
+TEST_P(InstalledShortcuts, ValidateLoadAndMakeTheGroupASubmenuThatUninstallRemoves) {
+    std::vector<std::string> args{"--programgroup", "Tools\\Viewer"};
+    if (GetParam().allUsers) {
+        env.Set("WINHOST_ELEVATED", "1");
+        args.push_back("--allusers");
+    }
+    ASSERT_EQ(SilentInstall(args).exitCode, 255);
+    const std::string programs = GetParam().allUsers
+                                     ? root + "/ProgramData/Microsoft/Windows/Start Menu/Programs"
+                                     : Programs();
+    const std::string desktop = GetParam().allUsers ? root + "/Users/Public/Desktop" : Desktop();
+    const std::string group = programs + "/Tools/Viewer/";
+
+    const std::vector<std::string> entries = FilesEndingIn(root, {".desktop"});
+    const std::vector<std::string> expected{
+        group + "Order " + kProduct + ".desktop", group + "Read me.desktop",
+        group + kProduct + " Help.desktop",       group + kProduct + ".desktop",
+        desktop + "/" + kProduct + ".desktop",
+    };
+    EXPECT_EQ(std::set<std::string>(entries.begin(), entries.end()),
+              std::set<std::string>(expected.begin(), expected.end()));
+
+    std::vector<std::string> written = FilesEndingIn(root, {".desktop", ".directory"});
+    EXPECT_EQ(written.size(), 7u);  // the five entries and the two levels' directory entries
+    for (const std::string& file : written) EXPECT_EQ(ValidationErrors(file), "") << file;
+
+    std::vector<std::string> loadArgs{kClients, "load"};
+    loadArgs.insert(loadArgs.end(), entries.begin(), entries.end());
+    const RunResult loaded = Run(kPython, loadArgs);
+    EXPECT_EQ(loaded.exitCode, 0) << loaded.out << loaded.err;
+    EXPECT_EQ(LineSet(loaded.out),
+              (std::set<std::string>{"loaded " + kProduct, "loaded " + kProduct + " Help",
+                                     "loaded Order " + kProduct, "loaded Read me"}));
+
+    const std::string configHome = root + "/Users/ann/.config";
+    const std::string configDirs = root + "/etc/xdg";
+    const std::string nothing = scratch + "/nothing";
+    const std::string ids = "entry Tools/Viewer Tools-Viewer-";
+    const RunResult menu = ReadMenu(configHome, configDirs, nothing, nothing);
+    EXPECT_EQ(menu.exitCode, 0) << menu.err;
+    EXPECT_EQ(LineSet(menu.out),
+              (std::set<std::string>{
+                  "menu Tools = Tools",
+                  "menu Tools/Viewer = Viewer",
+                  ids + kProduct + ".desktop = " + kProduct + " | application-x-executable",
+                  ids + kProduct + " Help.desktop = " + kProduct + " Help | help-browser",
+                  ids + "Order " + kProduct + ".desktop = Order " + kProduct + " | text-x-generic",
+                  ids + "Read me.desktop = Read me | text-x-generic",
+              }))
+        << menu.out;
+
+    const RunResult uninstall = Run(InstallDir() + "/Uninstall.exe", {"--silent"});
+    EXPECT_EQ(uninstall.exitCode, 255);
+    ASSERT_TRUE(WaitForHostProcesses());
+    const RunResult after = ReadMenu(configHome, configDirs, nothing, nothing);
+    EXPECT_EQ(after.exitCode, 0) << after.err;
+    EXPECT_EQ(after.out, "");
+    EXPECT_EQ(FilesEndingIn(root, {".desktop", ".directory", ".menu"}), std::vector<std::string>());
+    EXPECT_FALSE(hosttest::PathExists(configHome + "/menus"));
+    EXPECT_FALSE(hosttest::PathExists(configDirs + "/menus/applications-merged"));
+    EXPECT_FALSE(hosttest::PathExists(root + "/usr/local/share/desktop-directories"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Scopes, InstalledShortcuts,
+                         ::testing::Values(ScopeCase{"OneUser", false},
+                                           ScopeCase{"AllUsers", true}),
+                         [](const ::testing::TestParamInfo<ScopeCase>& info) {
+                             return std::string(info.param.label);
+                         });
+
+// On a real user's machine the programs folder is an XDG applications folder: the merged menu
+// names the entries by their ids there and needs no folders of its own.
+TEST_F(DesktopClients, NativeUserGroupIsFoundThroughTheXdgFolders) {
+    const std::string home = scratch + "/home";
+    env.Unset("WINHOST_ROOT");
+    env.Set("HOME", home);
+    env.Set("XDG_DATA_HOME", home + "/.local/share");
+    env.Set("XDG_CONFIG_HOME", home + "/.config");
+    const std::string group = home + "/.local/share/applications/Tools/Viewer";
+    fs::create_directories(group);
+    fs::create_directories(scratch + "/app");
+    const std::string program = scratch + "/app/Viewer.exe";
+    fs::copy_file("/bin/true", program);
+    ASSERT_TRUE(winhost::WriteShortcut(winhost::FromFs((group + "/Viewer.desktop").c_str()),
+                                       winhost::FromFs(program.c_str()),
+                                       winhost::FromFs((scratch + "/app/").c_str())));
+    const std::string menu = home + "/.config/menus/applications-merged/winhost-Tools-Viewer.menu";
+    ASSERT_TRUE(hosttest::PathExists(menu));
+    EXPECT_EQ(hosttest::ReadFileText(menu).find("<AppDir>"), std::string::npos);
+    const std::string directories = home + "/.local/share/desktop-directories";
+    for (const std::string& file :
+         {group + "/Viewer.desktop", directories + "/winhost-Tools-Viewer.directory",
+          directories + "/winhost-Tools-Viewer-1.directory"})
+        EXPECT_EQ(ValidationErrors(file), "") << file;
+
+    const std::string nothing = scratch + "/nothing";
+    const RunResult read = ReadMenu(home + "/.config", nothing, home + "/.local/share", nothing);
+    EXPECT_EQ(read.exitCode, 0) << read.err;
+    EXPECT_EQ(LineSet(read.out),
+              (std::set<std::string>{"menu Tools = Tools", "menu Tools/Viewer = Viewer",
+                                     "entry Tools/Viewer Tools-Viewer-Viewer.desktop = Viewer | "
+                                     "application-x-executable"}))
+        << read.out;
+
+    ASSERT_EQ(unlink((group + "/Viewer.desktop").c_str()), 0);
+    EXPECT_TRUE(winhost::UpdateProgramGroupMenu(winhost::FromFs(group.c_str())));
+    EXPECT_EQ(ReadMenu(home + "/.config", nothing, home + "/.local/share", nothing).out, "");
+    EXPECT_FALSE(hosttest::PathExists(home + "/.config/menus"));
+    EXPECT_FALSE(hosttest::PathExists(directories));
+}
+
+}  // namespace
+}  // namespace e2e
