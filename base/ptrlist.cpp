@@ -3,8 +3,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
-#include <unordered_set>
-#include <vector>
 
 PtrList::~PtrList() {
     std::free(items);
@@ -59,18 +57,13 @@ void PtrList::RemoveAt(uint32_t index) {
 }
 
 void PtrList::DeleteAll() {
-    // Each distinct element once, in the order of its first appearance, found in one pass: a
-    // pass per element would make emptying a list of many steps quadratic. Elements that the
-    // disposals add meanwhile are disposed of by the next round.
+    // One element at a time, each out of the list before it is disposed of: a destructor may
+    // remove or delete other elements of this same list, and whatever it leaves is what the next
+    // round takes. Disposing of a batch gathered beforehand would dispose of those twice.
     while (count != 0) {
-        std::vector<void*> distinct;
-        std::unordered_set<void*> seen;
-        distinct.reserve(count);
-        for (uint32_t i = 0; i < count; ++i) {
-            if (seen.insert(items[i]).second) distinct.push_back(items[i]);
-        }
-        count = 0;
-        for (void* item : distinct) DeleteItem(item);
+        void* item = items[0];
+        Remove(item);
+        DeleteItem(item);
     }
 }
 
