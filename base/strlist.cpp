@@ -65,8 +65,10 @@ void Utf8StringList::Clear() {
 }
 
 void Utf8StringList::PrependToAll(const char* prefix) {
+    // Copied first: the prefix may be the text of one of the elements about to be replaced.
+    const Utf8String copy(prefix);
     uint32_t n = count;
-    for (uint32_t i = 0; i < n; ++i) items[i] = prefix + items[i];
+    for (uint32_t i = 0; i < n; ++i) items[i] = copy.c_str() + items[i];
 }
 
 void Utf8StringList::AppendToAll() {

@@ -232,3 +232,20 @@ TEST(Utf8StringList, PrependAndAppendToAll) {
     EXPECT_STREQ(list.items[1].c_str(), "C:\\Data\\b\\");
     EXPECT_STREQ(list.items[2].c_str(), "C:\\Data\\c\\\\");
 }
+
+// The text given may be one of the list's own elements, which the operation replaces.
+TEST(Utf8StringList, TextsTakenFromTheListItself) {
+    Utf8StringList list;
+    list.Add("dir\\");
+    list.Add("a.txt");
+    list.Add("b.txt");
+    list.PrependToAll(list.items[0].c_str());
+    EXPECT_STREQ(list.items[0].c_str(), "dir\\dir\\");
+    EXPECT_STREQ(list.items[1].c_str(), "dir\\a.txt");
+    EXPECT_STREQ(list.items[2].c_str(), "dir\\b.txt");
+    list.PrependToAll(list.items[2].c_str());
+    EXPECT_STREQ(list.items[0].c_str(), "dir\\b.txtdir\\dir\\");
+    EXPECT_STREQ(list.items[2].c_str(), "dir\\b.txtdir\\b.txt");
+    list.Add(list.items[1].c_str() + 4);
+    EXPECT_STREQ(list.items[3].c_str(), "b.txtdir\\a.txt");
+}
