@@ -150,7 +150,11 @@ void FileSys::AddToListFile(const wxString& name) {
         const Utf8String key = Utf8String(name.utf8_str().data()).Lower();
         bool known = false;
         while (!known && !file->IsEof()) {
+            const int64_t before = file->Tell();
             Utf8String line = file->ReadLine();
+            // A file that delivers nothing before its reported end (a read error, a file cut
+            // short meanwhile) has no more lines to compare: the name counts as new.
+            if (file->Tell() <= before) break;
             known = CompareUtf8(line.Lower().c_str(), key.c_str()) == 0;
         }
         if (!known) {
@@ -158,9 +162,10 @@ void FileSys::AddToListFile(const wxString& name) {
             int64_t size = file->SeekEnd();
             if (size > 0) {
                 file->SeekSet(size - 1);
-                uint8_t last = file->ReadByte();
+                uint8_t last = 0;
+                const bool readLast = file->Read(&last, 1) == 1;
                 file->SeekEnd();
-                if (last != '\n' && last != '\r') file->WriteText("", 4);
+                if (readLast && last != '\n' && last != '\r') file->WriteText("", 4);
             }
             file->WriteLine(name.utf8_str().data());
         }

@@ -242,6 +242,46 @@ TEST(ListFile, ALastLineWithoutItsEndIsNotRunInto) {
     EXPECT_EQ(ReadWholeFile(dir / "list.txt"), "first\r\n" + dir / "second" + "\r\n");
 }
 
+// A list file whose reads deliver nothing for a while before its reported end (a read error, a
+// file cut short by someone else): the name is added without waiting for the reads to recover.
+TEST(ListFile, AReadThatMakesNoProgressEndsTheSearch) {
+    class StallingFile : public ProbeFile {
+    public:
+        StallingFile(std::string content, std::string* kept) : ProbeFile(content), kept_(kept) {}
+        uint32_t Read(void* dest, uint32_t count) override {
+            if (stalls_ > 0) {
+                --stalls_;
+                reads.emplace_back(pos, count);
+                return 0;
+            }
+            return ProbeFile::Read(dest, count);
+        }
+        void Close() override {
+            kept_->assign(bytes.begin(), bytes.end());
+            *readCount_ = reads.size();
+            ProbeFile::Close();
+        }
+        int stalls_ = 100;
+        size_t* readCount_ = nullptr;
+        std::string* kept_;
+    };
+    class StallingFileSys : public SinkFileSys {
+    public:
+        OruFile* OpenReadWrite(const wxString&) override {
+            auto* file = new StallingFile("a.txt\r\n", &content);
+            file->readCount_ = &reads;
+            return file;
+        }
+        std::string content;
+        size_t reads = 0;
+    };
+    StallingFileSys fs;
+    fs.SetListFileName("list.txt");
+    fs.AddToListFile("b.txt");
+    EXPECT_LE(fs.reads, 3u);
+    EXPECT_EQ(fs.content, "a.txt\r\nb.txt\r\n");
+}
+
 // In the table's file system the list file is itself an entry, opened through Open.
 TEST(ListFile, InTheTableDoesNotRecurse) {
     std::string table = testfs::BuildTable({{"Files\\a.txt", "a"}});
