@@ -32,6 +32,16 @@ void ListFolder(const std::string& folder, const std::string& mask, bool folders
     }
 }
 
+// The coarsest steps in which file systems keep the times (FAT: 2 seconds for the modification
+// time, a day for the access time); a time read back within one step of the one set was kept.
+const int64_t kModifiedGrain = 2;
+const int64_t kAccessedGrain = 24 * 60 * 60;
+
+bool Near(const timespec& kept, const timespec& wanted, int64_t grain) {
+    const int64_t diff = static_cast<int64_t>(kept.tv_sec) - static_cast<int64_t>(wanted.tv_sec);
+    return diff > -grain && diff < grain;
+}
+
 }  // namespace
 
 Win32DiskFileSys* CreateDiskFileSys() { return new Win32DiskFileSys(); }
@@ -161,16 +171,29 @@ bool Win32DiskFileSys::GetFileTimes(const wxString& name, FileDateTime* modified
 
 bool Win32DiskFileSys::SetFileTimes(const wxString& name, const FileDateTime& time,
                                     bool setModified, bool /*setCreated*/, bool setAccessed) {
+    // A date that does not exist (30 February) is refused, not carried into the next month.
+    if (!IsValidFileDate(time)) return false;
     hostfile::LocalTime local{time.day,    time.month,  time.year,       time.hour,
                               time.minute, time.second, time.millisecond};
     timespec t;
     if (!hostfile::FromLocalTime(local, &t)) return false;
     const std::string path = Native(name);
-    if (!setModified && !setAccessed) {
-        hostfile::FindData found;
-        return hostfile::FindFirst(path, &found);
+    hostfile::FindData before;
+    if (!hostfile::FindFirst(path, &before)) return false;
+    if (!setModified && !setAccessed) return true;
+    if (!hostfile::SetFileTimes(path, setModified ? &t : nullptr, setAccessed ? &t : nullptr))
+        return false;
+    // A file system clamps a time outside the range it keeps, and says nothing: read the times
+    // back, and when one landed elsewhere than asked, put the old ones back and refuse.
+    hostfile::FindData after;
+    const bool kept = hostfile::FindFirst(path, &after) &&
+                      (!setModified || Near(after.modified, t, kModifiedGrain)) &&
+                      (!setAccessed || Near(after.accessed, t, kAccessedGrain));
+    if (!kept) {
+        hostfile::SetFileTimes(path, setModified ? &before.modified : nullptr,
+                               setAccessed ? &before.accessed : nullptr);
     }
-    return hostfile::SetFileTimes(path, setModified ? &t : nullptr, setAccessed ? &t : nullptr);
+    return kept;
 }
 
 bool Win32DiskFileSys::GetFileSize(const wxString& name, int64_t* size) {

@@ -11,6 +11,17 @@ const uint32_t kReadBufferHint = 0x20000;
 
 }  // namespace
 
+bool IsValidFileDate(const FileDateTime& t) {
+    // The years a file time can hold.
+    if (t.year < 1601 || t.year > 30827 || t.month < 1 || t.month > 12) return false;
+    static const int kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    const bool leap = (t.year % 4 == 0 && t.year % 100 != 0) || t.year % 400 == 0;
+    const int days = kDays[t.month - 1] + (t.month == 2 && leap ? 1 : 0);
+    return t.day >= 1 && t.day <= days && t.hour >= 0 && t.hour <= 23 && t.minute >= 0 &&
+           t.minute <= 59 && t.second >= 0 && t.second <= 59 && t.millisecond >= 0 &&
+           t.millisecond <= 999;
+}
+
 FileSys::~FileSys() { pendingNames.Clear(); }
 
 bool FileSys::Copy(const wxString& source, const wxString& target, uint32_t bufferSize,

@@ -22,6 +22,10 @@ struct FileDateTime {
     int32_t millisecond = 0;
 };
 
+// Whether the record names a moment that exists, within the years file times span (1601 to
+// 30827): 30 February, hour 24 or month 13 do not.
+bool IsValidFileDate(const FileDateTime& time);
+
 class FileSys {
 public:
     // Flags of List and QueueFiles.

@@ -189,6 +189,68 @@ TEST(DiskFileSys, FileTimesRoundTripAlsoOnReadOnlyFiles) {
     EXPECT_FALSE(fs.SetFileTimes(W(dir / "t"), bad, true, false, false));
 }
 
+// Dates that do not exist are refused, not carried over into the next month; dates outside the
+// range the file system keeps are refused as well (the file keeps its times), never clamped.
+TEST(DiskFileSys, SetFileTimesRefusesDatesThatCannotBeKept) {
+    TempDir dir;
+    Win32DiskFileSys fs;
+    WriteWholeFile(dir / "t", "t");
+    const wxString file = W(dir / "t");
+    auto date = [](int day, int month, int year) {
+        FileDateTime t;
+        t.day = day;
+        t.month = month;
+        t.year = year;
+        t.hour = 12;
+        return t;
+    };
+    struct Case {
+        FileDateTime time;
+        bool valid;
+    } cases[] = {
+        {date(30, 2, 2021), false}, {date(29, 2, 2023), false}, {date(29, 2, 1900), false},
+        {date(31, 4, 2020), false}, {date(0, 1, 2020), false},  {date(1, 1, 1600), false},
+        {date(1, 1, 30828), false}, {date(29, 2, 2024), true},  {date(29, 2, 2000), true},
+        {date(31, 12, 2020), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.time.day) + "." + std::to_string(c.time.month) + "." +
+                     std::to_string(c.time.year));
+        EXPECT_EQ(IsValidFileDate(c.time), c.valid);
+        EXPECT_EQ(fs.SetFileTimes(file, c.time, true, false, false), c.valid);
+        FileDateTime modified;
+        ASSERT_TRUE(fs.GetFileTimes(file, &modified, nullptr, nullptr));
+        if (c.valid) {
+            EXPECT_EQ(modified.day, c.time.day);
+            EXPECT_EQ(modified.month, c.time.month);
+        }
+    }
+
+    // Far from today: accepted only when the file system keeps the date as it is (this machine's
+    // ext4 keeps 1901 to 2446), otherwise refused with the file's times untouched.
+    const FileDateTime known = date(14, 7, 2011);
+    for (const FileDateTime& far :
+         {date(1, 1, 1601), date(1, 6, 1700), date(1, 6, 2500), date(31, 12, 30827)}) {
+        SCOPED_TRACE(far.year);
+        for (bool modifiedTime : {true, false}) {
+            ASSERT_TRUE(fs.SetFileTimes(file, known, true, false, true));
+            const bool kept = fs.SetFileTimes(file, far, modifiedTime, false, !modifiedTime);
+            FileDateTime modified, accessed;
+            ASSERT_TRUE(fs.GetFileTimes(file, &modified, nullptr, &accessed));
+            const FileDateTime& changed = modifiedTime ? modified : accessed;
+            if (kept) {
+                EXPECT_EQ(changed.year, far.year);
+                EXPECT_EQ(changed.month, far.month);
+                EXPECT_EQ(changed.day, far.day);
+            } else {
+                EXPECT_EQ(modified.year, 2011);
+                EXPECT_EQ(accessed.year, 2011);
+                EXPECT_EQ(accessed.day, 14);
+            }
+        }
+    }
+}
+
 TEST(DiskFileSys, CopiesOfProgramsStayPrograms) {
     TempDir dir;
     Win32DiskFileSys fs;
