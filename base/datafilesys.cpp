@@ -6,6 +6,8 @@
 #include <unordered_set>
 #include <vector>
 
+#include "base/nativename.h"
+
 namespace {
 
 // Size of an entry's fields after its name in the working index.
@@ -32,7 +34,7 @@ std::string FolderPart(const std::string& name) {
     return slash == std::string::npos ? std::string() : name.substr(0, slash + 1);
 }
 
-std::string Utf8Of(const wxString& s) { return std::string(s.utf8_str().data()); }
+std::string Utf8Of(const wxString& s) { return NativeNameBytes(s); }
 
 // The name with its ASCII letters in lower case: names that compare equal ignoring ASCII case
 // have the same key.

@@ -1,5 +1,6 @@
 #include "base/diskfile.h"
 
+#include "base/nativename.h"
 #include "platform/hostfile.h"
 
 Win32DiskFile::Win32DiskFile(const wxString& path_, int openMode, bool* existed) : path(path_) {
@@ -9,8 +10,8 @@ Win32DiskFile::Win32DiskFile(const wxString& path_, int openMode, bool* existed)
     static const int kDisposition[] = {hostfile::kCreateAlways, hostfile::kOpenExisting,
                                        hostfile::kOpenAlways};
     if (openMode < 0 || openMode > 2) return;
-    fileHandle = hostfile::Open(std::string(path.utf8_str()), openMode != 1, kDisposition[openMode],
-                                existed);
+    fileHandle =
+        hostfile::Open(NativeNameBytes(path), openMode != 1, kDisposition[openMode], existed);
 }
 
 uint32_t Win32DiskFile::Read(void* dest, uint32_t count) {

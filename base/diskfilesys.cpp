@@ -3,11 +3,12 @@
 #include <string>
 #include <vector>
 
+#include "base/nativename.h"
 #include "platform/hostfile.h"
 
 namespace {
 
-std::string Native(const wxString& name) { return std::string(name.utf8_str().data()); }
+std::string Native(const wxString& name) { return NativeNameBytes(name); }
 
 void ToFileDateTime(const timespec& t, FileDateTime* out) {
     hostfile::LocalTime local;
@@ -126,7 +127,7 @@ bool Win32DiskFileSys::MakeDirs(const wxString& name) {
          slash = path.find('/', slash + 1)) {
         const std::string prefix = path.substr(0, slash);
         if (prefix.empty()) continue;  // the root
-        if (DirExists(wxString::FromUTF8(prefix.c_str()))) continue;
+        if (DirExists(NativeNameToWx(prefix.c_str()))) continue;
         if (!hostfile::CreateDirectory(prefix)) return false;
     }
     return true;

@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "base/memfile.h"
+#include "base/nativename.h"
 
 namespace {
 
@@ -94,7 +95,7 @@ OruFile* FileSys::OpenNextQueued() {
     while (pendingNames.count > 0) {
         Utf8String name = pendingNames.items[0];
         pendingNames.RemoveAt(0);
-        wxString wxName = wxString::FromUTF8(name.c_str());
+        wxString wxName = NativeNameToWx(name.c_str());
         if (!FileExists(wxName)) continue;
         if (OruFile* file = Open(wxName)) return file;
     }
@@ -158,7 +159,8 @@ void FileSys::AddToListFile(const wxString& name) {
     recordingName_ = true;
     OruFile* file = OpenReadWrite(listFileName);
     if (file) {
-        const Utf8String key = Utf8String(name.utf8_str().data()).Lower();
+        const std::string bytes = NativeNameBytes(name);
+        const Utf8String key = Utf8String(bytes.c_str()).Lower();
         bool known = false;
         while (!known && !file->IsEof()) {
             const int64_t before = file->Tell();
@@ -178,7 +180,7 @@ void FileSys::AddToListFile(const wxString& name) {
                 file->SeekEnd();
                 if (readLast && last != '\n' && last != '\r') file->WriteText("", 4);
             }
-            file->WriteLine(name.utf8_str().data());
+            file->WriteLine(bytes.c_str());
         }
         file->UnmapAndClose();
     }

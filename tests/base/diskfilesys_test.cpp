@@ -5,9 +5,11 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "base/nativename.h"
 #include "tablefixture.h"
 
 using testfs::ReadWholeFile;
@@ -249,6 +251,41 @@ TEST(DiskFileSys, SetFileTimesRefusesDatesThatCannotBeKept) {
             }
         }
     }
+}
+
+// A name that is not UTF-8 (Linux allows any bytes) is listed with its bytes, and reaches its
+// file again: through the queue, and as a name handed back to the file system.
+TEST(DiskFileSys, NamesThatAreNotUtf8) {
+    TempDir dir;
+    Win32DiskFileSys fs;
+    const std::string odd = "caf\xE9 \xFF.txt";  // Latin-1, as an old archive may bring it
+    WriteWholeFile(dir / "q/a.txt", "a");
+    WriteWholeFile(dir / ("q/" + odd), "odd");
+    WriteWholeFile(dir / ("q/sub\xFE/b.txt"), "b");
+    EXPECT_EQ(ListOf(fs, dir / "q/*.txt", 1), (V{"a.txt", odd, "sub\xFE/b.txt"}));
+
+    EXPECT_EQ(fs.QueueFiles((dir / "q/*.txt").c_str(), FileSys::kRecurse | FileSys::kKeepPrefix),
+              3);
+    std::vector<std::string> seen;
+    while (OruFile* f = fs.OpenNextQueued()) {
+        std::string content(static_cast<size_t>(f->GetSize()), '\0');
+        f->Read(content.data(), static_cast<uint32_t>(content.size()));
+        seen.push_back(content + " " + NativeNameBytes(f->GetName()));
+        f->UnmapAndClose();
+    }
+    EXPECT_EQ(seen, (V{"a " + dir / "q/a.txt", "odd " + dir / ("q/" + odd),
+                       "b " + dir / "q/sub\xFE/b.txt"}));
+
+    const wxString name = NativeNameToWx((dir / ("q/" + odd)).c_str());
+    ASSERT_FALSE(name.empty());
+    EXPECT_TRUE(fs.FileExists(name));
+    int64_t size = 0;
+    EXPECT_TRUE(fs.GetFileSize(name, &size));
+    EXPECT_EQ(size, 3);
+    EXPECT_TRUE(fs.MakeDirs(NativeNameToWx((dir / "q/sub\xFE/new\xFD").c_str())));
+    EXPECT_TRUE(std::filesystem::is_directory(dir / "q/sub\xFE/new\xFD"));
+    EXPECT_TRUE(fs.Rename(name, NativeNameToWx((dir / "q/renamed\xFF").c_str())));
+    EXPECT_EQ(ReadWholeFile(dir / "q/renamed\xFF"), "odd");
 }
 
 TEST(DiskFileSys, CopiesOfProgramsStayPrograms) {
