@@ -7,6 +7,7 @@
 
 #include "e2e_fixture.h"
 #include "platform/hostenv.h"
+#include "platform/hostpaths.h"
 #include "platform/shortcut.h"
 
 namespace e2e {
@@ -182,29 +183,45 @@ INSTANTIATE_TEST_SUITE_P(Scopes, InstalledShortcuts,
                          });
 
 // On a real user's machine the programs folder is an XDG applications folder: the merged menu
-// names the entries by their ids there and needs no folders of its own.
-TEST_F(DesktopClients, NativeUserGroupIsFoundThroughTheXdgFolders) {
+// names the entries by their ids there and needs no folders of its own. The desktop shortcut
+// (the XDG desktop folder) passes the same checks.
+TEST_F(DesktopClients, NativeUserShortcutsAndGroupThroughTheXdgFolders) {
     const std::string home = scratch + "/home";
     env.Unset("WINHOST_ROOT");
     env.Set("HOME", home);
     env.Set("XDG_DATA_HOME", home + "/.local/share");
     env.Set("XDG_CONFIG_HOME", home + "/.config");
     const std::string group = home + "/.local/share/applications/Tools/Viewer";
+    const std::string desktop = winhost::ToFs(winhost::FolderPath(winhost::Folder::Desktop));
+    ASSERT_EQ(desktop, home + "/Desktop");
     fs::create_directories(group);
+    fs::create_directories(desktop);
     fs::create_directories(scratch + "/app");
     const std::string program = scratch + "/app/Viewer.exe";
     fs::copy_file("/bin/true", program);
+    hosttest::WriteFileText(scratch + "/app/Read me.txt", "read me");
+    const wxString folder = winhost::FromFs((scratch + "/app/").c_str());
     ASSERT_TRUE(winhost::WriteShortcut(winhost::FromFs((group + "/Viewer.desktop").c_str()),
-                                       winhost::FromFs(program.c_str()),
-                                       winhost::FromFs((scratch + "/app/").c_str())));
+                                       winhost::FromFs(program.c_str()), folder));
+    ASSERT_TRUE(winhost::WriteShortcut(winhost::FromFs((desktop + "/Viewer.desktop").c_str()),
+                                       winhost::FromFs(program.c_str()), folder));
+    ASSERT_TRUE(winhost::WriteShortcut(winhost::FromFs((desktop + "/Read me.desktop").c_str()),
+                                       winhost::FromFs((scratch + "/app/Read me.txt").c_str()),
+                                       folder));
     const std::string menu = home + "/.config/menus/applications-merged/winhost-Tools-Viewer.menu";
     ASSERT_TRUE(hosttest::PathExists(menu));
     EXPECT_EQ(hosttest::ReadFileText(menu).find("<AppDir>"), std::string::npos);
     const std::string directories = home + "/.local/share/desktop-directories";
     for (const std::string& file :
-         {group + "/Viewer.desktop", directories + "/winhost-Tools-Viewer.directory",
+         {group + "/Viewer.desktop", desktop + "/Viewer.desktop", desktop + "/Read me.desktop",
+          directories + "/winhost-Tools-Viewer.directory",
           directories + "/winhost-Tools-Viewer-1.directory"})
         EXPECT_EQ(ValidationErrors(file), "") << file;
+    const RunResult loaded =
+        Run(kPython, {kClients, "load", group + "/Viewer.desktop", desktop + "/Viewer.desktop",
+                      desktop + "/Read me.desktop"});
+    EXPECT_EQ(loaded.exitCode, 0) << loaded.out << loaded.err;
+    EXPECT_EQ(loaded.out, "loaded Viewer\nloaded Viewer\nloaded Read me\n");
 
     const std::string nothing = scratch + "/nothing";
     const RunResult read = ReadMenu(home + "/.config", nothing, home + "/.local/share", nothing);
