@@ -167,6 +167,11 @@ bool siApp::OnStart() {
     switch (mode) {
         case kRunModeInstall:
         case kRunModeInstallOver:
+            // A folder or shortcut name given empty is an error, not the current folder.
+            if (!siOptionsPage::CheckCommandLine()) {
+                run = false;
+                break;
+            }
             AddPageUnlessHidden(pages, new siWelcomePage());
             AddPageUnlessHidden(pages, new siEulaPage());
             AddPageUnlessHidden(pages, new siOptionsPage());

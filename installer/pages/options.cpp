@@ -2,7 +2,9 @@
 #include "installer/pages/options.h"
 
 #include <wx/cmdline.h>
+#include <wx/translation.h>
 
+#include "installer/installercmn.h"
 #include "installer/pages/optionswiz.h"
 #include "installer/program/programbase.h"
 #include "installer/program/stepcreateshortcut.h"
@@ -48,6 +50,22 @@ wxFileName DefaultInstallFolder(bool reload) {
         }
     }
     return folder;
+}
+
+bool siOptionsPage::CheckCommandLine() {
+    wxString folder, name;
+    const wchar_t* refused = nullptr;
+    if (Found(wxT("installdir"), &folder) && IsBlankFolderText(folder)) {
+        refused = L"--installdir";
+    } else if (Found(wxT("desktoplink"), &name) && !Found(wxT("no-desktoplink")) &&
+               CleanLinkName(name).empty()) {
+        refused = L"--desktoplink";
+    }
+    if (!refused) return true;
+    // wxWidgets' own wording for an option without its value.
+    qvMessageOutputStderr().Output(
+        wxString::Format(wxGetTranslation(wxT("Option '%s' requires a value.")), refused));
+    return false;
 }
 
 void siOptionsPage::ApplyOptions() {

@@ -17,11 +17,20 @@ public:
     void AddSteps() override;
     int GetPageKind() override { return kPageOptions; }
 
+    // Whether the command line's folder and shortcut name can be used: "installdir" given empty
+    // or blank (which would resolve to the current folder), or "desktoplink" given empty or blank
+    // while a desktop shortcut is to be made, is refused with the error on standard error.
+    static bool CheckCommandLine();
+
 private:
     // The switches and defaults are read once: a wizard rebuilt after a change of language shows
     // the choices as the user left them.
     bool applied = false;
 };
+
+// Whether typed folder text names no folder at all: nothing is left of it once the characters no
+// file name may hold and white space are dropped (a separator alone still names the root).
+bool IsBlankFolderText(const wxString& text);
 
 // The default destination: the installation folder (on an update, with `reload`, the previous
 // installation's), without its first "Quillfold" component.

@@ -10,6 +10,7 @@
 #include <wx/statbox.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
+#include <wx/wizard.h>
 
 #include "framework/translation.h"
 #include "installer/pages/options.h"
@@ -61,6 +62,14 @@ wxFileName CleanFolderName(const wxString& typed) {
     return folder;
 }
 
+bool IsBlankFolderText(const wxString& text) {
+    for (wxUniChar c : text) {
+        const bool separator = c == wxT('/') || c == wxT('\\');
+        if (separator || (!wxStrchr(kForbiddenNameChars, c) && !wxIsspace(c))) return false;
+    }
+    return true;
+}
+
 wxString CleanLinkName(const wxString& name) {
     wxString text;
     for (wxUniChar c : name) {
@@ -73,6 +82,8 @@ wxString CleanLinkName(const wxString& name) {
 wxBEGIN_EVENT_TABLE(siOptionsWizPage, siWizPage)
     EVT_BUTTON(wxID_ANY, siOptionsWizPage::OnBrowse)
     EVT_CHECKBOX(wxID_ANY, siOptionsWizPage::OnDesktopBox)
+    EVT_TEXT(wxID_ANY, siOptionsWizPage::OnFieldChanged)
+    EVT_COMBOBOX(wxID_ANY, siOptionsWizPage::OnFieldChanged)
 wxEND_EVENT_TABLE()
 
 void siOptionsWizPage::CreateControls() {
@@ -170,6 +181,32 @@ void siOptionsWizPage::SetFolderField(const wxString& text) {
 void siOptionsWizPage::OnPageShown() {
     SetFolderField(GetInstallerProgram()->GetInstallFolder().GetFullPath());
     if (nameField) nameField->SetValue(GetDesktopShortcutName());
+    UpdateNextButton();
+}
+
+bool siOptionsWizPage::CanGoOn() const {
+    if (!folderField || IsBlankFolderText(folderField->GetValue())) return false;
+    // An empty name would make a nameless shortcut, which no uninstall could tell as ours.
+    if (desktopBox && desktopBox->IsChecked() && nameField &&
+        CleanLinkName(nameField->GetValue()).empty())
+        return false;
+    return true;
+}
+
+void siOptionsWizPage::UpdateNextButton() {
+    wxButton* next = nullptr;
+    GetWizardButtons(nullptr, &next, nullptr);
+    if (!next || GetParent() == nullptr) return;
+    auto* wizard = dynamic_cast<wxWizard*>(GetParent());
+    // Only while this page is the one shown: the buttons belong to whichever page is.
+    if (!wizard || wizard->GetCurrentPage() != this) return;
+    next->Enable(CanGoOn());
+    UpdateDefaultButton(next);
+}
+
+void siOptionsWizPage::OnFieldChanged(wxCommandEvent& event) {
+    event.Skip();
+    UpdateNextButton();
 }
 
 void siOptionsWizPage::OnBrowse(wxCommandEvent& event) {
@@ -192,10 +229,13 @@ void siOptionsWizPage::OnBrowse(wxCommandEvent& event) {
 void siOptionsWizPage::OnDesktopBox(wxCommandEvent& event) {
     if (event.GetEventObject() != desktopBox) return;
     if (nameField) nameField->Enable(desktopBox->IsChecked());
+    UpdateNextButton();
 }
 
 bool siOptionsWizPage::OnNextPressed() {
     InstallerProgramBase* program = GetInstallerProgram();
+    // Next is disabled then; a key press that still reaches here goes nowhere.
+    if (!CanGoOn()) return false;
     const wxFileName folder = GetTypedFolder();
     const wxString rights = Translate(
         wxT("You don't have the required user rights, please contact your administrator."));

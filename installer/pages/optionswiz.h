@@ -36,10 +36,15 @@ public:
     wxRadioBox* GetScopeBox() const { return scopeBox; }
     wxCheckBox* GetDesktopBox() const { return desktopBox; }
     wxTextCtrl* GetNameField() const { return nameField; }
+    // Whether the page's fields can be taken: a folder that isn't blank, and a name for the
+    // desktop shortcut when one is to be made. Next is enabled exactly then.
+    bool CanGoOn() const;
 
 private:
     void OnBrowse(wxCommandEvent& event);
     void OnDesktopBox(wxCommandEvent& event);
+    void OnFieldChanged(wxCommandEvent& event);
+    void UpdateNextButton();
 
     wxTextEntry* folderField = nullptr;
     wxWindow* folderWindow = nullptr;  // the same control as a window

@@ -20,6 +20,9 @@ wxFileName siCreateShortcutStep::GetLinkPath() const {
 }
 
 bool siCreateShortcutStep::DoInstall() {
+    // A nameless shortcut would be a hidden file that the undo, which takes an empty name for
+    // no shortcut at all, never removes: both ends make none.
+    if (name.empty()) return false;
     const wxFileName link = GetLinkPath();
     return enginehost::WriteShortcut(link.GetFullPath(), program.GetFullPath(),
                                      program.GetPath(wxPATH_GET_VOLUME | wxPATH_GET_SEPARATOR));

@@ -82,6 +82,17 @@ TEST_F(ShortcutStepTest, WritesTheHostsShortcutAfterItsFolderStep) {
     EXPECT_TRUE(log.errors.empty());
 }
 
+TEST_F(ShortcutStepTest, NamelessShortcutIsNeitherMadeNorUndone) {
+    // Install and undo agree: an empty name names no shortcut, so none is written.
+    fs::create_directories(dir / "Desktop");
+    siCreateShortcutStep step(wxFileName(wxString(dir / "p.exe")),
+                              wxFileName::DirName(dir / "Desktop"), wxEmptyString);
+    EXPECT_FALSE(step.DoInstall());
+    EXPECT_TRUE(fs::is_empty(dir / "Desktop"));
+    EXPECT_TRUE(step.Uninstall());
+    EXPECT_TRUE(log.errors.empty());
+}
+
 TEST_F(ShortcutStepTest, MissingFolderFailsQuietly) {
     siCreateShortcutStep step(wxFileName(wxString(dir / "p.exe")),
                               wxFileName::DirName(dir / "no/such/folder"), wxT("Name"));

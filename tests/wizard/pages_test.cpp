@@ -175,6 +175,66 @@ TEST_F(WizardTest, OptionsPageRefusesWhatCannotBeInstalled) {
     EXPECT_FALSE(hosttest::PathExists(root + "/Program Files/Tessaline Amber 8"));
 }
 
+TEST_F(WizardTest, NextWaitsForAFolderAndAShortcutName) {
+    struct FieldCase {
+        const char* folder;
+        bool tick;
+        const char* name;
+        bool next;
+    };
+    const std::string folder = root + "/Chosen";
+    const FieldCase cases[] = {
+        {"", true, "Amber", false},
+        {"   ", true, "Amber", false},
+        {" ?*: ", true, "Amber", false},
+        {folder.c_str(), true, "", false},
+        {folder.c_str(), true, " ?: ", false},
+        {folder.c_str(), false, "", true},
+        {"/", true, "Amber", true},
+        {folder.c_str(), true, "Amber", true},
+    };
+    WizardDriver driver;
+    PassWelcomeAndLicence(driver);
+    driver.On(kPageOptions, "fields", [&](siWizard* wizard) {
+        auto* page = Current<siOptionsWizPage>(wizard);
+        wxButton* next = Button(wizard, wxID_FORWARD);
+        EXPECT_TRUE(next->IsEnabled());
+        for (const FieldCase& c : cases) {
+            Tick(page->GetDesktopBox(), c.tick);
+            page->GetNameField()->SetValue(c.name);
+            page->GetFolderField()->SetValue(wxString::FromUTF8(c.folder));
+            EXPECT_EQ(next->IsEnabled(), c.next)
+                << "'" << c.folder << "' " << c.tick << " '" << c.name << "'";
+            EXPECT_EQ(wizard->GetDefaultItem() == next, c.next) << c.folder;
+        }
+        // Emptied again: Next goes out, and nothing leaves the page even if asked directly.
+        page->GetFolderField()->SetValue(wxEmptyString);
+        EXPECT_FALSE(next->IsEnabled());
+        EXPECT_FALSE(page->OnNextPressed());
+        page->GetFolderField()->SetValue(wxString::FromUTF8(folder));
+        Click(wizard, wxID_FORWARD);
+    });
+    driver.On(kPageProgramGroup, "group, back", [](siWizard* wizard) {
+        EXPECT_TRUE(Button(wizard, wxID_FORWARD)->IsEnabled());
+        Click(wizard, wxID_BACKWARD);
+    });
+    driver.On(kPageOptions, "options again", [&](siWizard* wizard) {
+        EXPECT_TRUE(Button(wizard, wxID_FORWARD)->IsEnabled());
+        Current<siOptionsWizPage>(wizard)->GetFolderField()->SetValue(wxEmptyString);
+        EXPECT_FALSE(Button(wizard, wxID_FORWARD)->IsEnabled());
+        // Back to the licence: its Next follows its own box again.
+        Click(wizard, wxID_BACKWARD);
+    });
+    driver.On(kPageEula, "licence", [](siWizard* wizard) {
+        EXPECT_TRUE(Button(wizard, wxID_FORWARD)->IsEnabled());
+        winhost::PushScriptedAnswers({winhost::Answer::Yes});
+        Click(wizard, wxID_CANCEL);
+    });
+    RunSetup(driver);
+    EXPECT_FALSE(hosttest::PathExists(folder + "/Tessaline Amber 8.exe"));
+    EXPECT_FALSE(hosttest::PathExists(InstallDir()));
+}
+
 TEST_F(WizardTest, CommandLineOptionsShowOnThePages) {
     const std::string folder = root + "/Elsewhere";
     WizardDriver driver;
