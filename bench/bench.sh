@@ -9,7 +9,8 @@
 # round: times the silent installation and the silent uninstallation (until its temporary copy
 # has finished) in a fresh emulated host, and `cp -a` and `rm -rf` of the tree an installation
 # leaves (the product's files and the uninstaller, which is the setup itself). It prints the
-# median times and the ratios.
+# median times and the ratios. Then bench/wide-hive.sh compares the sample product's installation
+# into a host whose user hive holds 5,000 sibling keys with one into a fresh host.
 set -euo pipefail
 [ -n "${BENCH_TRACE:-}" ] && set -x
 
@@ -125,3 +126,7 @@ mu=$(median "${uninstall_ms[@]}"); mr=$(median "${rm_ms[@]}")
 echo "== Medians of $rounds rounds"
 echo "   silent installation: $mi ms    cp -a: $mc ms    ratio $(awk -v a="$mi" -v b="$mc" 'BEGIN { printf "%.2f", a / (b ? b : 1) }')"
 echo "   silent uninstall:    $mu ms    rm -rf: $mr ms   ratio $(awk -v a="$mu" -v b="$mr" 'BEGIN { printf "%.2f", a / (b ? b : 1) }')"
+
+echo "== The sample product's installation, user hive with 5,000 sibling keys against a fresh one"
+cmake --build "$build" --target setup_program -j 3 > /dev/null
+"$(dirname "$0")/wide-hive.sh" "$build" 5000 "$rounds"

@@ -10,6 +10,7 @@
 #include <wx/log.h>
 #include <wx/string.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cctype>
 #include <cerrno>
@@ -257,7 +258,40 @@ const char* HiveLongName(RegHive hive) {
     return "";
 }
 
-long LoadHive(RegHive hive, const std::string& path, std::unique_ptr<RegNode>& root) {
+// The keys of the hive files read or written last, with the text they stand for. Every operation
+// reads its hive's file afresh; only when the text is the one parsed before are its keys taken
+// over instead of parsing it again: an installation makes hundreds of registry operations, and a
+// user's hive can hold thousands of keys.
+struct ParsedHive {
+    std::string path;
+    std::string text;
+    std::shared_ptr<const RegNode> root;
+};
+constexpr size_t kParsedHives = 4;
+std::mutex gParsedLock;
+std::vector<ParsedHive> gParsed;  // the most recent last
+
+std::shared_ptr<const RegNode> FindParsed(const std::string& path, const std::string& text) {
+    std::lock_guard<std::mutex> guard(gParsedLock);
+    for (const auto& parsed : gParsed)
+        if (parsed.path == path) return parsed.text == text ? parsed.root : nullptr;
+    return nullptr;
+}
+
+void KeepParsed(const std::string& path, std::string text, std::shared_ptr<const RegNode> root) {
+    std::lock_guard<std::mutex> guard(gParsedLock);
+    for (auto it = gParsed.begin(); it != gParsed.end(); ++it) {
+        if (it->path == path) {
+            gParsed.erase(it);
+            break;
+        }
+    }
+    if (gParsed.size() == kParsedHives) gParsed.erase(gParsed.begin());
+    gParsed.push_back(ParsedHive{path, std::move(text), std::move(root)});
+}
+
+// The keys of a hive as its file holds them now, or the seed when there is no file.
+long LoadHive(RegHive hive, const std::string& path, std::shared_ptr<const RegNode>& root) {
     std::string text;
     int err = ReadWholeFile(path, text);
     if (err == ENOENT) {
@@ -265,15 +299,18 @@ long LoadHive(RegHive hive, const std::string& path, std::unique_ptr<RegNode>& r
         return kRegOk;
     }
     if (err) return ErrnoToRegError(err);
-    root.reset(new RegNode);
+    root = FindParsed(path, text);
+    if (root) return kRegOk;
+    std::shared_ptr<RegNode> parsed(new RegNode);
     int line = 0;
-    if (!ParseRegHive(text, *root, &line)) {
+    if (!ParseRegHive(text, *parsed, &line)) {
         // Never written over: whatever the damage, the values in it are not thrown away.
         wxLogError("The registry file '%s' is damaged at line %d; it is left unchanged.",
                    wxString::FromUTF8(path.c_str()), line);
-        root.reset();
         return kRegCorrupt;
     }
+    KeepParsed(path, std::move(text), parsed);
+    root = std::move(parsed);
     return kRegOk;
 }
 
@@ -381,13 +418,35 @@ void AppendValue(std::string& out, const RegValue& v) {
     out += '\n';
 }
 
-void AppendKey(std::string& out, const RegNode& node, const std::string& path) {
-    if (!path.empty()) {
-        out += "\n[" + path + "]\n";
-        for (const auto& v : node.values) AppendValue(out, v);
+// Every key below the root, parents before children, each as its full path and its values; walked
+// with a stack of its own, so that the depth of the tree costs no stack of the program. The depth
+// of the deepest key goes to `depth`.
+void AppendKeys(std::string& out, const RegNode& root, size_t& depth) {
+    struct Level {
+        const RegNode* node;
+        size_t next;     // the next sub-key to write
+        size_t pathEnd;  // the length of the node's path
+    };
+    std::vector<Level> levels{{&root, 0, 0}};
+    std::string path;
+    depth = 0;
+    while (!levels.empty()) {
+        Level& level = levels.back();
+        if (level.next == level.node->subkeys.size()) {
+            levels.pop_back();
+            continue;
+        }
+        const RegNode& sub = *level.node->subkeys[level.next++];
+        path.resize(level.pathEnd);
+        if (!path.empty()) path += '\\';
+        path += sub.name;
+        out += "\n[";
+        out += path;
+        out += "]\n";
+        for (const auto& v : sub.values) AppendValue(out, v);
+        levels.push_back(Level{&sub, 0, path.size()});
+        depth = std::max(depth, levels.size() - 1);
     }
-    for (const auto& sub : node.subkeys)
-        AppendKey(out, *sub, path.empty() ? sub->name : path + "\\" + sub->name);
 }
 
 // A cursor over one line of the hive text.
@@ -575,8 +634,15 @@ RegNode* RegNode::AddSubkey(const std::string& subName) {
 }
 
 RegNode* RegNode::AttachSubkey(std::unique_ptr<RegNode> node) {
-    auto at = subkeys.begin();
-    while (at != subkeys.end() && RegCompareNames((*at)->name, node->name) < 0) ++at;
+    // A hive file lists sub-keys in order, so the place of a key read from one is the end.
+    if (subkeys.empty() || RegCompareNames(subkeys.back()->name, node->name) < 0) {
+        subkeys.push_back(std::move(node));
+        return subkeys.back().get();
+    }
+    auto at = std::lower_bound(subkeys.begin(), subkeys.end(), node->name,
+                               [](const std::unique_ptr<RegNode>& sub, const std::string& n) {
+                                   return RegCompareNames(sub->name, n) < 0;
+                               });
     return subkeys.insert(at, std::move(node))->get();
 }
 
@@ -624,12 +690,38 @@ bool RegNode::RemoveValue(const std::string& valueName) {
     return false;
 }
 
+RegNode::~RegNode() {
+    // The sub-trees are taken apart one key at a time: a key is destroyed only once its own
+    // sub-keys have been moved out, so no destructor calls another.
+    std::vector<std::unique_ptr<RegNode>> pending = std::move(subkeys);
+    while (!pending.empty()) {
+        std::unique_ptr<RegNode> node = std::move(pending.back());
+        pending.pop_back();
+        if (!node) continue;  // moved out by its holder
+        for (auto& sub : node->subkeys) pending.push_back(std::move(sub));
+        node->subkeys.clear();
+    }
+}
+
 std::unique_ptr<RegNode> RegNode::Clone() const {
     std::unique_ptr<RegNode> copy(new RegNode);
     copy->name = name;
     copy->values = values;
-    copy->subkeys.reserve(subkeys.size());
-    for (const auto& sub : subkeys) copy->subkeys.push_back(sub->Clone());
+    // Pairs of a key and its copy whose sub-keys are still to be copied.
+    std::vector<std::pair<const RegNode*, RegNode*>> pending{{this, copy.get()}};
+    while (!pending.empty()) {
+        const RegNode* from = pending.back().first;
+        RegNode* to = pending.back().second;
+        pending.pop_back();
+        to->subkeys.reserve(from->subkeys.size());
+        for (const auto& sub : from->subkeys) {
+            std::unique_ptr<RegNode> node(new RegNode);
+            node->name = sub->name;
+            node->values = sub->values;
+            pending.emplace_back(sub.get(), node.get());
+            to->subkeys.push_back(std::move(node));
+        }
+    }
     return copy;
 }
 
@@ -662,7 +754,8 @@ bool SplitRegPath(const std::string& path, std::vector<std::string>& names) {
         size_t sep = path.find('\\', start);
         if (sep == std::string::npos || sep > end) sep = end;
         std::string name = path.substr(start, sep - start);
-        if (name.empty() || HasControlChar(name) || Utf16Length(name) > 255) {
+        if (name.empty() || HasControlChar(name) || Utf16Length(name) > 255 ||
+            names.size() == kRegMaxDepth) {
             names.clear();
             return false;
         }
@@ -779,7 +872,7 @@ long RegReadHive(RegHive hive, const std::function<long(const RegNode& root)>& r
         return read(empty);
     }
     // Every write replaces the file whole, so a reader needs no lock.
-    std::unique_ptr<RegNode> root;
+    std::shared_ptr<const RegNode> root;
     long err = LoadHive(hive, path, root);
     if (err != kRegOk) return err;
     return read(*root);
@@ -805,13 +898,21 @@ long RegModifyHive(RegHive hive, const std::function<long(RegNode& root, bool& c
             return ErrnoToRegError(err);
         }
     }
-    std::unique_ptr<RegNode> root;
-    long result = LoadHive(hive, path, root);
+    std::shared_ptr<const RegNode> loaded;
+    long result = LoadHive(hive, path, loaded);
     if (result == kRegOk) {
+        // The keys read may be shared with readers: the change works on a copy.
+        std::shared_ptr<RegNode> root = loaded->Clone();
+        loaded.reset();
         bool changed = false;
         result = change(*root, changed);
-        if (result == kRegOk && changed)
-            result = ReplaceFile(path, FormatRegHive(*root, hive), fileMode);
+        if (result == kRegOk && changed) {
+            size_t depth = 0;
+            std::string text = FormatRegHive(*root, hive, &depth);
+            // A key deeper than the system allows would make the file unreadable.
+            result = depth > kRegMaxDepth ? kRegBadKey : ReplaceFile(path, text, fileMode);
+            if (result == kRegOk) KeepParsed(path, std::move(text), std::move(root));
+        }
     }
     close(lockFd);  // releases the lock
     return result;
@@ -851,7 +952,7 @@ bool ParseRegHive(const std::string& text, RegNode& root, int* faultLine) {
     return true;
 }
 
-std::string FormatRegHive(const RegNode& root, RegHive hive) {
+std::string FormatRegHive(const RegNode& root, RegHive hive, size_t* depth) {
     std::string out = "; Registry hive ";
     out += HiveLongName(hive);
     out += " of the emulated Windows host (winhost registry format 1, UTF-8).\n";
@@ -860,7 +961,9 @@ std::string FormatRegHive(const RegNode& root, RegHive hive) {
         out += '\n';
         for (const auto& v : root.values) AppendValue(out, v);
     }
-    AppendKey(out, root, std::string());
+    size_t deepest = 0;
+    AppendKeys(out, root, deepest);
+    if (depth) *depth = deepest;
     return out;
 }
 

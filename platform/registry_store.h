@@ -65,12 +65,22 @@ struct RegValue {
     std::string data;
 };
 
+// The deepest key path the system's registry allows, in names below the root.
+constexpr size_t kRegMaxDepth = 512;
+
 // One key of a hive: its name as first written, its values in the order they were created and
 // its sub-keys sorted by name without regard to case (the order enumeration answers with).
+// Nothing that walks a tree of keys (destroying, copying, formatting it) uses the stack once per
+// level: a hive of any depth is handled without running out of it.
 struct RegNode {
     std::string name;
     std::vector<RegValue> values;
     std::vector<std::unique_ptr<RegNode>> subkeys;
+
+    RegNode() = default;
+    ~RegNode();
+    RegNode(const RegNode&) = delete;
+    RegNode& operator=(const RegNode&) = delete;
 
     RegNode* FindSubkey(const std::string& subName) const;
     // Finds or inserts the sub-key in its sorted place.
@@ -95,7 +105,8 @@ bool RegNamesEqual(const std::string& a, const std::string& b);
 int RegCompareNames(const std::string& a, const std::string& b);
 
 // Splits a key path at "\" into its names. A trailing "\" is accepted; an empty name inside the
-// path, a name longer than 255 characters or one holding a control character is refused.
+// path, a name longer than 255 characters or one holding a control character, and a path of more
+// than kRegMaxDepth names are refused.
 bool SplitRegPath(const std::string& path, std::vector<std::string>& names);
 
 // The names of a key as stored: through the default and the 32-bit view of a 64-bit host,
@@ -107,13 +118,17 @@ std::vector<std::string> MapRegView(RegHive hive, const std::vector<std::string>
 const RegNode* FindRegNode(const RegNode& root, const std::vector<std::string>& names);
 RegNode* FindRegNode(RegNode& root, const std::vector<std::string>& names);
 
-// Runs `read` on a fresh image of the hive. Hives without a file read as empty. A missing file
-// reads as the seed of a new host. Returns the error of loading, else what `read` returns.
+// Runs `read` on an image of the hive as its file holds it now: the file is read afresh by every
+// call (its parsed keys are reused while its text is the same). Hives without a file read as
+// empty. A missing file reads as the seed of a new host. Returns the error of loading, else what
+// `read` returns.
 long RegReadHive(RegHive hive, const std::function<long(const RegNode& root)>& read);
 
 // Loads the hive under its exclusive lock, runs `change`, and, when it returns kRegOk and set
-// `changed`, writes the hive back atomically. Refused with kRegAccessDenied for hives that can't
-// be written by this process (HKLM when not elevated; the hives without a file).
+// `changed`, writes the hive back atomically, keeping the file's owner, group and mode. Refused
+// with kRegAccessDenied for hives that can't be written by this process (HKLM when not elevated;
+// the hives without a file), and with kRegBadKey, unwritten, when the change would leave a key
+// deeper than kRegMaxDepth (a hive that could not be read back).
 long RegModifyHive(RegHive hive, const std::function<long(RegNode& root, bool& changed)>& change);
 
 // Whether the process may write the hive.
@@ -142,9 +157,9 @@ bool RegHostIs64Bit();
 std::string ExpandRegText(const std::string& text);
 
 // The hive file format (docs/registry.md). Parsing answers false with the line of the first
-// fault; formatting never fails.
+// fault; formatting never fails. `depth`, when given, receives the depth of the deepest key.
 bool ParseRegHive(const std::string& text, RegNode& root, int* faultLine);
-std::string FormatRegHive(const RegNode& root, RegHive hive);
+std::string FormatRegHive(const RegNode& root, RegHive hive, size_t* depth = nullptr);
 
 // The content of a new host's hive.
 std::unique_ptr<RegNode> SeedRegHive(RegHive hive);

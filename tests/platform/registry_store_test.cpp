@@ -1,5 +1,11 @@
 #include "platform/registry_store.h"
 
+#include <pthread.h>
+
+#include <algorithm>
+#include <fstream>
+#include <functional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -8,6 +14,35 @@
 namespace {
 
 using winhost::RegNode;
+
+// "name\name\..." with `depth` names.
+std::string Chain(size_t depth, const std::string& name) {
+    std::string path;
+    for (size_t i = 0; i < depth; ++i) path += (i ? "\\" : "") + name;
+    return path;
+}
+
+// Runs `work` on a thread with a small stack (64 KiB): a walk that recursed once per key of a
+// deep tree would run out of it.
+void OnSmallStack(const std::function<void()>& work) {
+    pthread_attr_t attr;
+    pthread_attr_init(&attr);
+    pthread_attr_setstacksize(&attr, 64 * 1024);
+    pthread_t thread;
+    auto* job = new std::function<void()>(work);
+    ASSERT_EQ(pthread_create(
+                  &thread, &attr,
+                  [](void* arg) -> void* {
+                      auto* f = static_cast<std::function<void()>*>(arg);
+                      (*f)();
+                      delete f;
+                      return nullptr;
+                  },
+                  job),
+              0);
+    pthread_join(thread, nullptr);
+    pthread_attr_destroy(&attr);
+}
 
 TEST(RegistryStore, PathsSplitAtBackslash) {
     struct Case {
@@ -25,6 +60,8 @@ TEST(RegistryStore, PathsSplitAtBackslash) {
         {"a\\b\nc", false, {}},
         {std::string(256, 'x'), false, {}},
         {std::string(255, 'x'), true, {std::string(255, 'x')}},
+        {Chain(512, "k"), true, std::vector<std::string>(512, "k")},
+        {Chain(513, "k"), false, {}},
     };
     for (const auto& c : cases) {
         std::vector<std::string> names;
@@ -69,6 +106,83 @@ TEST(RegistryStore, HiveTextRoundTrip) {
         EXPECT_FALSE(winhost::ParseRegHive(std::string("; c\n") + bad + "\n", r, &line)) << bad;
         EXPECT_EQ(line, 2) << bad;
     }
+}
+
+// Key paths deeper than the system's 512 levels, or names longer than 255 characters, make the
+// line damaged; nothing that walks a tree of keys recurses once per level.
+TEST(RegistryStore, DeepHives) {
+    struct Case {
+        std::string key;
+        bool ok;
+    } cases[] = {
+        {Chain(512, "k"), true},
+        {Chain(513, "k"), false},
+        {Chain(3, std::string(255, 'n')), true},
+        {Chain(3, std::string(256, 'n')), false},
+    };
+    for (const Case& c : cases) {
+        RegNode root;
+        int line = 0;
+        const std::string text = "; hive\n[a]\n\"v\"=\"1\"\n\n[" + c.key + "]\n\"v\"=\"2\"\n";
+        EXPECT_EQ(winhost::ParseRegHive(text, root, &line), c.ok) << c.key.size();
+        if (!c.ok) {
+            EXPECT_EQ(line, 5) << c.key.size();
+        }
+    }
+
+    // A tree far deeper than any hive may be: built, copied, written out and destroyed on a
+    // stack of 64 KiB.
+    OnSmallStack([] {
+        std::unique_ptr<RegNode> root(new RegNode);
+        RegNode* node = root.get();
+        for (int i = 0; i < 2000; ++i) node = node->AddSubkey("k");
+        node->SetValue("deepest", winhost::kRegDword, std::string(4, '\1'));
+        std::unique_ptr<RegNode> copy = root->Clone();
+        size_t depth = 0;
+        const std::string text =
+            winhost::FormatRegHive(*copy, winhost::RegHive::CurrentUser, &depth);
+        EXPECT_EQ(depth, 2000u);
+        EXPECT_NE(text.find("[" + Chain(2000, "k") + "]\n\"deepest\"=dword:01010101\n"),
+                  std::string::npos);
+        RegNode parsed;
+        int line = 0;
+        EXPECT_FALSE(winhost::ParseRegHive(text, parsed, &line));
+        EXPECT_EQ(line, 2 + 2 * 513);  // the key of the 513th level
+    });
+    OnSmallStack([] {
+        std::unique_ptr<RegNode> root(new RegNode);
+        RegNode* node = root.get();
+        for (int i = 0; i < 200000; ++i) node = node->AddSubkey("k");
+        root.reset();
+    });
+}
+
+// Thousands of sibling keys, in any order in the file: found, listed in order, written back.
+TEST(RegistryStore, WideHives) {
+    std::vector<std::string> names;
+    for (int i = 0; i < 5000; ++i) names.push_back("Vendor " + std::to_string(i * 7919 % 5000));
+    std::shuffle(names.begin(), names.end(), std::mt19937(13));
+    std::string text;
+    for (const auto& n : names) text += "[Software\\" + n + "]\n\"Name\"=\"" + n + "\"\n";
+    RegNode root;
+    int line = 0;
+    ASSERT_TRUE(winhost::ParseRegHive(text, root, &line)) << line;
+    const RegNode* software = root.FindSubkey("software");
+    ASSERT_NE(software, nullptr);
+    ASSERT_EQ(software->subkeys.size(), 5000u);
+    for (size_t i = 1; i < software->subkeys.size(); ++i)
+        EXPECT_LT(
+            winhost::RegCompareNames(software->subkeys[i - 1]->name, software->subkeys[i]->name),
+            0);
+    for (const auto& n : names) {
+        const RegNode* key = software->FindSubkey(n);
+        ASSERT_NE(key, nullptr) << n;
+        EXPECT_EQ(key->FindValue("name")->data, n);
+    }
+    const std::string formatted = winhost::FormatRegHive(root, winhost::RegHive::CurrentUser);
+    RegNode back;
+    ASSERT_TRUE(winhost::ParseRegHive(formatted, back, &line)) << line;
+    EXPECT_EQ(winhost::FormatRegHive(back, winhost::RegHive::CurrentUser), formatted);
 }
 
 using RegistryHostFacts = RegistryHostTest;

@@ -432,8 +432,57 @@ TEST_F(RegKeyTest, OpenedKeySeesOtherWriters) {
     EXPECT_FALSE(first.SetValue("c", "3"));
 }
 
+// A key may be 512 levels deep, not more, whichever way it would come about.
+TEST_F(RegKeyTest, KeysDeeperThanTheSystemAllowsAreRefused) {
+    auto chain = [](size_t depth, const char* name) {
+        wxString path;
+        for (size_t i = 0; i < depth; ++i) path << (i ? wxT("\\") : wxT("")) << name;
+        return path;
+    };
+    EXPECT_TRUE(RegKey(RegKey::HKCU, chain(512, "k")).Create());
+    EXPECT_TRUE(RegKey(RegKey::HKCU, chain(512, "k")).Exists());
+    EXPECT_FALSE(RegKey(RegKey::HKCU, chain(513, "k")).Create());
+    ASSERT_TRUE(RegKey(RegKey::HKCU, chain(20, "t")).Create());
+    TakeLog();
+    const std::string before = ReadFile(HivePath("HKCU.reg"));
+    // 511 levels below "k" copied 20 levels deep: the hive could not be read back.
+    RegKey source(RegKey::HKCU, wxT("k"));
+    RegKey target(RegKey::HKCU, chain(20, "t"));
+    EXPECT_FALSE(source.Copy(target));
+    EXPECT_FALSE(RegKey(RegKey::HKCU, wxT("k")).Rename(chain(20, "t") + wxT("\\k")));
+    EXPECT_EQ(ReadFile(HivePath("HKCU.reg")), before);
+    EXPECT_TRUE(RegKey(RegKey::HKCU, chain(512, "k")).DeleteSelf());
+}
+
 // ---------------------------------------------------------------------------------------------
 // Hive files
+
+// The hive file is read afresh by every operation, however it was changed in between.
+TEST_F(RegKeyTest, HiveChangedBehindTheProgramIsReadAsItStands) {
+    std::string text = "[Software\\X]\n\"v\"=\"1\"\n";
+    for (int i = 0; i < 5000; ++i) text += "[Software\\Vendor " + std::to_string(i) + "]\n";
+    std::filesystem::create_directories(root + "/Registry");
+    std::ofstream(HivePath("HKCU.reg")) << text;
+    RegKey key(RegKey::HKCU, wxT("Software\\X"));
+    EXPECT_EQ(Text(key, wxT("v")), wxT("1"));
+    text[text.find("\"1\"") + 1] = '2';  // same length, same file times at coarse clocks
+    std::ofstream(HivePath("HKCU.reg")) << text;
+    EXPECT_EQ(Text(key, wxT("v")), wxT("2"));
+
+    // Thousands of siblings: counted, found, and all kept by a write.
+    RegKey software(RegKey::HKCU, wxT("Software"));
+    size_t subKeys = 0;
+    ASSERT_TRUE(software.GetKeyInfo(&subKeys, nullptr, nullptr, nullptr));
+    EXPECT_EQ(subKeys, 5001u);
+    EXPECT_TRUE(RegKey(RegKey::HKCU, wxT("Software\\vendor 4999")).Exists());
+    ASSERT_TRUE(RegKey(RegKey::HKCU, wxT("Software\\Vendor 2500")).SetValue(wxT("w"), 7L));
+    ASSERT_TRUE(software.GetKeyInfo(&subKeys, nullptr, nullptr, nullptr));
+    EXPECT_EQ(subKeys, 5001u);
+    long w = 0;
+    EXPECT_TRUE(RegKey(RegKey::HKCU, wxT("Software\\Vendor 2500")).QueryValue(wxT("w"), &w));
+    EXPECT_EQ(w, 7);
+    EXPECT_EQ(Text(key, wxT("v")), wxT("2"));
+}
 
 TEST_F(RegKeyTest, TwoProcessesWritingOneHiveLoseNothing) {
     ASSERT_TRUE(RegKey(RegKey::HKCU, "Software\\Race").Create());
