@@ -1,0 +1,345 @@
+#include "platform/hostbeneath.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <linux/openat2.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <cstring>
+
+#include "platform/hostfile.h"
+
+namespace hostfile {
+
+namespace {
+
+bool g_walkOnly = false;
+
+bool EndsWithExe(const std::string& name) {
+    if (name.size() < 4) return false;
+    std::string tail = name.substr(name.size() - 4);
+    for (char& c : tail) c = static_cast<char>((c >= 'A' && c <= 'Z') ? c + 0x20 : c);
+    return tail == ".exe";
+}
+
+int CloseKeepingErrno(int fd) {
+    const int saved = errno;
+    if (fd >= 0) close(fd);
+    errno = saved;
+    return -1;
+}
+
+// Whether the name in the folder is a symbolic link (errno is kept).
+bool IsLinkAt(int dirFd, const char* name) {
+    const int saved = errno;
+    struct stat st;
+    const bool link = fstatat(dirFd, name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode);
+    errno = saved;
+    return link;
+}
+
+// One folder below an opened one, never through a link: ELOOP when a link stands there.
+int OpenChildFolder(int dirFd, const char* name) {
+    int fd;
+    do {
+        fd = openat(dirFd, name, O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0 && IsLinkAt(dirFd, name)) errno = ELOOP;
+    return fd;
+}
+
+// The descriptor of a regular file just opened by name: checked, made blocking, locked as
+// hostfile::Open locks, and emptied when asked. -1 (closed) when any of it fails.
+int FinishOpen(int fd, bool write, bool empty) {
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        errno = EISDIR;
+        return CloseKeepingErrno(fd);
+    }
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    if (flock(fd, (write ? LOCK_EX : LOCK_SH) | LOCK_NB) != 0) return CloseKeepingErrno(fd);
+    if (empty && st.st_size != 0 && ftruncate(fd, 0) != 0) return CloseKeepingErrno(fd);
+    return fd;
+}
+
+// A regular file made anew at the name: an empty file nobody else can have open yet.
+int CreateExclusive(int dirFd, const char* name, int flags, mode_t perms) {
+    int fd;
+    do {
+        fd = openat(dirFd, name, flags | O_CREAT | O_EXCL, perms);
+    } while (fd < 0 && errno == EINTR);
+    if (fd >= 0 && flock(fd, LOCK_EX | LOCK_NB) != 0) return CloseKeepingErrno(fd);
+    return fd;
+}
+
+// Names only: no empty, "." or ".." ones, which would name the folder itself or climb out of it.
+bool PlainRelative(const std::string& relative) {
+    if (relative.empty() || relative[0] == '/') return false;
+    size_t start = 0;
+    while (start <= relative.size()) {
+        size_t end = relative.find('/', start);
+        if (end == std::string::npos) end = relative.size();
+        const size_t length = end - start;
+        if (length == 0 || (relative[start] == '.' &&
+                            (length == 1 || (length == 2 && relative[start + 1] == '.'))))
+            return false;
+        start = end + 1;
+    }
+    return true;
+}
+
+}  // namespace
+
+void Beneath::SetWalkOnly(bool walk) { g_walkOnly = walk; }
+
+Beneath::Beneath(const std::string& rootPath, bool follow) : root(rootPath), followRoot(follow) {
+    while (root.size() > 1 && root.back() == '/') root.pop_back();
+}
+
+Beneath::~Beneath() {
+    Forget();
+    if (rootFd >= 0) close(rootFd);
+}
+
+void Beneath::Forget() {
+    if (cachedFd >= 0) close(cachedFd);
+    cachedFd = -1;
+    cachedFolder.clear();
+    if (rootFd >= 0) close(rootFd);
+    rootFd = -1;
+}
+
+bool Beneath::Relative(const std::string& path, std::string* relative) const {
+    if (root.empty() || root[0] != '/') return false;
+    const std::string prefix = root == "/" ? root : root + "/";
+    if (path.size() <= prefix.size() || path.compare(0, prefix.size(), prefix) != 0) return false;
+    std::string rest = path.substr(prefix.size());
+    if (!rest.empty() && rest.back() == '/') rest.pop_back();
+    if (!PlainRelative(rest)) return false;
+    if (relative) *relative = rest;
+    return true;
+}
+
+int Beneath::RootFd() {
+    if (rootFd >= 0) return rootFd;
+    int fd;
+    do {
+        fd = open(root.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC | (followRoot ? 0 : O_NOFOLLOW));
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) {
+        struct stat st;
+        const int saved = errno;
+        errno =
+            (!followRoot && lstat(root.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) ? ELOOP : saved;
+        return -1;
+    }
+    rootFd = fd;
+    return rootFd;
+}
+
+int Beneath::OpenFolder(const std::string& relativeFolder) {
+    const int base = RootFd();
+    if (base < 0) return -1;
+    if (!g_walkOnly) {
+        open_how how;
+        std::memset(&how, 0, sizeof how);
+        how.flags = O_PATH | O_DIRECTORY | O_CLOEXEC;
+        how.resolve = RESOLVE_BENEATH | RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS;
+        long fd;
+        do {
+            fd = syscall(SYS_openat2, base, relativeFolder.c_str(), &how, sizeof how);
+        } while (fd < 0 && (errno == EINTR || errno == EAGAIN));
+        if (fd >= 0) return static_cast<int>(fd);
+        // Systems without openat2 (or that forbid it) walk instead.
+        if (errno != ENOSYS && errno != EPERM) return -1;
+    }
+    int current = base;
+    size_t start = 0;
+    while (start < relativeFolder.size()) {
+        size_t end = relativeFolder.find('/', start);
+        if (end == std::string::npos) end = relativeFolder.size();
+        const std::string name = relativeFolder.substr(start, end - start);
+        const int next = OpenChildFolder(current, name.c_str());
+        if (current != base) CloseKeepingErrno(current);
+        if (next < 0) return -1;
+        current = next;
+        start = end + 1;
+    }
+    return current == base ? dup(base) : current;
+}
+
+int Beneath::ParentFd(const std::string& relative, std::string* name) {
+    if (!PlainRelative(relative)) {
+        errno = EINVAL;
+        return -1;
+    }
+    const size_t slash = relative.rfind('/');
+    const std::string folder =
+        slash == std::string::npos ? std::string() : relative.substr(0, slash);
+    *name = slash == std::string::npos ? relative : relative.substr(slash + 1);
+    if (folder.empty()) return RootFd();
+    if (cachedFd >= 0 && folder == cachedFolder) return cachedFd;
+    const int fd = OpenFolder(folder);
+    if (fd < 0) return -1;
+    if (cachedFd >= 0) close(cachedFd);
+    cachedFd = fd;
+    cachedFolder = folder;
+    return fd;
+}
+
+int Beneath::Open(const std::string& relative, bool write, int disposition, bool* existed) {
+    const bool creates = disposition == kCreateAlways || disposition == kOpenAlways;
+    if (existed) *existed = false;
+    if ((creates && !write) || (!creates && disposition != kOpenExisting)) return -1;
+    if (relative.empty()) return -1;
+    // A folder kept from an earlier call may have gone since: it is looked up once more.
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        if (attempt) Forget();
+        std::string name;
+        const int dirFd = ParentFd(relative, &name);
+        if (dirFd < 0) {
+            if (errno == ENOENT) continue;
+            return -1;
+        }
+        const int flags = (write ? O_RDWR : O_RDONLY) | O_CLOEXEC | O_NOFOLLOW;
+        const mode_t perms = EndsWithExe(name) ? 0777 : 0666;
+        if (!creates) {
+            int fd;
+            do {
+                fd = openat(dirFd, name.c_str(), flags | O_NONBLOCK);
+            } while (fd < 0 && errno == EINTR);
+            if (fd < 0) return -1;
+            return FinishOpen(fd, write, false);
+        }
+        int fd = CreateExclusive(dirFd, name.c_str(), flags, perms);
+        if (fd >= 0) return fd;
+        if (errno == ENOENT) continue;
+        if (errno != EEXIST) return -1;
+        struct stat st;
+        if (fstatat(dirFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return -1;
+        if (S_ISLNK(st.st_mode)) {
+            // The link goes, never what it leads to; the file takes its place.
+            if (unlinkat(dirFd, name.c_str(), 0) != 0) return -1;
+            return CreateExclusive(dirFd, name.c_str(), flags, perms);
+        }
+        if (existed) *existed = S_ISREG(st.st_mode);
+        do {
+            fd = openat(dirFd, name.c_str(), flags | O_CREAT | O_NONBLOCK, perms);
+        } while (fd < 0 && errno == EINTR);
+        if (fd < 0) return -1;
+        return FinishOpen(fd, write, disposition == kCreateAlways);
+    }
+    return -1;
+}
+
+bool Beneath::MakeFolders(const std::string& relative) {
+    if (!PlainRelative(relative)) return false;
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        if (attempt) Forget();
+        const int base = RootFd();
+        if (base < 0) return false;
+        int current = base;
+        bool ok = true;
+        size_t start = 0;
+        while (ok && start < relative.size()) {
+            size_t end = relative.find('/', start);
+            if (end == std::string::npos) end = relative.size();
+            const std::string name = relative.substr(start, end - start);
+            // A folder made meanwhile by someone else is as good as one made here.
+            if (mkdirat(current, name.c_str(), 0777) != 0 && errno != EEXIST) ok = false;
+            const int next = ok ? OpenChildFolder(current, name.c_str()) : -1;
+            if (current != base) CloseKeepingErrno(current);
+            current = next;
+            ok = next >= 0;
+            start = end + 1;
+        }
+        if (current >= 0 && current != base) close(current);
+        if (ok) return true;
+        if (errno != ENOENT) return false;
+    }
+    return false;
+}
+
+namespace {
+
+Beneath::Removal FailureOf(int error) {
+    if (error == ELOOP) return Beneath::kRefused;
+    if (error == ENOENT) return Beneath::kAbsent;
+    return Beneath::kFailed;
+}
+
+}  // namespace
+
+Beneath::Removal Beneath::RemoveFile(const std::string& relative) {
+    if (relative.empty()) return kFailed;
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        if (attempt) Forget();
+        std::string name;
+        const int dirFd = ParentFd(relative, &name);
+        if (dirFd < 0) {
+            if (errno == ENOENT && attempt == 0) continue;
+            return FailureOf(errno);
+        }
+        struct stat st;
+        if (fstatat(dirFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+            if (errno == ENOENT && attempt == 0) continue;
+            return FailureOf(errno);
+        }
+        if (S_ISDIR(st.st_mode)) {
+            errno = EISDIR;
+            return kFailed;
+        }
+        if (S_ISREG(st.st_mode)) {
+            // Held open through hostfile::Open: in use, as on the system the setup was made for.
+            const int fd =
+                openat(dirFd, name.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+            if (fd >= 0) {
+                const bool busy = flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+                close(fd);
+                if (busy) {
+                    errno = EBUSY;
+                    return kFailed;
+                }
+            }
+        }
+        return unlinkat(dirFd, name.c_str(), 0) == 0 ? kRemoved : FailureOf(errno);
+    }
+    return kFailed;
+}
+
+Beneath::Removal Beneath::RemoveFolder(const std::string& relative) {
+    struct stat st;
+    if (relative.empty()) {
+        Forget();
+        if (lstat(root.c_str(), &st) != 0) return FailureOf(errno);
+        if (S_ISLNK(st.st_mode)) {
+            errno = ELOOP;
+            return kRefused;
+        }
+        if (rmdir(root.c_str()) == 0) return kRemoved;
+        return errno == ENOTEMPTY || errno == EEXIST ? kNotEmpty : FailureOf(errno);
+    }
+    // The folder may be the one kept open for names in it.
+    if (cachedFolder == relative ||
+        cachedFolder.compare(0, relative.size() + 1, relative + "/") == 0) {
+        if (cachedFd >= 0) close(cachedFd);
+        cachedFd = -1;
+        cachedFolder.clear();
+    }
+    std::string name;
+    const int dirFd = ParentFd(relative, &name);
+    if (dirFd < 0) return FailureOf(errno);
+    if (fstatat(dirFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return FailureOf(errno);
+    if (S_ISLNK(st.st_mode)) return unlinkat(dirFd, name.c_str(), 0) == 0 ? kRemoved : kFailed;
+    if (!S_ISDIR(st.st_mode)) {
+        errno = ENOTDIR;
+        return kFailed;
+    }
+    if (unlinkat(dirFd, name.c_str(), AT_REMOVEDIR) == 0) return kRemoved;
+    return errno == ENOTEMPTY || errno == EEXIST ? kNotEmpty : FailureOf(errno);
+}
+
+}  // namespace hostfile
