@@ -175,9 +175,18 @@ int MakeFolders(const std::string& folder, mode_t mode) {
     return 0;
 }
 
+// What ReadWholeFile answers for a path that is no regular file (a named pipe, a device, a folder).
+constexpr int kNotRegularFile = -1;
+
 int ReadWholeFile(const std::string& path, std::string& text) {
-    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Non-blocking, so that opening a named pipe or a device can't stall; it is refused below.
+    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) return errno;
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        close(fd);
+        return kNotRegularFile;
+    }
     text.clear();
     char buffer[65536];
     for (;;) {
@@ -213,14 +222,23 @@ long ErrnoToRegError(int err) {
 }
 
 // Writes the new image beside the hive and renames it into place, so that a reader sees either
-// the old or the new hive, never a part of one.
-long ReplaceFile(const std::string& path, const std::string& text, mode_t mode) {
+// the old or the new hive, never a part of one. The new file takes the owner, group and mode of
+// the one it replaces (`existing`, when there is one): root writing a user's hive leaves it the
+// user's.
+long ReplaceFile(const std::string& path, const std::string& text, mode_t mode,
+                 const struct stat* existing) {
     static std::atomic<unsigned> counter{0};
     char suffix[64];
     std::snprintf(suffix, sizeof suffix, ".tmp.%ld.%u", static_cast<long>(getpid()), counter++);
     std::string temp = path + suffix;
     int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
     if (fd < 0) return ErrnoToRegError(errno);
+    if (existing) {
+        // Only root can give a file away; anyone else writes the hive as before.
+        if (existing->st_uid != geteuid() || existing->st_gid != getegid())
+            (void)!fchown(fd, existing->st_uid, existing->st_gid);
+        fchmod(fd, existing->st_mode & 07777);
+    }
     bool ok = WriteAll(fd, text) && fsync(fd) == 0;
     int err = errno;
     if (close(fd) != 0 && ok) {
@@ -297,6 +315,11 @@ long LoadHive(RegHive hive, const std::string& path, std::shared_ptr<const RegNo
     if (err == ENOENT) {
         root = SeedRegHive(hive);
         return kRegOk;
+    }
+    if (err == kNotRegularFile) {
+        wxLogError("The registry file '%s' is not a regular file; it is left alone.",
+                   wxString::FromUTF8(path.c_str()));
+        return kRegIoFailed;
     }
     if (err) return ErrnoToRegError(err);
     root = FindParsed(path, text);
@@ -889,8 +912,13 @@ long RegModifyHive(RegHive hive, const std::function<long(RegNode& root, bool& c
         if (err) return ErrnoToRegError(err);
     }
     std::string lockPath = path + ".lock";
-    int lockFd = open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, fileMode);
+    int lockFd = open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NONBLOCK, fileMode);
     if (lockFd < 0) return ErrnoToRegError(errno);
+    struct stat lockStat;
+    if (fstat(lockFd, &lockStat) != 0 || !S_ISREG(lockStat.st_mode)) {
+        close(lockFd);
+        return kRegIoFailed;
+    }
     while (flock(lockFd, LOCK_EX) != 0) {
         if (errno != EINTR) {
             int err = errno;
@@ -898,6 +926,13 @@ long RegModifyHive(RegHive hive, const std::function<long(RegNode& root, bool& c
             return ErrnoToRegError(err);
         }
     }
+    // The hive as it stands under the lock: its owner, group and mode stay the file's, and so
+    // do the lock file's, which root may just have made (its owner must still be able to lock).
+    struct stat hiveStat;
+    const bool hiveExists = stat(path.c_str(), &hiveStat) == 0 && S_ISREG(hiveStat.st_mode);
+    if (hiveExists && geteuid() == 0 &&
+        (lockStat.st_uid != hiveStat.st_uid || lockStat.st_gid != hiveStat.st_gid))
+        (void)!fchown(lockFd, hiveStat.st_uid, hiveStat.st_gid);
     std::shared_ptr<const RegNode> loaded;
     long result = LoadHive(hive, path, loaded);
     if (result == kRegOk) {
@@ -910,7 +945,9 @@ long RegModifyHive(RegHive hive, const std::function<long(RegNode& root, bool& c
             size_t depth = 0;
             std::string text = FormatRegHive(*root, hive, &depth);
             // A key deeper than the system allows would make the file unreadable.
-            result = depth > kRegMaxDepth ? kRegBadKey : ReplaceFile(path, text, fileMode);
+            result = depth > kRegMaxDepth
+                         ? kRegBadKey
+                         : ReplaceFile(path, text, fileMode, hiveExists ? &hiveStat : nullptr);
             if (result == kRegOk) KeepParsed(path, std::move(text), std::move(root));
         }
     }

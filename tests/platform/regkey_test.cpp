@@ -1,11 +1,15 @@
 #include "platform/regkey.h"
 
+#include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <wx/arrstr.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 #include <vector>
 
 #include "platform/registry_store.h"
@@ -545,6 +549,72 @@ TEST_F(RegKeyTest, HiveIsReadableTextAndDamageIsNotOverwritten) {
     EXPECT_TRUE(
         TakeLog().Contains("Can't delete key 'HKCU\\Software\\Corvanel\\Tessaline Amber 8'"));
     EXPECT_EQ(ReadFile(HivePath("HKCU.reg")), damaged);
+}
+
+// A hive path that is no regular file is refused at once: nothing waits on a named pipe or reads
+// a device without end.
+TEST_F(RegKeyTest, HiveThatIsNoRegularFileIsRefusedAtOnce) {
+    std::filesystem::create_directories(root + "/Registry");
+    const std::string hive = HivePath("HKCU.reg");
+    for (const char* kind : {"named pipe", "device"}) {
+        SCOPED_TRACE(kind);
+        std::filesystem::remove(hive);
+        if (std::string(kind) == "device")
+            std::filesystem::create_symlink("/dev/zero", hive);
+        else
+            ASSERT_EQ(mkfifo(hive.c_str(), 0600), 0);
+        // In a child, so that a hang is ended here instead of holding the tests.
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            RegKey key(RegKey::HKCU, wxT("Software\\X"));
+            const bool refused = !key.Exists() && !key.Create() && !key.SetValue(wxT("v"), 1L);
+            _exit(refused && TakeLog().Contains(wxT("is not a regular file")) ? 0 : 1);
+        }
+        int status = 0;
+        pid_t done = 0;
+        for (int i = 0; i < 200 && done == 0; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            done = waitpid(child, &status, WNOHANG);
+        }
+        if (done == 0) {
+            kill(child, SIGKILL);
+            waitpid(child, &status, 0);
+            ADD_FAILURE() << "the registry operations did not end";
+        } else {
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        }
+        std::filesystem::remove(hive);
+    }
+}
+
+// Rewriting a hive keeps its owner, group and mode, and root leaves the lock file to the hive's
+// owner too: root writing a user's hive must not lock the user out of it.
+TEST_F(RegKeyTest, RewrittenHiveKeepsOwnerAndMode) {
+    RegKey key(RegKey::HKCU, wxT("Software\\X"));
+    ASSERT_TRUE(key.Create());
+    const std::string hive = HivePath("HKCU.reg");
+    const bool root = geteuid() == 0;
+    const uid_t owner = root ? 4242 : geteuid();
+    const gid_t group = root ? 4343 : getegid();
+    if (root) {
+        ASSERT_EQ(chown(hive.c_str(), owner, group), 0);
+        std::filesystem::remove(hive + ".lock");
+    }
+    ASSERT_EQ(chmod(hive.c_str(), 0640), 0);
+    ASSERT_TRUE(key.SetValue(wxT("v"), wxT("1")));
+    struct stat st;
+    ASSERT_EQ(stat(hive.c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, owner);
+    EXPECT_EQ(st.st_gid, group);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    if (root) {
+        ASSERT_EQ(stat((hive + ".lock").c_str(), &st), 0);
+        EXPECT_EQ(st.st_uid, owner);
+        EXPECT_EQ(st.st_gid, group);
+    } else {
+        GTEST_SKIP() << "giving the hive to another user needs root";
+    }
 }
 
 }  // namespace
