@@ -315,7 +315,11 @@ void DataMemFile::Close() {
     delete this;
 }
 
-void* DataMemFile::DoMap(int) { return memFile->Map(kMapRead); }
+void* DataMemFile::DoMap(int access) {
+    // A view to write through must be the file's own: over a stored entry, that is a private
+    // copy of its bytes (the table itself is read-only), stored back when the file is closed.
+    return memFile->Map(access == kMapReadWrite ? kMapReadWrite : kMapRead);
+}
 
 void DataMemFile::DoUnmap() { memFile->Unmap(); }
 

@@ -309,6 +309,36 @@ TEST(SampleTable, LookupsFoldersAndListings) {
     EXPECT_NE(fr.find("\r\n"), std::string::npos);
 }
 
+// Mapping a stored entry for writing gives a private copy, as a write does: the table is never
+// written, and the copy becomes the entry when the file is closed. The sample product's table
+// lies in read-only memory, where a write would be fatal.
+TEST_F(DataFileSysFixture, AReadWriteMappingOfAStoredEntryIsAPrivateCopy) {
+    const std::string before = table;
+    OruFile* f = fs.OpenReadWrite("Files\\App\\Read me.txt");
+    ASSERT_NE(f, nullptr);
+    char* view = static_cast<char*>(f->Map(OruFile::kMapReadWrite));
+    ASSERT_NE(view, nullptr);
+    EXPECT_NE(view, table.data() + table.find("read me"));
+    EXPECT_EQ(std::string(view, 7), "read me");
+    view[0] = 'R';
+    EXPECT_EQ(table, before);
+    EXPECT_EQ(EntryText(fs, "Files\\App\\Read me.txt"), "read me");  // not yet stored back
+    f->UnmapAndClose();
+    EXPECT_EQ(table, before);
+    EXPECT_EQ(EntryText(fs, "Files\\App\\Read me.txt"), "Read me");
+
+    DataFileSys sample(program_file_table, EmbeddedLength());
+    OruFile* g = sample.OpenReadWrite("Files\\App\\Read me.txt");
+    ASSERT_NE(g, nullptr);
+    char* page = static_cast<char*>(g->Map(OruFile::kMapReadWrite));
+    ASSERT_NE(page, nullptr);
+    page[0] = 'X';
+    g->UnmapAndClose();
+    EXPECT_EQ(EntryText(sample, "Files\\App\\Read me.txt").substr(0, 7), "Xessali");
+    DataFileSys fresh(program_file_table, EmbeddedLength());
+    EXPECT_EQ(EntryText(fresh, "Files\\App\\Read me.txt").substr(0, 7), "Tessali");
+}
+
 TEST(SampleTable, CreateAndDeleteOverTheStoredTable) {
     DataFileSys fs(program_file_table, EmbeddedLength());
     WriteEntry(fs, fs.OpenReadWrite("Files\\App\\Read me.txt"), "Changed");
