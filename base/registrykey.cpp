@@ -4,6 +4,7 @@
 #include <wx/log.h>
 #include <wx/string.h>
 
+#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -88,7 +89,7 @@ Utf8String RegistryKey::QueryString(const char* valueName, const char* defaultTe
     Utf8String result;
     size_t length = size ? strnlen(bytes, size) : 0;
     result.Reserve(static_cast<uint32_t>(length));
-    std::memcpy(result.data, bytes, length);
+    MemCopy(result.data, bytes, length);
     result.data[length] = 0;
     return result;
 }
@@ -114,3 +115,33 @@ Utf8String RegistryKey::GetSubKeyName(uint32_t index) {
 }
 
 void RegistryKey::Close() { delete this; }
+
+void* MemAlloc(size_t size) { return std::malloc(size); }
+
+void MemFree(void* block) {
+    if (block) std::free(block);
+}
+
+void* MemCopy(void* dest, const void* src, size_t count) {
+    return count ? std::memcpy(dest, src, count) : dest;
+}
+
+void* MemMove(void* dest, const void* src, size_t count) {
+    return count ? std::memmove(dest, src, count) : dest;
+}
+
+bool MemEqual(const void* a, const void* b, size_t count) {
+    return count == 0 || std::memcmp(a, b, count) == 0;
+}
+
+void ClearQword(uint64_t* value) { *value = 0; }
+
+bool TextEqualsNoCase(const char* a, const char* b) {
+    if (!a) a = "";
+    if (!b) b = "";
+    auto fold = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 0x20) : c; };
+    for (; *a && *b; ++a, ++b) {
+        if (fold(*a) != fold(*b)) return false;
+    }
+    return *a == *b;
+}

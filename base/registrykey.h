@@ -3,6 +3,7 @@
 // Paths and results are UTF-8 texts.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "base/utf8string.h"
@@ -52,3 +53,16 @@ private:
     RegistryKey(const RegistryKey&) = delete;
     RegistryKey& operator=(const RegistryKey&) = delete;
 };
+
+// Small helpers of this unit over the C runtime's heap and memory routines.
+void* MemAlloc(size_t size);
+// A null block is ignored.
+void MemFree(void* block);
+void* MemCopy(void* dest, const void* src, size_t count);
+// The ranges may overlap.
+void* MemMove(void* dest, const void* src, size_t count);
+// Whether the two ranges of `count` bytes hold the same bytes (two empty ranges do).
+bool MemEqual(const void* a, const void* b, size_t count);
+void ClearQword(uint64_t* value);
+// Equality ignoring the case of ASCII letters, as Utf8String::EqualsNoCase (null counts as empty).
+bool TextEqualsNoCase(const char* a, const char* b);

@@ -191,4 +191,45 @@ TEST_F(RegistryKeyTest, SubKeysByIndex) {
     key->Close();
 }
 
+// The unit's small memory and text helpers.
+TEST(RegistryKeyHelpers, MemoryAndTextRoutines) {
+    char* block = static_cast<char*>(MemAlloc(16));
+    ASSERT_NE(block, nullptr);
+    EXPECT_EQ(MemCopy(block, "abcdefgh", 9), block);
+    EXPECT_STREQ(block, "abcdefgh");
+    EXPECT_EQ(MemMove(block + 2, block, 6), block + 2);  // overlapping ranges
+    EXPECT_STREQ(block, "ababcdef");
+    EXPECT_EQ(MemCopy(block, nullptr, 0), block);
+    EXPECT_TRUE(MemEqual(block, "abab", 4));
+    EXPECT_FALSE(MemEqual(block, "abac", 4));
+    EXPECT_TRUE(MemEqual(block, "x", 0));
+    EXPECT_TRUE(MemEqual(nullptr, nullptr, 0));
+    MemFree(block);
+    MemFree(nullptr);
+
+    uint64_t value = 0xFFFFFFFFFFFFFFFFull;
+    ClearQword(&value);
+    EXPECT_EQ(value, 0u);
+
+    struct Case {
+        const char* a;
+        const char* b;
+        bool equal;
+    } cases[] = {
+        {"HKEY_Local_Machine", "hkey_local_machine", true},
+        {"abc", "abd", false},
+        {"abc", "abcd", false},
+        {"", nullptr, true},
+        {nullptr, nullptr, true},
+        {"a", nullptr, false},
+        {"\xC3\x84", "\xC3\xA4", false},  // only ASCII letters fold
+        {"[", "{", false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(TextEqualsNoCase(c.a, c.b), c.equal)
+            << (c.a ? c.a : "null") << " " << (c.b ? c.b : "null");
+        EXPECT_EQ(Utf8String(c.a).EqualsNoCase(c.b), c.equal);
+    }
+}
+
 }  // namespace
