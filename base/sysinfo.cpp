@@ -77,7 +77,8 @@ int BrowseFolderCallback(wxWindow* window, unsigned message, intptr_t, const cha
     if (message != kBrowseInitialized || !startPath || !*startPath) return 0;
     Utf8String selection = BrowseFolderSelection(startPath);
     if (selection.Length() == 0) return 0;
-    if (wxDirDialog* dialog = wxDynamicCast(window, wxDirDialog))
+    // Any folder dialog: the system's own, or wxWidgets' generic one.
+    if (auto* dialog = dynamic_cast<wxDirDialogBase*>(window))
         dialog->SetPath(wxString::FromUTF8(selection.c_str()));
     return 0;
 }

@@ -15,8 +15,8 @@ Utf8String GetProgramsMenuFolder();
 bool FolderExists(const char* path);
 
 // The folder-browser callback: on the initialisation message (kBrowseInitialized) with a start
-// path, selects the deepest existing folder along that path in the browser window (a
-// wxDirDialog; other windows get nothing). Always returns 0.
+// path, selects the deepest existing folder along that path in the browser window (a folder
+// dialog, wxDirDialog or wxGenericDirDialog; other windows get nothing). Always returns 0.
 constexpr unsigned kBrowseInitialized = 1;
 int BrowseFolderCallback(wxWindow* window, unsigned message, intptr_t param, const char* startPath);
 

@@ -1,12 +1,19 @@
 // Tests on real windows; they need a display and run under xvfb-run (CTest's framework_gui_tests).
 #include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/stat.h>
 #include <wx/button.h>
 #include <wx/checkbox.h>
+#include <wx/dirdlg.h>
 #include <wx/frame.h>
 #include <wx/panel.h>
 #include <wx/statbox.h>
 #include <wx/stattext.h>
 
+#include <filesystem>
+#include <string>
+
+#include "base/sysinfo.h"
 #include "framework/browser.h"
 #include "framework/dialogutil.h"
 #include "testapp.h"
@@ -97,6 +104,42 @@ TEST_F(WindowTest, FitTextHeightGivesTheWrappedHeight) {
     auto* empty = new wxStaticText(panel, wxID_ANY, "", wxDefaultPosition, wxSize(0, -1));
     FitTextHeight(empty);  // no width: nothing divides by it
     EXPECT_EQ(empty->GetSize().GetHeight(), empty->GetBestSize().GetHeight());
+}
+
+// The folder-browser callback, on a folder dialog that tells the folder it selects: on the
+// initialisation message the dialog moves to the deepest existing folder along the start path;
+// on any other message, or without a start path, it stays where it was.
+TEST_F(WindowTest, BrowseCallbackSelectsInTheFolderDialog) {
+    char pattern[] = "/tmp/browsetest-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const std::string root = pattern;
+    ASSERT_EQ(mkdir((root + "/Data").c_str(), 0755), 0);
+    ASSERT_EQ(mkdir((root + "/Other").c_str(), 0755), 0);
+    const wxString data = wxString::FromUTF8(root + "/Data");
+    const wxString other = wxString::FromUTF8(root + "/Other");
+    struct Case {
+        unsigned message;
+        std::string start;
+        wxString selected;
+    } cases[] = {
+        {kBrowseInitialized, root + "/Data/Missing/Deeper", data},
+        {kBrowseInitialized, root + "/Data", data},
+        {kBrowseInitialized, "", other},
+        {kBrowseInitialized, "no-such-relative/x", other},
+        {2, root + "/Data", other},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.start);
+        wxDirDialogBase dialog(frame, "Choose a folder", other);
+        ASSERT_EQ(dialog.GetPath(), other);
+        EXPECT_EQ(BrowseFolderCallback(&dialog, c.message, 0, c.start.c_str()), 0);
+        EXPECT_EQ(dialog.GetPath(), c.selected);
+    }
+    // The system's own folder dialog (GTK's) is moved as well; it tells its path only once the
+    // user has chosen, so here it is only driven.
+    wxDirDialog native(frame, "Choose a folder", other);
+    EXPECT_EQ(BrowseFolderCallback(&native, kBrowseInitialized, 0, (root + "/Data/x").c_str()), 0);
+    std::filesystem::remove_all(root);
 }
 
 }  // namespace
