@@ -154,7 +154,7 @@ bool CanDisplayLanguage(int index) {
 }
 
 const CharsetRow* FindCharsetRow(const wxString& code) {
-    if (code.empty()) return nullptr;
+    // Every row's list holds the empty text, so an empty code finds the first row.
     for (const CharsetRow& row : kCharsetRows) {
         if (wxString(row.codes).Contains(code)) return &row;
     }

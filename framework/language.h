@@ -53,7 +53,7 @@ struct CharsetRow {
 };
 
 // The row for a locale code: the first whose code list holds the code, else the first that holds
-// its first two letters followed by "_"; nullptr for none.
+// its first two letters followed by "_"; nullptr for none. The empty code finds the first row.
 const CharsetRow* FindCharsetRow(const wxString& code);
 // The row's wxFontEncoding, or -1 when there is no row.
 int GetCharsetEncoding(const wxString& code);

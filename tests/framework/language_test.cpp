@@ -98,9 +98,11 @@ TEST_F(LanguageTest, CharsetRowsAndTheirEncodings) {
         {"en_GB", 33}, {"no_NO", 33}, {"pt_PT", 33}, {"pt_BR", 33}, {"hu_HU", 31}, {"sr_YU", 31},
         {"ru_RU", 32}, {"el_GR", 34}, {"tr_TR", 35}, {"he_IL", 36}, {"ar", 37},    {"ar_EG", 37},
         {"zh_CN", 28}, {"zh_TW", 30}, {"zh_HK", 28}, {"ko_KR", 29}, {"th_TH", 26}, {"ja_JP", 27},
-        {"id_ID", -1}, {"cs_CZ", -1}, {"fa_IR", -1}, {"ro_RO", -1}, {"", -1},
+        {"id_ID", -1}, {"cs_CZ", -1}, {"fa_IR", -1}, {"ro_RO", -1}, {"", 33},      {"_", 33},
     };
     for (const auto& c : cases) EXPECT_EQ(GetCharsetEncoding(c.code), c.encoding) << c.code;
+    // A code is looked for inside the rows' lists, however short: the empty one is in the first.
+    EXPECT_EQ(FindCharsetRow(""), FindCharsetRow("en_GB"));
 }
 
 TEST_F(LanguageTest, EverySourceTextIsFoundAtItsIndex) {
