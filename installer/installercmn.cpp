@@ -259,11 +259,15 @@ void siApp::RunSilently() {
 }
 
 void siApp::RunWizard() {
-    // The wizard needs a display; without one the run ends with a clear message.
+    // The wizard needs a display; without one the run ends with a clear message. A command line
+    // that could not be parsed is the reason the run came here (its --silent was not taken):
+    // that is what the user has to mend.
     if (IsHeadless()) {
         winhost::MessageBox(
-            wxT("This program needs a display to show its wizard. Run it with --silent to work "
-                "without windows."),
+            IsCommandLineInvalid()
+                ? wxString(wxT("The command line could not be parsed, so nothing was done."))
+                : wxString(wxT("This program needs a display to show its wizard. Run it with "
+                               "--silent to work without windows.")),
             GetDisplayName(), wxOK | wxICON_ERROR | wxCENTRE);
         return;
     }

@@ -1,10 +1,12 @@
 // Initialisation of the installation program: the command line, the program-name roles, the
 // first product strings, the default installation folder, the configuration and the record,
 // and the extraction-only run.
+#include <unistd.h>
 #include <wx/app.h>
 #include <wx/cmdline.h>
 #include <wx/config.h>
 #include <wx/filename.h>
+#include <wx/msgout.h>
 
 #include <cstring>
 #include <vector>
@@ -22,6 +24,7 @@ namespace {
 
 bool g_extractOnly = false;
 bool g_presetFolder = false;
+bool g_commandLineInvalid = false;
 bool g_hasCommandLine = false;
 wxArrayString g_commandLine;
 
@@ -68,6 +71,27 @@ wxArrayString ProgramArguments() {
     return args;
 }
 
+// Keeps what the command-line parser prints, so that it can go where it belongs: the usage that
+// was asked for to standard output (it is the answer, and `--help | less` pages it), an error
+// with its usage to standard error.
+class KeptMessageOutput : public wxMessageOutput {
+public:
+    void Output(const wxString& str) override { text += str; }
+    wxString text;
+};
+
+void WriteAll(int fd, const wxString& text) {
+    const wxScopedCharBuffer bytes = text.utf8_str();
+    const char* data = bytes.data();
+    size_t left = bytes.length();
+    while (left > 0) {
+        const ssize_t written = ::write(fd, data, left);
+        if (written <= 0) break;
+        data += written;
+        left -= static_cast<size_t>(written);
+    }
+}
+
 }  // namespace
 
 wxString GetProgramBaseName() { return GetProgramPath().GetName(); }
@@ -99,6 +123,7 @@ int ArchitectureFromText(const wxString& text, int current) {
 
 bool IsExtractOnly() { return g_extractOnly; }
 void SetExtractOnly(bool value) { g_extractOnly = value; }
+bool IsCommandLineInvalid() { return g_commandLineInvalid; }
 bool IsPresetFolder() { return g_presetFolder; }
 void SetPresetFolder(bool value) { g_presetFolder = value; }
 
@@ -120,7 +145,15 @@ bool InstallerProgramBase::Initialize() {
     parser->SetCmdLine(static_cast<int>(storage.size()), argv.data());
     parser->SetDesc(kCommandLine);
     SetCmdLineParser(parser);
+    KeptMessageOutput kept;
+    wxMessageOutput* previousOutput = wxMessageOutput::Set(&kept);
     const int parsed = parser->Parse(true);
+    wxMessageOutput::Set(previousOutput);
+    if (!kept.text.empty()) {
+        if (!kept.text.EndsWith(wxT("\n"))) kept.text += wxT("\n");
+        WriteAll(parsed == -1 ? STDOUT_FILENO : STDERR_FILENO, kept.text);
+    }
+    g_commandLineInvalid = parsed > 0;
     if (parsed == -1) return false;
     if (parsed == 0) {
         if (parser->Found(wxT("silent"))) SetSilent(true);

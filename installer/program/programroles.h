@@ -31,6 +31,9 @@ int ArchitectureFromText(const wxString& text, int current);
 // Program-wide values set by Initialize.
 bool IsExtractOnly();
 void SetExtractOnly(bool value);
+// The command line could not be parsed (an unknown switch, an option without its value): none
+// of its switches was taken.
+bool IsCommandLineInvalid();
 // The product definition preset the installation folder itself.
 bool IsPresetFolder();
 void SetPresetFolder(bool value);

@@ -232,7 +232,7 @@ INSTANTIATE_TEST_SUITE_P(Versions, Systems,
                          });
 
 TEST_F(SetupE2E, EveryPathEndsWith255ButTheAbortsThree) {
-    // Help, a bad switch (the wizard then needs a display), and a silent installation whose copy
+    // Help, a bad switch (the wizard then has no display), and a silent installation whose copy
     // fails: the retry box is cancelled and the abort question answered yes.
     RunResult help = Run(kSetupProgram, {"--help"});
     EXPECT_EQ(help.exitCode, 255);
@@ -241,7 +241,7 @@ TEST_F(SetupE2E, EveryPathEndsWith255ButTheAbortsThree) {
 
     RunResult bad = Run(kSetupProgram, {"--no-such-switch"});
     EXPECT_EQ(bad.exitCode, 255);
-    EXPECT_NE(bad.err.find("needs a display"), std::string::npos) << bad.err;
+    EXPECT_NE(bad.err.find("could not be parsed"), std::string::npos) << bad.err;
     EXPECT_FALSE(hosttest::PathExists(InstallDir()));
 
     fs::create_directories(InstallDir() + "/Read me.txt");

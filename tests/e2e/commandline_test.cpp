@@ -1,0 +1,37 @@
+// What the command line prints, and runs under a display that can't be reached, run as processes.
+#include "e2e_fixture.h"
+
+namespace e2e {
+namespace {
+
+TEST_F(SetupE2E, HelpGoesToStandardOutput) {
+    const RunResult help = Run(kSetupProgram, {"--help"});
+    EXPECT_EQ(help.exitCode, 255);
+    EXPECT_EQ(help.out.rfind("Usage: ", 0), 0u) << help.out;
+    EXPECT_NE(help.out.find("Start in silent installation mode"), std::string::npos);
+    EXPECT_EQ(help.out.back(), '\n');
+    EXPECT_EQ(help.err, "");
+    EXPECT_FALSE(hosttest::PathExists(InstallDir()));
+}
+
+// A command line the parser refuses: its error and the usage go to standard error, and the run
+// that follows (no switch taken, so the wizard, which has no display) says the command line is
+// the trouble, not that --silent is missing.
+TEST_F(SetupE2E, CommandLineThatCantBeParsedSaysSo) {
+    const std::vector<std::vector<std::string>> lines{{"--silent", "--no-such-switch"},
+                                                      {"--silent", "--installdir"}};
+    for (const std::vector<std::string>& args : lines) {
+        const RunResult bad = Run(kSetupProgram, args);
+        EXPECT_EQ(bad.exitCode, 255);
+        EXPECT_EQ(bad.out, "");
+        EXPECT_NE(bad.err.find("Usage: "), std::string::npos) << bad.err;
+        EXPECT_NE(bad.err.find("The command line could not be parsed, so nothing was done."),
+                  std::string::npos)
+            << bad.err;
+        EXPECT_EQ(bad.err.find("--silent to work"), std::string::npos) << bad.err;
+        EXPECT_FALSE(hosttest::PathExists(InstallDir()));
+    }
+}
+
+}  // namespace
+}  // namespace e2e
