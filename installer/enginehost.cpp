@@ -76,6 +76,12 @@ bool UpdateProgramGroupMenu(const wxString& folder) {
 
 long Execute(const wxArrayString& argv, int flags) { return winhost::Execute(argv, flags); }
 
+bool NeedsTerminal(const wxString& mimeType, const wxString& program) {
+    return winhost::DesktopEntryNeedsTerminal(mimeType, program);
+}
+
+wxString TerminalEmulator() { return winhost::TerminalEmulator(); }
+
 bool OpenUrlInBrowser(const wxString& url) {
     ::OpenUrlInBrowser(url);
     return true;

@@ -56,6 +56,11 @@ bool UpdateProgramGroupMenu(const wxString& folder);
 // Starts a program from an argument vector; `flags` are wxExecute's. Asynchronous: the new
 // process id, 0 when it could not start. Synchronous: the exit code, -1 when it could not start.
 long Execute(const wxArrayString& argv, int flags);
+// Whether the desktop entries that open `mimeType` with `program` run it in a terminal.
+bool NeedsTerminal(const wxString& mimeType, const wxString& program);
+// The terminal emulator for such a program ("<it> -e <program> <arguments>"); "" when there is
+// none or no display to show it on.
+wxString TerminalEmulator();
 // Opens an address or an HTML file in the browser.
 bool OpenUrlInBrowser(const wxString& url);
 

@@ -243,6 +243,11 @@ bool OpenDocument(const wxString& target) {
     return Execute(argv, wxEXEC_ASYNC) != 0;
 }
 
+wxString TerminalEmulator() {
+    if (!HasDisplay()) return wxString();
+    return FromFs(ResolveProgram("x-terminal-emulator").c_str());
+}
+
 bool ShellOpen(const wxString& file, const wxString& parameters) {
     wxString target = file;
     if (target.length() >= 2 && target[0] == '"' && target.Last() == '"')

@@ -29,6 +29,10 @@ long ExecuteCommandLine(const wxString& commandLine, int flags);
 // program WINHOST_OPEN_COMMAND names); true when that program could be started.
 bool OpenDocument(const wxString& target);
 
+// The terminal emulator that runs a program needing a terminal ("x-terminal-emulator -e
+// <program> <arguments>..."): its path when there is a display and it is in PATH, else "".
+wxString TerminalEmulator();
+
 // The shell's "open" of a file with parameters: an executable file (or a program name in PATH)
 // is started with the parameters as a command-line fragment; any other existing file, a folder or
 // an address is opened as a document (the parameters then play no part). Surrounding quotes of

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "platform/hostenv.h"
 #include "platform/hostpaths.h"
@@ -337,6 +338,72 @@ bool MakeFolder(const wxString& path, bool allUsers) {
 
 void RemoveIfEmpty(const wxString& folder) { rmdir(ToFs(folder).c_str()); }
 
+// ---- Other applications' entries ----
+
+// The folders of the applications' desktop entries: the user's data folder, then the system's.
+std::vector<wxString> ApplicationFolders() {
+    std::vector<wxString> folders;
+    const wxString home = XdgBaseFolder("XDG_DATA_HOME", ".local/share");
+    if (!home.empty()) folders.push_back(home + "/applications");
+    wxString dirs = EnvText("XDG_DATA_DIRS");
+    if (dirs.empty()) dirs = "/usr/local/share:/usr/share";
+    for (const wxString& dir : wxSplit(dirs, ':', 0)) {
+        if (!dir.empty() && dir[0] == '/')
+            folders.push_back(WithoutTrailingSlashes(dir) + "/applications");
+    }
+    return folders;
+}
+
+// Counts the application entries below `folder` that open `mimeType` with `program`, by whether
+// they run in a terminal.
+void CountTerminalEntries(const wxString& folder, const wxString& mimeType, const wxString& program,
+                          int depth, int* terminal, int* plain) {
+    if (depth > 8) return;
+    DIR* dir = opendir(ToFs(folder).c_str());
+    if (!dir) return;
+    while (struct dirent* item = readdir(dir)) {
+        const wxString name = FromFs(item->d_name);
+        if (name.StartsWith(".")) continue;
+        const wxString path = folder + "/" + name;
+        struct stat st;
+        if (stat(ToFs(path).c_str(), &st) != 0) continue;
+        if (S_ISDIR(st.st_mode)) {
+            CountTerminalEntries(path, mimeType, program, depth + 1, terminal, plain);
+            continue;
+        }
+        if (!S_ISREG(st.st_mode) || !name.EndsWith(".desktop")) continue;
+        std::ifstream in(ToFs(path));
+        std::string line;
+        bool inEntry = false, needsTerminal = false, hidden = false, handles = false;
+        wxString type = "Application", exec;
+        while (std::getline(in, line)) {
+            if (!line.empty() && line.back() == '\r') line.pop_back();
+            if (!line.empty() && line[0] == '[') {
+                inEntry = line == "[Desktop Entry]";
+                continue;
+            }
+            const size_t eq = line.find('=');
+            if (!inEntry || eq == std::string::npos) continue;
+            const std::string key = line.substr(0, eq);
+            const wxString value = UnescapeValue(wxString::FromUTF8(line.substr(eq + 1).c_str()));
+            if (key == "Type") type = value;
+            if (key == "Exec") exec = value;
+            if (key == "Terminal") needsTerminal = value == "true";
+            if (key == "Hidden") hidden = value == "true";
+            if (key == "MimeType") {
+                for (const wxString& each : wxSplit(value, ';', 0)) {
+                    if (each.IsSameAs(mimeType, false)) handles = true;
+                }
+            }
+        }
+        if (type != "Application" || hidden || !handles) continue;
+        const wxArrayString args = ExecArguments(exec);
+        if (args.empty() || args[0] != program) continue;
+        ++*(needsTerminal ? terminal : plain);
+    }
+    closedir(dir);
+}
+
 }  // namespace
 
 wxString ShortcutExtension() { return "desktop"; }
@@ -427,6 +494,14 @@ bool UpdateProgramGroupMenu(const wxString& folder) {
     }
     // The menu file last: the directory entries it names are there when a menu reads it.
     return WriteFileWhole(menuFile, MenuFileText(places, group, ids), fileMode) && ok;
+}
+
+bool DesktopEntryNeedsTerminal(const wxString& mimeType, const wxString& program) {
+    if (mimeType.empty() || program.empty()) return false;
+    int terminal = 0, plain = 0;
+    for (const wxString& folder : ApplicationFolders())
+        CountTerminalEntries(folder, mimeType, program, 0, &terminal, &plain);
+    return terminal > 0 && plain == 0;
 }
 
 bool ReadShortcut(const wxString& linkPath, ShortcutInfo* info) {

@@ -34,6 +34,12 @@ wxString ShortcutIcon(const wxString& target);
 // alone. False when a file could not be written or removed.
 bool UpdateProgramGroupMenu(const wxString& folder);
 
+// Whether the applications' desktop entries (in the XDG data folders) that open `mimeType` with
+// `program` run it in a terminal (Terminal=true): true when at least one does and none runs it
+// without. A program that needs a terminal must never be started without one: it would have no
+// window and nothing to read from.
+bool DesktopEntryNeedsTerminal(const wxString& mimeType, const wxString& program);
+
 // What a shortcut file holds, for tests and readers: the values as written, unescaped.
 struct ShortcutInfo {
     wxString name;

@@ -56,15 +56,29 @@ bool siRunProgramStep::DoInstall() {
         wxLogError(enginehost::Translate(wxT("Error while executing '%s'.")), fullPath);
         return false;
     }
-    wxString command;
+    wxString command, mimeType;
     const bool hasCommand = type->GetOpenCommand(
         &command, wxFileType::MessageParameters(kFilePlaceholder, wxEmptyString));
+    type->GetMimeType(&mimeType);
     type.reset();
-    if (!hasCommand || command.empty()) {
+    wxArrayString argv;
+    if (hasCommand) argv = OpenCommandArgv(command, kFilePlaceholder, fullPath);
+    // The file types come from the desktop's application entries, whose Terminal key the
+    // command doesn't carry: a program that needs a terminal runs in one, or not at all.
+    if (!argv.IsEmpty() && enginehost::NeedsTerminal(mimeType, argv[0])) {
+        const wxString terminal = enginehost::TerminalEmulator();
+        if (terminal.empty()) {
+            argv.Clear();
+        } else {
+            argv.Insert(wxT("-e"), 0);
+            argv.Insert(terminal, 0);
+        }
+    }
+    if (argv.IsEmpty()) {
         wxLogError("Unable to find out how to open files with extension '%s'", ext);
         return false;
     }
-    return DoRunProgram(OpenCommandArgv(command, kFilePlaceholder, fullPath), 0);
+    return DoRunProgram(argv, 0);
 }
 
 wxString siRunProgramStep::GetDescription(wxWindow* window) {

@@ -10,6 +10,7 @@
 
 #include "enginefixture.h"
 #include "installer/misc.h"
+#include "tests/platform/host_fixture.h"
 
 using namespace enginetest;
 
@@ -144,6 +145,63 @@ TEST_F(RunProgramStepTest, DocumentsOpenWithTheirFileTypesCommand) {
     ASSERT_EQ(log.errors.size(), 2u);
     EXPECT_EQ(log.errors[0], wxString("Error while executing '") + unknown.string() + "'.");
     EXPECT_EQ(log.errors[1], wxT("Unable to find out how to open files with extension 'qvnocmd'"));
+}
+
+// The file type's command comes from an application entry that runs it in a terminal (as vim's
+// does for text files): it runs in a terminal emulator, or, with no display or no emulator, not
+// at all, never as a program with no window and nothing to read from.
+TEST_F(RunProgramStepTest, AProgramThatNeedsATerminalRunsInOneOrNotAtAll) {
+    hosttest::EnvGuard env;
+    const fs::path viewer = dir.path() / "term viewer";
+    const fs::path opened = dir.path() / "opened.txt";
+    WriteArgsScript(viewer, opened);
+    const fs::path bin = dir.path() / "bin";
+    const fs::path terminalRan = dir.path() / "terminal.txt";
+    WriteArgsScript(bin / "x-terminal-emulator", terminalRan);
+    fs::create_directories(dir.path() / "data/applications/sub");
+    WriteWholeFile(dir.path() / "data/applications/sub/termviewer.desktop",
+                   "[Desktop Entry]\nType=Application\nName=Viewer\nExec=\"" + viewer.string() +
+                       "\" %f\nTerminal=true\nMimeType=text/x-other;application/x-qvsetup-term;\n");
+    env.Set("XDG_DATA_HOME", dir / "data");
+    env.Set("XDG_DATA_DIRS", dir / "none");
+    env.Unset("WAYLAND_DISPLAY");
+    wxTheMimeTypesManager->AddFallback(
+        wxFileTypeInfo(wxT("application/x-qvsetup-term"), wxString("'" + viewer.string() + "' %s"),
+                       wxEmptyString, wxT("Terminal document"), wxT("qvterm"), nullptr));
+    const fs::path doc = dir.path() / "notes.qvterm";
+    WriteWholeFile(doc, "text");
+
+    const struct {
+        const char* display;
+        std::string path;
+        bool runs;
+    } cases[] = {
+        {nullptr, bin.string(), false},                 // no display to show a terminal on
+        {":0", (dir / "none"), false},                  // no terminal emulator
+        {":0", bin.string() + ":/usr/bin:/bin", true},  // the emulator's script needs mv
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path + (c.display ? " with a display" : " without a display"));
+        if (c.display)
+            env.Set("DISPLAY", c.display);
+        else
+            env.Unset("DISPLAY");
+        env.Set("PATH", c.path);
+        log.errors.clear();
+        siRunProgramStep step(wxString(doc.string()));
+        EXPECT_EQ(step.DoInstall(), c.runs);
+        if (c.runs) {
+            ASSERT_TRUE(WaitForFile(terminalRan));
+            EXPECT_EQ(ReadWholeFile(terminalRan),
+                      "-e\n" + viewer.string() + "\n" + doc.string() + "\n");
+            EXPECT_TRUE(log.errors.empty());
+        } else {
+            ASSERT_EQ(log.errors.size(), 1u);
+            EXPECT_EQ(log.errors[0],
+                      wxT("Unable to find out how to open files with extension 'qvterm'"));
+        }
+    }
+    EXPECT_FALSE(fs::exists(opened));
 }
 
 }  // namespace

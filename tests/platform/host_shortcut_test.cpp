@@ -206,4 +206,43 @@ TEST_F(ShortcutTest, FoldersOutsideTheProgramsFoldersMakeNoMenu) {
     EXPECT_FALSE(hosttest::PathExists(root + "/Users/tester/.local"));
 }
 
+TEST_F(ShortcutTest, WhetherAFileTypesProgramNeedsATerminal) {
+    const std::string home = scratch + "/data/applications", system = scratch + "/sys";
+    ASSERT_TRUE(winhost::EnsureFolder(winhost::FromFs((home + "/kde").c_str())));
+    ASSERT_TRUE(winhost::EnsureFolder(winhost::FromFs((system + "/applications").c_str())));
+    env.Set("XDG_DATA_HOME", scratch + "/data");
+    env.Set("XDG_DATA_DIRS", system + ":relative/ignored");
+    auto entry = [](const std::string& path, const std::string& body) {
+        ASSERT_TRUE(
+            hosttest::WriteFileText(path, "[Desktop Entry]\nType=Application\nName=X\n" + body));
+    };
+    entry(home + "/kde/vi.desktop", "Exec=vi %F\nTerminal=true\nMimeType=text/plain;\n");
+    entry(system + "/applications/ed.desktop",
+          "Exec=\"/usr/bin/my ed\" %f\nTerminal=true\nMimeType=Text/Plain\n");
+    entry(system + "/applications/emacs-term.desktop",
+          "Exec=emacs %F\nTerminal=true\nMimeType=text/plain;\n");
+    entry(system + "/applications/emacs.desktop",
+          "Exec=emacs %F\nTerminal=false\nMimeType=text/plain;\n");
+    entry(system + "/applications/nano.desktop",
+          "Exec=nano\nTerminal=true\nHidden=true\nMimeType=text/plain;\n");
+    entry(system + "/applications/less.desktop",
+          "Exec=less\nTerminal=true\n[Desktop Action x]\nMimeType=text/plain;\n");
+    const struct {
+        const char* mime;
+        const char* program;
+        bool terminal;
+    } cases[] = {
+        {"text/plain", "vi", true},              // in a subfolder of the user's entries
+        {"text/plain", "/usr/bin/my ed", true},  // quoted, the type in another case
+        {"text/html", "vi", false},              // not for this type
+        {"text/plain", "emacs", false},          // another entry runs it without a terminal
+        {"text/plain", "nano", false},           // hidden
+        {"text/plain", "less", false},           // the type is no key of the entry
+        {"text/plain", "gedit", false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(winhost::DesktopEntryNeedsTerminal(c.mime, c.program), c.terminal) << c.program;
+    }
+}
+
 }  // namespace
