@@ -94,6 +94,12 @@ void VisitProductsPage(int row) { OpenUrlInBrowser(BuildProductsPageUrl(row)); }
 
 void VisitStore() { OpenUrlInBrowser(BuildVisitUrl("store", kRunningProduct)); }
 
+PurchaseMenuItem::PurchaseMenuItem(int id) : itemId(id) {
+    Bind(wxEVT_MENU, &PurchaseMenuItem::OnPurchase, this, itemId);
+}
+
+void PurchaseMenuItem::OnPurchase(wxCommandEvent&) { VisitStore(); }
+
 wxFileName GetProductExePath(int number) {
     wxString folder = GetInstallationDir(number);
     if (folder.empty()) return wxFileName();

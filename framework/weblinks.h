@@ -26,6 +26,20 @@ wxString BuildProductsPageUrl(int row);
 void VisitProductsPage(int row);
 void VisitStore();
 
+// The handler of a menu item that buys the running product: choosing the item (a menu event of
+// its id) opens the maker's store page for the running product in the browser. It answers only
+// its own item; put it where the menu's events pass (a window's handler chain, or chained after
+// the handler that receives them). The setup program makes none.
+class PurchaseMenuItem : public wxEvtHandler {
+public:
+    explicit PurchaseMenuItem(int itemId);
+    int GetItemId() const { return itemId; }
+    void OnPurchase(wxCommandEvent& event);
+
+private:
+    int itemId;
+};
+
 // The product's program in its installation folder; not set when there is none.
 wxFileName GetProductExePath(int number);
 // Starts the installed product with the arguments (a command-line fragment); true when it started.

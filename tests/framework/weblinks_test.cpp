@@ -181,4 +181,32 @@ TEST_F(WebLinksTest, LaunchStartsTheInstalledProgramElseOpensItsPage) {
     EXPECT_EQ(launcher.opened[1], BuildVisitUrl("products", 35));
 }
 
+// The purchase item's handler opens the store page of the running product when its item is
+// chosen, and lets every other menu event pass on.
+TEST_F(WebLinksTest, PurchaseMenuItemOpensTheStorePage) {
+    PurchaseMenuItem purchase(4711);
+    EXPECT_EQ(purchase.GetItemId(), 4711);
+    wxCommandEvent other(wxEVT_MENU, 4712);
+    EXPECT_FALSE(purchase.ProcessEvent(other));
+    wxCommandEvent button(wxEVT_BUTTON, 4711);
+    EXPECT_FALSE(purchase.ProcessEvent(button));
+    EXPECT_TRUE(launcher.opened.empty());
+
+    wxCommandEvent chosen(wxEVT_MENU, 4711);
+    EXPECT_TRUE(purchase.ProcessEvent(chosen));
+    ASSERT_EQ(launcher.opened.size(), 1u);
+    EXPECT_EQ(launcher.opened[0], BuildVisitUrl("store", 36));
+    EXPECT_NE(launcher.opened[0].Find("page=store&product=Tessaline_Amber_8&"), wxNOT_FOUND);
+
+    // Behind a handler that receives the menu's events, as it would be in a window's chain.
+    wxEvtHandler front;
+    front.SetNextHandler(&purchase);
+    purchase.SetPreviousHandler(&front);
+    wxCommandEvent again(wxEVT_MENU, 4711);
+    EXPECT_TRUE(front.ProcessEvent(again));
+    EXPECT_EQ(launcher.opened.size(), 2u);
+    front.SetNextHandler(nullptr);
+    purchase.SetPreviousHandler(nullptr);
+}
+
 }  // namespace
