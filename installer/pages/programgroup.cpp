@@ -45,6 +45,13 @@ void siProgramGroupPage::AddSteps() {
     InstallerProgramBase* program = GetInstallerProgram();
     const wxString display = program->GetProductString(2);
     const wxFileName folder = GetProgramGroupFolder();
+    // Every outer level of a nested group (Tools of Tools\Viewer) gets a folder step of its own
+    // before the group's, so that an uninstall removes it too when nothing else is left in it.
+    wxFileName outer = program->GetProgramsFolder();
+    for (size_t level = outer.GetDirCount(); level + 1 < folder.GetDirCount(); ++level) {
+        outer.AppendDir(folder.GetDirs()[level]);
+        EnsureCreateDirStep(outer);
+    }
     program->AddStep(new siCreateShortcutStep(program->GetInstallFolderFile(display + wxT(".exe")),
                                               folder, display));
     if (program->PayloadHasHelp()) {

@@ -170,6 +170,8 @@ TEST_P(InstalledShortcuts, ValidateLoadAndMakeTheGroupASubmenuThatUninstallRemov
     EXPECT_EQ(after.exitCode, 0) << after.err;
     EXPECT_EQ(after.out, "");
     EXPECT_EQ(FilesEndingIn(root, {".desktop", ".directory", ".menu"}), std::vector<std::string>());
+    EXPECT_FALSE(hosttest::PathExists(programs + "/Tools"));  // the outer level goes too
+    EXPECT_TRUE(hosttest::IsFolder(programs));
     EXPECT_FALSE(hosttest::PathExists(configHome + "/menus"));
     EXPECT_FALSE(hosttest::PathExists(configDirs + "/menus/applications-merged"));
     EXPECT_FALSE(hosttest::PathExists(root + "/usr/local/share/desktop-directories"));
