@@ -14,6 +14,7 @@ siWizPage* siEulaPage::CreateWizPage() { return new siEulaWizPage(this); }
 
 wxBEGIN_EVENT_TABLE(siEulaWizPage, siWizPage)
     EVT_CHECKBOX(wxID_ANY, siEulaWizPage::OnAcceptBox)
+    EVT_CHAR_HOOK(siEulaWizPage::OnCharHook)
 wxEND_EVENT_TABLE()
 
 void siEulaWizPage::CreateControls() {
@@ -42,6 +43,17 @@ void siEulaWizPage::OnPageShown() {
 void siEulaWizPage::OnAcceptBox(wxCommandEvent& event) {
     if (event.GetEventObject() != acceptBox) return;
     UpdateNextButton();
+}
+
+void siEulaWizPage::OnCharHook(wxKeyEvent& event) {
+    // GTK lets Enter tick a focused check box while the default button is disabled, and the next
+    // Enter then goes on: the agreement would be accepted without the user's saying so. Enter
+    // means the default button here, and does nothing while Next is held.
+    if (!IsEnterKey(event)) {
+        event.Skip();
+        return;
+    }
+    PressNext();
 }
 
 void siEulaWizPage::UpdateNextButton() {

@@ -22,6 +22,8 @@ public:
 
 private:
     void OnAcceptBox(wxCommandEvent& event);
+    // Enter presses Next (once the agreement is accepted), never the box.
+    void OnCharHook(wxKeyEvent& event);
     // Next is enabled, and the default button, exactly while the box is ticked.
     void UpdateNextButton();
 

@@ -17,6 +17,10 @@
 #include "installer/wizard.h"
 
 namespace {
+const int kSettleTimerId = wxID_HIGHEST + 1;
+}  // namespace
+
+namespace {
 wxArrayInt g_languagePositions;
 }  // namespace
 
@@ -30,7 +34,13 @@ siWizPage* siWelcomePage::CreateWizPage() {
 
 wxBEGIN_EVENT_TABLE(siWelcomeWizPage, siWizPage)
     EVT_CHOICE(wxID_ANY, siWelcomeWizPage::OnLanguageChosen)
+    EVT_CHAR_HOOK(siWelcomeWizPage::OnCharHook)
+    EVT_TIMER(kSettleTimerId, siWelcomeWizPage::OnSettled)
+    EVT_WIZARD_CANCEL(wxID_ANY, siWelcomeWizPage::OnCancel)
 wxEND_EVENT_TABLE()
+
+siWelcomeWizPage::siWelcomeWizPage(siPage* descriptor)
+    : siWizPage(descriptor), settleTimer(this, kSettleTimerId) {}
 
 void siWelcomeWizPage::CreateControls() {
     InstallerProgramBase* program = GetInstallerProgram();
@@ -117,10 +127,71 @@ void siWelcomeWizPage::OnPageShown() {
     if (next) next->Enable();
 }
 
+bool siWelcomeWizPage::OnNextPressed() {
+    if (pendingSelection < 0) return true;
+    TakeLanguage(pendingSelection);
+    return false;
+}
+
+void siWelcomeWizPage::OnCharHook(wxKeyEvent& event) {
+    // The language choice has the focus, and GTK opens its list on Enter: Enter is meant for
+    // the default button. When the user has just moved to another language, Enter settles it.
+    if (IsEnterKey(event)) {
+        if (pendingSelection >= 0) {
+            TakeLanguage(pendingSelection);
+        } else {
+            PressNext();
+        }
+        return;
+    }
+    // The choice changes while the key is handled, and tells its change before this is undone.
+    keyPressed = true;
+    CallAfter([this] { keyPressed = false; });
+    event.Skip();
+}
+
 void siWelcomeWizPage::OnLanguageChosen(wxCommandEvent& event) {
     if (event.GetEventObject() != languageChoice) return;
     const int selection = event.GetSelection();
     if (selection < 0 || selection >= static_cast<int>(g_languagePositions.size())) return;
+    if (!keyPressed) {
+        TakeLanguage(selection);
+        return;
+    }
+    // Moving through the closed list with the arrow keys: a rebuild at every press would leave
+    // the user nowhere. The language is taken once the choice has rested a moment.
+    pendingSelection = selection;
+    settleTimer.StartOnce(kSettleMs);
+}
+
+void siWelcomeWizPage::OnSettled(wxTimerEvent&) {
+    if (pendingSelection < 0) return;
+    auto* wizard = dynamic_cast<siWizard*>(GetParent());
+    // Only while this page is what the user sees; a question of the wizard stops the wait.
+    if (!wizard || !wizard->IsModal() || wizard->GetCurrentPage() != this || IsAbortConfirmed()) {
+        pendingSelection = -1;
+        return;
+    }
+    TakeLanguage(pendingSelection);
+}
+
+void siWelcomeWizPage::OnCancel(wxWizardEvent& event) {
+    // No rebuild while the wizard asks whether to abort; when the user stays, the wait goes on.
+    if (pendingSelection >= 0) {
+        settleTimer.Stop();
+        CallAfter([this] {
+            if (pendingSelection >= 0) settleTimer.StartOnce(kSettleMs);
+        });
+    }
+    event.Skip();
+}
+
+void siWelcomeWizPage::TakeLanguage(int selection) {
+    settleTimer.Stop();
+    pendingSelection = -1;
+    if (selection < 0 || selection >= static_cast<int>(g_languagePositions.size())) return;
+    // Moved away and back again: nothing to rebuild.
+    if (g_languagePositions[selection] == GetCurrentLanguage()) return;
 
     const int chosen = SelectUiLanguage(GetLanguageCode(g_languagePositions[selection]));
     wizardhost::SaveLanguageSetting(GetLanguageCode(chosen), wizardhost::IsInstalledForAllUsers());

@@ -81,6 +81,21 @@ void siWizPage::UpdateDefaultButton(wxButton* button) const {
     if (wizard && wizard->GetDefaultItem() == button) wizard->SetDefaultItem(nullptr);
 }
 
+bool siWizPage::IsEnterKey(const wxKeyEvent& event) {
+    const int key = event.GetKeyCode();
+    return (key == WXK_RETURN || key == WXK_NUMPAD_ENTER) && event.GetModifiers() == wxMOD_NONE;
+}
+
+void siWizPage::PressNext() {
+    wxButton* next = nullptr;
+    GetWizardButtons(nullptr, &next, nullptr);
+    if (!next || !next->IsEnabled() || !next->IsShown()) return;
+    // The wizard tells Next from Back by the event's object.
+    wxCommandEvent click(wxEVT_BUTTON, wxID_FORWARD);
+    click.SetEventObject(next);
+    next->GetEventHandler()->AddPendingEvent(click);
+}
+
 wxBoxSizer* siWizPage::GetPageSizer() const { return static_cast<wxBoxSizer*>(GetSizer()); }
 
 void siWizPage::OnWizardPageChanged(wxWizardEvent& event) {

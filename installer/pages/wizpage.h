@@ -38,8 +38,14 @@ public:
     // when the button is missing).
     void GetWizardButtons(wxButton** back, wxButton** next, wxButton** cancel) const;
 
+    // Whether the key event is a plain Enter (no modifier), which presses the default button.
+    static bool IsEnterKey(const wxKeyEvent& event);
+
 protected:
     wxBoxSizer* GetPageSizer() const;
+    // Presses the wizard's Next button, as a click does, when it is enabled and shown; the click
+    // is handled once the current event is done.
+    void PressNext();
     // Lets the interface paint and process its events during long work on this page.
     void YieldToInterface();
     // Makes an enabled button the dialog's default; a disabled one stops being it.

@@ -1,0 +1,120 @@
+// The keyboard on the welcome and licence pages, with real key presses (the X server's test
+// extension): GTK's own handling of Enter and the arrow keys is what is tested.
+#include <wx/checkbox.h>
+#include <wx/choice.h>
+#include <wx/textctrl.h>
+#include <wx/uiaction.h>
+#include <wx/utils.h>
+
+#include "framework/language.h"
+#include "installer/pages/eulawiz.h"
+#include "installer/pages/welcomewiz.h"
+#include "wizard_fixture.h"
+
+namespace wizardtest {
+namespace {
+
+// Presses the keys one after the other on the wizard, as a user at the keyboard does, and lets
+// the interface handle them.
+void Keys(siWizard* wizard, std::initializer_list<int> keys) {
+    // The simulator opens the display by its name, which this program keeps out of its
+    // environment otherwise.
+    setenv("DISPLAY", g_display.c_str(), 1);
+    {
+        wxUIActionSimulator keyboard;
+        // Without a window manager the keyboard goes where the pointer is.
+        keyboard.MouseMove(wizard->GetScreenRect().GetPosition() + wxPoint(20, 20));
+        for (int key : keys) keyboard.Char(key);
+    }
+    unsetenv("DISPLAY");
+    for (int i = 0; i < 5; ++i) {
+        wxYield();
+        wxMilliSleep(20);
+    }
+}
+
+// Waits until the page of the kind has been on the screen a moment, so that it has the focus.
+WizardDriver::Step Settled(int kind, std::function<void(siWizard*)> work) {
+    auto ticks = std::make_shared<int>(0);
+    return [=](siWizard* wizard) {
+        if (CurrentKind(wizard) != kind) {
+            *ticks = 0;
+            return false;
+        }
+        if (++*ticks < 10) return false;
+        work(wizard);
+        return true;
+    };
+}
+
+TEST_F(WizardTest, EnterPressesNextAndArrowsRebuildOnceSettled) {
+    WizardDriver driver;
+    siWizard* first = nullptr;
+    driver.Then("arrows", Settled(kPageWelcome, [&](siWizard* wizard) {
+                    first = wizard;
+                    auto* page = Current<siWelcomeWizPage>(wizard);
+                    // The language choice has the focus, as it is the page's only control.
+                    ASSERT_EQ(wxWindow::FindFocus(), page->GetLanguageChoice());
+                    Keys(wizard, {WXK_DOWN, WXK_DOWN, WXK_DOWN});
+                    // Three moves, and still the same wizard in English.
+                    EXPECT_EQ(Wizard(), first);
+                    EXPECT_EQ(GetLanguageCode(), "en_GB");
+                    EXPECT_EQ(page->GetLanguageChoice()->GetSelection(), 3);
+                    EXPECT_EQ(page->GetPendingSelection(), 3);
+                }));
+    driver.Then("settled", [&](siWizard* wizard) {
+        if (GetLanguageCode() != GetLanguageCode(GetLanguagePositions()[3])) return false;
+        if (CurrentKind(wizard) != kPageWelcome) return false;
+        EXPECT_EQ(Current<siWelcomeWizPage>(wizard)->GetLanguageChoice()->GetSelection(), 3);
+        return true;
+    });
+    driver.Then("enter",
+                Settled(kPageWelcome, [&](siWizard* wizard) { Keys(wizard, {WXK_RETURN}); }));
+    driver.Then("licence", [&](siWizard* wizard) {
+        if (CurrentKind(wizard) != kPageEula) return false;
+        winhost::PushScriptedAnswers({winhost::Answer::Yes});
+        Click(wizard, wxID_CANCEL);
+        return true;
+    });
+    RunSetup(driver);
+    SetUiLanguage(0);
+}
+
+TEST_F(WizardTest, EnterSettlesALanguageMovedToAndNeverTicksTheAgreement) {
+    WizardDriver driver;
+    driver.Then("arrow, enter", Settled(kPageWelcome, [&](siWizard* wizard) {
+                    Keys(wizard, {WXK_DOWN, WXK_RETURN});
+                }));
+    // Enter took the language at once, and stayed on the welcome page to show it.
+    driver.Then("rebuilt", [&](siWizard* wizard) {
+        if (GetLanguageCode() != GetLanguageCode(GetLanguagePositions()[1])) return false;
+        EXPECT_EQ(CurrentKind(wizard), kPageWelcome);
+        Click(wizard, wxID_FORWARD);
+        return true;
+    });
+    driver.Then("licence", Settled(kPageEula, [&](siWizard* wizard) {
+                    auto* page = Current<siEulaWizPage>(wizard);
+                    EXPECT_EQ(wxWindow::FindFocus(), page->GetTextControl());
+                    // Tab goes from the agreement to the box, as before.
+                    Keys(wizard, {WXK_TAB});
+                    ASSERT_EQ(wxWindow::FindFocus(), page->GetAcceptBox());
+                    Keys(wizard, {WXK_RETURN, WXK_RETURN, WXK_NUMPAD_ENTER});
+                    EXPECT_FALSE(page->GetAcceptBox()->IsChecked());
+                    EXPECT_EQ(CurrentKind(wizard), kPageEula);
+                    // The space bar ticks it; then Enter goes on.
+                    Keys(wizard, {WXK_SPACE});
+                    EXPECT_TRUE(page->GetAcceptBox()->IsChecked());
+                    Keys(wizard, {WXK_RETURN});
+                }));
+    driver.Then("options", [&](siWizard* wizard) {
+        if (CurrentKind(wizard) != kPageOptions) return false;
+        winhost::PushScriptedAnswers({winhost::Answer::Yes});
+        Click(wizard, wxID_CANCEL);
+        return true;
+    });
+    RunSetup(driver);
+    SetUiLanguage(0);
+}
+
+}  // namespace
+}  // namespace wizardtest
