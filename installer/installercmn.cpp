@@ -172,6 +172,13 @@ bool siApp::OnStart() {
                 run = false;
                 break;
             }
+            // An update undoes the recorded installation first: one made for all users can only
+            // be changed with the rights to change the machine's settings.
+            if (mode == kRunModeInstallOver && !program->MayChangeInstallation()) {
+                ShowStartError(RightsMessage());
+                run = false;
+                break;
+            }
             AddPageUnlessHidden(pages, new siWelcomePage());
             AddPageUnlessHidden(pages, new siEulaPage());
             AddPageUnlessHidden(pages, new siOptionsPage());
@@ -186,9 +193,22 @@ bool siApp::OnStart() {
         case kRunModeUninstall:
             if (baseName.length() >= 2 && baseName.Right(2).CmpNoCase(wxT("-s")) == 0)
                 InstallerProgramBase::SetSilent(true);
+            // Nothing is undone, and nothing asked, without the rights to undo all of it.
+            if (!program->MayChangeInstallation()) {
+                ShowStartError(RightsMessage());
+                run = false;
+                break;
+            }
             if (!InstallerProgramBase::IsSilent() && !IsUninstallTempCopy() &&
                 !program->ConfirmUninstall()) {
                 mode = kRunModeNothing;
+                run = false;
+                break;
+            }
+            // Without a display the uninstall pages can't be shown: decided here, before any
+            // copy of the uninstaller or of the record is made in the temporary folder.
+            if (!InstallerProgramBase::IsSilent() && IsHeadless()) {
+                ShowNeedsDisplay();
                 run = false;
                 break;
             }
@@ -252,7 +272,9 @@ void siApp::RunSilently() {
         program->PrepareInstall();
         RunToEnd(program);
         program->WriteUninstallRegistration();
-        out->Printf(wxT("[%u/%u] Finished installation"), k, total);
+        // An installation whose record could not be put in place can't be uninstalled: the
+        // error says so, and the run doesn't claim to have finished.
+        if (program->CloseRecordFile()) out->Printf(wxT("[%u/%u] Finished installation"), k, total);
     }
 
     delete wxMessageOutput::Set(previous);
@@ -263,13 +285,21 @@ void siApp::RunWizard() {
     // that could not be parsed is the reason the run came here (its --silent was not taken):
     // that is what the user has to mend.
     if (IsHeadless()) {
-        winhost::MessageBox(
-            IsCommandLineInvalid()
-                ? wxString(wxT("The command line could not be parsed, so nothing was done."))
-                : wxString(wxT("This program needs a display to show its wizard. Run it with "
-                               "--silent to work without windows.")),
-            GetDisplayName(), wxOK | wxICON_ERROR | wxCENTRE);
+        if (IsCommandLineInvalid())
+            ShowStartError(wxT("The command line could not be parsed, so nothing was done."));
+        else
+            ShowNeedsDisplay();
         return;
     }
     RunWizardPasses(pages, &wizard);
+}
+
+void siApp::ShowNeedsDisplay() {
+    ShowStartError(
+        wxT("This program needs a display to show its wizard. Run it with --silent to work "
+            "without windows."));
+}
+
+void siApp::ShowStartError(const wxString& message) {
+    winhost::MessageBox(message, GetDisplayName(), wxOK | wxICON_ERROR | wxCENTRE);
 }

@@ -65,6 +65,9 @@ private:
     void RunWizard();
     // The installation or uninstallation without windows.
     void RunSilently();
+    // A run that can't go on: the message in an error box (standard error without a display).
+    void ShowStartError(const wxString& message);
+    void ShowNeedsDisplay();
 
     siPageList pages;
     int mode = 4;

@@ -10,6 +10,7 @@
 #include "framework/product.h"
 #include "framework/specialfolders.h"
 #include "installer/installercmn.h"
+#include "platform/hostfile.h"
 #include "platform/msgbox.h"
 #include "platform/regconfig.h"
 #include "platform/regkey.h"
@@ -23,6 +24,17 @@ bool CanWriteMachineSettings(bool quiet) { return ::CanWriteMachineSettings(quie
 bool IsInstalledForAllUsers() {
     qvApp* app = qvGetApp();
     return app && app->IsInstalledForAllUsers();
+}
+
+bool IsInstalledForAllUsers(const wxString& name) {
+    wxLogNull quiet;
+    const wxString path = wxString::Format(wxT("SOFTWARE\\%s\\%s"), kConfigVendor, name);
+    RegKey user(RegKey::HKCU, path);
+    if (user.Exists() && user.Open(RegKey::Read) && user.HasValue(wxT("InstallationDir")))
+        return false;
+    RegKey machine(RegKey::HKLM, path, RegKey::WOW64ViewMode_64);
+    return machine.Exists() && machine.Open(RegKey::Read) &&
+           machine.HasValue(wxT("InstallationDir"));
 }
 
 bool ScheduleDeleteAtReboot(const wxFileName& path) { return ::ScheduleDeleteAtReboot(path); }
@@ -56,5 +68,9 @@ bool AskYesNoBox(const wxString& message, const wxString& caption) {
 }
 
 bool HasDisplay() { return winhost::HasDisplay(); }
+
+bool IsSameFile(const wxString& a, const wxString& b) {
+    return hostfile::IsSameFile(a.utf8_string(), b.utf8_string());
+}
 
 }  // namespace setuphost

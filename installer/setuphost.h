@@ -15,6 +15,10 @@ wxConfigBase* CreateProgramConfig(const wxString& name);
 bool CanWriteMachineSettings(bool quiet);
 // Whether the running product's settings say it is installed for all users.
 bool IsInstalledForAllUsers();
+// Whether the installation that the settings key Software\Corvanel\(name) records is one for
+// all users: the machine's key holds its "InstallationDir" and the user's key holds none (a
+// user's own value is what the settings are read from first).
+bool IsInstalledForAllUsers(const wxString& name);
 // Asks the system to delete a file at the next restart.
 bool ScheduleDeleteAtReboot(const wxFileName& path);
 // Deletes the per-user settings keys that the maker's older products kept for the product
@@ -29,5 +33,7 @@ void ApplyStartupLanguage();
 bool AskYesNoBox(const wxString& message, const wxString& caption);
 // Whether a window can be shown (a display server is there).
 bool HasDisplay();
+// Whether two paths lead to one and the same existing file.
+bool IsSameFile(const wxString& a, const wxString& b);
 
 }  // namespace setuphost

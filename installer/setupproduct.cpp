@@ -34,7 +34,9 @@ bool MyProgramSetup::InitProgram() {
     SetProductString(4, keyName);
     SetProductString(1, kSetupMaker);
     SetVersionText(kSetupVersion);
-    SetScope(setuphost::IsInstalledForAllUsers() ? 1 : 0);
+    // Read under the name the installation wrote its settings under, architecture suffix
+    // included: the other build's installation is not this one.
+    SetScope(setuphost::IsInstalledForAllUsers(keyName) ? 1 : 0);
     return true;
 }
 

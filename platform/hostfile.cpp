@@ -400,6 +400,13 @@ bool CreateDirectory(const std::string& path) {
     return !path.empty() && mkdir(path.c_str(), 0777) == 0;
 }
 
+bool IsSameFile(const std::string& a, const std::string& b) {
+    struct stat first, second;
+    if (a.empty() || b.empty() || stat(a.c_str(), &first) != 0 || stat(b.c_str(), &second) != 0)
+        return false;
+    return first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+}
+
 bool SetFileTimes(const std::string& path, const timespec* modified, const timespec* accessed) {
     timespec times[2];
     times[0].tv_sec = 0;

@@ -87,6 +87,9 @@ bool DeleteFile(const std::string& path);
 // open. A file moved to another file system is copied and the original deleted.
 bool MoveFile(const std::string& from, const std::string& to);
 bool CreateDirectory(const std::string& path);
+// Whether two paths lead to one and the same existing file (the same file of the same device,
+// whatever the names or links on the way): copying it onto itself would empty it.
+bool IsSameFile(const std::string& a, const std::string& b);
 // Sets the modification and/or access time (null leaves one unchanged).
 bool SetFileTimes(const std::string& path, const timespec* modified, const timespec* accessed);
 

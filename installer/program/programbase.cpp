@@ -3,6 +3,7 @@
 
 #include <wx/cmdline.h>
 #include <wx/config.h>
+#include <wx/file.h>
 #include <wx/fileconf.h>
 #include <wx/filefn.h>
 #include <wx/log.h>
@@ -163,6 +164,26 @@ private:
     const wxLogLevel saved;
 };
 
+// Copies a file over another through a new file beside the target, renamed over it once it is
+// complete: the target is never left empty or cut short.
+bool CopyReplacing(const wxString& source, const wxString& target) {
+    wxFile in;
+    {
+        wxLogNull quiet;
+        if (!in.Open(source)) return false;
+    }
+    wxTempFile out(target);
+    if (!out.IsOpened()) return false;
+    char buffer[65536];
+    for (;;) {
+        const ssize_t count = in.Read(buffer, sizeof buffer);
+        if (count == wxInvalidOffset) return false;
+        if (count == 0) break;
+        if (!out.Write(buffer, static_cast<size_t>(count))) return false;
+    }
+    return out.Commit();
+}
+
 }  // namespace
 
 StepRecordFile::StepRecordFile() {
@@ -291,7 +312,8 @@ siStep* StepRecordFile::CreateStepFromRecord(int id) {
     return nullptr;
 }
 
-void StepRecordFile::Close() {
+bool StepRecordFile::Close() {
+    bool placed = true;
     if (config) {
         if (flushOnClose) config->Flush();
         delete config;  // writes any unsaved change to the file
@@ -299,23 +321,48 @@ void StepRecordFile::Close() {
         stepCountKnown = false;
     }
     if (writer) {
-        writer->Save(writerPath);
+        if (!targetPath.empty() && writerPath == tempPath) {
+            placed = SaveToTarget();
+        } else {
+            writer->Save(writerPath);
+        }
         delete writer;
         writer = nullptr;
         writerPath.clear();
-    }
-    if (!tempPath.empty() && wxFileExists(tempPath)) {
-        // Without its record an installation can't be uninstalled: a record that could not be
-        // put in place stays where it is.
-        if (!targetPath.empty() && !wxCopyFile(tempPath, targetPath, true)) {
+        if (tempPath.empty()) return placed;
+    } else if (!targetPath.empty() && !tempPath.empty() && wxFileExists(tempPath)) {
+        // A record opened from a file and given a place: copied beside its place and renamed
+        // over it, so that the record there is only ever replaced by a whole one.
+        placed = CopyReplacing(tempPath, targetPath);
+        if (!placed) {
             wxLogError(wxT("The record of this installation could not be written to '%s'; it is ")
                            wxT("kept in '%s'."),
                        targetPath, tempPath);
             tempPath.clear();  // no later Close removes it
-            return;
+            return false;
         }
-        wxRemoveFile(tempPath);
     }
+    if (!tempPath.empty() && wxFileExists(tempPath)) wxRemoveFile(tempPath);
+    return placed;
+}
+
+// The record of an installation goes straight to its place in the installation folder: written
+// beside it and renamed over it, so that a full disk or a write error never leaves an empty or
+// partial "Uninstall.log" in place of the one that was there. When it can't be put there it is
+// kept in the temporary file, if that can be written; either way the failure is reported, since
+// an installation without its record can't be uninstalled.
+bool StepRecordFile::SaveToTarget() {
+    if (writer->Save(targetPath)) return true;
+    if (!tempPath.empty() && writer->Save(tempPath)) {
+        wxLogError(wxT("The record of this installation could not be written to '%s'; it is ")
+                       wxT("kept in '%s'."),
+                   targetPath, tempPath);
+        tempPath.clear();  // no later Close removes it
+    } else {
+        wxLogError(wxT("The record of this installation could not be written to '%s'."),
+                   targetPath);
+    }
+    return false;
 }
 
 void StepRecordFile::WriteRecordString(siStep* step, const wxString& key, const wxString& text) {
@@ -491,9 +538,13 @@ void InstallerProgramBase::AddStep(siStep* step) {
 void InstallerProgramBase::PrepareInstall() {
     ready = true;
     if (recordFile) recordFile->SetTarget(GetInstalledRecordPath());
-    auto* value = new siRegistrySetValueStep(GetConfigPath(wxT("InstallationDir")),
-                                             g_installFolder.GetPath(wxPATH_GET_VOLUME),
-                                             wxEmptyString, scope == 1);
+    // Every reader looks for the folder under the program configuration's name (the uninstall
+    // key name, with the architecture suffix); a machine-wide value names it explicitly, since
+    // the machine-wide store would otherwise take the application's name.
+    const bool machineWide = scope == 1;
+    auto* value = new siRegistrySetValueStep(
+        GetConfigPath(wxT("InstallationDir")), g_installFolder.GetPath(wxPATH_GET_VOLUME),
+        machineWide ? GetProductString(4) : wxString(), machineWide);
     value->SetKeepEmptyGroup(true);
     AddStep(value);
     CreateProductSteps();
@@ -563,6 +614,13 @@ void ReplaceOwned(T*& slot, T* object) {
 void InstallerProgramBase::SetRecordFile(StepRecordFile* file) { ReplaceOwned(recordFile, file); }
 
 void InstallerProgramBase::DeleteRecordFile() { ReplaceOwned<StepRecordFile>(recordFile, nullptr); }
+
+bool InstallerProgramBase::CloseRecordFile() {
+    if (!recordFile) return true;
+    const bool placed = recordFile->Close();
+    DeleteRecordFile();
+    return placed;
+}
 
 void InstallerProgramBase::SetPayloadFileSys(FileSys* fs) { ReplaceOwned(payloadFileSys, fs); }
 

@@ -156,9 +156,9 @@ public:
     // the step with CreateNew.
     siStep* CreateStepFromRecord(int recordId);
     void SetFlushOnClose() { flushOnClose = true; }
-    // Writes the record, copies it to the target (when there is one) and removes the
-    // temporary file.
-    void Close();
+    // Writes the record, puts it at the target (when there is one) and removes the temporary
+    // file. False when a record with a target could not be put there (reported in the log).
+    bool Close();
 
     // The record opened with wxFileConfig; null while the record writer keeps it (the record
     // this holder started, or a record read back in the layout the writer writes).
@@ -175,6 +175,7 @@ public:
     static const unsigned kMaxStepCount = 1000000;
 
 private:
+    bool SaveToTarget();
     void EnterGroupOf(const wxString& key);
     bool ReadString(const wxString& key, wxString* text);
     bool ReadLong(const wxString& key, long* value);
@@ -274,6 +275,9 @@ public:
     wxString PrepareUninstallerCopy(const wxString& copyName);
     bool ConfirmUninstall();
     bool ConfirmExitSetup();
+    // Whether this user may change the recorded installation: one made for all users needs the
+    // rights to change the machine's settings.
+    bool MayChangeInstallation();
     // The Windows uninstall entry.
     void WriteUninstallRegistration();
     void DeleteUninstallRegistration();
@@ -291,6 +295,8 @@ public:
     StepRecordFile* GetRecordFile() const { return recordFile; }
     void SetRecordFile(StepRecordFile* file);  // takes ownership, deletes a previous one
     void DeleteRecordFile();                   // closes the record (copying it to its target)
+    // Closes the record as DeleteRecordFile does; false when it could not be put at its target.
+    bool CloseRecordFile();
     FileSys* GetPayloadFileSys() const { return payloadFileSys; }
     FileSys* GetDiskFileSys() const { return diskFileSys; }
     void SetPayloadFileSys(FileSys* fs);  // takes ownership
@@ -326,6 +332,9 @@ protected:
 
 // The one installation program of the run (null before it is made).
 InstallerProgramBase* GetInstallerProgram();
+
+// "You don't have the required user rights, please contact your administrator.", translated.
+wxString RightsMessage();
 
 // The short product name used in entry titles ("Tessaline Amber"); empty until the start
 // operation sets it.

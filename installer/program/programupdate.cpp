@@ -20,8 +20,10 @@ wxString Quoted(const wxString& path) { return wxString::Format(wxT("\"%s\""), p
 
 // Copies `source` over `target` and checks the result: whatever stood at the target before is
 // removed first, and a copy that failed leaves nothing behind, so that a stale or planted file
-// is never taken for the copy.
+// is never taken for the copy. A file is its own copy: an installation in the temporary folder
+// has its record where the record's copy goes, and removing the "old copy" would delete it.
 bool CheckedCopy(FileSys* disk, const wxString& source, const wxString& target) {
+    if (setuphost::IsSameFile(source, target)) return true;
     wxLogNull quiet;
     if (wxFileExists(target) && !wxRemoveFile(target)) return false;
     if (wxFileExists(target)) return false;
@@ -56,8 +58,23 @@ wxString InstallerProgramBase::PrepareUninstallerCopy(const wxString& copyName) 
     return target.GetFullPath();
 }
 
+wxString RightsMessage() {
+    return Translate(
+        wxT("You don't have the required user rights, please contact your administrator."));
+}
+
+bool InstallerProgramBase::MayChangeInstallation() {
+    return scope != 1 || setuphost::CanWriteMachineSettings(true);
+}
+
 bool InstallerProgramBase::DoPrepareUpdateOrUninstall(bool forUpdate) {
     LoadInstallationDir();
+    // Half an uninstall would leave an installation that can neither be used nor removed: none
+    // of it is undone without the rights to undo all of it.
+    if (!MayChangeInstallation()) {
+        wxLogError(wxT("%s"), RightsMessage());
+        return false;
+    }
     if (!forUpdate && !IsUninstallTempCopy()) {
         // The installed uninstaller can't remove its own folder while it runs from it: a copy in
         // the temporary folder does the work.

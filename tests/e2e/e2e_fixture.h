@@ -11,6 +11,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
 #include <thread>
@@ -97,6 +98,7 @@ protected:
         RunResult result;
         const pid_t pid = fork();
         if (pid == 0) {
+            if (beforeExec && !beforeExec()) _exit(125);
             if (chdir(cwd.c_str()) != 0) _exit(126);
             const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
             const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
@@ -118,6 +120,9 @@ protected:
         fs::remove(errPath);
         return result;
     }
+
+    // Run in the child process of Run just before the program starts (false: it doesn't start).
+    std::function<bool()> beforeExec;
 
     // A copy of the setup program under another name (in the scratch folder unless a folder is
     // given).

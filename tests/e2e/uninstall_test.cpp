@@ -78,6 +78,35 @@ TEST_F(SetupE2E, UninstallDeclinedChangesNothing) {
     EXPECT_EQ(Snapshot(root), before);
 }
 
+// Without a display and without --silent the uninstall pages can't be shown. The uninstaller
+// finds that out before it copies anything into the temporary folder.
+struct HeadlessCase {
+    const char* label;
+    bool temporaryCopy;  // the copy in the temporary folder, else the installed uninstaller
+};
+
+class HeadlessUninstall : public SetupE2E, public ::testing::WithParamInterface<HeadlessCase> {};
+
+TEST_P(HeadlessUninstall, EndsBeforeCopyingAnything) {
+    ASSERT_EQ(SilentInstall().exitCode, 255);
+    const std::string program = GetParam().temporaryCopy
+                                    ? ProgramCopy("UninstallTemp.exe", TempDir())
+                                    : InstallDir() + "/Uninstall.exe";
+    const auto before = Snapshot(root);
+    const RunResult run = Run(program);
+    EXPECT_EQ(run.exitCode, 255);
+    EXPECT_NE(run.err.find("needs a display"), std::string::npos) << run.err;
+    ASSERT_TRUE(WaitForHostProcesses());
+    EXPECT_EQ(Snapshot(root), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Programs, HeadlessUninstall,
+                         ::testing::Values(HeadlessCase{"InstalledUninstaller", false},
+                                           HeadlessCase{"TemporaryCopy", true}),
+                         [](const ::testing::TestParamInfo<HeadlessCase>& info) {
+                             return info.param.label;
+                         });
+
 TEST_F(SetupE2E, StalePlantedCopyInTheTemporaryFolderIsNeverRun) {
     ASSERT_EQ(SilentInstall().exitCode, 255);
     // A file waiting under the copy's name is replaced, not run; and a stale record there is

@@ -1,6 +1,10 @@
 // The step base, the step record and the forward runner.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <wx/fileconf.h>
+
+#include <memory>
 
 #include "enginefixture.h"
 #include "installer/program/programbase.h"
@@ -259,6 +263,94 @@ TEST_F(RecordTest, ARecordThatCannotBePutInPlaceIsKept) {
     EXPECT_EQ(told, 1);
     wxRemoveFile(temp);
 }
+
+// While it lives, writing a file beyond `bytes` fails as a full disk does (the write comes back
+// short), without any privilege: the process's own file-size limit.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) : previousSignal(signal(SIGXFSZ, SIG_IGN)) {
+        getrlimit(RLIMIT_FSIZE, &saved);
+        rlimit limit = saved;
+        limit.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit() {
+        setrlimit(RLIMIT_FSIZE, &saved);
+        signal(SIGXFSZ, previousSignal);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+    rlimit saved{};
+    void (*previousSignal)(int);
+};
+
+// The record is what an uninstall needs. It goes straight to its place, whole or not at all: a
+// temporary folder that can't take it doesn't matter, and a write that fails never leaves an
+// empty or partial "Uninstall.log" where the previous one was.
+struct RecordWriteCase {
+    const char* label;
+    bool tempBlocked;     // the temporary file can't be written
+    bool writesFail;      // no file can be written (the disk is full)
+    bool existingRecord;  // an "Uninstall.log" of an earlier installation is in place
+    bool placed;          // the new record is in place
+};
+
+class RecordWrite : public RecordTest, public ::testing::WithParamInterface<RecordWriteCase> {};
+
+TEST_P(RecordWrite, NeverLosesTheRecord) {
+    const RecordWriteCase& c = GetParam();
+    const std::string target = dir / "Uninstall.log";
+    const std::string previous = "[Globals]\nStepCount=1\n[Uninstall/Steps/1]\nStepType=X\n";
+    if (c.existingRecord) WriteWholeFile(target, previous);
+    StepRecordFile* holder = program.GetRecordFile();
+    const std::string temp = holder->GetTempPath().ToStdString();
+    program.AddStep(new siCreateDirStep(wxFileName::DirName(dir / "a")));
+    program.AddStep(new siCreateDirStep(wxFileName::DirName(dir / "a/b")));
+    program.GetStep(0)->WriteRecordHeader();
+    program.GetStep(1)->WriteRecordHeader();
+    holder->SetTarget(wxFileName(target));
+    if (c.tempBlocked) {
+        // A folder where the temporary file was: nothing can be written under its name.
+        fs::remove(temp);
+        fs::create_directories(temp + "/in-the-way");
+    }
+    bool closed;
+    {
+        std::unique_ptr<FileSizeLimit> full(c.writesFail ? new FileSizeLimit(8) : nullptr);
+        closed = program.CloseRecordFile();
+    }
+    EXPECT_EQ(closed, c.placed);
+    const std::string text = ReadWholeFile(target);
+    if (c.placed) {
+        EXPECT_NE(text.find("StepCount=2\n"), std::string::npos) << text;
+        EXPECT_NE(text.find("[Uninstall/Steps/2]\nStepType=CreateDirectory\nstrPath="),
+                  std::string::npos)
+            << text;
+        EXPECT_TRUE(log.errors.empty()) << log.errors[0];
+    } else {
+        EXPECT_EQ(text, c.existingRecord ? previous : std::string());
+        EXPECT_EQ(fs::exists(target), c.existingRecord);
+        ASSERT_FALSE(log.errors.empty());
+        EXPECT_TRUE(log.errors.back().Contains(wxT("could not be written to")))
+            << log.errors.back();
+    }
+    // Nothing half-written is left beside the record.
+    for (const auto& entry : fs::directory_iterator(dir.path())) {
+        const std::string name = entry.path().filename().string();
+        EXPECT_TRUE(name == "Uninstall.log") << name;
+    }
+    fs::remove_all(temp);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Failures, RecordWrite,
+    ::testing::Values(RecordWriteCase{"TemporaryFolderBlocked", true, false, true, true},
+                      RecordWriteCase{"DiskFullOverAnEarlierRecord", false, true, true, false},
+                      RecordWriteCase{"DiskFullWithoutARecord", false, true, false, false},
+                      RecordWriteCase{"AllBlocked", true, true, true, false}),
+    [](const ::testing::TestParamInfo<RecordWriteCase>& info) { return info.param.label; });
 
 TEST_F(RecordTest, OpenDropsTheConstructionTimeRecord) {
     StepRecordFile* holder = program.GetRecordFile();

@@ -1,0 +1,128 @@
+// Installations for all users and for one user, of either build, in the default folder or a
+// chosen one: installed, updated and uninstalled as processes; and the rights an installation for
+// all users needs before anything of it is undone.
+#include "e2e_fixture.h"
+
+namespace e2e {
+namespace {
+
+struct ScopeCase {
+    const char* label;
+    bool allUsers;
+    const char* setupName;     // the name forces the build
+    const char* programFiles;  // the default folder's parent below the root
+    const char* suffix;        // of the settings key, the entry and the uninstaller
+    bool chosenFolder;
+};
+
+class Scopes : public SetupE2E, public ::testing::WithParamInterface<ScopeCase> {
+protected:
+    RegKey::StdKey Hive() const { return GetParam().allUsers ? RegKey::HKLM : RegKey::HKCU; }
+    RegKey::StdKey OtherHive() const { return GetParam().allUsers ? RegKey::HKCU : RegKey::HKLM; }
+    std::string Key() const { return kProduct + GetParam().suffix; }
+};
+
+TEST_P(Scopes, InstallUpdateAndUninstallFindTheirInstallation) {
+    const ScopeCase& c = GetParam();
+    env.Set("WINHOST_ELEVATED", "1");
+    const std::string folder =
+        c.chosenFolder ? scratch + "/Chosen Folder" : root + "/" + c.programFiles + "/" + kProduct;
+    const std::string setup = ProgramCopy(c.setupName);
+    std::vector<std::string> args{"--silent"};
+    if (c.allUsers) args.push_back("--allusers");
+    if (c.chosenFolder) args.insert(args.end(), {"--installdir", folder});
+
+    const RunResult install = Run(setup, args);
+    ASSERT_EQ(Lines(install.err).size(), 3u) << install.err;
+    const std::string settings = "Software\\Corvanel\\" + Key();
+    std::string value;
+    EXPECT_TRUE(RegText(Hive(), settings, "InstallationDir", &value));
+    EXPECT_EQ(value, folder);
+    EXPECT_FALSE(RegText(OtherHive(), settings, "InstallationDir"));
+    EXPECT_TRUE(KeyExists(Hive(), kUninstallKey + Key()));
+    EXPECT_FALSE(KeyExists(OtherHive(), kUninstallKey + Key()));
+    // Nothing is recorded under the name of the other build.
+    if (*c.suffix) {
+        EXPECT_FALSE(RegText(Hive(), "Software\\Corvanel\\" + kProduct, "InstallationDir"));
+    }
+
+    // The next setup of the same build, told nothing, finds the installation and updates it in
+    // its folder.
+    const RunResult update = Run(setup, {"--silent"});
+    ASSERT_EQ(Lines(update.err).size(), 4u) << update.err;
+    EXPECT_TRUE(hosttest::PathExists(folder + "/Uninstall.log"));
+    EXPECT_TRUE(RegText(Hive(), settings, "InstallationDir", &value));
+    EXPECT_EQ(value, folder);
+    EXPECT_FALSE(RegText(OtherHive(), settings, "InstallationDir"));
+    EXPECT_TRUE(KeyExists(Hive(), kUninstallKey + Key()));
+    EXPECT_FALSE(KeyExists(OtherHive(), kUninstallKey + Key()));
+
+    const std::string uninstaller = folder + "/Uninstall" + c.suffix + ".exe";
+    ASSERT_TRUE(hosttest::PathExists(uninstaller));
+    const RunResult uninstall = Run(uninstaller, {"--silent"});
+    EXPECT_EQ(uninstall.err, "");
+    ASSERT_TRUE(WaitForHostProcesses());
+    EXPECT_FALSE(hosttest::PathExists(folder));
+    EXPECT_FALSE(RegText(RegKey::HKLM, settings, "InstallationDir"));
+    EXPECT_FALSE(RegText(RegKey::HKCU, settings, "InstallationDir"));
+    EXPECT_FALSE(KeyExists(RegKey::HKLM, kUninstallKey + Key()));
+    EXPECT_FALSE(KeyExists(RegKey::HKCU, kUninstallKey + Key()));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    AllUsersAndOneUser, Scopes,
+    ::testing::Values(ScopeCase{"AllUsers64Default", true, "setup.exe", "Program Files", "", false},
+                      ScopeCase{"AllUsers64Chosen", true, "setup.exe", "Program Files", "", true},
+                      ScopeCase{"AllUsers32Default", true, "setup32.exe", "Program Files (x86)",
+                                " (32-bit)", false},
+                      ScopeCase{"AllUsers32Chosen", true, "setup32.exe", "Program Files (x86)",
+                                " (32-bit)", true},
+                      ScopeCase{"OneUser64Default", false, "setup.exe", "Program Files", "", false},
+                      ScopeCase{"OneUser64Chosen", false, "setup.exe", "Program Files", "", true},
+                      ScopeCase{"OneUser32Default", false, "setup32.exe", "Program Files (x86)",
+                                " (32-bit)", false},
+                      ScopeCase{"OneUser32Chosen", false, "setup32.exe", "Program Files (x86)",
+                                " (32-bit)", true}),
+    [](const ::testing::TestParamInfo<ScopeCase>& info) { return info.param.label; });
+
+// An installation for all users, then a user without the rights to change the machine: neither
+// the uninstall nor an update undoes any of it, and the user is told why.
+struct RightsCase {
+    const char* label;
+    bool uninstall;  // else an update
+    std::vector<std::string> args;
+};
+
+class MissingRights : public SetupE2E, public ::testing::WithParamInterface<RightsCase> {};
+
+TEST_P(MissingRights, StopBeforeTheFirstStep) {
+    const RightsCase& c = GetParam();
+    env.Set("WINHOST_ELEVATED", "1");
+    ASSERT_EQ(Lines(SilentInstall({"--allusers"}).err).size(), 3u);
+    env.Set("WINHOST_ELEVATED", "0");
+    const auto before = Snapshot(root);
+
+    const std::string program = c.uninstall ? InstallDir() + "/Uninstall.exe" : kSetupProgram;
+    const RunResult run = Run(program, c.args);
+    EXPECT_EQ(run.exitCode, 255);
+    EXPECT_NE(
+        run.err.find("You don't have the required user rights, please contact your administrator."),
+        std::string::npos)
+        << run.err;
+    EXPECT_EQ(run.err.find("Are you sure"), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find("[1/"), std::string::npos) << run.err;
+    ASSERT_TRUE(WaitForHostProcesses());
+    EXPECT_EQ(Snapshot(root), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Runs, MissingRights,
+    ::testing::Values(RightsCase{"SilentUninstall", true, {"--silent"}},
+                      RightsCase{"UninstallAsked", true, {}},
+                      RightsCase{"SilentUpdate", false, {"--silent"}},
+                      RightsCase{
+                          "SilentUpdateForOneUser", false, {"--silent", "--installdir", "x"}}),
+    [](const ::testing::TestParamInfo<RightsCase>& info) { return info.param.label; });
+
+}  // namespace
+}  // namespace e2e
