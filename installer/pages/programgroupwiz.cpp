@@ -8,12 +8,36 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
+#include <algorithm>
+#include <cstring>
+
 #include "base/sysinfo.h"
 #include "base/utf8string.h"
 #include "framework/translation.h"
 #include "installer/pages/programgroup.h"
 #include "installer/pages/wizardhost.h"
 #include "installer/program/programbase.h"
+
+namespace {
+
+char FoldAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// The order of the host's own folder listings: names compared byte by byte in UTF-8, ignoring
+// the case of ASCII letters; names equal that way in byte order.
+int CompareFolderNames(const wxString& first, const wxString& second) {
+    const wxScopedCharBuffer a = first.utf8_str();
+    const wxScopedCharBuffer b = second.utf8_str();
+    const size_t n = std::min(a.length(), b.length());
+    for (size_t i = 0; i < n; ++i) {
+        const auto x = static_cast<unsigned char>(FoldAscii(a.data()[i]));
+        const auto y = static_cast<unsigned char>(FoldAscii(b.data()[i]));
+        if (x != y) return x < y ? -1 : 1;
+    }
+    if (a.length() != b.length()) return a.length() < b.length() ? -1 : 1;
+    return std::strcmp(a.data(), b.data());
+}
+
+}  // namespace
 
 siWizPage* siProgramGroupPage::CreateWizPage() { return new siProgramGroupWizPage(this); }
 
@@ -45,6 +69,8 @@ void siProgramGroupWizPage::CreateControls() {
     if (!menu.empty() && wxDir::Exists(menu)) {
         wxProgramGroupTraverser traverser(existingFolders);
         wxDir(menu).Traverse(traverser, wxEmptyString, wxDIR_DIRS);
+        // As the system lists folders, not in the order the disk happens to give them.
+        existingFolders.Sort(CompareFolderNames);
     }
 
     auto* listLabel = new wxStaticText(this, wxID_ANY, Translate(wxT("Existing Folders:")));

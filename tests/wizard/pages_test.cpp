@@ -266,6 +266,27 @@ TEST_F(WizardTest, CommandLineOptionsShowOnThePages) {
     EXPECT_FALSE(hosttest::PathExists(folder + "/Tessaline Amber 8.exe"));
 }
 
+TEST_F(WizardTest, ExistingFoldersAreSortedIgnoringCase) {
+    for (const char* name : {"gamma", "Beta", "alpha", "tools", "Delta", "Tools", "Alpha 2"})
+        fs::create_directories(Programs() + "/" + name);
+    hosttest::WriteFileText(Programs() + "/a file.desktop", "");
+    wxArrayString sorted;
+    for (const char* name : {"alpha", "Alpha 2", "Beta", "Delta", "gamma", "Tools", "tools"})
+        sorted.Add(name);
+
+    WizardDriver driver;
+    PassWelcomeAndLicence(driver);
+    driver.On(kPageOptions, "options", [](siWizard* wizard) { Click(wizard, wxID_FORWARD); });
+    driver.On(kPageProgramGroup, "group", [&](siWizard* wizard) {
+        auto* page = Current<siProgramGroupWizPage>(wizard);
+        EXPECT_EQ(page->GetExistingFolders(), sorted);
+        EXPECT_EQ(page->GetFolderList()->GetStrings(), sorted);
+        winhost::PushScriptedAnswers({winhost::Answer::Yes});
+        Click(wizard, wxID_CANCEL);
+    });
+    RunSetup(driver);
+}
+
 TEST(CleanNames, FolderAndLinkNamesLoseWhatNoFileNameMayHold) {
     const std::pair<const char*, const char*> folders[] = {
         {"/opt/My? App  /Sub  ", "/opt/My App/Sub"},
