@@ -6,6 +6,7 @@
 #include <wx/bitmap.h>
 #include <wx/intl.h>
 #include <wx/log.h>
+#include <wx/msgout.h>
 #include <wx/sizer.h>
 
 #include "framework/language.h"
@@ -22,6 +23,7 @@ namespace {
 #include "installer/windowicon.xpm"
 
 bool g_abortConfirmed = false;
+int g_besideTheBox = 0;  // live LogBesideTheBox scopes
 
 // Right to left for the languages written that way.
 wxLayoutDirection InterfaceLayoutDirection() {
@@ -77,8 +79,12 @@ public:
 protected:
     void DoLogRecord(wxLogLevel recordLevel, const wxString& message,
                      const wxLogRecordInfo& info) override {
-        if (previous) previous->LogRecord(recordLevel, message, info);
-        if (recordLevel > wxLOG_Warning) return;
+        if (previous) {
+            previous->LogRecord(recordLevel, message, info);
+        } else if (g_besideTheBox > 0 && recordLevel <= wxLOG_Warning) {
+            wxMessageOutputStderr().Output(message);
+        }
+        if (recordLevel > wxLOG_Warning || g_besideTheBox > 0) return;
         if (!text.empty()) text += wxT("\n");
         text += message;
         if (recordLevel < level) level = recordLevel;
@@ -163,6 +169,9 @@ wxString WizardTitle() {
     return wxString::Format(Translate(format), program->GetEntryTitle(),
                             program->GetDisplayVersion());
 }
+
+LogBesideTheBox::LogBesideTheBox() { ++g_besideTheBox; }
+LogBesideTheBox::~LogBesideTheBox() { --g_besideTheBox; }
 
 bool IsAbortConfirmed() { return g_abortConfirmed; }
 void SetAbortConfirmed(bool confirmed) { g_abortConfirmed = confirmed; }

@@ -59,6 +59,18 @@ wxString WizardTitle();
 bool IsAbortConfirmed();
 void SetAbortConfirmed(bool confirmed);
 
+// While one lives, the log's messages go on to the log target that was there before the wizard
+// (standard error when there was none) but not into the message box the wizard shows: for the
+// library's own lines (system error texts, registry errors, in English) behind a page's
+// translated refusal, which is what the user reads.
+class LogBesideTheBox {
+public:
+    LogBesideTheBox();
+    ~LogBesideTheBox();
+    LogBesideTheBox(const LogBesideTheBox&) = delete;
+    LogBesideTheBox& operator=(const LogBesideTheBox&) = delete;
+};
+
 // The program's own window icon (32 x 32), built into the program.
 wxIcon GetWindowIcon();
 

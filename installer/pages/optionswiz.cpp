@@ -18,6 +18,7 @@
 #include "installer/pages/wizardhost.h"
 #include "installer/program/programbase.h"
 #include "installer/program/programroles.h"
+#include "installer/wizard.h"
 
 namespace {
 
@@ -239,14 +240,26 @@ bool siOptionsWizPage::OnNextPressed() {
     const wxFileName folder = GetTypedFolder();
     const wxString rights = Translate(
         wxT("You don't have the required user rights, please contact your administrator."));
-    if (!wizardhost::CanWriteToFolder(folder)) {
+    // The checks' own log lines say why in the library's English: they go to the log, and the
+    // user's box holds the page's translated refusal alone.
+    bool writable;
+    {
+        LogBesideTheBox besideTheBox;
+        writable = wizardhost::CanWriteToFolder(folder);
+    }
+    if (!writable) {
         ReportError(wxString::Format(Translate(wxT("Can't write to folder '%s'")),
                                      folder.GetPath(wxPATH_GET_VOLUME)));
         ReportError(rights);
         return false;
     }
     const int scope = scopeBox ? scopeBox->GetSelection() : 1;
-    if (scope == 1 && !wizardhost::CanWriteMachineSettings(false)) {
+    bool machineSettings = true;
+    if (scope == 1) {
+        LogBesideTheBox besideTheBox;
+        machineSettings = wizardhost::CanWriteMachineSettings(false);
+    }
+    if (!machineSettings) {
         ReportError(rights);
         return false;
     }

@@ -5,6 +5,7 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
+#include "framework/language.h"
 #include "framework/translation.h"
 #include "installer/pages/copyprogresswiz.h"
 #include "installer/pages/eulawiz.h"
@@ -134,10 +135,11 @@ TEST_F(WizardTest, OptionsPageRefusesWhatCannotBeInstalled) {
         if (shown.empty()) return false;
         EXPECT_EQ(shown.size(), 1u);
         EXPECT_EQ(shown[0].caption, "Tessaline Amber 8 Error");
-        EXPECT_TRUE(shown[0].message.EndsWith(
-            "Can't write to folder '" + wxString::FromUTF8(blocked) +
-            "'\nYou don't have the required user rights, please contact your administrator."))
-            << shown[0].message;
+        // The page's own refusal alone; the folder test's reason went to the log.
+        EXPECT_EQ(shown[0].message,
+                  "Can't write to folder '" + wxString::FromUTF8(blocked) +
+                      "'\nYou don't have the required user rights, please contact your "
+                      "administrator.");
         EXPECT_TRUE(shown[0].style & wxICON_ERROR);
         return true;
     });
@@ -233,6 +235,65 @@ TEST_F(WizardTest, NextWaitsForAFolderAndAShortcutName) {
     RunSetup(driver);
     EXPECT_FALSE(hosttest::PathExists(folder + "/Tessaline Amber 8.exe"));
     EXPECT_FALSE(hosttest::PathExists(InstallDir()));
+}
+
+TEST_F(WizardTest, RefusalBoxesHoldOnlyThePagesOwnTranslatedMessages) {
+    env.Set("WINHOST_LANGUAGE", "de_DE");
+    hosttest::WriteFileText(scratch + "/file", "x");
+    const wxString blocked = wxString::FromUTF8(scratch + "/file/Product");
+    LogCapture log;
+    wxString rights;
+
+    WizardDriver driver;
+    PassWelcomeAndLicence(driver);
+    driver.On(kPageOptions, "unwritable folder", [&](siWizard* wizard) {
+        ASSERT_EQ(GetLanguageCode(), "de_DE");
+        rights = Translate(
+            "You don't have the required user rights, please contact your administrator.");
+        ASSERT_NE(rights,
+                  "You don't have the required user rights, please contact your "
+                  "administrator.");
+        Current<siOptionsWizPage>(wizard)->GetFolderField()->SetValue(blocked);
+        Click(wizard, wxID_FORWARD);
+    });
+    driver.Then("folder box", [&](siWizard* wizard) {
+        const auto shown = winhost::ShownMessages();
+        if (shown.empty()) return false;
+        EXPECT_EQ(shown.size(), 1u);
+        EXPECT_EQ(
+            shown[0].message,
+            wxString::Format(Translate("Can't write to folder '%s'"), blocked) + "\n" + rights);
+        EXPECT_EQ(shown[0].caption, wxString::Format(Translate("%s Error"), "Tessaline Amber 8"));
+        // The library's reason (in English) is in the log, not in the box.
+        EXPECT_EQ(log.errors.size(), 3u);
+        if (!log.errors.empty()) {
+            EXPECT_EQ(shown[0].message.Find(log.errors[0]), wxNOT_FOUND) << log.errors[0];
+        }
+        winhost::ClearShownMessages();
+        log.errors.clear();
+        auto* page = Current<siOptionsWizPage>(wizard);
+        page->GetFolderField()->SetValue(wxString::FromUTF8(InstallDir()));
+        page->GetScopeBox()->SetSelection(1);
+        Click(wizard, wxID_FORWARD);
+        EXPECT_EQ(CurrentKind(wizard), kPageOptions);
+        return true;
+    });
+    driver.Then("rights box", [&](siWizard* wizard) {
+        const auto shown = winhost::ShownMessages();
+        if (shown.empty()) return false;
+        EXPECT_EQ(shown.size(), 1u);
+        EXPECT_EQ(shown[0].message, rights);
+        // The registry said why, in the log.
+        EXPECT_EQ(log.errors.size(), 2u);
+        if (!log.errors.empty()) {
+            EXPECT_EQ(log.errors.back(), rights);
+        }
+        winhost::PushScriptedAnswers({winhost::Answer::Yes});
+        Click(wizard, wxID_CANCEL);
+        return true;
+    });
+    RunSetup(driver);
+    SetUiLanguage(0);
 }
 
 TEST_F(WizardTest, CommandLineOptionsShowOnThePages) {
