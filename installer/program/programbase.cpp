@@ -7,7 +7,9 @@
 #include <wx/fileconf.h>
 #include <wx/filefn.h>
 #include <wx/log.h>
+#include <wx/sstream.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 
@@ -218,7 +220,15 @@ void StepRecordFile::Open(const wxFileName& file) {
         return;
     }
     const long style = path.empty() ? 0 : wxCONFIG_USE_LOCAL_FILE;
-    {
+    wxString shallow;
+    if (RecordWriter::ShallowText(path, &shallow)) {
+        // Group lines thousands of levels deep cost wxFileConfig time and memory with the
+        // square of their depth; the record is read from its text without them. Nothing is
+        // written back to the file (the uninstall removes its copy of the record anyway).
+        const QuietWxTraces quiet;
+        wxStringInputStream stream(shallow);
+        config = new wxFileConfig(stream, wxConvUTF8);
+    } else {
         const QuietWxTraces quiet;
         config = new wxFileConfig(appName, vendorName, path, wxEmptyString, style, wxConvAuto());
     }
@@ -310,6 +320,36 @@ siStep* StepRecordFile::CreateStepFromRecord(int id) {
         if (prototype->GetTypeName() == typeName) return prototype;
     }
     return nullptr;
+}
+
+std::vector<int> StepRecordFile::GetStepIds() {
+    const unsigned count = GetStepCount();
+    std::vector<wxString> names;
+    if (writer) {
+        names = writer->GroupNames(kStepsGroup);
+    } else if (config) {
+        const wxString previous = config->GetPath();
+        config->SetPath(kStepsGroup);
+        wxString name;
+        long index = 0;
+        for (bool more = config->GetFirstGroup(name, index); more;
+             more = config->GetNextGroup(name, index))
+            names.push_back(name);
+        config->SetPath(previous);
+    }
+    std::vector<int> ids;
+    for (const wxString& name : names) {
+        // Only the decimal form an id is written in ("%d") names its entry.
+        unsigned long id = 0;
+        if (name.empty() || name.length() > 10 || name[0] == wxT('0') ||
+            name.find_first_not_of(wxT("0123456789")) != wxString::npos || !name.ToULong(&id) ||
+            id == 0 || id > count)
+            continue;
+        ids.push_back(static_cast<int>(id));
+    }
+    std::sort(ids.begin(), ids.end());
+    ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+    return ids;
 }
 
 bool StepRecordFile::Close() {
@@ -579,13 +619,13 @@ wxString InstallerProgramBase::GetCurrentStepDescription(wxWindow* window) {
 
 int InstallerProgramBase::RebuildStepsFromRecord() {
     if (!recordFile) return 0;
-    const unsigned count = recordFile->GetStepCount();
     int rebuilt = 0;
-    for (unsigned i = 1; i <= count; ++i) {
-        siStep* prototype = recordFile->CreateStepFromRecord(static_cast<int>(i));
+    // Entry 1 to "StepCount" in order; an id without a group would yield no step.
+    for (const int i : recordFile->GetStepIds()) {
+        siStep* prototype = recordFile->CreateStepFromRecord(i);
         if (!prototype) continue;
         siStep* step = prototype->CreateNew();
-        step->SetContext(static_cast<int>(i), recordFile, config, payloadFileSys, diskFileSys);
+        step->SetContext(i, recordFile, config, payloadFileSys, diskFileSys);
         step->ReadRecordHeader();
         steps.Add(step);
         ++rebuilt;

@@ -12,6 +12,7 @@
 #include <wx/string.h>
 
 #include <cstdint>
+#include <vector>
 
 #include "base/ptrlist.h"
 
@@ -155,6 +156,9 @@ public:
     // The prototype whose type name the entry's "StepType" names, or null. The caller makes
     // the step with CreateNew.
     siStep* CreateStepFromRecord(int recordId);
+    // The record ids from 1 to the step count that have a group in the record, in order: the
+    // ids worth trying, found without trying each id up to a count that may be far too large.
+    std::vector<int> GetStepIds();
     void SetFlushOnClose() { flushOnClose = true; }
     // Writes the record, puts it at the target (when there is one) and removes the temporary
     // file. False when a record with a target could not be put there (reported in the log).

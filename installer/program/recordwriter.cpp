@@ -428,6 +428,8 @@ bool RecordWriter::ParseLines(const std::wstring& text) {
             path.append(line + 1, length - 2);
             if (path.find_first_of(L"[]\\") != Text::npos) return false;
             if (!IsPlainPath(std::wstring_view(path.data(), path.size()))) return false;
+            if (static_cast<size_t>(std::count(path.begin(), path.end(), L'/')) > kMaxGroupDepth)
+                return false;
             current = GroupOfPath(std::move(path));
             if (current->line) return false;  // a group met twice
             current->line = InsertAfter(tail, Text(line, length, &arena));
@@ -457,6 +459,81 @@ bool RecordWriter::ParseLines(const std::wstring& text) {
         // The root has no line of its own: its first entry stands for it.
         if (!current->line) current->line = slot->line;
     }
+    return true;
+}
+
+std::vector<wxString> RecordWriter::GroupNames(const wxString& path) const {
+    const Group* group = root;
+    for (const wxString& part : SplitPath(path)) {
+        const std::wstring folded = Fold(part);
+        const auto found = group->subgroups.find(Text(folded.data(), folded.size()));
+        if (found == group->subgroups.end()) return {};
+        group = found->second;
+    }
+    std::vector<wxString> names;
+    names.reserve(group->subgroups.size());
+    for (const auto& sub : group->subgroups) {
+        const Text& full = sub.second->fullName;
+        const size_t cut = full.rfind(L'/');
+        names.emplace_back(full.data() + cut + 1, full.size() - cut - 1);
+    }
+    return names;
+}
+
+bool RecordWriter::ShallowText(const wxString& path, wxString* text) {
+    wxString whole;
+    {
+        wxLogNull quiet;  // wxFileConfig, reading it instead, reports what goes wrong
+        wxFile file;
+        if (path.empty() || !wxFileExists(path) || !file.Open(path)) return false;
+        const wxFileOffset length = file.Length();
+        if (length <= 0) return false;
+        wxCharBuffer bytes(static_cast<size_t>(length));
+        if (file.Read(bytes.data(), bytes.length()) != static_cast<ssize_t>(bytes.length()))
+            return false;
+        // As wxFileConfig decodes its file.
+        whole = wxString(bytes.data(), wxConvAuto(), bytes.length());
+    }
+    // Lines end at a line feed, a carriage return or both, as wxFileConfig's lines do.
+    const wchar_t* const begin = whole.wc_str();
+    const size_t size = whole.length();
+    std::wstring result;
+    bool changed = false;
+    size_t lineNumber = 0;
+    for (size_t start = 0; start < size;) {
+        size_t end = start;
+        while (end < size && begin[end] != L'\n' && begin[end] != L'\r') ++end;
+        ++lineNumber;
+        size_t first = start;
+        while (first < end && std::iswspace(static_cast<wint_t>(begin[first]))) ++first;
+        size_t names = 1;
+        if (first < end && begin[first] == L'[') {
+            for (size_t i = first + 1; i < end && begin[i] != L']'; ++i) {
+                if (begin[i] == L'\\') {
+                    ++i;
+                } else if (begin[i] == L'/') {
+                    ++names;
+                }
+            }
+        }
+        if (names > kMaxGroupDepth) {
+            result += L"[Ignored deep group/" + std::to_wstring(lineNumber) + L"]";
+            changed = true;
+        } else {
+            result.append(begin + start, end - start);
+        }
+        // The line's end as it stands: a carriage return and a line feed count as one.
+        if (end < size) {
+            const size_t next = begin[end] == L'\r' && end + 1 < size && begin[end + 1] == L'\n'
+                                    ? end + 2
+                                    : end + 1;
+            result.append(begin + end, next - end);
+            end = next;
+        }
+        start = end;
+    }
+    if (!changed) return false;
+    *text = wxString(result);
     return true;
 }
 

@@ -17,6 +17,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 class RecordWriter {
 public:
@@ -27,6 +28,21 @@ public:
     static std::unique_ptr<RecordWriter> ReadFile(const wxString& path);
     RecordWriter(const RecordWriter&) = delete;
     RecordWriter& operator=(const RecordWriter&) = delete;
+
+    // A record's groups are a few levels deep; a group line of more names than this is not in
+    // the layout above.
+    static const size_t kMaxGroupDepth = 16;
+    // For a file that holds group lines of more than kMaxGroupDepth names: its text as
+    // wxFileConfig decodes it, with each such line replaced by a group line of its own at a
+    // place the record never reads ("[Ignored deep group/<line number>]"), so that the lines
+    // after it still fall into a group of their own. False when the file holds no such line
+    // (or can't be read). wxFileConfig spends time and memory growing with the square of a
+    // group's depth, and a record is never read below the third level.
+    static bool ShallowText(const wxString& path, wxString* text);
+
+    // The names of the sub-groups of a group ("/Group/Sub"), without making any group; none
+    // when it is missing.
+    std::vector<wxString> GroupNames(const wxString& path) const;
 
     // A value at a configuration path: "/Group/Sub/Name" (a path without the leading "/" starts
     // at the root as well). A path ending in "/" makes the group's line only. False for a name
