@@ -1,10 +1,11 @@
 // The framework's application class, the common base of the maker's applications.
 //
 // A run that shows no window (silent installation or uninstall, update copy, extract-only) must
-// work on a machine without a display server: when neither DISPLAY nor WAYLAND_DISPLAY is set the
-// GTK part of wxWidgets' start-up is skipped and the application takes wxWidgets' console
-// traits: the log, the message output and assertion reports go to standard error, and event loops
-// run without GDK. With a display the application is an ordinary wxWidgets GUI application.
+// work on a machine without a display server: when no display server answers (neither DISPLAY
+// nor WAYLAND_DISPLAY is set, or what they name isn't there) the GTK part of wxWidgets' start-up
+// is skipped and the application takes wxWidgets' console traits: the log, the message output
+// and assertion reports go to standard error, and event loops run without GDK. With a display
+// the application is an ordinary wxWidgets GUI application.
 #pragma once
 
 #include <wx/app.h>
@@ -69,7 +70,7 @@ public:
 
     // Whether this run started without a display server (no window can be shown).
     static bool IsHeadless() { return headless; }
-    // The decision Initialize makes: true when neither DISPLAY nor WAYLAND_DISPLAY is set.
+    // The decision Initialize makes: true when no display server answers (winhost::HasDisplay).
     static bool DisplayIsMissing();
 
 protected:

@@ -146,8 +146,6 @@ Answer Show(const wxString& message, const wxString& caption, long style, wxWind
 
 }  // namespace
 
-bool HasDisplay() { return EnvIsSet("DISPLAY") || EnvIsSet("WAYLAND_DISPLAY"); }
-
 const char* AnswerName(Answer answer) {
     switch (answer) {
         case Answer::Ok:

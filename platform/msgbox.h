@@ -21,7 +21,9 @@ namespace winhost {
 
 enum class Answer { Ok, Cancel, Yes, No, Retry };
 
-// Whether a display server is there: DISPLAY or WAYLAND_DISPLAY is set.
+// Whether a display server is there: WAYLAND_DISPLAY names a compositor that accepts a
+// connection, or DISPLAY an X server that lets this program in (platform/display.cpp). A
+// variable that names a server that isn't there counts as no display: no window can be shown.
 bool HasDisplay();
 
 // Shaped after wxMessageBox: `style` takes wxOK, wxCANCEL, wxYES_NO, wxNO_DEFAULT,

@@ -6,6 +6,7 @@ packages=(
   libwxgtk3.2-dev liblcms2-dev libpng-dev zlib1g-dev
   libgtest-dev libgmock-dev googletest
   xvfb xauth
+  libx11-dev  # asking the X server whether it is there before GTK is started
   fonts-wqy-microhei  # Chinese, Japanese and Korean for the wizard's languages
   # The desktop's own readers of the shortcuts the program writes, for the tests: the entry
   # validator, GLib's loader (through Python) and an XDG menu parser; and the desktop's opener,

@@ -33,5 +33,40 @@ TEST_F(SetupE2E, CommandLineThatCantBeParsedSaysSo) {
     }
 }
 
+// DISPLAY names an X server that isn't there (no server listens at the high number): the runs
+// that show no window work as without a display, and the wizard says it needs one in its own
+// words, not GTK's.
+TEST_F(SetupE2E, DisplayThatCantBeReachedIsNoDisplay) {
+    env.Set("DISPLAY", ":49999");
+    env.Unset("WAYLAND_DISPLAY");
+
+    const RunResult install = SilentInstall();
+    EXPECT_EQ(install.exitCode, 255);
+    EXPECT_EQ(Lines(install.err).size(), 3u) << install.err;
+    ASSERT_TRUE(hosttest::PathExists(InstallDir() + "/Uninstall.log"));
+
+    const std::string extracted = scratch + "/extracted";
+    fs::create_directories(extracted);
+    const RunResult extract = Run(kSetupProgram, {"--extract"}, extracted);
+    EXPECT_EQ(extract.exitCode, 255);
+    EXPECT_EQ(extract.err, "");
+    EXPECT_TRUE(hosttest::PathExists(extracted + "/Files/App/Read me.txt"));
+
+    const RunResult uninstall = Run(InstallDir() + "/Uninstall.exe", {"--silent"});
+    EXPECT_EQ(uninstall.exitCode, 255);
+    EXPECT_EQ(uninstall.err, "");
+    ASSERT_TRUE(WaitForHostProcesses());
+    EXPECT_FALSE(hosttest::PathExists(InstallDir()));
+    EXPECT_FALSE(KeyExists(RegKey::HKCU, kUninstallKey + kProduct));
+
+    const RunResult wizard = Run(kSetupProgram);
+    EXPECT_EQ(wizard.exitCode, 255);
+    EXPECT_NE(wizard.err.find("This program needs a display to show its wizard."),
+              std::string::npos)
+        << wizard.err;
+    EXPECT_EQ(wizard.err.find("GTK"), std::string::npos) << wizard.err;
+    EXPECT_FALSE(hosttest::PathExists(InstallDir()));
+}
+
 }  // namespace
 }  // namespace e2e

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <wx/defs.h>
+
+#include <cstring>
 
 #include "host_fixture.h"
 #include "platform/msgbox.h"
@@ -47,6 +51,50 @@ TEST_F(MessageBoxTest, WithoutADisplayTheSafeAnswerIsTaken) {
     EXPECT_EQ(shown.back().answer, Answer::Cancel);
     EXPECT_TRUE(shown.back().style & winhost::kRetryCancelStyle);
     EXPECT_FALSE(shown.back().scripted);
+}
+
+// A display variable counts only when a server answers there. A Wayland compositor is stood in
+// for by a listening socket; no X server listens at the high display number.
+TEST_F(MessageBoxTest, ADisplayIsThereOnlyWhenItsServerAnswers) {
+    const std::string runtime = scratch + "/run";
+    ASSERT_EQ(mkdir(runtime.c_str(), 0700), 0);
+    const int listener = socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(listener, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const std::string socketPath = runtime + "/wayland-test";
+    std::strncpy(address.sun_path, socketPath.c_str(), sizeof address.sun_path - 1);
+    ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(listen(listener, 4), 0);
+    env.Set("XDG_RUNTIME_DIR", runtime);
+
+    struct Case {
+        const char* display;  // nullptr: unset
+        const char* wayland;
+        bool expected;
+    } cases[] = {
+        {nullptr, nullptr, false},
+        {":49999", nullptr, false},
+        {"", "", false},
+        {nullptr, "wayland-absent", false},
+        {":49999", "wayland-absent", false},
+        {nullptr, "wayland-test", true},
+        {":49999", "wayland-test", true},
+        {nullptr, socketPath.c_str(), true},
+    };
+    for (const Case& c : cases) {
+        if (c.display)
+            env.Set("DISPLAY", c.display);
+        else
+            env.Unset("DISPLAY");
+        if (c.wayland)
+            env.Set("WAYLAND_DISPLAY", c.wayland);
+        else
+            env.Unset("WAYLAND_DISPLAY");
+        EXPECT_EQ(winhost::HasDisplay(), c.expected)
+            << (c.display ? c.display : "(unset)") << " " << (c.wayland ? c.wayland : "(unset)");
+    }
+    close(listener);
 }
 
 TEST_F(MessageBoxTest, ScriptedAnswersComeFirstInOrder) {

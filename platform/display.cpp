@@ -1,0 +1,64 @@
+// Whether a display server is there, asked of the server itself: a variable that names a server
+// that isn't there must not send the program into GTK, which would refuse to start.
+#include <X11/Xlib.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <string>
+
+#include "platform/msgbox.h"
+
+namespace winhost {
+
+namespace {
+
+// Whether a Wayland compositor accepts a connection at WAYLAND_DISPLAY: a socket name below
+// XDG_RUNTIME_DIR, or an absolute path, as the Wayland client library finds it.
+bool WaylandAnswers() {
+    const char* name = std::getenv("WAYLAND_DISPLAY");
+    if (!name || !*name) return false;
+    std::string path = name;
+    if (path[0] != '/') {
+        const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+        if (!runtime || !*runtime) return false;
+        path = std::string(runtime) + "/" + path;
+    }
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (path.size() >= sizeof address.sun_path) return false;
+    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return false;
+    const bool connected =
+        connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+    close(fd);
+    return connected;
+}
+
+// The connection of the last answer, kept open. An X server resets itself when its last client
+// leaves, and refuses connections while it does: had the probe hung up, GTK, which connects
+// right after it at start, could find a server that has nobody else (xvfb-run's) busy resetting.
+std::mutex g_heldLock;
+::Display* g_held = nullptr;
+
+// Whether the X server that DISPLAY names lets this program in, asked as GTK asks it.
+bool XServerAnswers() {
+    const char* name = std::getenv("DISPLAY");
+    if (!name || !*name) return false;
+    ::Display* display = XOpenDisplay(name);
+    if (!display) return false;
+    std::lock_guard<std::mutex> guard(g_heldLock);
+    if (g_held) XCloseDisplay(g_held);
+    g_held = display;
+    return true;
+}
+
+}  // namespace
+
+bool HasDisplay() { return WaylandAnswers() || XServerAnswers(); }
+
+}  // namespace winhost
