@@ -2,6 +2,7 @@
 // the rebuild of the recorded steps, the run of the previous version's uninstaller, and the
 // uninstall question.
 #include <wx/filefn.h>
+#include <wx/filename.h>
 #include <wx/log.h>
 #include <wx/utils.h>
 
@@ -22,11 +23,18 @@ wxString Quoted(const wxString& path) { return wxString::Format(wxT("\"%s\""), p
 // removed first, and a copy that failed leaves nothing behind, so that a stale or planted file
 // is never taken for the copy. A file is its own copy: an installation in the temporary folder
 // has its record where the record's copy goes, and removing the "old copy" would delete it.
+// Anything at a place, a link taken as itself (a dangling one too).
+bool PlaceTaken(const wxString& path) {
+    return wxFileName::Exists(path, wxFILE_EXISTS_ANY | wxFILE_EXISTS_NO_FOLLOW);
+}
+
 bool CheckedCopy(FileSys* disk, const wxString& source, const wxString& target) {
     if (setuphost::IsSameFile(source, target)) return true;
     wxLogNull quiet;
-    if (wxFileExists(target) && !wxRemoveFile(target)) return false;
-    if (wxFileExists(target)) return false;
+    // A link at the place is removed as a link: the copy must never be written through it (a
+    // dangling one would have the copy made wherever it points).
+    if (PlaceTaken(target)) wxRemoveFile(target);
+    if (PlaceTaken(target)) return false;
     // The disk file system copies a program whole through the kernel and keeps it executable.
     const bool copied = disk ? disk->Copy(source, target, 65536, nullptr, nullptr, nullptr)
                              : wxCopyFile(source, target, false);

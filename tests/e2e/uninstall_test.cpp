@@ -124,6 +124,42 @@ TEST_F(SetupE2E, StalePlantedCopyInTheTemporaryFolderIsNeverRun) {
     EXPECT_FALSE(KeyExists(RegKey::HKCU, kUninstallKey + kProduct));
 }
 
+// A link at the place of a copy in the temporary folder is removed as a link: the copy is never
+// written through it, whether it dangles or leads to a file.
+struct PlantedLinkCase {
+    const char* label;
+    const char* place;  // in the temporary folder
+    bool targetExists;
+};
+
+class PlantedLink : public SetupE2E, public ::testing::WithParamInterface<PlantedLinkCase> {};
+
+TEST_P(PlantedLink, AtTheCopysPlaceIsNeverWrittenThrough) {
+    const PlantedLinkCase& c = GetParam();
+    ASSERT_EQ(SilentInstall().exitCode, 255);
+    const std::string victim = scratch + "/victim";
+    if (c.targetExists) hosttest::WriteFileText(victim, "mine");
+    fs::create_directories(TempDir());
+    fs::create_symlink(victim, TempDir() + "/" + c.place);
+
+    ASSERT_EQ(Run(InstallDir() + "/Uninstall.exe", {"--silent"}).exitCode, 255);
+    ASSERT_TRUE(WaitForHostProcesses());
+    EXPECT_FALSE(hosttest::PathExists(InstallDir()));
+    EXPECT_FALSE(KeyExists(RegKey::HKCU, kUninstallKey + kProduct));
+    if (c.targetExists)
+        EXPECT_EQ(hosttest::ReadFileText(victim), "mine");
+    else
+        EXPECT_FALSE(hosttest::PathExists(victim));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Places, PlantedLink,
+    ::testing::Values(PlantedLinkCase{"DanglingAtTheUninstaller", "UninstallTemp-s.exe", false},
+                      PlantedLinkCase{"ToAFileAtTheUninstaller", "UninstallTemp-s.exe", true},
+                      PlantedLinkCase{"DanglingAtTheRecord", "Uninstall.log", false},
+                      PlantedLinkCase{"ToAFileAtTheRecord", "Uninstall.log", true}),
+    [](const ::testing::TestParamInfo<PlantedLinkCase>& info) { return info.param.label; });
+
 TEST_F(SetupE2E, CopyOfTheUninstallerThatCantBeMadeIsNotRun) {
     ASSERT_EQ(SilentInstall().exitCode, 255);
     // A folder in the copy's place: the copy fails, and nothing is started.
