@@ -147,4 +147,7 @@ void HideWizardButton(wxButton* button) {
     if (!button) return;
     button->Disable();
     button->Hide();
+    // The row is laid out again: the buttons left stand at its trailing edge, without a gap
+    // where the hidden one was.
+    if (wxWindow* wizard = button->GetParent()) wizard->Layout();
 }

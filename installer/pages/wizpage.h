@@ -72,5 +72,6 @@ private:
     siWizard* wizard;
 };
 
-// Disables and hides a wizard button (null: nothing).
+// Disables and hides a wizard button and lays the wizard's button row out again (null:
+// nothing).
 void HideWizardButton(wxButton* button);

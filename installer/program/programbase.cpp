@@ -535,6 +535,8 @@ void InstallerProgramBase::SetInstallFolder(const wxFileName& folder) {
     if (&folder != &g_installFolder) g_installFolder = folder;
 }
 
+void ResetInstallFolder() { g_installFolder = wxFileName(); }
+
 wxFileName InstallerProgramBase::GetInstallFolderFile(const wxString& fullName) const {
     wxFileName file = g_installFolder;
     file.SetFullName(fullName);

@@ -364,5 +364,8 @@ void EnsureCreateDirStepForPath(const wxString& folderPath);
 void ResetCreateDirStepList();
 // Forgets the cached architecture answers (tests that change the host or the table).
 void ResetArchitectureCache();
+// Forgets the installation folder, which a run starts without (a new run in the same process,
+// tests): a folder left from an earlier run would read as one the product definition presets.
+void ResetInstallFolder();
 // False only on Windows 95: the common shell folders and machine-wide settings exist.
 bool HasCommonFolders();

@@ -88,6 +88,19 @@ TEST_F(SetupE2E, SilentInstallHonoursTheOptions) {
     EXPECT_EQ(value, "\"" + folder + "/Uninstall.exe\"");
 }
 
+TEST_F(SetupE2E, NoProgramGroupMakesNoStartMenuShortcuts) {
+    const RunResult run = SilentInstall({"--no-programgroup"});
+    EXPECT_EQ(run.exitCode, 255) << run.err;
+    ExpectProductInstalled(InstallDir(), "App64");
+    // Not a single entry in the Start menu, nor a submenu for one.
+    EXPECT_TRUE(Snapshot(Programs()).empty());
+    EXPECT_FALSE(hosttest::PathExists(root + "/Users/ann/.config/menus"));
+    EXPECT_TRUE(hosttest::PathExists(Desktop() + "/" + kProduct + ".desktop"));
+    // Nor one in the record for the uninstaller to look for.
+    EXPECT_EQ(hosttest::ReadFileText(InstallDir() + "/Uninstall.log").find("Start Menu"),
+              std::string::npos);
+}
+
 TEST_F(SetupE2E, ShortcutNamesFromTheCommandLineStayInTheirFolders) {
     const RunResult run = SilentInstall(
         {"--desktoplink", "../../Out/Amber", "--programgroup", "..\\..\\..\\Escaped\\.\\Group"});

@@ -34,6 +34,9 @@ TEST(UninstallChild, UndoesEverythingWithItsGaugeThenOffersFeedback) {
         EXPECT_FALSE(Button(wizard, wxID_CANCEL)->IsShown());
         EXPECT_EQ(Button(wizard, wxID_FORWARD)->GetLabelText(), "Finish");
         EXPECT_TRUE(Button(wizard, wxID_FORWARD)->IsEnabled());
+        // Finish stands at the trailing edge, where Cancel stood, not a Cancel's width before it.
+        EXPECT_LT(TrailingGap(wizard, Button(wizard, wxID_FORWARD)),
+                  Button(wizard, wxID_FORWARD)->GetSize().GetWidth() / 2);
 
         auto* uninstall = dynamic_cast<siUninstallWizPage*>(
             dynamic_cast<wxWizardPageSimple*>(wizard->GetCurrentPage())->GetPrev());

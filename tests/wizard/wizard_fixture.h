@@ -53,6 +53,11 @@ inline wxButton* Button(siWizard* wizard, int id) {
     return dynamic_cast<wxButton*>(wizard->FindWindow(id));
 }
 
+// The room between a button's far edge and the wizard's (left to right).
+inline int TrailingGap(siWizard* wizard, wxButton* button) {
+    return wizard->GetClientSize().GetWidth() - button->GetRect().GetRight();
+}
+
 // A button click as the user makes it: only an enabled, visible button can be clicked.
 inline bool Click(wxButton* button) {
     EXPECT_TRUE(button != nullptr);
@@ -210,6 +215,7 @@ protected:
         ResetIsUpdating();
         ResetCreateDirStepList();
         ResetArchitectureCache();
+        ResetInstallFolder();
         App().GetPages().clear();
     }
 
