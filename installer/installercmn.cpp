@@ -264,6 +264,13 @@ void siApp::RunSilently() {
             CreatePageWindow(page, nullptr);
             page->AddSteps();
         }
+        // One folder, one installation: another one's record would be replaced by this one's.
+        const wxFileName folder = program->GetInstallFolder();
+        if (program->HoldsAnotherInstallation(folder)) {
+            ShowStartError(AnotherInstallationMessage(folder));
+            delete wxMessageOutput::Set(previous);
+            return;
+        }
         if (update) {
             out->Printf(wxT("[%u/%u] Uninstalling previous version..."), k++, total);
             RunUpdaterStepNow();

@@ -130,9 +130,16 @@ wxString NativePath(Folder folder) {
             return "/var/lib/winhost/Windows";
         case Folder::ProgramFiles:
         case Folder::ProgramFilesX86: {
-            if (geteuid() == 0) return "/opt";
-            wxString home = HomeFolder();
-            return home.empty() ? wxString() : home + "/.local/opt";
+            wxString programs = "/opt";
+            if (geteuid() != 0) {
+                const wxString home = HomeFolder();
+                if (home.empty()) return wxString();
+                programs = home + "/.local/opt";
+            }
+            // A 64-bit system keeps its 32-bit programs apart, as Windows does: the two builds
+            // of one product never share a default folder.
+            if (folder == Folder::ProgramFilesX86 && IsPlatform64Bit()) programs += "/x86";
+            return programs;
         }
         case Folder::Temp:
             return NativeTemp();

@@ -1018,7 +1018,11 @@ std::unique_ptr<RegNode> SeedRegHive(RegHive hive) {
     // runs the program, so the values name the host variable and are expanded on reading.
     const bool placed = IsEmulated();
     const uint32_t type = placed ? kRegSz : kRegExpandSz;
-    const std::string native = placed ? ProgramFilesFolder(false) : "%ProgramFiles%";
+    // Seen from this 32-bit program, %ProgramFiles% is the 32-bit folder; the 64-bit one is
+    // %ProgramW6432%.
+    const std::string native = placed ? ProgramFilesFolder(false)
+                               : is64 ? "%ProgramW6432%"
+                                      : "%ProgramFiles%";
     const std::string x86 = placed ? ProgramFilesFolder(true) : "%ProgramFiles%";
     const std::string cv = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion";
     if (is64) {

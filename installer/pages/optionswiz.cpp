@@ -253,6 +253,11 @@ bool siOptionsWizPage::OnNextPressed() {
         ReportError(rights);
         return false;
     }
+    // One folder, one installation: another one's record would be replaced by this one's.
+    if (program->HoldsAnotherInstallation(folder)) {
+        ReportError(AnotherInstallationMessage(folder));
+        return false;
+    }
     const int scope = scopeBox ? scopeBox->GetSelection() : 1;
     bool machineSettings = true;
     if (scope == 1) {

@@ -30,6 +30,7 @@ namespace {
 const unsigned kProductStringCount = 9;
 const wxChar kStepsGroup[] = wxT("/Uninstall/Steps");
 const wxChar kStepCountKey[] = wxT("/Globals/StepCount");
+const wxChar kProductKey[] = wxT("/Globals/Product");
 
 InstallerProgramBase* g_program = nullptr;
 wxFileName g_installFolder;
@@ -295,6 +296,14 @@ unsigned StepRecordFile::GetStepCount() {
         stepCount = result;
     }
     return result;
+}
+
+void StepRecordFile::SetProduct(const wxString& name) {
+    if (writer) {
+        writer->Write(kProductKey, name);
+    } else if (config) {
+        config->Write(kProductKey, name);
+    }
 }
 
 void StepRecordFile::SetStepCount(unsigned count) {
@@ -579,7 +588,10 @@ void InstallerProgramBase::AddStep(siStep* step) {
 
 void InstallerProgramBase::PrepareInstall() {
     ready = true;
-    if (recordFile) recordFile->SetTarget(GetInstalledRecordPath());
+    if (recordFile) {
+        recordFile->SetTarget(GetInstalledRecordPath());
+        recordFile->SetProduct(GetProductString(4));
+    }
     // Every reader looks for the folder under the program configuration's name (the uninstall
     // key name, with the architecture suffix); a machine-wide value names it explicitly, since
     // the machine-wide store would otherwise take the application's name.

@@ -153,6 +153,8 @@ public:
     // "/Globals/StepCount"; 0 when absent, negative or absurdly large (a damaged record).
     unsigned GetStepCount();
     void SetStepCount(unsigned count);
+    // The installation the record belongs to: "/Globals/Product", the uninstall key name.
+    void SetProduct(const wxString& name);
     // The prototype whose type name the entry's "StepType" names, or null. The caller makes
     // the step with CreateNew.
     siStep* CreateStepFromRecord(int recordId);
@@ -282,6 +284,10 @@ public:
     // Whether this user may change the recorded installation: one made for all users needs the
     // rights to change the machine's settings.
     bool MayChangeInstallation();
+    // Whether the folder holds the record of another installation: another product's, or this
+    // product's other build. A record names its installation ("/Globals/Product", the uninstall
+    // key name); an older record that doesn't is known by the name of its uninstaller.
+    bool HoldsAnotherInstallation(const wxFileName& folder);
     // The Windows uninstall entry.
     void WriteUninstallRegistration();
     void DeleteUninstallRegistration();
@@ -339,6 +345,8 @@ InstallerProgramBase* GetInstallerProgram();
 
 // "You don't have the required user rights, please contact your administrator.", translated.
 wxString RightsMessage();
+// The refusal of a folder that holds another installation.
+wxString AnotherInstallationMessage(const wxFileName& folder);
 
 // The short product name used in entry titles ("Tessaline Amber"); empty until the start
 // operation sets it.

@@ -80,5 +80,64 @@ TEST_F(SetupE2E, InstallationIntoTheTemporaryFolderUninstallsCompletely) {
     EXPECT_FALSE(hosttest::PathExists(Desktop() + "/" + kProduct + ".desktop"));
 }
 
+// One folder, one installation: a setup doesn't install into a folder whose record belongs to
+// another installation, which could then no longer be uninstalled.
+struct FolderCase {
+    const char* label;
+    const char* firstSetup;  // installs first into the folder, or "" when `planted` stands there
+    const char* planted;     // a record put there by hand
+    const char* setup;       // the setup run next
+    bool refused;
+};
+
+class OneFolder : public SetupE2E, public ::testing::WithParamInterface<FolderCase> {};
+
+TEST_P(OneFolder, HoldsOneInstallation) {
+    const FolderCase& c = GetParam();
+    const std::string folder = scratch + "/Shared";
+    if (*c.firstSetup) {
+        ASSERT_EQ(
+            Lines(Run(ProgramCopy(c.firstSetup), {"--silent", "--installdir", folder}).err).size(),
+            3u);
+    } else {
+        std::string record = c.planted;
+        for (size_t at = record.find('@'); at != std::string::npos; at = record.find('@'))
+            record.replace(at, 1, folder);
+        fs::create_directories(folder);
+        hosttest::WriteFileText(folder + "/Uninstall.log", record);
+    }
+    const auto before = Snapshot(folder);
+    const RunResult run = Run(ProgramCopy(c.setup), {"--silent", "--installdir", folder});
+    EXPECT_EQ(run.exitCode, 255);
+    const bool refused = run.err.find("holds another installation") != std::string::npos;
+    EXPECT_EQ(refused, c.refused) << run.err;
+    if (c.refused) {
+        EXPECT_EQ(Snapshot(folder), before);
+        EXPECT_EQ(run.err.find("Performing installation steps"), std::string::npos) << run.err;
+    } else {
+        EXPECT_NE(run.err.find("Finished installation"), std::string::npos) << run.err;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Records, OneFolder,
+    ::testing::Values(FolderCase{"SameBuildUpdates", "setup.exe", "", "setup.exe", false},
+                      FolderCase{"The32BitBuildOverThe64", "setup.exe", "", "setup32.exe", true},
+                      FolderCase{"The64BitBuildOverThe32", "setup32.exe", "", "setup.exe", true},
+                      FolderCase{
+                          "AnotherProduct", "",
+                          "[Globals]\nProduct=Wrenfield 3\nStepCount=1\n[Uninstall/Steps/1]\n"
+                          "StepType=LocalFileCopy\nstrTarget=@/Uninstall.exe\n",
+                          "setup.exe", true},
+                      FolderCase{"OlderRecordOfTheOtherBuild", "",
+                                 "[Globals]\nStepCount=1\n[Uninstall/Steps/1]\n"
+                                 "StepType=LocalFileCopy\nstrTarget=@/Uninstall (32-bit).exe\n",
+                                 "setup.exe", true},
+                      FolderCase{"OlderRecordOfThisBuild", "",
+                                 "[Globals]\nStepCount=1\n[Uninstall/Steps/1]\n"
+                                 "StepType=LocalFileCopy\nstrTarget=@/Uninstall.exe\n",
+                                 "setup.exe", false}),
+    [](const ::testing::TestParamInfo<FolderCase>& info) { return info.param.label; });
+
 }  // namespace
 }  // namespace e2e

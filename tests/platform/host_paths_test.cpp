@@ -146,7 +146,13 @@ TEST_F(NativePathsTest, MappingForARealUser) {
     EXPECT_EQ(S(winhost::FolderPath(Folder::Profile)), home);
     std::string programFiles = geteuid() == 0 ? "/opt" : home + "/.local/opt";
     EXPECT_EQ(S(winhost::FolderPath(Folder::ProgramFiles)), programFiles);
+    // The 32-bit programs of a 64-bit system have a folder of their own, so that the two
+    // builds of a product never meet in one default folder; a 32-bit system has one folder.
+    EXPECT_EQ(S(winhost::FolderPath(Folder::ProgramFilesX86)), programFiles + "/x86");
+    env.Set("WINHOST_OS_64BIT", "0");
     EXPECT_EQ(S(winhost::FolderPath(Folder::ProgramFilesX86)), programFiles);
+    EXPECT_EQ(S(winhost::FolderPath(Folder::ProgramFiles)), programFiles);
+    env.Set("WINHOST_OS_64BIT", "1");
     // Nothing but the temporary folder is created in a real user's home.
     EXPECT_FALSE(hosttest::PathExists(home + "/Desktop"));
 

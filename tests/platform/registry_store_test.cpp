@@ -203,8 +203,16 @@ TEST_F(RegistryHostFacts, HivePlacesAndExpansion) {
             ->FindValue("ProgramFilesDir");
     ASSERT_NE(v, nullptr);
     EXPECT_EQ(v->type, winhost::kRegExpandSz);
-    EXPECT_EQ(winhost::ExpandRegText(v->data),
-              geteuid() == 0 ? std::string("/opt") : std::string(getenv("HOME")) + "/.local/opt");
+    const std::string programFiles =
+        geteuid() == 0 ? std::string("/opt") : std::string(getenv("HOME")) + "/.local/opt";
+    EXPECT_EQ(winhost::ExpandRegText(v->data), programFiles);
+    // The 32-bit view names the 32-bit programs' own folder.
+    const winhost::RegValue* x86 =
+        winhost::FindRegNode(*seed,
+                             {"SOFTWARE", "WOW6432Node", "Microsoft", "Windows", "CurrentVersion"})
+            ->FindValue("ProgramFilesDir");
+    ASSERT_NE(x86, nullptr);
+    EXPECT_EQ(winhost::ExpandRegText(x86->data), programFiles + "/x86");
     SetEnv("WINHOST_ROOT", root);
 
     EXPECT_EQ(winhost::ExpandRegText("100% %ProgramW6432% %%"),
