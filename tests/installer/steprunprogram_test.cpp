@@ -2,10 +2,14 @@
 #include "installer/program/steprunprogram.h"
 
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 #include <wx/mimetype.h>
 #include <wx/utils.h>
 
 #include <chrono>
+#include <cstring>
 #include <thread>
 
 #include "enginefixture.h"
@@ -164,7 +168,19 @@ TEST_F(RunProgramStepTest, AProgramThatNeedsATerminalRunsInOneOrNotAtAll) {
                        "\" %f\nTerminal=true\nMimeType=text/x-other;application/x-qvsetup-term;\n");
     env.Set("XDG_DATA_HOME", dir / "data");
     env.Set("XDG_DATA_DIRS", dir / "none");
+    env.Unset("DISPLAY");
     env.Unset("WAYLAND_DISPLAY");
+    // A display is there when its server answers: a listening socket stands in for a Wayland
+    // compositor, so that no window can be shown by mistake.
+    const std::string display = dir / "wayland-test";
+    const int listener = socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(listener, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    ASSERT_LT(display.size(), sizeof address.sun_path);
+    std::strcpy(address.sun_path, display.c_str());
+    ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(listen(listener, 4), 0);
     wxTheMimeTypesManager->AddFallback(
         wxFileTypeInfo(wxT("application/x-qvsetup-term"), wxString("'" + viewer.string() + "' %s"),
                        wxEmptyString, wxT("Terminal document"), wxT("qvterm"), nullptr));
@@ -176,16 +192,16 @@ TEST_F(RunProgramStepTest, AProgramThatNeedsATerminalRunsInOneOrNotAtAll) {
         std::string path;
         bool runs;
     } cases[] = {
-        {nullptr, bin.string(), false},                 // no display to show a terminal on
-        {":0", (dir / "none"), false},                  // no terminal emulator
-        {":0", bin.string() + ":/usr/bin:/bin", true},  // the emulator's script needs mv
+        {nullptr, bin.string(), false},                            // no display for a terminal
+        {display.c_str(), (dir / "none"), false},                  // no terminal emulator
+        {display.c_str(), bin.string() + ":/usr/bin:/bin", true},  // its script needs mv
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path + (c.display ? " with a display" : " without a display"));
         if (c.display)
-            env.Set("DISPLAY", c.display);
+            env.Set("WAYLAND_DISPLAY", c.display);
         else
-            env.Unset("DISPLAY");
+            env.Unset("WAYLAND_DISPLAY");
         env.Set("PATH", c.path);
         log.errors.clear();
         siRunProgramStep step(wxString(doc.string()));
@@ -201,6 +217,7 @@ TEST_F(RunProgramStepTest, AProgramThatNeedsATerminalRunsInOneOrNotAtAll) {
                       wxT("Unable to find out how to open files with extension 'qvterm'"));
         }
     }
+    close(listener);
     EXPECT_FALSE(fs::exists(opened));
 }
 
