@@ -3,6 +3,7 @@
 #include <wx/dir.h>
 #include <wx/file.h>
 #include <wx/filefn.h>
+#include <wx/log.h>
 #include <wx/textfile.h>
 #include <wx/time.h>
 #include <wx/utils.h>
@@ -63,7 +64,18 @@ bool MakeDirPath(const wxFileName& folder) {
     path += wxFileName::GetPathSeparator();
     for (const wxString& dir : copy.GetDirs()) {
         path += dir + wxFileName::GetPathSeparator();
-        if (!wxDirExists(path) && !wxMkdir(path, 0777)) return false;
+        if (wxDirExists(path)) continue;
+        unsigned long error = 0;
+        {
+            wxLogNull quiet;
+            if (wxMkdir(path, 0777)) continue;
+            error = wxSysErrorCode();
+        }
+        // Another process (a second setup at the same time) may have made the folder between
+        // the test and the creation: it is there, which is all that was asked.
+        if (wxDirExists(path)) continue;
+        wxLogSysError(static_cast<long>(error), _("Directory '%s' couldn't be created"), path);
+        return false;
     }
     return true;
 }

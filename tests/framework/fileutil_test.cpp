@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <wx/log.h>
 
 #include <string>
+#include <vector>
 
 #include "platform/restart.h"
 #include "tests/platform/host_fixture.h"
@@ -111,6 +113,40 @@ TEST_F(FileUtilTest, MakeDirPathCreatesEveryMissingFolder) {
     ASSERT_EQ(chdir(cwd), 0);
     EXPECT_TRUE(IsFolder(scratch + "/A/E"));
     EXPECT_FALSE(PathExists(scratch + "/A/D"));
+}
+
+// Two setups at once make the same folders: a folder that another process made between the test
+// and the creation is there, which is all that was asked. Several processes released together
+// make one deep path, round after round; every one of them must succeed every time.
+TEST_F(FileUtilTest, MakeDirPathTakesAFolderMadeMeanwhileAsMade) {
+    const int kProcesses = 4, kRounds = 8, kDepth = 40;
+    for (int round = 0; round < kRounds; ++round) {
+        std::string path = scratch + "/race" + std::to_string(round);
+        for (int level = 0; level < kDepth; ++level) path += "/d" + std::to_string(level);
+        int gate[2];
+        ASSERT_EQ(pipe(gate), 0);
+        std::vector<pid_t> children;
+        for (int i = 0; i < kProcesses; ++i) {
+            const pid_t pid = fork();
+            if (pid == 0) {
+                close(gate[1]);
+                char go;
+                const bool released = read(gate[0], &go, 1) == 0;  // the gate closes at once
+                _exit(released && MakeDirPath(Dir(path)) ? 0 : 1);
+            }
+            children.push_back(pid);
+        }
+        close(gate[0]);
+        close(gate[1]);
+        int failed = 0;
+        for (const pid_t pid : children) {
+            int status = 0;
+            waitpid(pid, &status, 0);
+            if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) ++failed;
+        }
+        EXPECT_EQ(failed, 0) << "round " << round;
+        EXPECT_TRUE(IsFolder(path));
+    }
 }
 
 TEST_F(FileUtilTest, ExistingAncestorFolder) {
