@@ -187,7 +187,10 @@ bool siApp::OnStart() {
             AddPageUnlessHidden(pages, new siInstallationFinishedPage());
             break;
         case kRunModeUpdateUninstall:
-            if (program->PrepareUpdateUninstall()) RunToEnd(program);
+            // Not while an uninstall works with the same copies in the temporary folder.
+            if (setuphost::AcquireUninstallLock(program->GetTempFolder()) &&
+                program->PrepareUpdateUninstall())
+                RunToEnd(program);
             run = false;
             break;
         case kRunModeUninstall:
@@ -196,6 +199,14 @@ bool siApp::OnStart() {
             // Nothing is undone, and nothing asked, without the rights to undo all of it.
             if (!program->MayChangeInstallation()) {
                 ShowStartError(RightsMessage());
+                run = false;
+                break;
+            }
+            // A second uninstall started while one runs would replace the first one's copies
+            // in the temporary folder.
+            if (!setuphost::AcquireUninstallLock(program->GetTempFolder())) {
+                ShowStartError(wxString::Format(wxT("An uninstall of %s is already running."),
+                                                program->GetProductTitle()));
                 run = false;
                 break;
             }
@@ -239,6 +250,7 @@ bool siApp::OnStart() {
     for (siExtraPage* extra : g_extraPages) delete extra;
     g_extraPages.clear();
     delete program;
+    setuphost::ReleaseUninstallLock();
     wxLog::EnableLogging(previousLogging);
     return false;
 }

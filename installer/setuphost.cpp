@@ -14,8 +14,26 @@
 #include "platform/msgbox.h"
 #include "platform/regconfig.h"
 #include "platform/regkey.h"
+#include "platform/runlock.h"
 
 namespace setuphost {
+
+namespace {
+winhost::RunLock g_uninstallLock;
+}  // namespace
+
+bool AcquireUninstallLock(const wxFileName& tempFolder) {
+    if (!tempFolder.IsOk() || tempFolder.GetPath().empty()) return false;
+    wxFileName lock = tempFolder;
+    lock.SetFullName(wxT("Uninstall.lock"));
+    return g_uninstallLock.AdoptOrAcquire(lock.GetFullPath());
+}
+
+void HandOverUninstallLock() { g_uninstallLock.HandOver(); }
+
+void UninstallLockHandedOver(bool started) { g_uninstallLock.HandedOver(started); }
+
+void ReleaseUninstallLock() { g_uninstallLock.Release(); }
 
 wxConfigBase* CreateProgramConfig(const wxString& name) { return CreateConfig(name, false); }
 

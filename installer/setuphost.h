@@ -33,6 +33,16 @@ void ApplyStartupLanguage();
 bool AskYesNoBox(const wxString& message, const wxString& caption);
 // Whether a window can be shown (a display server is there).
 bool HasDisplay();
+// One uninstall at a time per temporary folder: its copies of the uninstaller and of the record
+// have the same names in every uninstall. The lock is the file "Uninstall.lock" in the temporary
+// folder; a temporary copy takes over the lock its installed uninstaller handed over.
+// False when another uninstall (or update walk) holds it.
+bool AcquireUninstallLock(const wxFileName& tempFolder);
+// Around the start of the temporary copy: it inherits the lock (`started` tells whether it
+// started; when not, this run keeps the lock).
+void HandOverUninstallLock();
+void UninstallLockHandedOver(bool started);
+void ReleaseUninstallLock();
 // Whether two paths lead to one and the same existing file.
 bool IsSameFile(const wxString& a, const wxString& b);
 

@@ -146,7 +146,9 @@ bool InstallerProgramBase::DoPrepareUpdateOrUninstall(bool forUpdate) {
         // the temporary folder does the work.
         const wxString copy = PrepareUninstallerCopy(GetExecutableName(wxT("UninstallTemp")));
         if (!copy.empty() && wxFileExists(copy)) {
-            DoRunProgram(Quoted(copy), 0);
+            // The copy inherits this uninstall's lock: no second uninstall can start in between.
+            setuphost::HandOverUninstallLock();
+            setuphost::UninstallLockHandedOver(DoRunProgram(Quoted(copy), 0));
         } else {
             wxLogError(wxT("Can't run uninstaller '%s'"), copy);
         }

@@ -1,5 +1,6 @@
 // Silent uninstall through the installed uninstaller, run as processes.
 #include "e2e_fixture.h"
+#include "platform/runlock.h"
 
 namespace e2e {
 namespace {
@@ -106,6 +107,33 @@ INSTANTIATE_TEST_SUITE_P(Programs, HeadlessUninstall,
                          [](const ::testing::TestParamInfo<HeadlessCase>& info) {
                              return info.param.label;
                          });
+
+// While an uninstall runs (it holds the lock in the temporary folder), a second uninstaller says
+// so and touches nothing: not the first one's copy of the uninstaller, not the installation.
+TEST_F(SetupE2E, SecondUninstallWhileOneRunsSaysSoAndTouchesNothing) {
+    ASSERT_EQ(SilentInstall().exitCode, 255);
+    const std::string running = ProgramCopy("UninstallTemp-s.exe", TempDir());
+    winhost::RunLock first;
+    ASSERT_TRUE(first.TryAcquire(wxString::FromUTF8((TempDir() + "/Uninstall.lock").c_str())));
+    const auto before = Snapshot(root);
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"--silent"}, std::vector<std::string>{}}) {
+        const RunResult run = Run(InstallDir() + "/Uninstall.exe", args);
+        EXPECT_EQ(run.exitCode, 255);
+        EXPECT_NE(run.err.find("An uninstall of Corvanel Tessaline Amber 8 is already running."),
+                  std::string::npos)
+            << run.err;
+        ASSERT_TRUE(WaitForHostProcesses());
+        EXPECT_EQ(Snapshot(root), before);
+    }
+    // The copy started directly, as the first one's copy would be.
+    EXPECT_NE(Run(running).err.find("already running"), std::string::npos);
+    EXPECT_EQ(Snapshot(root), before);
+    first.Release();
+    ASSERT_EQ(Run(InstallDir() + "/Uninstall.exe", {"--silent"}).exitCode, 255);
+    ASSERT_TRUE(WaitForHostProcesses());
+    EXPECT_FALSE(hosttest::PathExists(InstallDir()));
+}
 
 TEST_F(SetupE2E, StalePlantedCopyInTheTemporaryFolderIsNeverRun) {
     ASSERT_EQ(SilentInstall().exitCode, 255);

@@ -1,0 +1,108 @@
+#include "platform/runlock.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <stdlib.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "platform/hostenv.h"
+
+namespace winhost {
+
+namespace {
+
+// Names the handed-over descriptor and its file for the started program: "<fd>:<path>".
+const char kHandOverVariable[] = "WINHOST_RUN_LOCK";
+
+// Whether the open file is still the one at the path (the holder deletes the file when it lets
+// the lock go, so a lock taken on a deleted file locks nothing anyone else sees).
+bool IsFileAtPath(int fd, const std::string& path) {
+    struct stat open, named;
+    return fstat(fd, &open) == 0 && stat(path.c_str(), &named) == 0 &&
+           open.st_dev == named.st_dev && open.st_ino == named.st_ino;
+}
+
+void SetCloseOnExec(int fd, bool close) {
+    const int flags = fcntl(fd, F_GETFD);
+    if (flags >= 0) fcntl(fd, F_SETFD, close ? flags | FD_CLOEXEC : flags & ~FD_CLOEXEC);
+}
+
+}  // namespace
+
+bool RunLock::TryAcquire(const wxString& path) {
+    if (IsHeld()) return true;
+    const std::string bytes = ToFs(path);
+    if (bytes.empty()) return false;
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        const int file = open(bytes.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+        if (file < 0) return false;
+        if (flock(file, LOCK_EX | LOCK_NB) != 0) {
+            close(file);
+            return false;
+        }
+        if (IsFileAtPath(file, bytes)) {
+            fd = file;
+            lockPath = path;
+            return true;
+        }
+        // The holder let go and deleted the file between the open and the lock: try the new one.
+        close(file);
+    }
+    return false;
+}
+
+bool RunLock::AdoptOrAcquire(const wxString& path) {
+    if (IsHeld()) return true;
+    const char* handed = getenv(kHandOverVariable);
+    if (handed) {
+        const std::string text = handed;
+        unsetenv(kHandOverVariable);  // nothing this run starts inherits it
+        const size_t colon = text.find(':');
+        char* end = nullptr;
+        const long number = colon == std::string::npos ? -1 : strtol(text.c_str(), &end, 10);
+        const std::string bytes = ToFs(path);
+        // Only a descriptor that is really the lock file of this path is taken: an inherited
+        // variable can't make this run use (or close) a descriptor of something else.
+        if (number >= 0 && end == text.c_str() + colon && text.substr(colon + 1) == bytes &&
+            IsFileAtPath(static_cast<int>(number), bytes) &&
+            flock(static_cast<int>(number), LOCK_EX | LOCK_NB) == 0) {
+            fd = static_cast<int>(number);
+            lockPath = path;
+            SetCloseOnExec(fd, true);
+            return true;
+        }
+    }
+    return TryAcquire(path);
+}
+
+void RunLock::HandOver() {
+    if (!IsHeld()) return;
+    SetCloseOnExec(fd, false);
+    setenv(kHandOverVariable, (std::to_string(fd) + ":" + ToFs(lockPath)).c_str(), 1);
+}
+
+void RunLock::HandedOver(bool started) {
+    if (!IsHeld()) return;
+    unsetenv(kHandOverVariable);
+    SetCloseOnExec(fd, true);
+    if (!started) return;
+    // The started program shares the lock and keeps it after this run has ended.
+    close(fd);
+    fd = -1;
+    lockPath.clear();
+}
+
+void RunLock::Release() {
+    if (!IsHeld()) return;
+    // Deleted while still locked: a run that opened the old file finds it gone and tries again.
+    unlink(ToFs(lockPath).c_str());
+    close(fd);
+    fd = -1;
+    lockPath.clear();
+}
+
+}  // namespace winhost

@@ -1,0 +1,44 @@
+// An exclusive lock on a file that one run of a program holds, and may hand over to a program it
+// starts. The uninstaller works in the temporary folder through names every uninstall uses (its
+// copy, the copy of the record): while one uninstall holds the lock, a second one started meanwhile
+// learns that one is running instead of replacing the first one's copies.
+//
+// The lock is an advisory lock (flock) on a file. A run that starts the program that goes on
+// with its work hands the lock over: the started program inherits the locked file, so the lock is
+// never free between the two, and takes it over when it starts (`AdoptOrAcquire`). The holder
+// deletes the file when it lets the lock go; a waiting run that finds its file deleted under it
+// tries again on the new one.
+#pragma once
+
+#include <wx/string.h>
+
+namespace winhost {
+
+class RunLock {
+public:
+    RunLock() = default;
+    ~RunLock() { Release(); }
+    RunLock(const RunLock&) = delete;
+    RunLock& operator=(const RunLock&) = delete;
+
+    // Takes the lock on the file at `path` (made when missing) without waiting; false when
+    // another run holds it, or the file can't be made.
+    bool TryAcquire(const wxString& path);
+    // Takes over the lock on `path` that the program that started this one handed over; else,
+    // as TryAcquire, takes it when it is free.
+    bool AdoptOrAcquire(const wxString& path);
+    // The next program started inherits the lock (call it just before starting it).
+    void HandOver();
+    // After the start: when the program started, it holds the lock now and this run lets go of
+    // its share without deleting the file; when it did not, this run keeps the lock.
+    void HandedOver(bool started);
+    // Lets the lock go and deletes its file.
+    void Release();
+    bool IsHeld() const { return fd >= 0; }
+
+private:
+    int fd = -1;
+    wxString lockPath;
+};
+
+}  // namespace winhost

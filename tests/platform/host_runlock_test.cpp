@@ -1,0 +1,86 @@
+// The lock one run holds and hands over to the program it starts.
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "platform/runlock.h"
+#include "tests/platform/host_fixture.h"
+
+namespace {
+
+using hosttest::PathExists;
+using hosttest::TempHost;
+
+class RunLockTest : public TempHost {
+protected:
+    wxString Path() const { return wxString::FromUTF8((scratch + "/run.lock").c_str()); }
+};
+
+TEST_F(RunLockTest, OneHolderAtATime) {
+    winhost::RunLock first, second;
+    ASSERT_TRUE(first.TryAcquire(Path()));
+    EXPECT_TRUE(PathExists(scratch + "/run.lock"));
+    EXPECT_FALSE(second.TryAcquire(Path()));
+    EXPECT_FALSE(second.AdoptOrAcquire(Path()));
+    first.Release();
+    EXPECT_FALSE(PathExists(scratch + "/run.lock"));
+    EXPECT_TRUE(second.TryAcquire(Path()));
+    second.Release();
+    // A lock file left by a run that ended without letting go is free.
+    ASSERT_TRUE(hosttest::WriteFileText(scratch + "/run.lock", ""));
+    EXPECT_TRUE(first.TryAcquire(Path()));
+}
+
+// The started program holds the lock from its start: there is no moment in which a second run
+// could take it, and the run that started it can end.
+TEST_F(RunLockTest, AStartedProgramInheritsTheLock) {
+    winhost::RunLock starter, other;
+    ASSERT_TRUE(starter.TryAcquire(Path()));
+    starter.HandOver();
+    int gate[2];
+    ASSERT_EQ(pipe(gate), 0);
+    const pid_t child = fork();
+    if (child == 0) {
+        close(gate[1]);
+        dup2(gate[0], 0);
+        // The program started: it waits (holding the inherited lock) until the gate closes.
+        execl("/bin/sh", "sh", "-c", "read line", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(gate[0]);
+    starter.HandedOver(true);
+    EXPECT_FALSE(starter.IsHeld());
+    EXPECT_FALSE(other.TryAcquire(Path()));
+    close(gate[1]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    EXPECT_TRUE(other.TryAcquire(Path()));
+}
+
+TEST_F(RunLockTest, TheStartedProgramTakesOverOnlyTheLockItWasHanded) {
+    winhost::RunLock starter, started, other;
+    ASSERT_TRUE(starter.TryAcquire(Path()));
+    starter.HandOver();
+    // The started program has the inherited descriptor under the same number in its own
+    // process; here a duplicate stands for it.
+    const std::string handed = getenv("WINHOST_RUN_LOCK");
+    const int inherited = dup(std::stoi(handed.substr(0, handed.find(':'))));
+    env.Set("WINHOST_RUN_LOCK", std::to_string(inherited) + handed.substr(handed.find(':')));
+    EXPECT_TRUE(started.AdoptOrAcquire(Path()));
+    EXPECT_EQ(getenv("WINHOST_RUN_LOCK"), nullptr);
+    starter.HandedOver(true);
+    EXPECT_FALSE(other.TryAcquire(Path()));
+    started.Release();
+    EXPECT_TRUE(other.TryAcquire(Path()));
+
+    // A variable naming a descriptor of another file is not taken for the lock.
+    const int unrelated = open((scratch + "/other.txt").c_str(), O_RDWR | O_CREAT, 0600);
+    ASSERT_GE(unrelated, 0);
+    env.Set("WINHOST_RUN_LOCK", std::to_string(unrelated) + ":" + scratch + "/run.lock");
+    winhost::RunLock forged;
+    EXPECT_FALSE(forged.AdoptOrAcquire(Path()));
+    other.Release();
+    close(unrelated);
+}
+
+}  // namespace
