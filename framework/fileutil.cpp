@@ -8,6 +8,7 @@
 #include <wx/time.h>
 #include <wx/utils.h>
 
+#include "platform/hostfile.h"
 #include "platform/osinfo.h"
 #include "platform/restart.h"
 #include "platform/shellfolders.h"
@@ -65,12 +66,9 @@ bool MakeDirPath(const wxFileName& folder) {
     for (const wxString& dir : copy.GetDirs()) {
         path += dir + wxFileName::GetPathSeparator();
         if (wxDirExists(path)) continue;
-        unsigned long error = 0;
-        {
-            wxLogNull quiet;
-            if (wxMkdir(path, 0777)) continue;
-            error = wxSysErrorCode();
-        }
+        // Through the host, which gives an installation for all users its folders' modes.
+        if (hostfile::CreateDirectory(std::string(path.fn_str()))) continue;
+        const unsigned long error = wxSysErrorCode();
         // Another process (a second setup at the same time) may have made the folder between
         // the test and the creation: it is there, which is all that was asked.
         if (wxDirExists(path)) continue;

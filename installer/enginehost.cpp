@@ -14,6 +14,7 @@
 #include "framework/translation.h"
 #include "installer/wizard.h"
 #include "platform/exitnow.h"
+#include "platform/hostfile.h"
 #include "platform/msgbox.h"
 #include "platform/osinfo.h"
 #include "platform/process.h"
@@ -42,6 +43,8 @@ void ExitProcessNow(int code) { winhost::ExitProcessNow(code); }
 wxString WizardTitle() { return ::WizardTitle(); }
 
 bool MakeDirPath(const wxFileName& folder) { return ::MakeDirPath(folder); }
+
+void SetSharedModes(bool shared) { hostfile::SetSharedModes(shared); }
 
 wxFileName GetSpecialFolder(int kind) { return ::GetSpecialFolder(kind); }
 

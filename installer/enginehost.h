@@ -28,6 +28,9 @@ wxString WizardTitle();
 
 // Creates every missing folder of a folder path.
 bool MakeDirPath(const wxFileName& folder);
+// While on, the folders, files, programs and desktop entries the run makes are usable by every
+// user whatever the umask (an installation for all users); off, the umask decides.
+void SetSharedModes(bool shared);
 // Special folder of a kind 0 to 7 (temporary, Windows, Program Files, desktop, programs,
 // documents, program file, module file).
 wxFileName GetSpecialFolder(int kind);

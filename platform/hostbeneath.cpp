@@ -72,6 +72,7 @@ int CreateExclusive(int dirFd, const char* name, int flags, mode_t perms) {
         fd = openat(dirFd, name, flags | O_CREAT | O_EXCL, perms);
     } while (fd < 0 && errno == EINTR);
     if (fd >= 0 && flock(fd, LOCK_EX | LOCK_NB) != 0) return CloseKeepingErrno(fd);
+    if (fd >= 0) ApplySharedMode(fd, KindOfFile(name));
     return fd;
 }
 
@@ -230,7 +231,9 @@ int Beneath::Open(const std::string& relative, bool write, int disposition, bool
             fd = openat(dirFd, name.c_str(), flags | O_CREAT | O_NONBLOCK, perms);
         } while (fd < 0 && errno == EINTR);
         if (fd < 0) return -1;
-        return FinishOpen(fd, write, disposition == kCreateAlways);
+        fd = FinishOpen(fd, write, disposition == kCreateAlways);
+        if (fd >= 0) ApplySharedMode(fd, KindOfFile(name));
+        return fd;
     }
     return -1;
 }
@@ -249,8 +252,10 @@ bool Beneath::MakeFolders(const std::string& relative) {
             if (end == std::string::npos) end = relative.size();
             const std::string name = relative.substr(start, end - start);
             // A folder made meanwhile by someone else is as good as one made here.
-            if (mkdirat(current, name.c_str(), 0777) != 0 && errno != EEXIST) ok = false;
+            const bool made = mkdirat(current, name.c_str(), 0777) == 0;
+            if (!made && errno != EEXIST) ok = false;
             const int next = ok ? OpenChildFolder(current, name.c_str()) : -1;
+            if (made && next >= 0) ApplySharedMode(next, Made::Folder);
             if (current != base) CloseKeepingErrno(current);
             current = next;
             ok = next >= 0;

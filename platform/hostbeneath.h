@@ -33,7 +33,8 @@ public:
     // what it leads to), opening an existing file fails on one. `existed` tells whether a regular
     // file stood there.
     int Open(const std::string& relative, bool write, int disposition, bool* existed = nullptr);
-    // Makes every missing folder of the relative path (mode 0777 less the umask); true when all
+    // Makes every missing folder of the relative path (mode 0777 less the umask, or the shared
+    // mode of hostfile.h); true when all
     // are folders afterwards. A link among them is never followed: the call fails.
     bool MakeFolders(const std::string& relative);
 

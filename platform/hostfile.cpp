@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <vector>
 
@@ -121,6 +122,20 @@ bool CopyAcross(const std::string& from, const std::string& to) {
 
 }  // namespace
 
+namespace {
+std::atomic<bool> g_sharedModes{false};
+}  // namespace
+
+void SetSharedModes(bool shared) { g_sharedModes = shared; }
+bool SharedModes() { return g_sharedModes; }
+
+bool ApplySharedMode(int fd, Made kind) {
+    if (!g_sharedModes) return true;
+    return fd >= 0 && fchmod(fd, kind == Made::File ? 0644 : 0755) == 0;
+}
+
+Made KindOfFile(const std::string& name) { return EndsWithExe(name) ? Made::Program : Made::File; }
+
 int Open(const std::string& path, bool write, int disposition, bool* existed) {
     const bool creates = disposition == kCreateAlways || disposition == kOpenAlways;
     if (existed && !creates) existed = nullptr;
@@ -148,6 +163,7 @@ int Open(const std::string& path, bool write, int disposition, bool* existed) {
                 close(fd);
                 return -1;
             }
+            ApplySharedMode(fd, KindOfFile(path));
             return fd;
         }
         struct stat before;
@@ -173,6 +189,7 @@ int Open(const std::string& path, bool write, int disposition, bool* existed) {
         close(fd);
         return -1;
     }
+    if (creates) ApplySharedMode(fd, KindOfFile(path));
     return fd;
 }
 
@@ -397,7 +414,13 @@ bool MoveFile(const std::string& from, const std::string& to) {
 }
 
 bool CreateDirectory(const std::string& path) {
-    return !path.empty() && mkdir(path.c_str(), 0777) == 0;
+    if (path.empty() || mkdir(path.c_str(), 0777) != 0) return false;
+    if (SharedModes()) {
+        const int fd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        ApplySharedMode(fd, Made::Folder);
+        if (fd >= 0) close(fd);
+    }
+    return true;
 }
 
 bool IsSameFile(const std::string& a, const std::string& b) {

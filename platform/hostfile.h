@@ -21,8 +21,23 @@ enum Disposition {
     kOpenAlways = 4,    // open, creating the file when missing, keeping its content
 };
 
+// Modes of what the program makes. Normally the umask decides, as for any program (folders and
+// programs 0777, other files 0666, less the umask). While shared modes are on (an installation
+// for all users), what is made is usable by every user whatever the umask, as package managers
+// install: folders and programs 0755, other files 0644. Every creation of a file or folder here
+// (Open, CreateDirectory, Beneath) and the desktop entries apply it.
+enum class Made { Folder, Program, File };
+void SetSharedModes(bool shared);
+bool SharedModes();
+// Gives a file or folder just made, or a file about to be written anew, its shared mode while
+// shared modes are on; does nothing otherwise. False when the change failed.
+bool ApplySharedMode(int fd, Made kind);
+// The kind of a file by its name: a program when it ends in ".exe" (any case).
+Made KindOfFile(const std::string& name);
+
 // Opens a regular file for reading, or for reading and writing. A file created here whose name
-// ends in ".exe" (any case) is made executable. Returns a descriptor, or -1 on failure (missing
+// ends in ".exe" (any case) is made executable; a file opened to be created or written anew
+// takes its shared mode (above). Returns a descriptor, or -1 on failure (missing
 // file, folder, no permission, a running program opened for writing, or the file is in use).
 // `existed`, when given with a disposition that creates, receives whether a regular file (or a
 // link to one) stood at the path before the call, whatever the outcome: the open that makes a

@@ -171,7 +171,9 @@ int MakeFolders(const std::string& folder, mode_t mode) {
         int err = MakeFolders(folder.substr(0, slash), mode);
         if (err) return err;
     }
-    if (mkdir(folder.c_str(), mode) != 0 && errno != EEXIST) return errno;
+    if (mkdir(folder.c_str(), mode) != 0) return errno == EEXIST ? 0 : errno;
+    // Whatever the umask: the machine's hive must be readable by every user.
+    chmod(folder.c_str(), mode);
     return 0;
 }
 
@@ -238,6 +240,9 @@ long ReplaceFile(const std::string& path, const std::string& text, mode_t mode,
         if (existing->st_uid != geteuid() || existing->st_gid != getegid())
             (void)!fchown(fd, existing->st_uid, existing->st_gid);
         fchmod(fd, existing->st_mode & 07777);
+    } else {
+        // Whatever the umask: the machine's hive must be readable by every user.
+        fchmod(fd, mode);
     }
     bool ok = WriteAll(fd, text) && fsync(fd) == 0;
     int err = errno;

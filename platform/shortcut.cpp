@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/hostenv.h"
+#include "platform/hostfile.h"
 #include "platform/hostpaths.h"
 
 namespace winhost {
@@ -455,7 +456,9 @@ bool WriteShortcut(const wxString& linkPath, const wxString& program,
     if (!workingFolder.empty()) content += "Path=" + EscapeValue(workingFolder) + "\n";
     content += "Icon=" + EscapeValue(ShortcutIcon(program)) + "\n";
     // Desktop environments only start entries on the desktop when they are executable.
-    if (!WriteFileWhole(linkPath, content, 0755 & ~CurrentUmask())) return false;
+    // Executable: desktops start only executable entries. For all users, whatever the umask.
+    const mode_t entryMode = hostfile::SharedModes() ? 0755 : 0755 & ~CurrentUmask();
+    if (!WriteFileWhole(linkPath, content, entryMode)) return false;
     UpdateProgramGroupMenu(link.GetPath());
     return true;
 }

@@ -588,6 +588,8 @@ void InstallerProgramBase::AddStep(siStep* step) {
 
 void InstallerProgramBase::PrepareInstall() {
     ready = true;
+    // What an installation for all users makes is usable by every user, whatever the umask.
+    enginehost::SetSharedModes(scope == 1);
     if (recordFile) {
         recordFile->SetTarget(GetInstalledRecordPath());
         recordFile->SetProduct(GetProductString(4));

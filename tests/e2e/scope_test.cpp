@@ -1,6 +1,8 @@
 // Installations for all users and for one user, of either build, in the default folder or a
 // chosen one: installed, updated and uninstalled as processes; and the rights an installation for
 // all users needs before anything of it is undone.
+#include <sys/stat.h>
+
 #include "e2e_fixture.h"
 
 namespace e2e {
@@ -87,6 +89,56 @@ INSTANTIATE_TEST_SUITE_P(
 
 // An installation for all users, then a user without the rights to change the machine: neither
 // the uninstall nor an update undoes any of it, and the user is told why.
+// Installed under umask 027: for all users, every user can use what the installation made
+// (folders, programs and desktop entries 0755, other files 0644); for the current user, the umask
+// decides (0750 and 0640). Checked: everything in the installation folder but its record, the
+// program group's folder, the desktop entries and menu files.
+class Modes : public SetupE2E, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(Modes, AllUsersWhateverTheUmaskOneUserByIt) {
+    const bool allUsers = GetParam();
+    env.Set("WINHOST_ELEVATED", allUsers ? "1" : "0");
+    beforeExec = [] {
+        umask(027);
+        return true;
+    };
+    const RunResult install = SilentInstall(allUsers ? std::vector<std::string>{"--allusers"}
+                                                     : std::vector<std::string>{});
+    beforeExec = nullptr;
+    ASSERT_EQ(Lines(install.err).size(), 3u) << install.err;
+
+    const mode_t mask = allUsers ? 022 : 027;
+    std::vector<std::string> made{InstallDir()};
+    for (const auto& entry : fs::recursive_directory_iterator(root)) {
+        const std::string path = entry.path().string();
+        const std::string ext = entry.path().extension().string();
+        if (path.rfind(InstallDir() + "/", 0) == 0) {
+            if (entry.path().filename() != "Uninstall.log") made.push_back(path);
+        } else if (ext == ".desktop" || ext == ".menu" || ext == ".directory") {
+            made.push_back(path);
+            if (entry.path().parent_path().filename() == kProduct)
+                made.push_back(entry.path().parent_path().string());
+        }
+    }
+    int desktopEntries = 0, programs = 0;
+    for (const std::string& path : made) {
+        struct stat st;
+        ASSERT_EQ(lstat(path.c_str(), &st), 0) << path;
+        const std::string ext = fs::path(path).extension().string();
+        const bool open = S_ISDIR(st.st_mode) || ext == ".exe" || ext == ".desktop";
+        desktopEntries += ext == ".desktop";
+        programs += ext == ".exe";
+        EXPECT_EQ(st.st_mode & 07777, (open ? 0777u : 0666u) & ~mask) << path;
+    }
+    EXPECT_GE(desktopEntries, 2);
+    EXPECT_EQ(programs, 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(Scopes, Modes, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return info.param ? "AllUsers" : "CurrentUser";
+                         });
+
 struct RightsCase {
     const char* label;
     bool uninstall;  // else an update
