@@ -155,6 +155,8 @@ public:
     void SetStepCount(unsigned count);
     // The installation the record belongs to: "/Globals/Product", the uninstall key name.
     void SetProduct(const wxString& name);
+    // A text of the record by its configuration path; false when absent.
+    bool ReadText(const wxString& key, wxString& text) { return ReadString(key, &text); }
     // The prototype whose type name the entry's "StepType" names, or null. The caller makes
     // the step with CreateNew.
     siStep* CreateStepFromRecord(int recordId);

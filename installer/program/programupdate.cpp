@@ -1,13 +1,10 @@
 // Update and uninstall: the copies of the uninstaller and of the record in the temporary folder,
 // the rebuild of the recorded steps, the run of the previous version's uninstaller, and the
 // uninstall question.
-#include <wx/fileconf.h>
 #include <wx/filefn.h>
 #include <wx/filename.h>
 #include <wx/log.h>
 #include <wx/utils.h>
-
-#include <memory>
 
 #include "base/filesys.h"
 #include "framework/translation.h"
@@ -16,7 +13,6 @@
 #include "installer/misc.h"
 #include "installer/program/programbase.h"
 #include "installer/program/programroles.h"
-#include "installer/program/recordwriter.h"
 #include "installer/setuphost.h"
 
 namespace {
@@ -82,30 +78,19 @@ bool InstallerProgramBase::MayChangeInstallation() {
 namespace {
 
 // What a record says of its installation: the product it names, else the file name of the
-// uninstaller it copied. Both empty for a record that tells neither.
-void ReadRecordOwner(const wxString& path, wxString* product, wxString* uninstaller) {
+// uninstaller it copied. Both empty for a record that tells neither. Read as the uninstall reads
+// a record, so that a damaged or planted one costs no more here than there.
+void ReadRecordOwner(const wxFileName& path, wxString* product, wxString* uninstaller) {
     wxLogNull quiet;
-    std::unique_ptr<RecordWriter> writer = RecordWriter::ReadFile(path);
-    std::unique_ptr<wxFileConfig> config;
-    if (!writer) {
-        config.reset(new wxFileConfig(wxEmptyString, wxEmptyString, path, wxEmptyString,
-                                      wxCONFIG_USE_LOCAL_FILE, wxConvAuto()));
-        config->SetExpandEnvVars(false);
-    }
-    auto read = [&](const wxString& key, wxString* value) {
-        return writer ? writer->Read(key, value) : config->Read(key, value);
-    };
-    if (read(wxT("/Globals/Product"), product) && !product->empty()) return;
-    wxString text;
-    long count = 0;
-    if (!read(wxT("/Globals/StepCount"), &text) || !text.Trim().ToLong(&count)) return;
-    if (count < 0 || count > static_cast<long>(StepRecordFile::kMaxStepCount)) return;
-    for (long i = 1; i <= count; ++i) {
-        const wxString group = wxString::Format(wxT("/Uninstall/Steps/%ld/"), i);
-        wxString type;
-        if (!read(group + wxT("StepType"), &type) || type != wxT("LocalFileCopy")) continue;
-        wxString target;
-        read(group + wxT("strTarget"), &target);
+    StepRecordFile record;
+    record.Open(path);
+    if (record.ReadText(wxT("/Globals/Product"), *product) && !product->empty()) return;
+    for (const int id : record.GetStepIds()) {
+        const wxString group = wxString::Format(wxT("/Uninstall/Steps/%d/"), id);
+        wxString type, target;
+        if (!record.ReadText(group + wxT("StepType"), type) || type != wxT("LocalFileCopy"))
+            continue;
+        record.ReadText(group + wxT("strTarget"), target);
         const wxString name = wxFileName(target).GetFullName();
         if (name.Left(9).CmpNoCase(wxT("Uninstall")) == 0) {
             *uninstaller = name;
@@ -128,7 +113,7 @@ bool InstallerProgramBase::HoldsAnotherInstallation(const wxFileName& folder) {
     record.SetFullName(kRecordFileName);
     if (!record.FileExists()) return false;
     wxString product, uninstaller;
-    ReadRecordOwner(record.GetFullPath(), &product, &uninstaller);
+    ReadRecordOwner(record, &product, &uninstaller);
     if (!product.empty()) return product != GetProductString(4);
     return !uninstaller.empty() && uninstaller.CmpNoCase(GetExecutableName(wxT("Uninstall"))) != 0;
 }
