@@ -13,6 +13,7 @@
 #include "base/diskfilesys.h"
 #include "base/embeddedtable.h"
 #include "tablefixture.h"
+#include "tests/timing.h"
 
 using testfs::BuildTable;
 using testfs::ReadWholeFile;
@@ -510,7 +511,7 @@ TEST(DataFileSysTable, LookupsInALargeTableStayFast) {
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     EXPECT_EQ(found, kEntries);
-    EXPECT_LT(seconds, 2.0);
+    EXPECT_LT(seconds, 2.0 * kTimeLimitScale);
 }
 
 namespace {
@@ -617,5 +618,5 @@ TEST(DataFileSysTable, ListingEachFolderOfALargeTableStaysFast) {
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     EXPECT_EQ(files, 2 * kFolders);
-    EXPECT_LT(seconds, 2.0);
+    EXPECT_LT(seconds, 2.0 * kTimeLimitScale);
 }

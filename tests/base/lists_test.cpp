@@ -6,6 +6,7 @@
 
 #include "base/ptrlist.h"
 #include "base/strlist.h"
+#include "tests/timing.h"
 
 namespace {
 
@@ -126,7 +127,7 @@ TEST(PtrList, DeleteAllOfALongListWithRepeats) {
     EXPECT_EQ(list.capacity, capacity);
     ASSERT_EQ(deaths.size(), static_cast<size_t>(kElements));
     for (int i = 0; i < kElements; ++i) ASSERT_EQ(deaths[i], i);
-    EXPECT_LT(seconds, 1.0);
+    EXPECT_LT(seconds, 1.0 * kTimeLimitScale);
 }
 
 namespace {
