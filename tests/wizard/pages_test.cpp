@@ -156,6 +156,23 @@ TEST_F(WizardTest, OptionsPageRefusesWhatCannotBeInstalled) {
         EXPECT_EQ(log.errors.back(),
                   "You don't have the required user rights, please contact your administrator.");
     });
+    // One folder, one installation: a folder whose record belongs to another product is refused.
+    driver.On(kPageOptions, "folder of another installation", [&](siWizard* wizard) {
+        auto* page = Current<siOptionsWizPage>(wizard);
+        log.errors.clear();
+        const std::string other = scratch + "/Other";
+        ASSERT_TRUE(wxFileName::Mkdir(wxString::FromUTF8(other), 0777, wxPATH_MKDIR_FULL));
+        hosttest::WriteFileText(other + "/Uninstall.log",
+                                "[Globals]\nProduct=Wrenfield 3\nStepCount=0\n");
+        page->GetScopeBox()->SetSelection(0);
+        page->GetFolderField()->SetValue(wxString::FromUTF8(other));
+        Click(wizard, wxID_FORWARD);
+        EXPECT_EQ(CurrentKind(wizard), kPageOptions);
+        ASSERT_FALSE(log.errors.empty());
+        EXPECT_EQ(log.errors.back(), "The folder '" + wxString::FromUTF8(other) +
+                                         "' holds another installation. Please choose another "
+                                         "folder.");
+    });
     driver.On(kPageOptions, "browse", [&](siWizard* wizard) {
         auto* page = Current<siOptionsWizPage>(wizard);
         const std::string fresh = root + "/Fresh";
