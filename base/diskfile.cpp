@@ -14,6 +14,11 @@ Win32DiskFile::Win32DiskFile(const wxString& path_, int openMode, bool* existed)
         hostfile::Open(NativeNameBytes(path), openMode != 1, kDisposition[openMode], existed);
 }
 
+Win32DiskFile::Win32DiskFile(int openedHandle, const wxString& path_, int openMode) : path(path_) {
+    mode = openMode;
+    fileHandle = openedHandle;
+}
+
 uint32_t Win32DiskFile::Read(void* dest, uint32_t count) {
     if (fileHandle < 0 || count == 0) return 0;
     return hostfile::Read(fileHandle, dest, count);

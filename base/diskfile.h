@@ -14,6 +14,9 @@ public:
     // The file is shared by readers and held alone by a writer while it is open. `existed`, when
     // given with mode 0 or 2, receives whether a file stood at the path before.
     Win32DiskFile(const wxString& path, int openMode, bool* existed = nullptr);
+    // Takes a descriptor already opened in the mode for the path (a file reached below a folder
+    // without following links, hostfile::Beneath); -1 opens nothing.
+    Win32DiskFile(int openedHandle, const wxString& path, int openMode);
 
     uint32_t Read(void* dest, uint32_t count) override;
     uint32_t Write(const void* src, uint32_t count) override;

@@ -47,7 +47,25 @@ bool Near(const timespec& kept, const timespec& wanted, int64_t grain) {
 
 Win32DiskFileSys* CreateDiskFileSys() { return new Win32DiskFileSys(); }
 
+void Win32DiskFileSys::ConfineBelow(const wxString& folder) {
+    beneath.reset();
+    const std::string path = Native(folder);
+    if (!path.empty()) beneath.reset(new hostfile::Beneath(path, false));
+}
+
+bool Win32DiskFileSys::Below(const wxString& name, std::string* relative) const {
+    return beneath && beneath->Relative(Native(name), relative);
+}
+
 OruFile* Win32DiskFileSys::OpenWithMode(const wxString& name, int openMode) {
+    std::string relative;
+    if (openMode != OruFile::kReadOnly && Below(name, &relative)) {
+        static const int kDisposition[] = {hostfile::kCreateAlways, hostfile::kOpenExisting,
+                                           hostfile::kOpenAlways};
+        if (openMode < 0 || openMode > 2) return nullptr;
+        const int fd = beneath->Open(relative, true, kDisposition[openMode]);
+        return fd < 0 ? nullptr : new Win32DiskFile(fd, name, openMode);
+    }
     Win32DiskFile* file = new Win32DiskFile(name, openMode);
     if (!file->IsOpen()) {
         delete file;
@@ -58,6 +76,11 @@ OruFile* Win32DiskFileSys::OpenWithMode(const wxString& name, int openMode) {
 }
 
 OruFile* Win32DiskFileSys::Create(const wxString& name, bool* existed) {
+    std::string relative;
+    if (Below(name, &relative)) {
+        const int fd = beneath->Open(relative, true, hostfile::kCreateAlways, existed);
+        return fd < 0 ? nullptr : new Win32DiskFile(fd, name, OruFile::kCreated);
+    }
     Win32DiskFile* file = new Win32DiskFile(name, OruFile::kCreated, existed);
     if (!file->IsOpen()) {
         delete file;
@@ -112,13 +135,23 @@ int32_t Win32DiskFileSys::List(Utf8StringList& list, const char* path, int flags
     return static_cast<int32_t>(list.count - before);
 }
 
-bool Win32DiskFileSys::Delete(const wxString& name) { return hostfile::DeleteFile(Native(name)); }
+bool Win32DiskFileSys::Delete(const wxString& name) {
+    std::string relative;
+    if (Below(name, &relative)) return beneath->RemoveFile(relative) == hostfile::Beneath::kRemoved;
+    return hostfile::DeleteFile(Native(name));
+}
 
 bool Win32DiskFileSys::Rename(const wxString& oldName, const wxString& newName) {
     return hostfile::MoveFile(Native(oldName), Native(newName));
 }
 
 bool Win32DiskFileSys::MakeDirs(const wxString& name) {
+    std::string relative;
+    if (Below(name, &relative)) {
+        // The confining folder as any other, then what lies below it without following links.
+        const wxString top = NativeNameToWx(beneath->Root().c_str());
+        return MakeDirs(top) && beneath->MakeFolders(relative);
+    }
     if (DirExists(name)) return true;
     std::string path = Native(name);
     if (path.empty()) return false;
@@ -149,13 +182,25 @@ bool Win32DiskFileSys::CopyFrom(OruFile* source, const wxString& target, uint32_
         if (outDisk && start >= 0 && size >= 0) {
             const int64_t count = size > start ? size - start : 0;
             ok = hostfile::CopyRange(disk->fileHandle, start, outDisk->fileHandle, count) == count;
+            // Through the open file: the name may lead elsewhere by now.
+            if (ok && hostfile::IsExecutable(disk->fileHandle))
+                hostfile::MakeExecutable(outDisk->fileHandle);
         }
         if (out) out->UnmapAndClose();
-    } else {
-        ok = FileSys::CopyFrom(source, target, bufferSize, buffer, done, totalOrCancel);
+        return ok;
     }
+    ok = FileSys::CopyFrom(source, target, bufferSize, buffer, done, totalOrCancel);
     if (ok && disk && hostfile::IsExecutable(disk->fileHandle)) {
-        hostfile::MakeExecutable(Native(target));
+        std::string relative;
+        if (Below(target, &relative)) {
+            const int fd = beneath->Open(relative, false, hostfile::kOpenExisting);
+            if (fd >= 0) {
+                hostfile::MakeExecutable(fd);
+                hostfile::Close(fd);
+            }
+        } else {
+            hostfile::MakeExecutable(Native(target));
+        }
     }
     return ok;
 }

@@ -2,8 +2,11 @@
 // it lists are relative to the listed folder with "/" between their folders.
 #pragma once
 
+#include <memory>
+
 #include "base/diskfile.h"
 #include "base/filesys.h"
+#include "platform/hostbeneath.h"
 
 class Win32DiskFileSys : public FileSys {
 public:
@@ -36,6 +39,21 @@ public:
 
     // Opens in mode 0, 1 or 2 like Create, Open and OpenReadWrite; records only mode 1.
     OruFile* OpenWithMode(const wxString& name, int openMode);
+
+    // Confines what is written below a folder: files created or opened for writing, folders made
+    // and files deleted below `folder` are reached from that folder without following a symbolic
+    // link (hostfile::Beneath); the folder itself must not be one. A link standing at a file's
+    // place is replaced by the file; one at a folder's place fails the operation. Paths elsewhere
+    // are taken as before. An empty folder ends the confinement.
+    void ConfineBelow(const wxString& folder);
+    // Whether a path lies below the confining folder (false without confinement).
+    bool IsConfined(const wxString& name) const { return Below(name, nullptr); }
+
+private:
+    // The part of a path below the confining folder; false without confinement or outside it.
+    bool Below(const wxString& name, std::string* relative) const;
+
+    std::unique_ptr<hostfile::Beneath> beneath;
 };
 
 Win32DiskFileSys* CreateDiskFileSys();

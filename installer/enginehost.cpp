@@ -5,6 +5,9 @@
 #include <wx/filefn.h>
 #include <wx/utils.h>
 
+#include <memory>
+
+#include "base/nativename.h"
 #include "framework/app.h"
 #include "framework/browser.h"
 #include "framework/config.h"
@@ -14,6 +17,7 @@
 #include "framework/translation.h"
 #include "installer/wizard.h"
 #include "platform/exitnow.h"
+#include "platform/hostbeneath.h"
 #include "platform/hostfile.h"
 #include "platform/msgbox.h"
 #include "platform/osinfo.h"
@@ -45,6 +49,55 @@ wxString WizardTitle() { return ::WizardTitle(); }
 bool MakeDirPath(const wxFileName& folder) { return ::MakeDirPath(folder); }
 
 void SetSharedModes(bool shared) { hostfile::SetSharedModes(shared); }
+namespace {
+// The folder of the last removal, kept open: an uninstall removes its entries one folder after
+// another.
+std::unique_ptr<hostfile::Beneath> g_removalRoot;
+bool g_removalFollowsRoot = false;
+
+std::string Bytes(const wxString& path) {
+    std::string bytes = NativeNameBytes(path);
+    while (bytes.size() > 1 && bytes.back() == '/') bytes.pop_back();
+    return bytes;
+}
+}  // namespace
+
+EntryRemoval RemoveEntryBelow(const wxString& root, bool followRoot, const wxString& path,
+                              bool folder) {
+    const std::string top = Bytes(root);
+    if (!g_removalRoot || g_removalRoot->Root() != top || g_removalFollowsRoot != followRoot) {
+        g_removalRoot.reset(new hostfile::Beneath(top, followRoot));
+        g_removalFollowsRoot = followRoot;
+    }
+    std::string relative;
+    const std::string entry = Bytes(path);
+    if (entry != top && !g_removalRoot->Relative(entry, &relative)) return kEntryRefused;
+    hostfile::Beneath::Removal result;
+    if (relative.empty()) {
+        result = folder ? g_removalRoot->RemoveFolder(std::string()) : hostfile::Beneath::kFailed;
+    } else {
+        result =
+            folder ? g_removalRoot->RemoveFolder(relative) : g_removalRoot->RemoveFile(relative);
+    }
+    switch (result) {
+        case hostfile::Beneath::kRemoved:
+            return kEntryRemoved;
+        case hostfile::Beneath::kAbsent:
+            return kEntryAbsent;
+        case hostfile::Beneath::kRefused:
+            return kEntryRefused;
+        case hostfile::Beneath::kNotEmpty:
+            return kEntryNotEmpty;
+        default:
+            return kEntryFailed;
+    }
+}
+
+bool IsSymbolicLink(const wxFileName& folder) {
+    hostfile::FindData found;
+    const std::string path = Bytes(folder.GetPath(wxPATH_GET_VOLUME));
+    return !path.empty() && hostfile::FindFirst(path, &found) && found.isLink;
+}
 
 wxFileName GetSpecialFolder(int kind) { return ::GetSpecialFolder(kind); }
 

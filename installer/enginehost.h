@@ -31,6 +31,23 @@ bool MakeDirPath(const wxFileName& folder);
 // While on, the folders, files, programs and desktop entries the run makes are usable by every
 // user whatever the umask (an installation for all users); off, the umask decides.
 void SetSharedModes(bool shared);
+// What became of an entry that an undo removes by its own name.
+enum EntryRemoval {
+    kEntryRemoved,
+    kEntryAbsent,    // nothing stood there
+    kEntryRefused,   // a symbolic link stands on the way (or is the root): nothing was touched
+    kEntryNotEmpty,  // a folder that still holds something
+    kEntryFailed,    // in use, of another kind, or refused by the system (errno tells)
+};
+// Removes the file at `path` (with `folder`, the empty folder) reached from the folder `root`
+// without following a symbolic link on the way; a link standing at the entry's own place is
+// removed as a link. With `followRoot` false the root itself must not be a link. `path` must be
+// `root` itself (a folder) or lie below it.
+EntryRemoval RemoveEntryBelow(const wxString& root, bool followRoot, const wxString& path,
+                              bool folder);
+// Whether the folder itself (not the folders above it) is a symbolic link.
+bool IsSymbolicLink(const wxFileName& folder);
+
 // Special folder of a kind 0 to 7 (temporary, Windows, Program Files, desktop, programs,
 // documents, program file, module file).
 wxFileName GetSpecialFolder(int kind);

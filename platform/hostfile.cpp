@@ -323,6 +323,14 @@ bool MakeExecutable(const std::string& path) {
     return chmod(path.c_str(), mode) == 0;
 }
 
+bool MakeExecutable(int fd) {
+    struct stat st;
+    if (fd < 0 || fstat(fd, &st) != 0) return false;
+    mode_t mode = st.st_mode & 07777;
+    mode |= (mode & 0444) >> 2;
+    return fchmod(fd, mode) == 0;
+}
+
 bool MatchMask(const std::string& name, const std::string& mask) {
     if (mask == "*" || mask == "*.*") return true;
     if (mask.size() > 2 && mask.compare(mask.size() - 2, 2, ".*") == 0 &&

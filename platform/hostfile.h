@@ -73,6 +73,9 @@ void PrefetchMapped(const void* address, uint64_t length);
 bool IsExecutable(int fd);
 // Adds execute permission wherever the file grants read permission.
 bool MakeExecutable(const std::string& path);
+// The same for an open file: no name is looked up again, so no link put there meanwhile is
+// followed.
+bool MakeExecutable(int fd);
 
 struct FindData {
     std::string name;  // the last component

@@ -13,6 +13,7 @@
 #include <memory>
 #include <string>
 
+#include "base/diskfilesys.h"
 #include "base/filesys.h"
 #include "installer/enginehost.h"
 #include "installer/program/recordwriter.h"
@@ -133,6 +134,35 @@ bool IsUndoablePath(const wxFileName& path, const wxFileName& inside) {
         if (outer[i] != dirs[i]) return false;
     }
     return true;
+}
+
+namespace {
+wxArrayString ShellFolders(int userCsidl, int commonCsidl) {
+    wxArrayString folders;
+    for (int csidl : {userCsidl, commonCsidl}) {
+        const wxFileName folder = wxFileName::DirName(enginehost::GetShellFolderPath(csidl));
+        const wxString path = folder.GetPath(wxPATH_GET_VOLUME);
+        if (!path.empty() && folders.Index(path) == wxNOT_FOUND) folders.Add(path);
+    }
+    return folders;
+}
+}  // namespace
+
+wxArrayString GetDesktopFolders() { return ShellFolders(0x10, 0x19); }
+
+wxArrayString GetStartMenuFolders() { return ShellFolders(0x02, 0x17); }
+
+wxString FolderHolding(const wxFileName& path, const wxArrayString& folders) {
+    for (const wxString& folder : folders) {
+        if (IsUndoablePath(path, wxFileName::DirName(folder))) return folder;
+    }
+    return wxString();
+}
+
+void WarnLinkedPlace(const wxString& path) {
+    wxLogWarning(wxT("'%s' is reached through a symbolic link, which may lead out of what this ")
+                     wxT("installation made; it is left in place."),
+                 path);
 }
 
 void ClearUnlessUndoable(wxFileName& path, const wxString& text, const wxFileName& inside) {
@@ -586,10 +616,17 @@ void InstallerProgramBase::AddStep(siStep* step) {
         recordFile->SetStepCount(static_cast<unsigned>(recordedStepCounter));
 }
 
+void InstallerProgramBase::ConfineToInstallFolder() {
+    if (auto* disk = dynamic_cast<Win32DiskFileSys*>(diskFileSys))
+        disk->ConfineBelow(g_installFolder.GetPath(wxPATH_GET_VOLUME));
+}
+
 void InstallerProgramBase::PrepareInstall() {
     ready = true;
     // What an installation for all users makes is usable by every user, whatever the umask.
     enginehost::SetSharedModes(scope == 1);
+    // Nothing of the installation is written through a link planted in its folder.
+    ConfineToInstallFolder();
     if (recordFile) {
         recordFile->SetTarget(GetInstalledRecordPath());
         recordFile->SetProduct(GetProductString(4));

@@ -273,6 +273,10 @@ public:
     // the number of steps rebuilt.
     int RebuildStepsFromRecord();
 
+    // Confines what the disk file system writes below the installation folder: reached from that
+    // folder without following a symbolic link (Win32DiskFileSys::ConfineBelow).
+    void ConfineToInstallFolder();
+
     // Update and uninstall.
     bool DoPrepareUpdateOrUninstall(bool forUpdate);
     bool PrepareUpdateUninstall() { return DoPrepareUpdateOrUninstall(true); }
@@ -362,8 +366,20 @@ void SetSetupShortName(const wxString& name);
 bool IsUndoablePath(const wxFileName& path, const wxFileName& inside = wxFileName());
 // For a path just read from a record (`text`): when it is not undoable, a warning names it and
 // the path is cleared, so the step's undo leaves that place alone.
+// The warning for a place that an undo reaches only through a symbolic link, which it never
+// follows: the place is left as it is.
+void WarnLinkedPlace(const wxString& path);
 void ClearUnlessUndoable(wxFileName& path, const wxString& text,
                          const wxFileName& inside = wxFileName());
+
+// The host's folders that receive shortcuts, each with its volume and without a trailing
+// separator (those the host lacks are left out): the user's and the common desktop, and the user's
+// and the common Start-menu programs.
+wxArrayString GetDesktopFolders();
+wxArrayString GetStartMenuFolders();
+// Of the folders, the first that `path` is or lies below (by its names: an absolute path without
+// ".."); empty when none holds it.
+wxString FolderHolding(const wxFileName& path, const wxArrayString& folders);
 
 // Adds one folder step for the folder unless an earlier step already stands for the same path.
 void EnsureCreateDirStep(const wxFileName& folder);

@@ -43,6 +43,15 @@ bool CheckedCopy(FileSys* disk, const wxString& source, const wxString& target) 
     return false;
 }
 
+// An installation folder that has become a symbolic link leads somewhere the installation never
+// was: nothing there is the uninstall's to remove.
+bool RefusesLinkedFolder(const wxFileName& folder) {
+    if (!enginehost::IsSymbolicLink(folder)) return false;
+    wxLogError(wxT("The installation folder '%s' is a symbolic link; nothing is uninstalled."),
+               folder.GetPath(wxPATH_GET_VOLUME));
+    return true;
+}
+
 }  // namespace
 
 wxString InstallerProgramBase::PrepareUninstallerCopy(const wxString& copyName) {
@@ -120,6 +129,7 @@ bool InstallerProgramBase::HoldsAnotherInstallation(const wxFileName& folder) {
 
 bool InstallerProgramBase::DoPrepareUpdateOrUninstall(bool forUpdate) {
     LoadInstallationDir();
+    if (RefusesLinkedFolder(GetInstallFolder())) return false;
     // Half an uninstall would leave an installation that can neither be used nor removed: none
     // of it is undone without the rights to undo all of it.
     if (!MayChangeInstallation()) {
@@ -143,6 +153,7 @@ bool InstallerProgramBase::DoPrepareUpdateOrUninstall(bool forUpdate) {
     wxFileName record = GetInstalledRecordPath();
     if (!record.FileExists()) {
         SetInstallFolder(setuphost::GetProgramFolder());
+        if (RefusesLinkedFolder(GetInstallFolder())) return false;
         record = GetInstalledRecordPath();
         if (!record.FileExists()) return false;
     }

@@ -2,7 +2,6 @@
 #include "installer/program/stepcreatedir.h"
 
 #include <sys/stat.h>
-#include <wx/dir.h>
 #include <wx/filefn.h>
 #include <wx/log.h>
 
@@ -10,6 +9,7 @@
 #include <set>
 #include <utility>
 
+#include "base/diskfilesys.h"
 #include "installer/enginehost.h"
 
 namespace {
@@ -18,10 +18,11 @@ wxArrayString g_createdFolders;
 
 using FileIdentity = std::pair<dev_t, ino_t>;
 
-bool IdentityOf(const wxString& path, FileIdentity& id) {
+// The identity of what a path leads to, or with `follow` false of the entry itself (a link).
+bool IdentityOf(const wxString& path, FileIdentity& id, bool follow = true) {
     if (path.empty()) return false;
     struct stat st;
-    if (stat(path.fn_str(), &st) != 0) return false;
+    if ((follow ? stat(path.fn_str(), &st) : lstat(path.fn_str(), &st)) != 0) return false;
     id = FileIdentity(st.st_dev, st.st_ino);
     return true;
 }
@@ -43,10 +44,12 @@ std::set<FileIdentity> HostFolders() {
     paths.Add(enginehost::GetHomeFolder());
     paths.Add(wxT("/"));
 
+    // A host folder that is a link of the user's counts both as the link and as its folder.
     std::set<FileIdentity> result;
     for (const wxString& path : paths) {
         FileIdentity id;
         if (IdentityOf(path, id)) result.insert(id);
+        if (IdentityOf(path, id, false)) result.insert(id);
     }
     return result;
 }
@@ -56,7 +59,14 @@ std::set<FileIdentity> HostFolders() {
 siCreateDirStep::siCreateDirStep(const wxFileName& dir) : folder(dir), recorded(true) {}
 
 bool siCreateDirStep::DoInstall() {
-    // A folder that cannot be made shows up as failures of the copies into it.
+    // A folder that cannot be made shows up as failures of the copies into it. One below the
+    // installation folder is made from that folder, never through a link standing in it.
+    auto* disk = dynamic_cast<Win32DiskFileSys*>(diskFileSys);
+    const wxString path = folder.GetPath(wxPATH_GET_VOLUME);
+    if (disk && disk->IsConfined(path)) {
+        disk->MakeDirs(path);
+        return true;
+    }
     enginehost::MakeDirPath(folder);
     return true;
 }
@@ -93,29 +103,54 @@ void DeleteCreatedDirs() {
     std::stable_sort(g_createdFolders.begin(), g_createdFolders.end(),
                      [](const wxString& a, const wxString& b) { return a.length() < b.length(); });
     std::set<FileIdentity> hostFolders;
-    bool hostFoldersKnown = false;
+    bool rootsKnown = false;
+    wxString installFolder;
+    wxArrayString shellFolders;
     while (!g_createdFolders.IsEmpty()) {
         const wxString entry = g_createdFolders.Last();
         g_createdFolders.RemoveAt(g_createdFolders.GetCount() - 1);
         const wxFileName folder = wxFileName::DirName(entry);
-        if (!folder.DirExists()) continue;
         const wxString path = folder.GetPath(wxPATH_GET_VOLUME);
         if (path.empty()) continue;  // the root folder
-        if (!hostFoldersKnown) {
+        if (!rootsKnown) {
             hostFolders = HostFolders();
-            hostFoldersKnown = true;
+            if (const InstallerProgramBase* program = GetInstallerProgram())
+                installFolder = program->GetInstallFolder().GetPath(wxPATH_GET_VOLUME);
+            shellFolders = GetStartMenuFolders();
+            for (const wxString& desktop : GetDesktopFolders()) shellFolders.Add(desktop);
+            rootsKnown = true;
         }
+        // The entry as it stands: a link at its place is not the folder it leads to.
         FileIdentity id;
-        if (IdentityOf(path, id) && hostFolders.count(id)) continue;
-        bool inUse = true;
-        {
-            wxDir dir(path);
-            if (dir.IsOpened())
-                inUse = dir.HasFiles(wxEmptyString) || dir.HasSubDirs(wxEmptyString);
+        if (IdentityOf(path, id, false) && hostFolders.count(id)) continue;
+
+        // Removed by its own name from the folder that holds it, never through a link: from the
+        // installation folder, a shell folder, or else the folder right above it.
+        wxString root;
+        bool followRoot = true;
+        if (!installFolder.empty() && IsUndoablePath(folder, wxFileName::DirName(installFolder))) {
+            root = installFolder;
+            followRoot = false;
+        } else {
+            root = FolderHolding(folder, shellFolders);
         }
-        if (inUse) continue;
-        if (!wxRmdir(path)) {
-            wxLogError("Couldn't remove folder '%s'", path);
+        if (root.empty()) {
+            wxFileName parent = folder;
+            parent.RemoveLastDir();
+            root = parent.GetPath(wxPATH_GET_VOLUME);
+            if (root.empty()) root = wxT("/");
+        }
+        switch (enginehost::RemoveEntryBelow(root, followRoot, path, true)) {
+            case enginehost::kEntryRemoved:
+            case enginehost::kEntryAbsent:
+            case enginehost::kEntryNotEmpty:  // in use: something else is in it
+                break;
+            case enginehost::kEntryRefused:
+                WarnLinkedPlace(path);
+                break;
+            default:
+                wxLogError("Couldn't remove folder '%s'", path);
+                break;
         }
     }
 }

@@ -128,7 +128,32 @@ bool siDataFileCopyStep::OnInstall() {
     return true;
 }
 
-bool qviCopyStepBase::OnUninstall() { return RemoveCopiedFile(target); }
+bool qviCopyStepBase::OnUninstall() {
+    const InstallerProgramBase* program = GetInstallerProgram();
+    const wxFileName folder = program ? program->GetInstallFolder() : wxFileName();
+    if (folder.GetPath().empty() || !IsUndoablePath(target, folder))
+        return RemoveCopiedFile(target);
+    // Removed by its own name from the installation folder: a link at its place goes as a link,
+    // and a folder on the way that has become a link is never followed.
+    // A "." among the names names no other folder.
+    wxFileName plain = target;
+    for (size_t i = plain.GetDirCount(); i-- > 0;) {
+        if (plain.GetDirs()[i] == wxT(".")) plain.RemoveDir(i);
+    }
+    const wxString path = plain.GetFullPath();
+    switch (enginehost::RemoveEntryBelow(folder.GetPath(wxPATH_GET_VOLUME), false, path, false)) {
+        case enginehost::kEntryRemoved:
+            return true;
+        case enginehost::kEntryAbsent:
+            return false;
+        case enginehost::kEntryRefused:
+            WarnLinkedPlace(path);
+            return false;
+        default:
+            wxLogSysError(_("File '%s' couldn't be removed"), path);
+            return false;
+    }
+}
 
 void qviCopyStepBase::WriteRecord() { WriteRecordString(wxT("strTarget"), target.GetFullPath()); }
 

@@ -180,4 +180,76 @@ TEST_F(EngineRunTest, InstallThenUndoFromTheRecordLeavesTheHostAsItWas) {
     EXPECT_TRUE(fs::is_directory(desktop.ToStdString()));
 }
 
+// The steps of the small product below a folder, run to the end; their results.
+std::vector<int> RunAll(TestProgram& program) {
+    std::vector<int> results;
+    int result;
+    while ((result = program.ExecuteNextStep()) != kStepsFinished) results.push_back(result);
+    return results;
+}
+
+TEST_F(EngineRunTest, LinksInTheInstallationAreNeverFollowed) {
+    const std::string user = scratch / "user";
+    WriteWholeFile(user + "/Read me.txt", "my notes");
+    WriteWholeFile(user + "/index.html", "my page");
+    const auto mine = SnapshotTree(user);
+    wxString installFolder;
+    {
+        TestProgram program;
+        Prepare(program);
+        program.SetInstallFolder(wxFileName::DirName(wxString(scratch / "Product")));
+        installFolder = program.GetInstallFolder().GetPath();
+        const std::string folder = installFolder.ToStdString();
+        // Planted before the installation: a link at a file's place and one at a folder's.
+        fs::create_directories(folder);
+        fs::create_symlink(user + "/Read me.txt", folder + "/Read me.txt");
+        fs::create_symlink(user, folder + "/Extra");
+        program.productSteps = [&](TestProgram& p) {
+            EXPECT_TRUE(p.AddPayloadCopySteps(wxFileName::DirName(wxT("Files\\App"), wxPATH_DOS),
+                                              p.GetInstallFolder(), true, 2));
+            p.AddStep(new siCreateDirStep(wxFileName::DirName(wxString(folder + "/Extra/sub"))));
+            p.AddStep(new siLocalFileCopyStep(wxFileName(wxString(setupProgram)),
+                                              wxFileName(wxString(folder + "/Extra/copy.exe"))));
+        };
+        program.PrepareInstall();
+        std::vector<int> expected(program.GetNumberOfSteps(), kStepDone);
+        expected.back() = kStepFailed;  // the copy into the linked folder
+        EXPECT_EQ(RunAll(program), expected);
+        EXPECT_EQ(ReadWholeFile(folder + "/Read me.txt"), "Read me\r\n");
+        EXPECT_FALSE(fs::is_symlink(folder + "/Read me.txt"));
+        EXPECT_EQ(SnapshotTree(user), mine);
+        ASSERT_EQ(log.errors.size(), 1u);  // the copy's own error
+        EXPECT_TRUE(log.errors[0].StartsWith("An error occured while copying")) << log.errors[0];
+        log.errors.clear();
+        program.DeleteRecordFile();
+        fs::remove(folder + "/Extra");
+
+        // Swapped in after the installation: the help folder becomes a link to the user's.
+        fs::rename(folder + "/Help", scratch / "moved");
+        fs::create_symlink(user, folder + "/Help");
+    }
+    {
+        InstallerProgramBase::SetRunMode(kRunModeUninstall);
+        ResetCreateDirStepList();
+        TestProgram uninstaller;
+        Prepare(uninstaller);
+        ASSERT_TRUE(uninstaller.LoadInstallationDir());
+        uninstaller.GetRecordFile()->Open(uninstaller.GetInstalledRecordPath());
+        const int count = uninstaller.RebuildStepsFromRecord();
+        ASSERT_GT(count, 0);
+        log.all.clear();
+        for (int i = count - 1; i >= 0; --i) uninstaller.GetStep(i)->Uninstall();
+        uninstaller.DeleteRecordFile();
+        wxRemoveFile(uninstaller.GetInstalledRecordPath().GetFullPath());
+        DeleteCreatedDirs();
+    }
+    // The link went as a link; the files below it were the user's and stay, each with a warning
+    // (index.html, de/seite.html, and the folder de).
+    EXPECT_FALSE(fs::exists(installFolder.ToStdString()));
+    EXPECT_EQ(SnapshotTree(user), mine);
+    EXPECT_TRUE(fs::exists(scratch / "moved/index.html"));
+    EXPECT_EQ(log.all.size(), 3u);
+    EXPECT_TRUE(log.errors.empty()) << log.errors[0];
+}
+
 }  // namespace
