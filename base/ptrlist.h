@@ -24,6 +24,13 @@ public:
     uint32_t count = 0;
     void** items = nullptr;
     uint32_t capacity = 0;
+
+private:
+    // DeleteAll takes elements off the front by moving `items` forward through the block, so that
+    // each destructor sees the list as it stands without a copy per element; `block` is what was
+    // allocated. `changes` counts every change a destructor could make behind DeleteAll's back.
+    void** block = nullptr;
+    uint64_t changes = 0;
 };
 
 template <class T>

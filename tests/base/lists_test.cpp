@@ -99,9 +99,8 @@ TEST(DynList, DeletesDuplicatesOnceAndOnlyWhenAsked) {
     delete c;
 }
 
-// Emptying the step list of a large installation (two and a half times the 4,000 files of the
-// benchmark product) disposes of every distinct element once, in the order they first appear,
-// in well under a second.
+// Emptying a long list (the steps of a large installation) disposes of every distinct element
+// once, in the order they first appear, without a pass over the list for each element.
 TEST(PtrList, DeleteAllOfALongListWithRepeats) {
     struct Logged {
         Logged(std::vector<int>* log, int id) : log_(log), id_(id) {}
@@ -109,7 +108,7 @@ TEST(PtrList, DeleteAllOfALongListWithRepeats) {
         std::vector<int>* log_;
         int id_;
     };
-    const int kElements = 10000;
+    const int kElements = 200000;
     std::vector<int> deaths;
     DynList<Logged> list;
     std::vector<Logged*> made;
