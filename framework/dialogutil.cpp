@@ -44,7 +44,8 @@ wxString FillPathFormat(const wxString& format, const wxString& text) {
 
 wxString ShortenPathToFit(const wxFileName& path, int windowWidth, const TextWidthMeasure& measure,
                           const wxString& format) {
-    if (path.GetDirCount() == 0) return FillPathFormat(format, path.GetFullPath());
+    if (path.GetDirCount() == 0)
+        return FillPathFormat(format, IsolateLeftToRight(path.GetFullPath()));
     wxFileName copy(path);
     int space = windowWidth - (format.empty() ? 0 : measure(format));
     bool marked = false;
@@ -56,11 +57,11 @@ wxString ShortenPathToFit(const wxFileName& path, int windowWidth, const TextWid
         if (copy.GetDirCount() <= 1) break;
         copy.RemoveDir(1);
     }
-    return FillPathFormat(format, copy.GetFullPath());
+    return FillPathFormat(format, IsolateLeftToRight(copy.GetFullPath()));
 }
 
 wxString ShortenPathToFit(const wxFileName& path, wxWindow* window, const wxString& format) {
-    if (!window) return FillPathFormat(format, path.GetFullPath());
+    if (!window) return FillPathFormat(format, IsolateLeftToRight(path.GetFullPath()));
     auto measure = [window](const wxString& text) {
         return window->GetTextExtent(text).GetWidth();
     };

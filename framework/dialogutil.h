@@ -14,7 +14,7 @@ bool AskYesNo(const wxString& message, wxWindow* parent, const wxString& caption
 
 // The format with the path's full text in place of its "%s" (the path alone when the format is
 // empty); folders behind the volume are replaced by "..." one by one until the text fits the
-// window's width.
+// window's width. In a right-to-left interface the path is isolated (IsolateLeftToRight).
 wxString ShortenPathToFit(const wxFileName& path, wxWindow* window, const wxString& format);
 
 // The same with the window's width and text measurement given; the window form passes its own.

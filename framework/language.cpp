@@ -141,6 +141,20 @@ bool IsComplexScript(const wxString& code) {
 
 bool IsUiComplexScript() { return IsComplexScript(GetLanguageCode(kCurrentLanguage)); }
 
+bool IsRightToLeft(const wxString& code) {
+    const wxString two = code.Left(2).Lower();
+    return two == "ar" || two == "fa";
+}
+
+bool IsUiRightToLeft() { return IsRightToLeft(GetLanguageCode(kCurrentLanguage)); }
+
+wxString IsolateLeftToRight(const wxString& text) {
+    if (text.empty() || !IsUiRightToLeft()) return text;
+    // LEFT-TO-RIGHT ISOLATE ... POP DIRECTIONAL ISOLATE: a path's separators and a file name's
+    // digits stay where they are, whatever the sentence around them.
+    return wxString(wxUniChar(0x2066)) + text + wxUniChar(0x2069);
+}
+
 bool CanDisplayLanguage(int index) {
     if (index < 0 || index >= kLanguageCount) index = 0;
     // Only checks: decoding into the text cache would mix this language's texts into the cache

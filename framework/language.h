@@ -42,6 +42,14 @@ bool IsLanguageAllowed(const wxString& code);
 bool IsComplexScript(const wxString& code);
 bool IsUiComplexScript();
 
+// Arabic and Farsi: written right to left.
+bool IsRightToLeft(const wxString& code);
+bool IsUiRightToLeft();
+// A left-to-right text (a path, a file or key name) to be put into a sentence of the interface:
+// in a right-to-left interface it is wrapped in a left-to-right isolate (U+2066 ... U+2069), so
+// that it reads in its own order and leaves the sentence's order alone; otherwise unchanged.
+wxString IsolateLeftToRight(const wxString& text);
+
 // Whether every translation of the language decodes.
 bool CanDisplayLanguage(int index);
 

@@ -13,6 +13,7 @@
 #include "framework/config.h"
 #include "framework/dialogutil.h"
 #include "framework/fileutil.h"
+#include "framework/language.h"
 #include "framework/specialfolders.h"
 #include "framework/translation.h"
 #include "installer/wizard.h"
@@ -29,6 +30,8 @@
 namespace enginehost {
 
 wxString Translate(const wxString& english) { return ::Translate(english); }
+
+wxString IsolateLeftToRight(const wxString& text) { return ::IsolateLeftToRight(text); }
 
 wxString ShortenPathToFit(const wxFileName& path, wxWindow* window, const wxString& format) {
     return ::ShortenPathToFit(path, window, format);

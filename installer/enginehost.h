@@ -15,6 +15,8 @@ namespace enginehost {
 
 // The current interface language's wording of an English text.
 wxString Translate(const wxString& english);
+// A path or name to be put into a message: isolated in a right-to-left interface.
+wxString IsolateLeftToRight(const wxString& text);
 // The format with the path in place of its "%s", the path shortened to fit the window.
 wxString ShortenPathToFit(const wxFileName& path, wxWindow* window, const wxString& format);
 // A yes/no question; true on Yes.

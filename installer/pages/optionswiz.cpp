@@ -12,6 +12,7 @@
 #include <wx/textctrl.h>
 #include <wx/wizard.h>
 
+#include "framework/language.h"
 #include "framework/translation.h"
 #include "installer/pages/options.h"
 #include "installer/pages/page.h"
@@ -249,7 +250,7 @@ bool siOptionsWizPage::OnNextPressed() {
     }
     if (!writable) {
         ReportError(wxString::Format(Translate(wxT("Can't write to folder '%s'")),
-                                     folder.GetPath(wxPATH_GET_VOLUME)));
+                                     IsolateLeftToRight(folder.GetPath(wxPATH_GET_VOLUME))));
         ReportError(rights);
         return false;
     }

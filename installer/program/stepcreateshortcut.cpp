@@ -39,7 +39,8 @@ bool siCreateShortcutStep::Uninstall() {
         enginehost::UpdateProgramGroupMenu(folder.GetPath());
         return true;
     }
-    wxLogError(enginehost::Translate(wxT("Unable to remove shortcut '%s'.")), name);
+    wxLogError(enginehost::Translate(wxT("Unable to remove shortcut '%s'.")),
+               enginehost::IsolateLeftToRight(name));
     return false;
 }
 

@@ -92,11 +92,11 @@ bool siDataFileCopyStep::OnInstall() {
         if (!payloadFileSys->FileExists(src)) {
             wxLogError(
                 enginehost::Translate(wxT("Unable to install '%s': The file was not found.")),
-                source.GetFullName());
+                enginehost::IsolateLeftToRight(source.GetFullName()));
         } else {
             wxLogError(
                 enginehost::Translate(wxT("Unable to install '%s': The file could not be opened.")),
-                source.GetFullName());
+                enginehost::IsolateLeftToRight(source.GetFullName()));
         }
         return false;
     }
@@ -114,7 +114,8 @@ bool siDataFileCopyStep::OnInstall() {
             hint = wxT("Perhaps the file is still in use by another application?");
         }
         wxString message;
-        message.Printf(enginehost::Translate(wxT("An error occured while creating '%s'")), dst);
+        message.Printf(enginehost::Translate(wxT("An error occured while creating '%s'")),
+                       enginehost::IsolateLeftToRight(dst));
         message << wxT("\n") << enginehost::Translate(hint);
         const wxString caption = enginehost::WizardTitle();
         if (enginehost::AskRetryCancel(message, caption)) continue;

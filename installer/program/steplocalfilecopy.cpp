@@ -18,13 +18,14 @@ bool siLocalFileCopyStep::OnInstall() {
     const wxString dst = target.GetFullPath();
     if (!diskFileSys) return false;
     if (!diskFileSys->FileExists(src)) {
-        wxLogError(enginehost::Translate(wxT("Unable to copy '%s': The file was not found.")), src);
+        wxLogError(enginehost::Translate(wxT("Unable to copy '%s': The file was not found.")),
+                   enginehost::IsolateLeftToRight(src));
         return false;
     }
     OruFile* file = diskFileSys->Open(src);
     if (!file) {
         wxLogError(enginehost::Translate(wxT("Unable to copy '%s': The file could not be opened.")),
-                   src);
+                   enginehost::IsolateLeftToRight(src));
         return false;
     }
     // The disk file system's own copy: a copied program stays executable.
@@ -34,7 +35,7 @@ bool siLocalFileCopyStep::OnInstall() {
     if (!ok) {
         wxLogError(
             enginehost::Translate(wxT("An error occured while copying '%s' to '%s' (disk full?).")),
-            src, dst);
+            enginehost::IsolateLeftToRight(src), enginehost::IsolateLeftToRight(dst));
         return false;
     }
     return true;

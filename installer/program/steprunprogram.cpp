@@ -35,7 +35,7 @@ bool siRunProgramStep::DoInstall() {
     const wxString fullPath = file.GetFullPath();
     if (!file.FileExists()) {
         wxLogError(enginehost::Translate(wxT("Unable to open '%s': The file was not found.")),
-                   fullPath);
+                   enginehost::IsolateLeftToRight(fullPath));
         return false;
     }
     const wxString ext = file.GetExt();
@@ -53,7 +53,8 @@ bool siRunProgramStep::DoInstall() {
     std::unique_ptr<wxFileType> type(
         wxTheMimeTypesManager ? wxTheMimeTypesManager->GetFileTypeFromExtension(ext) : nullptr);
     if (!type) {
-        wxLogError(enginehost::Translate(wxT("Error while executing '%s'.")), fullPath);
+        wxLogError(enginehost::Translate(wxT("Error while executing '%s'.")),
+                   enginehost::IsolateLeftToRight(fullPath));
         return false;
     }
     wxString command, mimeType;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "framework/language.h"
+
 namespace {
 
 struct MnemonicCase {
@@ -128,6 +130,37 @@ TEST(ShortenPath, FormatIsFilledAsText) {
     EXPECT_EQ(FillPathFormat("%% done: %s %s %d", "x"), "% done: x %s %d");
     EXPECT_EQ(FillPathFormat("", "/a/b"), "/a/b");
     EXPECT_EQ(FillPathFormat("no place", "/a/b"), "no place");
+}
+
+// In Arabic and Farsi a path reads left to right inside the sentence, whatever its first and last
+// characters; other languages get it unchanged.
+TEST(ShortenPath, PathIsIsolatedInRightToLeftLanguages) {
+    const wxString lri(wxUniChar(0x2066)), pdi(wxUniChar(0x2069));
+    const struct {
+        const char* code;
+        bool isolated;
+    } cases[] = {
+        {"ar", true}, {"fa_IR", true}, {"en_GB", false}, {"de_DE", false}, {"ja_JP", false}};
+    for (const auto& c : cases) {
+        SetUiLanguage(FindLanguageIndex(c.code, false));
+        ASSERT_EQ(GetLanguageCode(), c.code);
+        EXPECT_EQ(IsUiRightToLeft(), c.isolated) << c.code;
+        const wxString path = c.isolated ? lri + "/opt/My App 8/" + pdi : "/opt/My App 8/";
+        EXPECT_EQ(IsolateLeftToRight("/opt/My App 8/"), path) << c.code;
+        EXPECT_EQ(IsolateLeftToRight(""), "") << c.code;
+        // Measured and shortened as before; only the text put into the format is isolated.
+        const wxString shortened =
+            c.isolated ? lri + "/.../three/file.txt" + pdi : wxString("/.../three/file.txt");
+        EXPECT_EQ(ShortenPathToFit(wxFileName("/first/two/three/file.txt"), 90 + 229, TenPerChar,
+                                   "Copy '%s'"),
+                  "Copy '" + shortened + "'")
+            << c.code;
+        const wxString name = c.isolated ? lri + "Amber 8.desktop" + pdi : "Amber 8.desktop";
+        EXPECT_EQ(ShortenPathToFit(wxFileName("Amber 8.desktop"), 5, TenPerChar, "'%s'"),
+                  "'" + name + "'")
+            << c.code;
+    }
+    SetUiLanguage(0);
 }
 
 }  // namespace

@@ -13,6 +13,8 @@
 #include <thread>
 
 #include "enginefixture.h"
+#include "framework/language.h"
+#include "framework/translation.h"
 #include "installer/misc.h"
 #include "tests/platform/host_fixture.h"
 
@@ -110,6 +112,20 @@ TEST_F(RunProgramStepTest, MissingFile) {
     EXPECT_EQ(log.errors[0],
               wxString("Unable to open '") + (dir / "missing.exe") + "': The file was not found.");
     EXPECT_TRUE(step.Uninstall());
+}
+
+// In a right-to-left interface the path reads in its own order inside the translated sentence.
+TEST_F(RunProgramStepTest, MissingFileInArabicIsolatesThePath) {
+    SetUiLanguage(FindLanguageIndex("ar", false));
+    const wxString path(dir / "missing.exe");
+    siRunProgramStep step(path);
+    EXPECT_FALSE(step.DoInstall());
+    const wxString format = Translate("Unable to open '%s': The file was not found.");
+    SetUiLanguage(0);
+    ASSERT_NE(format, "Unable to open '%s': The file was not found.");
+    ASSERT_EQ(log.errors.size(), 1u);
+    EXPECT_EQ(log.errors[0],
+              wxString::Format(format, wxString(wxUniChar(0x2066)) + path + wxUniChar(0x2069)));
 }
 
 TEST_F(RunProgramStepTest, ProgramWithCapitalExeIsStartedDirectly) {
