@@ -255,7 +255,13 @@ bool Beneath::MakeFolders(const std::string& relative) {
             const bool made = mkdirat(current, name.c_str(), 0777) == 0;
             if (!made && errno != EEXIST) ok = false;
             const int next = ok ? OpenChildFolder(current, name.c_str()) : -1;
-            if (made && next >= 0) ApplySharedMode(next, Made::Folder);
+            if (made && next >= 0 && SharedModes()) {
+                // The walk's descriptors are O_PATH ones, which can't change a mode.
+                const int folder =
+                    openat(current, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+                ApplySharedMode(folder, Made::Folder);
+                if (folder >= 0) close(folder);
+            }
             if (current != base) CloseKeepingErrno(current);
             current = next;
             ok = next >= 0;
