@@ -90,6 +90,22 @@ void siCreateDirStep::ReadRecord() {
     folder = wxFileName::DirName(path);
     // A folder that climbs with ".." is some other folder than the one the step made.
     ClearUnlessUndoable(folder, path);
+    if (!folder.IsOk() || path.empty()) return;
+    // Folders are made in the installation folder, for the program group in a Start-menu folder,
+    // and the desktop's for the desktop shortcut (a host folder, which stays): an entry naming
+    // any other folder is not this installation's.
+    const InstallerProgramBase* program = GetInstallerProgram();
+    const wxFileName installFolder = program ? program->GetInstallFolder() : wxFileName();
+    const bool inInstallation =
+        !installFolder.GetPath().empty() && IsUndoablePath(folder, installFolder);
+    const wxString own = folder.GetPath(wxPATH_GET_VOLUME);
+    if (inInstallation || !FolderHolding(folder, GetStartMenuFolders()).empty() ||
+        GetDesktopFolders().Index(own) != wxNOT_FOUND)
+        return;
+    wxLogWarning(wxT("The uninstall record names '%s', which is no part of this installation; it ")
+                     wxT("is left in place."),
+                 path);
+    folder.Clear();
 }
 
 wxString siCreateDirStep::GetDescription(wxWindow* window) {

@@ -32,7 +32,22 @@ bool siCreateShortcutStep::Uninstall() {
     // An entry without a name or folder names no shortcut of ours.
     if (name.empty() || folder.GetPath().empty()) return true;
     const wxFileName link = GetLinkPath();
-    if (!link.FileExists() || wxRemoveFile(link.GetFullPath())) {
+    // Removed by its own name from the shell folder that holds it (ReadRecord made sure one
+    // does): a folder on the way that has become a link is never followed.
+    wxArrayString shellFolders = GetDesktopFolders();
+    for (const wxString& programs : GetStartMenuFolders()) shellFolders.Add(programs);
+    const wxString root = FolderHolding(folder, shellFolders);
+    enginehost::EntryRemoval removal = enginehost::kEntryFailed;
+    if (!root.empty()) {
+        removal = enginehost::RemoveEntryBelow(root, true, link.GetFullPath(), false);
+        if (removal == enginehost::kEntryRefused) {
+            WarnLinkedPlace(link.GetFullPath());
+            return false;
+        }
+    } else if (!link.FileExists() || wxRemoveFile(link.GetFullPath())) {
+        removal = enginehost::kEntryRemoved;
+    }
+    if (removal == enginehost::kEntryRemoved || removal == enginehost::kEntryAbsent) {
         // The group's submenu lists what is left in the folder, and goes with its last entry.
         // It is found from the folder alone, so records written before groups had submenus
         // are undone the same way.
@@ -62,7 +77,12 @@ void siCreateShortcutStep::ReadRecord() {
     // that climbs with "..", would name some other file.
     const bool plainName =
         name.find_first_of(wxT("/\\")) == wxString::npos && name != wxT(".") && name != wxT("..");
-    if (!name.empty() && (!plainName || !IsUndoablePath(folder))) {
+    // Shortcuts go to the host's desktops and Start-menu folders only: an entry naming another
+    // folder names somebody else's file.
+    wxArrayString shellFolders = GetDesktopFolders();
+    for (const wxString& programs : GetStartMenuFolders()) shellFolders.Add(programs);
+    if (!name.empty() &&
+        (!plainName || !IsUndoablePath(folder) || FolderHolding(folder, shellFolders).empty())) {
         wxLogWarning(wxT("The uninstall record names the shortcut '%s' in '%s', which is no ")
                          wxT("shortcut of this installation; it is left in place."),
                      name, folderPath);

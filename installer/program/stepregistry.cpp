@@ -1,9 +1,48 @@
 // The registry steps.
 #include "installer/program/stepregistry.h"
 
+#include <wx/app.h>
 #include <wx/config.h>
+#include <wx/log.h>
 
 #include "installer/enginehost.h"
+
+namespace {
+
+// A configuration path that stays within its configuration's key: names only, no "." or ".."
+// (wxWidgets climbs with "..") and no backslash (the registry's own separator).
+bool IsOwnConfigPath(const wxString& path) {
+    if (path.find(wxT('\\')) != wxString::npos) return false;
+    for (const wxString& name : wxSplit(path, wxT('/'), wxT('\0'))) {
+        if (name == wxT(".") || name == wxT("..")) return false;
+    }
+    return true;
+}
+
+bool SameName(const wxString& a, const wxString& b) { return !b.empty() && a.CmpNoCase(b) == 0; }
+
+// Whether an application and vendor name name this product's own settings key: the maker, and
+// the product's display, full or uninstall key name (an older record names the application).
+bool IsOwnSettingsKey(const wxString& app, const wxString& vendor) {
+    const InstallerProgramBase* program = GetInstallerProgram();
+    const wxString maker = program ? program->GetProductString(1) : wxString();
+    const wxString appVendor = wxTheApp ? wxTheApp->GetVendorName() : wxString();
+    if (!vendor.empty() && !SameName(vendor, maker) && !SameName(vendor, appVendor)) return false;
+    if (wxTheApp && SameName(app, wxTheApp->GetAppName())) return true;
+    if (!program) return false;
+    for (unsigned index : {2u, 3u, 4u}) {
+        if (SameName(app, program->GetProductString(index))) return true;
+    }
+    return false;
+}
+
+void WarnForeignSetting(const wxString& where) {
+    wxLogWarning(wxT("The uninstall record names the registry setting '%s', which is no setting ")
+                     wxT("of this product; it is left in place."),
+                 where);
+}
+
+}  // namespace
 
 bool siRegistryMakeKeyStep::DoInstall() {
     if (config) config->SetPath(path);
@@ -23,6 +62,10 @@ void siRegistryMakeKeyStep::WriteRecord() { WriteRecordString(wxT("strPath"), pa
 void siRegistryMakeKeyStep::ReadRecord() {
     path.clear();
     ReadRecordString(wxT("strPath"), path);
+    if (!IsOwnConfigPath(path)) {
+        WarnForeignSetting(path);
+        path.clear();
+    }
 }
 
 wxString siRegistryMakeKeyStep::GetDescription(wxWindow* window) {
@@ -56,6 +99,8 @@ bool siRegistrySetValueStep::DoInstall() {
 }
 
 bool siRegistrySetValueStep::Uninstall() {
+    // An entry without a key names no value (or named another product's: see ReadRecord).
+    if (key.empty()) return true;
     if (wxConfigBase* c = GetStepConfig()) c->DeleteEntry(key, !keepEmptyGroup);
     return true;
 }
@@ -80,18 +125,25 @@ void siRegistrySetValueStep::ReadRecord() {
     wxString keyType;
     ReadRecordString(wxT("KeyType"), keyType);
     machineWide = !keyType.empty();
-    wxString app;
+    wxString app, vendor;
     ReadRecordString(wxT("App"), app);
-    if (!app.empty()) {
-        wxString vendor;
-        ReadRecordString(wxT("Vendor"), vendor);
-        ownConfig = machineWide ? enginehost::CreateMachineConfig(app, vendor)
-                                : enginehost::CreateUserConfig(app, vendor);
-    }
+    if (!app.empty()) ReadRecordString(wxT("Vendor"), vendor);
     keepEmptyGroup = false;
     ReadRecordBool(wxT("KeepEmptyGroup"), keepEmptyGroup);
     ReadRecordString(wxT("Key"), key);
     ReadRecordString(wxT("Value"), value);
+    // The undo deletes only in this product's own settings key: a record naming another
+    // product's, or the system's, leaves that value alone.
+    if (!IsOwnConfigPath(key) || (!app.empty() && !IsOwnSettingsKey(app, vendor))) {
+        WarnForeignSetting(
+            app.empty() ? key : (vendor.empty() ? wxString() : vendor + wxT("\\")) + app + key);
+        key.clear();
+        return;
+    }
+    if (!app.empty()) {
+        ownConfig = machineWide ? enginehost::CreateMachineConfig(app, vendor)
+                                : enginehost::CreateUserConfig(app, vendor);
+    }
 }
 
 wxString siRegistrySetValueStep::GetDescription(wxWindow* window) {

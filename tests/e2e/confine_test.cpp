@@ -9,6 +9,13 @@
 namespace e2e {
 namespace {
 
+// A registry value is there (any view: the 64-bit one).
+bool SetupE2E_RegText(RegKey::StdKey hive, const std::string& path, const std::string& name) {
+    wxLogNull quiet;
+    RegKey key(hive, wxString::FromUTF8(path), RegKey::WOW64ViewMode_64);
+    return key.Exists() && key.HasValue(wxString::FromUTF8(name));
+}
+
 struct EmptyOptionCase {
     const char* label;
     std::vector<std::string> args;
@@ -150,6 +157,93 @@ INSTANTIATE_TEST_SUITE_P(
                                },
                                255, "is a symbolic link; nothing is uninstalled.", true}),
     [](const ::testing::TestParamInfo<LinkCase>& info) { return info.param.label; });
+
+// Entries added to an installation's record that name what the installation never made: each is
+// left alone (with a warning), and the rest of the installation is uninstalled all the same.
+struct ForeignCase {
+    const char* label;
+    const char* entry;  // the entry's lines; @SCRATCH@ stands for a folder outside the host
+    // Puts the user's or the system's thing in place, and tells whether it is still there.
+    std::function<void(const std::string& scratch)> plant;
+    std::function<bool(const std::string& scratch)> kept;
+};
+
+const char kOther[] = "Software\\Corvanel\\Other Product";
+
+class ForeignEntries : public SetupE2E, public ::testing::WithParamInterface<ForeignCase> {};
+
+TEST_P(ForeignEntries, AreLeftAlone) {
+    const ForeignCase& c = GetParam();
+    ASSERT_EQ(SilentInstall().exitCode, 255);
+    c.plant(scratch);
+    ASSERT_TRUE(c.kept(scratch));
+
+    const std::string recordPath = InstallDir() + "/Uninstall.log";
+    std::string record = hosttest::ReadFileText(recordPath);
+    const size_t at = record.find("StepCount=");
+    ASSERT_NE(at, std::string::npos);
+    const size_t end = record.find('\n', at);
+    const int count = std::stoi(record.substr(at + 10, end - at - 10));
+    record.replace(at, end - at, "StepCount=" + std::to_string(count + 1));
+    std::string entry = c.entry;
+    for (size_t p = entry.find("@SCRATCH@"); p != std::string::npos; p = entry.find("@SCRATCH@"))
+        entry.replace(p, 9, scratch);
+    record += "[Uninstall/Steps/" + std::to_string(count + 1) + "]\n" + entry;
+    ASSERT_TRUE(hosttest::WriteFileText(recordPath, record));
+
+    // Elevated, so that a machine-wide value could be deleted if the entry were followed.
+    env.Set("WINHOST_ELEVATED", "1");
+    ASSERT_EQ(Run(InstallDir() + "/Uninstall.exe", {"--silent"}).exitCode, 255);
+    ASSERT_TRUE(WaitForHostProcesses());
+    EXPECT_TRUE(c.kept(scratch));
+    EXPECT_FALSE(hosttest::PathExists(InstallDir()));
+    EXPECT_FALSE(KeyExists(RegKey::HKCU, kUninstallKey + kProduct));
+    EXPECT_FALSE(hosttest::PathExists(Desktop() + "/" + kProduct + ".desktop"));
+}
+
+void PlantOtherValue(const std::string&) {
+    RegKey key(RegKey::HKCU, wxString::FromUTF8(kOther));
+    ASSERT_TRUE(key.Create());
+    ASSERT_TRUE(key.SetValue(wxT("InstallationDir"), wxString(wxT("/elsewhere"))));
+}
+
+bool OtherValueKept(const std::string&) {
+    return SetupE2E_RegText(RegKey::HKCU, kOther, "InstallationDir");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Entries, ForeignEntries,
+    ::testing::Values(
+        ForeignCase{"AnotherProductsValue",
+                    "StepType=SetPrefsValue\nKey=/InstallationDir\nValue=/elsewhere\n"
+                    "App=Other Product\nVendor=Corvanel\n",
+                    PlantOtherValue, OtherValueKept},
+        ForeignCase{"AnotherProductsKey", "StepType=RegistryMakeKey\nstrPath=/../Other Product\n",
+                    PlantOtherValue, OtherValueKept},
+        ForeignCase{"MachineWideSystemValue",
+                    "StepType=SetPrefsValue\nKeyType=HKLM\nKey=/ProgramFilesDir\nValue=x\n"
+                    "App=CurrentVersion\nVendor=Microsoft\\\\Windows\n",
+                    [](const std::string&) {},
+                    [](const std::string&) {
+                        return SetupE2E_RegText(RegKey::HKLM,
+                                                "Software\\Microsoft\\Windows\\CurrentVersion",
+                                                "ProgramFilesDir");
+                    }},
+        ForeignCase{"ShortcutOutsideTheShellFolders",
+                    "StepType=CreateShortcut\nstrShortcutPath=@SCRATCH@/user/\n"
+                    "strProgramPath=/bin/true\nstrShortcutName=Mine\n",
+                    [](const std::string& scratch) {
+                        fs::create_directories(scratch + "/user");
+                        hosttest::WriteFileText(scratch + "/user/Mine.desktop", "mine");
+                    },
+                    [](const std::string& scratch) {
+                        return hosttest::PathExists(scratch + "/user/Mine.desktop");
+                    }},
+        ForeignCase{
+            "FolderOutsideTheInstallation", "StepType=CreateDirectory\nstrPath=@SCRATCH@/empty\n",
+            [](const std::string& scratch) { fs::create_directories(scratch + "/empty"); },
+            [](const std::string& scratch) { return hosttest::IsFolder(scratch + "/empty"); }}),
+    [](const ::testing::TestParamInfo<ForeignCase>& info) { return info.param.label; });
 
 }  // namespace
 }  // namespace e2e

@@ -5,6 +5,7 @@
 #include <wx/fileconf.h>
 
 #include "enginefixture.h"
+#include "installer/enginehost.h"
 #include "installer/program/stepcreatedir.h"
 #include "platform/shortcut.h"
 
@@ -36,7 +37,10 @@ protected:
 TEST_F(ShortcutStepTest, WritesTheHostsShortcutAfterItsFolderStep) {
     const wxFileName target(
         wxString(dir / "Program Files/Tessaline Amber 8/Tessaline Amber 8.exe"));
-    const wxFileName group = wxFileName::DirName(dir / "Start Menu/Corvanel");
+    // The host's Start-menu folder: an uninstall removes shortcuts only from the shell folders.
+    const std::string programs = enginehost::GetShellFolderPath(0x02).ToStdString();
+    ASSERT_FALSE(programs.empty());
+    const wxFileName group = wxFileName::DirName(programs + "/Corvanel");
     auto* step = new siCreateShortcutStep(target, group, wxT("Tessaline Amber 8"));
     program.AddStep(step);
     // The folder step came first, from the constructor.
@@ -47,7 +51,7 @@ TEST_F(ShortcutStepTest, WritesTheHostsShortcutAfterItsFolderStep) {
 
     EXPECT_EQ(program.ExecuteNextStep(), kStepDone);
     EXPECT_EQ(program.ExecuteNextStep(), kStepDone);
-    const std::string link = dir / "Start Menu/Corvanel/Tessaline Amber 8.desktop";
+    const std::string link = programs + "/Corvanel/Tessaline Amber 8.desktop";
     ASSERT_TRUE(fs::exists(link));
     winhost::ShortcutInfo info;
     ASSERT_TRUE(winhost::ReadShortcut(wxString(link), &info));
@@ -59,7 +63,7 @@ TEST_F(ShortcutStepTest, WritesTheHostsShortcutAfterItsFolderStep) {
     program.DeleteRecordFile();
     const std::string text = ReadWholeFile(record);
     EXPECT_NE(text.find("[Uninstall/Steps/2]\nStepType=CreateShortcut\nstrShortcutPath=" +
-                        (dir / "Start Menu/Corvanel/") +
+                        (programs + "/Corvanel/") +
                         "\nstrProgramPath=" + std::string(target.GetFullPath().utf8_str()) +
                         "\nstrShortcutName=Tessaline Amber 8\n"),
               std::string::npos)

@@ -481,13 +481,14 @@ TEST_F(RecordTest, UndoingARecordTouchesNothingOutsideWhatItInstalled) {
 
     EXPECT_FALSE(fs::exists(app + "/in.txt"));
     EXPECT_FALSE(fs::exists(app + "/Help"));
-    EXPECT_FALSE(fs::exists(app + "/Tessaline.desktop"));
+    // A shortcut goes only from the host's desktops and Start-menu folders.
+    EXPECT_TRUE(fs::exists(app + "/Tessaline.desktop"));
     EXPECT_EQ(ReadWholeFile(dir / "outside.txt"), "the user's");
     EXPECT_EQ(ReadWholeFile(dir / "outside2.txt"), "the user's");
     EXPECT_EQ(ReadWholeFile(dir / "outside.desktop"), "the user's shortcut");
     EXPECT_EQ(ReadWholeFile(dir / "x2.desktop"), "another shortcut");
     EXPECT_TRUE(fs::is_directory(dir / "empty"));
-    EXPECT_EQ(log.all.size(), 7u);  // one warning for each entry left alone
+    EXPECT_EQ(log.all.size(), 8u);  // one warning for each entry left alone
     EXPECT_TRUE(log.errors.empty());
     program.SetInstallFolder(wxFileName());
 }
