@@ -164,6 +164,71 @@ private:
     wxString oldApp_, oldVendor_;
 };
 
+TEST_F(MachineValueTest, RecordEntriesUndoOnlyTheProductsOwnSettings) {
+    struct EntryCase {
+        RegKey::StdKey hive;
+        const char* key;  // where the value lives (64-bit view)
+        const char* entry;
+        bool undone;
+    };
+    const EntryCase cases[] = {
+        // The product's own, per user and machine-wide (older records name the application).
+        {RegKey::HKCU, "Software\\Corvanel\\Tessaline Amber 8 (32-bit)",
+         "Key=/Own\nValue=x\nApp=Tessaline Amber 8 (32-bit)\nVendor=Corvanel", true},
+        {RegKey::HKLM, "SOFTWARE\\Corvanel\\Tessaline Amber 8",
+         "KeyType=HKLM\nKey=/OwnMachine\nValue=x\nApp=Tessaline Amber 8\nVendor=Corvanel", true},
+        // Another product's value, and a machine-wide value of the system.
+        {RegKey::HKCU, "Software\\Corvanel\\Other Product",
+         "Key=/Other\nValue=x\nApp=Other Product\nVendor=Corvanel", false},
+        {RegKey::HKLM, "SOFTWARE\\Microsoft\\Windows\\CurrentVersion",
+         "KeyType=HKLM\nKey=/ProgramFilesDir\nValue=x\nApp=CurrentVersion\n"
+         "Vendor=Microsoft\\\\Windows",
+         false},
+        {RegKey::HKCU, "Software\\Maker\\Tessaline Amber 8",
+         "Key=/Foreign\nValue=x\nApp=Tessaline Amber 8\nVendor=Maker", false},
+    };
+    std::string text = "[Globals]\nStepCount=" + std::to_string(std::size(cases)) + "\n";
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const EntryCase& c = cases[i];
+        const std::string entry = c.entry;
+        const size_t keyAt = entry.find("Key=/") + 5;
+        const std::string name = entry.substr(keyAt, entry.find('\n', keyAt) - keyAt);
+        RegKey key(c.hive, wxString::FromUTF8(c.key), RegKey::WOW64ViewMode_64);
+        ASSERT_TRUE(key.Create());
+        if (!key.HasValue(wxString::FromUTF8(name))) {
+            ASSERT_TRUE(key.SetValue(wxString::FromUTF8(name), wxString(wxT("x"))));
+        }
+        text += "[Uninstall/Steps/" + std::to_string(i + 1) + "]\nStepType=SetPrefsValue\n" +
+                entry + "\n";
+    }
+    const std::string record = scratch / "Uninstall.log";
+    WriteWholeFile(record, text);
+
+    LogCapture log;
+    TestProgram uninstaller;
+    uninstaller.SetProductString(1, wxT("Corvanel"));
+    uninstaller.SetProductString(2, wxT("Tessaline Amber 8"));
+    uninstaller.SetProductString(3, wxT("Tessaline Amber 8"));
+    uninstaller.SetProductString(4, wxT("Tessaline Amber 8 (32-bit)"));
+    uninstaller.CreatePrototypes();
+    uninstaller.SetConfig(CreateConfig(wxT("Tessaline Amber 8 (32-bit)"), false));
+    auto* holder = new StepRecordFile();
+    holder->Open(wxFileName(record));
+    uninstaller.SetRecordFile(holder);
+    ASSERT_EQ(uninstaller.RebuildStepsFromRecord(), static_cast<int>(std::size(cases)));
+    for (int i = uninstaller.GetNumberOfSteps() - 1; i >= 0; --i)
+        EXPECT_TRUE(uninstaller.GetStep(i)->Uninstall());
+    for (const EntryCase& c : cases) {
+        const std::string entry = c.entry;
+        const size_t keyAt = entry.find("Key=/") + 5;
+        const std::string name = entry.substr(keyAt, entry.find('\n', keyAt) - keyAt);
+        const RegKey key(c.hive, wxString::FromUTF8(c.key), RegKey::WOW64ViewMode_64);
+        EXPECT_EQ(key.HasValue(wxString::FromUTF8(name)), !c.undone) << c.key << " " << name;
+    }
+    EXPECT_EQ(log.all.size(), 3u);  // one warning for each entry left alone
+    EXPECT_TRUE(log.errors.empty());
+}
+
 TEST_F(MachineValueTest, UndoDeletesTheMachineWideValueNotTheUsers) {
     LogCapture log;
     RegKey user(RegKey::HKCU, wxT("Software\\Corvanel\\Tessaline Amber 8"));
