@@ -149,5 +149,19 @@ void HideWizardButton(wxButton* button) {
     button->Hide();
     // The row is laid out again: the buttons left stand at its trailing edge, without a gap
     // where the hidden one was.
-    if (wxWindow* wizard = button->GetParent()) wizard->Layout();
+    if (wxWindow* wizard = button->GetParent()) LayOutButtonRow(wizard);
+}
+
+void LayOutButtonRow(wxWindow* wizard) {
+    // Cancel sits directly in the wizard's button row (Back and Next in a pair inside it). Only
+    // the row moves: laying out the whole wizard in the middle of a run would size its page area
+    // anew, from pages it no longer measures.
+    auto* cancel = dynamic_cast<wxButton*>(wizard->FindWindow(wxID_CANCEL));
+    wxSizer* row = cancel ? cancel->GetContainingSizer() : nullptr;
+    if (!row) return;
+    const wxRect old(row->GetPosition(), row->GetSize());
+    const int width = row->GetMinSize().GetWidth();
+    // Right-aligned as the wizard aligns it (wxWidgets mirrors the row for right to left).
+    row->SetDimension(wxPoint(old.GetRight() + 1 - width, old.GetTop()),
+                      wxSize(width, old.GetHeight()));
 }

@@ -75,3 +75,5 @@ private:
 // Disables and hides a wizard button and lays the wizard's button row out again (null:
 // nothing).
 void HideWizardButton(wxButton* button);
+// Lays the wizard's button row out again at its trailing edge, with the buttons that are shown.
+void LayOutButtonRow(wxWindow* wizard);

@@ -65,6 +65,8 @@ TEST_F(FinishTest, NoProgramGroupAndTheFirstFailingActionStopsTheRest) {
         EXPECT_FALSE(Button(wizard, wxID_BACKWARD)->IsShown());
         EXPECT_FALSE(Button(wizard, wxID_CANCEL)->IsShown());
         EXPECT_EQ(TrailingGap(wizard, Button(wizard, wxID_FORWARD)), cancelGap);
+        // Still in the row below the page.
+        EXPECT_GT(Button(wizard, wxID_FORWARD)->GetRect().GetTop(), page->GetRect().GetBottom());
         ASSERT_TRUE(page->GetStartBox() && page->GetHelpBox() && page->GetReadMeBox());
         EXPECT_TRUE(page->IsReadMeOffered());
         // A read-me gone by the time the page shows is not offered.

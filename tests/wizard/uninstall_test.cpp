@@ -37,6 +37,8 @@ TEST(UninstallChild, UndoesEverythingWithItsGaugeThenOffersFeedback) {
         // Finish stands at the trailing edge, where Cancel stood, not a Cancel's width before it.
         EXPECT_LT(TrailingGap(wizard, Button(wizard, wxID_FORWARD)),
                   Button(wizard, wxID_FORWARD)->GetSize().GetWidth() / 2);
+        EXPECT_GT(Button(wizard, wxID_FORWARD)->GetRect().GetTop(),
+                  wizard->GetCurrentPage()->GetRect().GetBottom());
 
         auto* uninstall = dynamic_cast<siUninstallWizPage*>(
             dynamic_cast<wxWizardPageSimple*>(wizard->GetCurrentPage())->GetPrev());
