@@ -249,9 +249,14 @@ bool siApp::OnStart() {
     }
     for (siExtraPage* extra : g_extraPages) delete extra;
     g_extraPages.clear();
+    const wxFileName leaving = program->GetProgramFileToRemove();
     delete program;
     setuphost::ReleaseUninstallLock();
     wxLog::EnableLogging(previousLogging);
+    // Linux lets a running program remove its own file: the temporary copy of the uninstaller
+    // goes now rather than at the restart it asked for, which then finds nothing left to do.
+    // Nothing may ask for the program's path after this: the system would name a deleted file.
+    if (leaving.IsOk()) setuphost::DeleteOwnProgramFile(leaving);
     return false;
 }
 

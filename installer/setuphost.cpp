@@ -14,6 +14,7 @@
 #include "platform/msgbox.h"
 #include "platform/regconfig.h"
 #include "platform/regkey.h"
+#include "platform/restart.h"
 #include "platform/runlock.h"
 
 namespace setuphost {
@@ -73,6 +74,10 @@ void DeleteLegacySettings(const wxString& productName) {
         RegKey key(wxString::Format(wxT("HKEY_CURRENT_USER\\SOFTWARE\\Quillfold\\%s"), name));
         if (key.Exists()) key.DeleteSelf();
     }
+}
+
+bool DeleteOwnProgramFile(const wxFileName& path) {
+    return winhost::DeleteOwnProgramFile(path.GetFullPath());
 }
 
 wxFileName GetProgramPath() { return ::GetProgramPath(); }

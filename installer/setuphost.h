@@ -24,6 +24,8 @@ bool ScheduleDeleteAtReboot(const wxFileName& path);
 // Deletes the per-user settings keys that the maker's older products kept for the product
 // named `productName` (its full name).
 void DeleteLegacySettings(const wxString& productName);
+// Removes the running program's own file at `path` (only when it is still that file).
+bool DeleteOwnProgramFile(const wxFileName& path);
 // The running program's file and folder.
 wxFileName GetProgramPath();
 wxFileName GetProgramFolder();

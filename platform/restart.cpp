@@ -23,7 +23,8 @@ std::string Utf8(const wxString& text) {
     return std::string(buffer.data(), buffer.length());
 }
 
-std::vector<RestartRequest> ParsePending(const std::string& data) {
+// The strings of a multi-string value, as bytes.
+std::vector<std::string> PendingItems(const std::string& data) {
     std::vector<std::string> items;
     size_t start = 0;
     while (start < data.size()) {
@@ -32,6 +33,20 @@ std::vector<RestartRequest> ParsePending(const std::string& data) {
         items.push_back(data.substr(start, end - start));
         start = end + 1;
     }
+    return items;
+}
+
+// Whether the pending list holds the request (source, target), compared byte for byte.
+bool HoldsRequest(const std::string& data, const std::string& source, const std::string& target) {
+    const std::vector<std::string> items = PendingItems(data);
+    for (size_t i = 0; i + 1 < items.size(); i += 2) {
+        if (items[i] == source && items[i + 1] == target) return true;
+    }
+    return false;
+}
+
+std::vector<RestartRequest> ParsePending(const std::string& data) {
+    const std::vector<std::string> items = PendingItems(data);
     std::vector<RestartRequest> requests;
     for (size_t i = 0; i + 1 < items.size(); i += 2) {
         if (items[i].empty()) continue;
@@ -91,15 +106,19 @@ int PerformWininit() {
 
 bool MoveFileDelayUntilReboot(const wxString& path, const wxString& newPath) {
     if (path.empty()) return false;
-    std::string entry = Utf8(path);
+    const std::string source = Utf8(path), target = Utf8(newPath);
+    std::string entry = source;
     entry += '\0';
-    entry += Utf8(newPath);
+    entry += target;
     entry += '\0';
     long result = RegModifyHive(RegHive::LocalMachine, [&](RegNode& root, bool& changed) {
         RegNode* node = &root;
         for (const char* name : kSessionManager) node = node->AddSubkey(name);
         const RegValue* old = node->FindValue(kPendingValue);
         std::string data = old && old->type == kRegMultiSz ? old->data : std::string();
+        // A request already in the list is asked for once: the restart would only find nothing
+        // left to do the second time, and the list would grow with every run that asks.
+        if (HoldsRequest(data, source, target)) return static_cast<long>(kRegOk);
         node->SetValue(kPendingValue, kRegMultiSz, data + entry);
         changed = true;
         return static_cast<long>(kRegOk);
@@ -117,6 +136,18 @@ std::vector<RestartRequest> PendingRestartRequests() {
         return static_cast<long>(kRegOk);
     });
     return ParsePending(data);
+}
+
+bool DeleteOwnProgramFile(const wxString& path) {
+    // The file at the path must still be the one this process runs from: something put there
+    // since (another run's copy under the same name) is not ours to delete.
+    struct stat self, there;
+    const std::string file = ToFs(path);
+    if (file.empty() || stat("/proc/self/exe", &self) != 0 || lstat(file.c_str(), &there) != 0)
+        return false;
+    if (!S_ISREG(there.st_mode) || self.st_dev != there.st_dev || self.st_ino != there.st_ino)
+        return false;
+    return unlink(file.c_str()) == 0;
 }
 
 int PerformRestartRequests() {

@@ -15,8 +15,14 @@
 namespace winhost {
 
 // Adds a request to the pending list: delete `path` at the next restart, or, with `newPath`, move
-// it there. False when the list can't be written (the host isn't elevated, ...).
+// it there. A request already in the list is not added again (the answer is then true). False
+// when the list can't be written (the host isn't elevated, ...).
 bool MoveFileDelayUntilReboot(const wxString& path, const wxString& newPath = wxString());
+
+// Linux lets a running program remove its own file, which the system it stands in for doesn't:
+// deletes `path` when it is the running program's own file (the same file, not merely the same
+// name), and answers whether it did. A request for the next restart then finds nothing to do.
+bool DeleteOwnProgramFile(const wxString& path);
 
 struct RestartRequest {
     wxString source;

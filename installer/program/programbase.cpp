@@ -425,6 +425,12 @@ bool StepRecordFile::Close() {
     return placed;
 }
 
+void StepRecordFile::RemoveUnwrittenTempFile() {
+    if (tempPath.empty()) return;
+    const wxFileName file(tempPath);
+    if (file.FileExists() && file.GetSize() == 0) wxRemoveFile(tempPath);
+}
+
 // The record of an installation goes straight to its place in the installation folder: written
 // beside it and renamed over it, so that a full disk or a write error never leaves an empty or
 // partial "Uninstall.log" in place of the one that was there. When it can't be put there it is

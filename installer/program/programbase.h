@@ -167,6 +167,10 @@ public:
     // Writes the record, puts it at the target (when there is one) and removes the temporary
     // file. False when a record with a target could not be put there (reported in the log).
     bool Close();
+    // For a process that ends without closing the record (the abort after a failed copy):
+    // removes the temporary file while it is still empty, as it is until the record is closed,
+    // so that no empty file is left behind for nothing.
+    void RemoveUnwrittenTempFile();
 
     // The record opened with wxFileConfig; null while the record writer keeps it (the record
     // this holder started, or a record read back in the layout the writer writes).
@@ -297,6 +301,10 @@ public:
     // The Windows uninstall entry.
     void WriteUninstallRegistration();
     void DeleteUninstallRegistration();
+    // The running program's own file when the run removes it as its last act: the temporary
+    // copy of the uninstaller once its walk has done the clean-up (which asked for its deletion
+    // at the next restart). Not ok otherwise.
+    const wxFileName& GetProgramFileToRemove() const { return programFileToRemove; }
 
     // Program-wide values kept with the program.
     static bool IsSilent();
@@ -344,6 +352,7 @@ protected:
     int scope = 2;
     // 64-bit: an installation above 2 GiB still gets its right size.
     uint64_t byteTotal = 0;
+    wxFileName programFileToRemove;
 };
 
 // The one installation program of the run (null before it is made).

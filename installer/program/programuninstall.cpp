@@ -5,6 +5,7 @@
 #include <wx/log.h>
 
 #include "installer/program/programbase.h"
+#include "installer/program/programroles.h"
 #include "installer/program/stepcreatedir.h"
 #include "installer/setuphost.h"
 
@@ -29,7 +30,10 @@ int InstallerProgramBase::ExecuteUninstallStep() {
     const wxString tempRecord = GetTempRecordPath().GetFullPath();
     if (wxFileExists(tempRecord) && !wxRemoveFile(tempRecord))
         wxLogWarning(wxT("Could not delete %s"), tempRecord);
-    setuphost::ScheduleDeleteAtReboot(setuphost::GetProgramPath());
+    const wxFileName self = setuphost::GetProgramPath();
+    setuphost::ScheduleDeleteAtReboot(self);
+    // The temporary copy needn't wait for the restart: it removes its file when its run ends.
+    if (IsUninstallTempCopy()) programFileToRemove = self;
     DeleteUninstallRegistration();
     DeleteCreatedDirs();
     currentIndex = kWalkDone;

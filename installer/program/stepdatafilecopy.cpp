@@ -121,6 +121,12 @@ bool siDataFileCopyStep::OnInstall() {
         if (enginehost::AskRetryCancel(message, caption)) continue;
         if (enginehost::AskYesNo(enginehost::Translate(wxT("Are you sure you want to abort?")),
                                  nullptr, caption)) {
+            // Nothing is cleaned up, but the record's temporary file, empty until the record is
+            // closed, holds nothing worth keeping.
+            if (InstallerProgramBase* program = GetInstallerProgram()) {
+                if (StepRecordFile* record = program->GetRecordFile())
+                    record->RemoveUnwrittenTempFile();
+            }
             enginehost::ExitProcessNow(kAbortExitCode);
         }
     }

@@ -156,7 +156,7 @@ TEST_P(ArchitectureRoles, PickTheBuildAndNameTheInstallation) {
     ASSERT_TRUE(WaitForHostProcesses());
     EXPECT_FALSE(hosttest::PathExists(folder));
     EXPECT_FALSE(KeyExists(RegKey::HKCU, kUninstallKey + kProduct + suffix));
-    EXPECT_TRUE(hosttest::PathExists(TempDir() + "/UninstallTemp" + suffix + "-s.exe"));
+    EXPECT_FALSE(hosttest::PathExists(TempDir() + "/UninstallTemp" + suffix + "-s.exe"));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -247,6 +247,8 @@ TEST_F(SetupE2E, EveryPathEndsWith255ButTheAbortsThree) {
     fs::create_directories(InstallDir() + "/Read me.txt");
     RunResult aborted = SilentInstall();
     EXPECT_EQ(aborted.exitCode, 3) << aborted.err;
+    // Nothing is cleaned up, but no empty record file is left in the temporary folder either.
+    EXPECT_TRUE(Snapshot(TempDir()).empty()) << Snapshot(TempDir()).begin()->first;
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // Silent uninstall through the installed uninstaller, run as processes.
 #include "e2e_fixture.h"
+#include "platform/restart.h"
 #include "platform/runlock.h"
 
 namespace e2e {
@@ -45,9 +46,8 @@ TEST_P(SilentUninstall, LeavesNothingOfOursAndKeepsTheUsersFiles) {
     EXPECT_FALSE(hosttest::PathExists(Programs() + "/" + kProduct));
     EXPECT_TRUE(hosttest::IsFolder(Desktop() + "/kept"));
     EXPECT_TRUE(hosttest::IsFolder(Programs()));
-    // The temporary copy is left for the next restart; the record copy is gone.
-    EXPECT_TRUE(hosttest::PathExists(TempDir() + "/UninstallTemp-s.exe"));
-    EXPECT_FALSE(hosttest::PathExists(TempDir() + "/Uninstall.log"));
+    // The temporary copy removed itself at its end, and nothing else of ours is left there.
+    EXPECT_TRUE(Snapshot(TempDir()).empty()) << Snapshot(TempDir()).begin()->first;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -57,6 +57,23 @@ INSTANTIATE_TEST_SUITE_P(
                       UninstallCase{"NameEndingInS", "Uninstall-s.exe", {}},
                       UninstallCase{"NameEndingInUpperS", "Uninstall-S.exe", {}}),
     [](const ::testing::TestParamInfo<UninstallCase>& info) { return info.param.label; });
+
+// With rights to ask for it, the temporary copy asks for its deletion at the next restart, once
+// however often it runs, and then removes itself: the restart finds nothing left to do.
+TEST_F(SetupE2E, TemporaryCopyGoesAndTheRestartFindsNothingToDo) {
+    env.Set("WINHOST_ELEVATED", "1");
+    for (int round = 0; round < 2; ++round) {
+        ASSERT_EQ(SilentInstall().exitCode, 255);
+        ASSERT_EQ(Run(InstallDir() + "/Uninstall.exe", {"--silent"}).exitCode, 255);
+        ASSERT_TRUE(WaitForHostProcesses());
+        EXPECT_FALSE(hosttest::PathExists(InstallDir()));
+    }
+    EXPECT_TRUE(Snapshot(TempDir()).empty());
+    const auto pending = winhost::PendingRestartRequests();
+    ASSERT_EQ(pending.size(), 1u);
+    EXPECT_EQ(pending[0].source.utf8_string(), TempDir() + "/UninstallTemp-s.exe");
+    EXPECT_EQ(winhost::PerformRestartRequests(), 0);
+}
 
 TEST_F(SetupE2E, EmptyFoldersOfOursGoAndAnInstallationFolderWithUserFilesStays) {
     const std::string folder = scratch + "/Deep/Product";

@@ -43,6 +43,35 @@ TEST_F(RestartTest, RequestsArePerformedInOrderAndOnce) {
     EXPECT_EQ(winhost::PerformRestartRequests(), 0);
 }
 
+TEST_F(RestartTest, TheSameRequestIsListedOnce) {
+    const std::string a = scratch + "/a", b = scratch + "/b";
+    EXPECT_TRUE(winhost::MoveFileDelayUntilReboot(a));
+    EXPECT_TRUE(winhost::MoveFileDelayUntilReboot(a, b));
+    EXPECT_TRUE(winhost::MoveFileDelayUntilReboot(a));
+    EXPECT_TRUE(winhost::MoveFileDelayUntilReboot(a, b));
+    EXPECT_TRUE(winhost::MoveFileDelayUntilReboot(b));
+    const auto pending = winhost::PendingRestartRequests();
+    ASSERT_EQ(pending.size(), 3u);
+    EXPECT_EQ(pending[0].source, a);
+    EXPECT_EQ(pending[0].target, "");
+    EXPECT_EQ(pending[1].target, b);
+    EXPECT_EQ(pending[2].source, b);
+}
+
+// Only the running program's own file: another file, or nothing, is left alone.
+TEST_F(RestartTest, OwnProgramFileOnly) {
+    const std::string other = scratch + "/UninstallTemp.exe";
+    ASSERT_TRUE(WriteFileText(other, "another program"));
+    EXPECT_FALSE(winhost::DeleteOwnProgramFile(other));
+    EXPECT_TRUE(PathExists(other));
+    const std::string link = scratch + "/link.exe";
+    ASSERT_EQ(symlink("/proc/self/exe", link.c_str()), 0);
+    EXPECT_FALSE(winhost::DeleteOwnProgramFile(link));
+    EXPECT_TRUE(PathExists(link));
+    EXPECT_FALSE(winhost::DeleteOwnProgramFile(scratch + "/missing.exe"));
+    EXPECT_FALSE(winhost::DeleteOwnProgramFile(""));
+}
+
 TEST_F(RestartTest, NotElevatedCannotAsk) {
     env.Set("WINHOST_ELEVATED", "0");
     EXPECT_FALSE(winhost::MoveFileDelayUntilReboot(scratch + "/x"));

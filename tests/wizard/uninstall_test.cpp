@@ -80,6 +80,8 @@ TEST_F(WizardTest, UninstallWizardUndoesEverything) {
     EXPECT_FALSE(RegText(RegKey::HKCU, "Software\\Corvanel\\Tessaline Amber 8", "InstallationDir"));
     EXPECT_FALSE(KeyExists(RegKey::HKCU, e2e::kUninstallKey + "Tessaline Amber 8"));
     EXPECT_FALSE(hosttest::PathExists(TempDir() + "/Uninstall.log"));
+    // The temporary copy removed its own file when it ended.
+    EXPECT_FALSE(hosttest::PathExists(TempDir() + "/UninstallTemp.exe"));
 
     // Finish with the box ticked opened the maker's feedback page once.
     const auto opened = e2e::Lines(hosttest::ReadFileText(openLog));
