@@ -64,9 +64,7 @@ void OruThreadLock::DeleteSection() {
 }
 
 void OruThreadLock::SetThreadingEnabled(bool on) { threadingEnabled = on; }
-bool OruThreadLock::IsThreadingEnabled() { return threadingEnabled; }
 void OruThreadLock::SetListGuard(OruThreadLock* guard) { listGuard = guard; }
-OruThreadLock* OruThreadLock::GetListGuard() { return listGuard; }
 OruThreadLock* OruThreadLock::GetFirstWaiting() { return waitingHead; }
 OruThreadLock* OruThreadLock::GetLastWaiting() { return waitingTail; }
 

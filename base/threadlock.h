@@ -28,10 +28,8 @@ public:
 
     // The base library's threading switch: whether new locks get a critical section at once.
     static void SetThreadingEnabled(bool on);
-    static bool IsThreadingEnabled();
     // The lock whose section guards the waiting list while locks leave it (none by default).
     static void SetListGuard(OruThreadLock* guard);
-    static OruThreadLock* GetListGuard();
     static OruThreadLock* GetFirstWaiting();
     static OruThreadLock* GetLastWaiting();
 

@@ -31,7 +31,6 @@ public:
     // Keeps copies of the events eaten from now on, to be replayed when the last eater ends.
     // Making another eater stops the keeping.
     void KeepEatenEvents();
-    bool IsCommandsOnly() const { return commandsOnly; }
     static struct EventEatingState GetState();
 
 private:
@@ -134,8 +133,6 @@ public:
     virtual bool PreProcessMessage(qvMSG* msg);
     // Takes every queued raw message in order and dispatches those not done with.
     void DispatchRawMessages();
-
-    qvApp* GetApp() const { return app; }
 
 protected:
     // The plain loop does nothing of its own with a raw message.

@@ -29,7 +29,6 @@ public:
     // Puts the check mark on the marked language (the current language when none is).
     void UpdateLanguageCheck();
 
-    wxMenu* GetMenu() const { return menu; }
     // The language marked by the accepted choices; -1 before the first choice.
     static int GetMarkedLanguage();
     static void ResetMarkedLanguage();

@@ -160,14 +160,6 @@ bool IsInside(const std::vector<std::string>& inner, const std::vector<std::stri
 // ---------------------------------------------------------------------------------------------
 // Names
 
-const wxChar* RegKey::GetStdKeyName(size_t key) {
-    return key < HKMAX ? kStdKeys[key].name : wxT("");
-}
-
-const wxChar* RegKey::GetStdKeyShortName(size_t key) {
-    return key < HKMAX ? kStdKeys[key].shortName : wxT("");
-}
-
 RegKey::StdKey RegKey::ExtractKeyName(wxString& name) {
     wxString root = name.BeforeFirst(wxT('\\'));
     for (size_t i = 0; i < HKMAX; ++i) {
@@ -616,16 +608,6 @@ bool RegKey::RenameValue(const wxString& oldName, const wxString& newName) {
     }
     wxLogError(_("Failed to rename registry value '%s' to '%s'."), oldName, newName);
     return false;
-}
-
-bool RegKey::CopyValue(const wxString& name, RegKey& dst, const wxString& newName) {
-    int type = 0;
-    std::string data;
-    if (!Open(Read) || !ReadValue(name, &type, &data)) {
-        LogSysError(wxString::Format(_("Can't read value of '%s'"), FullValueName(*this, name)));
-        return false;
-    }
-    return dst.SetData(newName.empty() ? name : newName, type, data);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -35,9 +35,6 @@ public:
         Type_Qword_little_endian = Type_Qword
     };
 
-    // "HKEY_CURRENT_USER" and "HKCU" for HKCU, and so on.
-    static const wxChar* GetStdKeyName(size_t key);
-    static const wxChar* GetStdKeyShortName(size_t key);
     // Takes the root name off the front of a full name ("HKCU\Software\X" leaves
     // "Software\X"), in either form and any letter case. A name without a known root gives HKMAX
     // and stays unchanged; a key with such a name exists nowhere and every operation on it fails.
@@ -63,7 +60,6 @@ public:
     wxString GetName(bool shortPrefix = true) const;
     StdKey GetStdKey() const { return m_root; }
     const wxString& GetPath() const { return m_path; }
-    WOW64ViewMode GetView() const { return m_view; }
     // The system error code of the last operation (0 on success).
     long GetLastError() const { return m_lastError; }
 
@@ -83,7 +79,6 @@ public:
     // its root. Fails when the target exists.
     bool Rename(const wxString& newName);
     bool RenameValue(const wxString& oldName, const wxString& newName);
-    bool CopyValue(const wxString& name, RegKey& dst, const wxString& newName = wxString());
     // Copies the whole key (values and sub-keys) to a new key with a full name; fails when it
     // exists.
     bool Copy(const wxString& newFullName);
@@ -112,9 +107,6 @@ public:
     bool SetExpandValue(const wxString& name, const wxString& value);
     // Text values (REG_SZ, REG_EXPAND_SZ); expanded unless raw.
     bool QueryValue(const wxString& name, wxString& value, bool raw = false) const;
-    bool QueryRawValue(const wxString& name, wxString& value) const {
-        return QueryValue(name, value, true);
-    }
     bool SetValue(const wxString& name, const wxMemoryBuffer& data);
     bool QueryValue(const wxString& name, wxMemoryBuffer& data) const;
     bool SetMultiValue(const wxString& name, const wxArrayString& items);
