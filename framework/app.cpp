@@ -16,12 +16,6 @@
 
 bool qvApp::headless = false;
 
-qvFrameworkHooks& GetFrameworkHooks() {
-    static qvFrameworkHooks hooks = {MigrateRegistryLayout, MigrateOldSettings, GetInstallationDir,
-                                     IsInstalledInNestedKey};
-    return hooks;
-}
-
 qvApp* qvGetApp() { return dynamic_cast<qvApp*>(wxAppConsole::GetInstance()); }
 
 qvApp::qvApp() { EnsureColourContext(); }
@@ -69,9 +63,8 @@ void qvApp::OnAssertFailure(const wxChar* file, int line, const wxChar* func, co
 
 bool qvApp::OnInit() {
     // wxApp::OnInit is not called: wxWidgets' own command-line options are not handled.
-    qvFrameworkHooks& hooks = GetFrameworkHooks();
-    if (hooks.migrateRegistryLayout) hooks.migrateRegistryLayout();
-    if (hooks.migrateSettings) hooks.migrateSettings(GetProductId());
+    MigrateRegistryLayout();
+    MigrateOldSettings(GetProductId());
     return OnStart();
 }
 
@@ -80,13 +73,11 @@ wxString qvApp::GetDisplayName() const { return GetAppDisplayName(); }
 wxWindow* qvApp::GetMainWindow() const { return GetTopWindow(); }
 
 wxFileName qvApp::GetUninstallerPath() const {
-    qvFrameworkHooks& hooks = GetFrameworkHooks();
     wxFileName path = GetProgramFolder();
     path.SetFullName("Uninstall.exe");
-    if (!path.FileExists() && hooks.installedInNestedKey && hooks.installedInNestedKey())
-        path.RemoveLastDir();
+    if (!path.FileExists() && IsInstalledInNestedKey()) path.RemoveLastDir();
     if (!path.FileExists()) {
-        wxString dir = hooks.installationDir ? hooks.installationDir(kRunningProduct) : wxString();
+        const wxString dir = GetInstallationDir(kRunningProduct);
         path = dir.empty() ? wxFileName("Uninstall.exe") : wxFileName(dir, "Uninstall.exe");
     }
     return path;
@@ -146,16 +137,13 @@ bool FindHelpFile(wxFileName& result, const wxFileName* folder) {
     if (folder) {
         folders.push_back(folder->GetPath());
     } else {
-        qvFrameworkHooks& hooks = GetFrameworkHooks();
         qvApp* app = qvGetApp();
-        if (hooks.installationDir) {
-            if (app && app->IsMirthlow()) {
-                wxString dir = hooks.installationDir(35);
-                if (!dir.empty()) folders.push_back(dir);
-            }
-            wxString dir = hooks.installationDir(kRunningProduct);
+        if (app && app->IsMirthlow()) {
+            const wxString dir = GetInstallationDir(35);
             if (!dir.empty()) folders.push_back(dir);
         }
+        const wxString dir = GetInstallationDir(kRunningProduct);
+        if (!dir.empty()) folders.push_back(dir);
         folders.push_back(GetProgramFolder().GetPath());
         folders.push_back(wxFileName::GetCwd());
     }

@@ -109,15 +109,3 @@ void ApplyStartupLanguage();
 // Looks for the product's help start page, in the given folder only, or else in the usual
 // places; result is untouched when nothing is found.
 bool FindHelpFile(wxFileName& result, const wxFileName* folder = nullptr);
-
-// The settings migrations and installed-product discovery live above the application class and
-// plug in here: OnInit runs the migrations before the start operation, and the uninstaller path
-// and the help lookup ask discovery where a product is installed. A hook left empty does nothing
-// (no migration; nothing recorded; no product in a nested key).
-struct qvFrameworkHooks {
-    void (*migrateRegistryLayout)() = nullptr;
-    void (*migrateSettings)(int product) = nullptr;
-    wxString (*installationDir)(int product) = nullptr;
-    bool (*installedInNestedKey)() = nullptr;
-};
-qvFrameworkHooks& GetFrameworkHooks();

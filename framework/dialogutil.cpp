@@ -6,7 +6,6 @@
 #include <wx/checkbox.h>
 #include <wx/statbox.h>
 
-#include "framework/app.h"
 #include "framework/language.h"
 #include "platform/msgbox.h"
 

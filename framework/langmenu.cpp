@@ -1,8 +1,8 @@
 #include "framework/langmenu.h"
 
+#include <wx/app.h>
 #include <wx/menu.h>
 
-#include "framework/app.h"
 #include "framework/config.h"
 #include "framework/language.h"
 #include "framework/translation.h"
@@ -70,8 +70,7 @@ bool LanguageMenu::ChooseLanguage(const wxString& code) {
             GetLanguageName(chosen));
         style = wxYES_NO | wxCANCEL | wxICON_WARNING | wxCENTRE;
     }
-    qvApp* app = qvGetApp();
-    const wxString caption = app ? app->GetAppDisplayName() : wxString();
+    const wxString caption = wxTheApp ? wxTheApp->GetAppDisplayName() : wxString();
     const int answer = winhost::MessageBox(message, caption, style, nullptr);
     // The change takes effect at the next start only.
     SetUiLanguage(current);

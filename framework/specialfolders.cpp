@@ -37,21 +37,21 @@ wxFileName GetSpecialFolder(int kind) {
 
 wxFileName GetSpecialFolderPath(int kind) {
     switch (kind) {
-        case 0:
+        case kFolderTemp:
             return Directory(winhost::GetTempPath());
-        case 1:
+        case kFolderWindows:
             return Directory(winhost::GetWindowsDirectory());
-        case 2:
+        case kFolderProgramFiles:
             return Directory(ProgramFilesFromRegistry());
-        case 3:
+        case kFolderDesktop:
             return Directory(winhost::GetShellFolderPath(winhost::kShellDesktopDirectory));
-        case 4:
+        case kFolderPrograms:
             return Directory(winhost::GetShellFolderPath(winhost::kShellPrograms));
-        case 5:
+        case kFolderDocuments:
             return Directory(DocumentsOrFallBack());
-        case 6:
+        case kFileProgram:
             return GetProgramPath();
-        case 7:
+        case kFileModule:
             return GetModulePath(winhost::GetInstance());
         default:
             return wxFileName();

@@ -7,11 +7,20 @@
 
 #include "platform/shellfolders.h"
 
-// The folder (or file) of a kind: 0 temporary folder, 1 Windows folder, 2 Program Files (as the
-// registry's default view names it), 3 desktop, 4 Start-menu programs, 5 documents (else the home
-// folder, else the program's folder), 6 the program file, 7 the module file of the running
-// instance. 8 and every other number give an empty answer. Kinds 0-5 are directories (empty name),
-// 6 and 7 file paths.
+// The kinds of GetSpecialFolder. The folders are directories (an empty file name), the last two
+// are file paths.
+enum SpecialFolderKind {
+    kFolderTemp = 0,          // the user's temporary folder
+    kFolderWindows = 1,       // the Windows folder
+    kFolderProgramFiles = 2,  // Program Files, as the registry's default view names it
+    kFolderDesktop = 3,       // the user's desktop
+    kFolderPrograms = 4,      // the user's Start-menu programs
+    kFolderDocuments = 5,     // the documents folder, else the home folder, else the program's
+    kFileProgram = 6,         // the running program's file
+    kFileModule = 7,          // the module file of the running instance
+};
+
+// The folder (or file) of a kind; 8 and every other number give an empty answer.
 wxFileName GetSpecialFolder(int kind);
 
 // The per-kind lookup behind GetSpecialFolder, for kinds below 9.

@@ -1,8 +1,8 @@
 // The entry of the setup program: wxWidgets creates the application, whose initialisation is the
 // whole run. The program carries the product's files as its program file table.
-#include "base/embeddedtable.h"
 #include "installer/installercmn.h"
 #include "installer/setupproduct.h"
+#include "program_file_table.h"
 
 wxIMPLEMENT_APP_NO_MAIN(siApp);
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "base/diskfilesys.h"
-#include "base/embeddedtable.h"
+#include "program_file_table.h"
 #include "tablefixture.h"
 #include "tests/timing.h"
 

@@ -10,7 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "base/embeddedtable.h"
+#include "example_table.h"
+#include "program_file_table.h"
 #include "tablefixture.h"
 
 extern char** environ;
@@ -207,8 +208,6 @@ TEST(EmbeddedTable, HoldsTheSampleProductInTheStoredLayout) {
     EXPECT_TRUE(app64);
     EXPECT_TRUE(app32);
 }
-
-extern "C" const unsigned char example_table[], example_table_end[];
 
 // The worked example, built from tests/base/tables/example at build time and linked under a
 // symbol of its own.

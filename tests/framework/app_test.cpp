@@ -5,6 +5,7 @@
 #include <wx/ffile.h>
 
 #include "platform/regkey.h"
+#include "regtestfixture.h"
 #include "testapp.h"
 #include "tests/platform/host_fixture.h"
 
@@ -30,17 +31,20 @@ TEST(AppHeadless, TestProgramItselfStartedWithoutDisplay) {
     EXPECT_EQ(qvGetApp(), &TestApp());
 }
 
-TEST(App, OnInitRunsTheMigrationsThenTheStartOperation) {
-    static std::vector<std::string> calls;
-    calls.clear();
-    qvFrameworkHooks saved = GetFrameworkHooks();
-    GetFrameworkHooks().migrateRegistryLayout = [] { calls.push_back("layout"); };
-    GetFrameworkHooks().migrateSettings = [](int product) {
-        calls.push_back("settings " + std::to_string(product));
+using AppRegistryTest = RegistryTest;
+
+TEST_F(AppRegistryTest, OnInitRunsTheMigrationsThenTheStartOperation) {
+    // The layout migration moves version 7's settings to the present level, the settings
+    // migration then copies them to version 8's empty key, and only then the start runs.
+    Put(RegKey::HKCU, "Software\\Quillfold\\Tessaline Amber 7", "Language", "pl_PL");
+    wxString seenAtStart;
+    TestApp().onStart = [&] {
+        seenAtStart = Get(RegKey::HKCU, "Software\\Corvanel\\Tessaline Amber 8", "Language");
+        return false;
     };
-    EXPECT_TRUE(TestApp().OnInit());
-    GetFrameworkHooks() = saved;
-    EXPECT_EQ(calls, (std::vector<std::string>{"layout", "settings 14"}));
+    EXPECT_FALSE(TestApp().OnInit());
+    TestApp().onStart = nullptr;
+    EXPECT_EQ(seenAtStart, "pl_PL");
 }
 
 TEST(App, VersionText) {
@@ -130,29 +134,24 @@ TEST_F(AppHostTest, FindHelpFileInAGivenFolder) {
     EXPECT_EQ(found.GetFullPath(), dir + "/Help/en/index.html");
 }
 
-TEST_F(AppHostTest, FindHelpFileTriesTheInstallationFolderFirst) {
-    static wxString installed;
-    installed = wxString::FromUTF8(scratch.c_str()) + "/installed";
+TEST_F(AppRegistryTest, FindHelpFileTriesTheInstallationFolderFirst) {
+    const wxString installed = wxString::FromUTF8(scratch.c_str()) + "/installed";
     Touch(installed + "/Help/index.html");
-    qvFrameworkHooks saved = GetFrameworkHooks();
-    GetFrameworkHooks().installationDir = [](int product) {
-        return product == 36 ? installed : wxString();
-    };
+    Put(RegKey::HKCU, "Software\\Corvanel\\Tessaline Amber 8", "InstallationDir", installed);
     wxFileName found;
     EXPECT_TRUE(FindHelpFile(found));
-    GetFrameworkHooks() = saved;
     EXPECT_EQ(found.GetFullPath(), installed + "/Help/index.html");
 }
 
-TEST_F(AppHostTest, UninstallerPathFallsBackToTheRecordedFolder) {
+TEST_F(AppRegistryTest, UninstallerPathWithoutARecordedFolderIsTheBareName) {
     // The test program's folder holds no "Uninstall.exe".
     EXPECT_EQ(TestApp().GetUninstallerPath().GetFullPath(), "Uninstall.exe");
-    qvFrameworkHooks saved = GetFrameworkHooks();
-    GetFrameworkHooks().installationDir = [](int product) {
-        return product == 36 ? wxString("/opt/Tessaline Amber 8") : wxString();
-    };
+}
+
+TEST_F(AppRegistryTest, UninstallerPathFallsBackToTheRecordedFolder) {
+    Put(RegKey::HKCU, "Software\\Corvanel\\Tessaline Amber 8", "InstallationDir",
+        "/opt/Tessaline Amber 8");
     EXPECT_EQ(TestApp().GetUninstallerPath().GetFullPath(), "/opt/Tessaline Amber 8/Uninstall.exe");
-    GetFrameworkHooks() = saved;
 }
 
 }  // namespace

@@ -61,9 +61,9 @@ TEST_F(SpecialFolderTest, FolderKindsAreDirectoriesOfTheHost) {
 TEST_F(SpecialFolderTest, ProgramFilesComesOnlyFromTheRegistry) {
     RegKey key(RegKey::HKLM, "Software\\Microsoft\\Windows\\CurrentVersion");
     ASSERT_TRUE(key.SetValue("ProgramFilesDir", scratch + "/PF"));
-    EXPECT_EQ(S(GetSpecialFolder(2).GetFullPath()), scratch + "/PF/");
+    EXPECT_EQ(S(GetSpecialFolder(kFolderProgramFiles).GetFullPath()), scratch + "/PF/");
     ASSERT_TRUE(key.DeleteValue("ProgramFilesDir"));
-    EXPECT_FALSE(GetSpecialFolder(2).IsOk());
+    EXPECT_FALSE(GetSpecialFolder(kFolderProgramFiles).IsOk());
     // The 64-bit view's value is another value and plays no part.
     RegKey key64(RegKey::HKLM, "Software\\Microsoft\\Windows\\CurrentVersion",
                  RegKey::WOW64ViewMode_64);
@@ -76,16 +76,16 @@ TEST_F(SpecialFolderTest, DocumentsFallBackToTheHomeFolder) {
     env.Set("HOME", scratch);
     env.Set("XDG_CONFIG_HOME", scratch + "/config");  // no user-dirs.dirs: no documents folder
     EXPECT_EQ(GetDocumentsFolder(), "");
-    EXPECT_EQ(S(GetSpecialFolder(5).GetFullPath()), scratch + "/");
+    EXPECT_EQ(S(GetSpecialFolder(kFolderDocuments).GetFullPath()), scratch + "/");
 }
 
 TEST_F(SpecialFolderTest, ProgramAndModulePaths) {
     std::string exe = ExePath();
-    wxFileName program = GetSpecialFolder(6);
+    wxFileName program = GetSpecialFolder(kFileProgram);
     EXPECT_EQ(S(program.GetFullPath()), exe);
     EXPECT_TRUE(program.HasName());
     EXPECT_FALSE(program.IsDir());
-    EXPECT_EQ(S(GetSpecialFolder(7).GetFullPath()), exe);
+    EXPECT_EQ(S(GetSpecialFolder(kFileModule).GetFullPath()), exe);
     EXPECT_EQ(GetProgramPath(), program);
     wxFileName folder = GetProgramFolder();
     EXPECT_TRUE(folder.IsDir());

@@ -4,6 +4,7 @@
 
 #include <wx/string.h>
 
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -12,7 +13,7 @@
 
 class FrameworkTestApp : public qvApp {
 public:
-    bool OnStart() override { return true; }
+    bool OnStart() override { return onStart ? onStart() : true; }
     int GetProductId() const override { return productId; }
     wxString GetVersionString() const override { return version; }
     wxString GetRegistryName() const override { return registryName; }
@@ -20,6 +21,8 @@ public:
     int productId = 14;
     wxString version = "8.1.0";
     wxString registryName;
+    // What the start operation does instead of answering true, when set.
+    std::function<bool()> onStart;
 };
 
 // The running test application.

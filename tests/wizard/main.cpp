@@ -8,9 +8,9 @@
 #include <cstdlib>
 #include <string>
 
-#include "base/embeddedtable.h"
 #include "installer/installercmn.h"
 #include "installer/setupproduct.h"
+#include "program_file_table.h"
 #include "wizard_fixture.h"
 
 namespace wizardtest {
