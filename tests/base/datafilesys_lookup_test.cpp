@@ -4,7 +4,7 @@
 #include <string>
 
 #include "base/datafilesys.h"
-#include "tablefixture.h"
+#include "tests/common/testfiles.h"
 
 namespace {
 
@@ -19,7 +19,7 @@ std::string Content(DataFileSys& fs, const wxString& name) {
 
 TEST(DataFileSysLookup, FollowsDeletesRenamesAndNewEntries) {
     const std::string table =
-        testfs::BuildTable({{"A\\one.txt", "1"}, {"A\\two.txt", "22"}, {"B\\three.txt", "333"}});
+        testfiles::BuildTable({{"A\\one.txt", "1"}, {"A\\two.txt", "22"}, {"B\\three.txt", "333"}});
     DataFileSys fs(table.data(), table.size());
     EXPECT_EQ(Content(fs, "a\\ONE.txt"), "1");  // the first lookup builds the map
     EXPECT_EQ(Content(fs, "B\\three.txt"), "333");

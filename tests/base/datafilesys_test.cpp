@@ -12,12 +12,12 @@
 
 #include "base/diskfilesys.h"
 #include "program_file_table.h"
-#include "tablefixture.h"
+#include "tests/common/testfiles.h"
 #include "tests/timing.h"
 
-using testfs::BuildTable;
-using testfs::ReadWholeFile;
-using testfs::TempDir;
+using testfiles::BuildTable;
+using testfiles::ReadWholeFile;
+using testfiles::TempDir;
 
 namespace {
 

@@ -8,11 +8,11 @@
 #include <cstring>
 #include <string>
 
-#include "tablefixture.h"
+#include "tests/common/testfiles.h"
 
-using testfs::ReadWholeFile;
-using testfs::TempDir;
-using testfs::WriteWholeFile;
+using testfiles::ReadWholeFile;
+using testfiles::TempDir;
+using testfiles::WriteWholeFile;
 
 namespace {
 

@@ -10,11 +10,11 @@
 #include <vector>
 
 #include "base/nativename.h"
-#include "tablefixture.h"
+#include "tests/common/testfiles.h"
 
-using testfs::ReadWholeFile;
-using testfs::TempDir;
-using testfs::WriteWholeFile;
+using testfiles::ReadWholeFile;
+using testfiles::TempDir;
+using testfiles::WriteWholeFile;
 
 namespace {
 

@@ -10,11 +10,11 @@
 #include "base/datafilesys.h"
 #include "base/diskfilesys.h"
 #include "probe_file.h"
-#include "tablefixture.h"
+#include "tests/common/testfiles.h"
 
-using testfs::ReadWholeFile;
-using testfs::TempDir;
-using testfs::WriteWholeFile;
+using testfiles::ReadWholeFile;
+using testfiles::TempDir;
+using testfiles::WriteWholeFile;
 
 namespace {
 
@@ -284,7 +284,7 @@ TEST(ListFile, AReadThatMakesNoProgressEndsTheSearch) {
 
 // In the table's file system the list file is itself an entry, opened through Open.
 TEST(ListFile, InTheTableDoesNotRecurse) {
-    std::string table = testfs::BuildTable({{"Files\\a.txt", "a"}});
+    std::string table = testfiles::BuildTable({{"Files\\a.txt", "a"}});
     DataFileSys fs(table.data(), table.size());
     fs.CreateListFile("opened.lst");
     OruFile* f = fs.Open("FILES\\A.TXT");

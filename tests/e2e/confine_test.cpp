@@ -28,7 +28,7 @@ TEST_P(EmptyOption, IsAnErrorAndInstallsNothing) {
     const EmptyOptionCase& c = GetParam();
     std::vector<std::string> args{"--silent"};
     args.insert(args.end(), c.args.begin(), c.args.end());
-    const auto before = Snapshot(scratch);
+    const auto before = SnapshotTree(scratch);
     const RunResult run = Run(kSetupProgram, args);
     EXPECT_EQ(run.exitCode, 255);
     if (!*c.error) {
@@ -37,7 +37,7 @@ TEST_P(EmptyOption, IsAnErrorAndInstallsNothing) {
     }
     EXPECT_EQ(Lines(run.err), std::vector<std::string>{c.error});
     // Nothing in the current folder (where an empty folder would have led), nothing anywhere.
-    EXPECT_EQ(Snapshot(scratch), before);
+    EXPECT_EQ(SnapshotTree(scratch), before);
     EXPECT_FALSE(hosttest::PathExists(InstallDir()));
     EXPECT_FALSE(hosttest::PathExists(Desktop() + "/.desktop"));
     EXPECT_FALSE(KeyExists(RegKey::HKCU, kUninstallKey + kProduct));
@@ -78,17 +78,17 @@ TEST_P(SymbolicLinks, AreNeverFollowedOutOfTheInstallation) {
     const LinkCase& c = GetParam();
     const std::string user = scratch + "/user";
     fs::create_directories(user + "/de");
-    hosttest::WriteFileText(user + "/mine.txt", "mine");
-    hosttest::WriteFileText(user + "/index.html", "my page");
-    hosttest::WriteFileText(user + "/de/seite.html", "meine Seite");
-    hosttest::WriteFileText(user + "/Read me.txt", "my notes");
+    hosttest::WriteWholeFile(user + "/mine.txt", "mine");
+    hosttest::WriteWholeFile(user + "/index.html", "my page");
+    hosttest::WriteWholeFile(user + "/de/seite.html", "meine Seite");
+    hosttest::WriteWholeFile(user + "/Read me.txt", "my notes");
     fs::create_directories(ProgramFiles());
     if (c.before) c.before(InstallDir(), user);
-    const auto mine = Snapshot(user);
+    const auto mine = SnapshotTree(user);
 
     const RunResult install = SilentInstall();
     EXPECT_EQ(install.exitCode, c.installExit) << install.err;
-    EXPECT_EQ(Snapshot(user), mine);
+    EXPECT_EQ(SnapshotTree(user), mine);
     if (c.installExit != 255) return;
     ASSERT_TRUE(hosttest::PathExists(InstallDir() + "/Uninstall.log"));
 
@@ -110,7 +110,7 @@ TEST_P(SymbolicLinks, AreNeverFollowedOutOfTheInstallation) {
         EXPECT_FALSE(KeyExists(RegKey::HKCU, kUninstallKey + kProduct));
     }
     EXPECT_EQ(hosttest::PathExists(InstallDir()), c.folderLeft);
-    EXPECT_EQ(Snapshot(user), mine);
+    EXPECT_EQ(SnapshotTree(user), mine);
 }
 
 void Link(const std::string& target, const std::string& place) {
@@ -179,7 +179,7 @@ TEST_P(ForeignEntries, AreLeftAlone) {
     ASSERT_TRUE(c.kept(scratch));
 
     const std::string recordPath = InstallDir() + "/Uninstall.log";
-    std::string record = hosttest::ReadFileText(recordPath);
+    std::string record = hosttest::ReadWholeFile(recordPath);
     const size_t at = record.find("StepCount=");
     ASSERT_NE(at, std::string::npos);
     const size_t end = record.find('\n', at);
@@ -189,7 +189,7 @@ TEST_P(ForeignEntries, AreLeftAlone) {
     for (size_t p = entry.find("@SCRATCH@"); p != std::string::npos; p = entry.find("@SCRATCH@"))
         entry.replace(p, 9, scratch);
     record += "[Uninstall/Steps/" + std::to_string(count + 1) + "]\n" + entry;
-    ASSERT_TRUE(hosttest::WriteFileText(recordPath, record));
+    ASSERT_TRUE(hosttest::WriteWholeFile(recordPath, record));
 
     // Elevated, so that a machine-wide value could be deleted if the entry were followed.
     env.Set("WINHOST_ELEVATED", "1");
@@ -234,7 +234,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "strProgramPath=/bin/true\nstrShortcutName=Mine\n",
                     [](const std::string& scratch) {
                         fs::create_directories(scratch + "/user");
-                        hosttest::WriteFileText(scratch + "/user/Mine.desktop", "mine");
+                        hosttest::WriteWholeFile(scratch + "/user/Mine.desktop", "mine");
                     },
                     [](const std::string& scratch) {
                         return hosttest::PathExists(scratch + "/user/Mine.desktop");

@@ -68,16 +68,16 @@ protected:
         menuFile = scratch + "/config/menus/applications.menu";
         fs::create_directories(scratch + "/config/menus");
         fs::create_directories(scratch + "/nothing");
-        hosttest::WriteFileText(menuFile,
-                                "<!DOCTYPE Menu PUBLIC \"-//freedesktop//DTD Menu 1.0//EN\"\n"
-                                " \"http://www.freedesktop.org/standards/menu-spec/1.0/"
-                                "menu.dtd\">\n"
-                                "<Menu>\n"
-                                "  <Name>Applications</Name>\n"
-                                "  <DefaultAppDirs/>\n"
-                                "  <DefaultDirectoryDirs/>\n"
-                                "  <DefaultMergeDirs/>\n"
-                                "</Menu>\n");
+        hosttest::WriteWholeFile(menuFile,
+                                 "<!DOCTYPE Menu PUBLIC \"-//freedesktop//DTD Menu 1.0//EN\"\n"
+                                 " \"http://www.freedesktop.org/standards/menu-spec/1.0/"
+                                 "menu.dtd\">\n"
+                                 "<Menu>\n"
+                                 "  <Name>Applications</Name>\n"
+                                 "  <DefaultAppDirs/>\n"
+                                 "  <DefaultDirectoryDirs/>\n"
+                                 "  <DefaultMergeDirs/>\n"
+                                 "</Menu>\n");
     }
 
     // desktop-file-validate on a file: its complaints, "" when it has none that is an error.
@@ -201,7 +201,7 @@ TEST_F(DesktopClients, NativeUserShortcutsAndGroupThroughTheXdgFolders) {
     fs::create_directories(scratch + "/app");
     const std::string program = scratch + "/app/Viewer.exe";
     fs::copy_file("/bin/true", program);
-    hosttest::WriteFileText(scratch + "/app/Read me.txt", "read me");
+    hosttest::WriteWholeFile(scratch + "/app/Read me.txt", "read me");
     const wxString folder = winhost::FromFs((scratch + "/app/").c_str());
     ASSERT_TRUE(winhost::WriteShortcut(winhost::FromFs((group + "/Viewer.desktop").c_str()),
                                        winhost::FromFs(program.c_str()), folder));
@@ -212,7 +212,7 @@ TEST_F(DesktopClients, NativeUserShortcutsAndGroupThroughTheXdgFolders) {
                                        folder));
     const std::string menu = home + "/.config/menus/applications-merged/winhost-Tools-Viewer.menu";
     ASSERT_TRUE(hosttest::PathExists(menu));
-    EXPECT_EQ(hosttest::ReadFileText(menu).find("<AppDir>"), std::string::npos);
+    EXPECT_EQ(hosttest::ReadWholeFile(menu).find("<AppDir>"), std::string::npos);
     const std::string directories = home + "/.local/share/desktop-directories";
     for (const std::string& file :
          {group + "/Viewer.desktop", desktop + "/Viewer.desktop", desktop + "/Read me.desktop",

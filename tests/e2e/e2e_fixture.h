@@ -23,6 +23,7 @@
 namespace e2e {
 
 namespace fs = std::filesystem;
+using testfiles::SnapshotTree;
 
 const std::string kSetupProgram = SETUP_BINARY_DIR "/bin/Tessaline Amber 8 Setup.exe";
 // The tree the program's table was made from.
@@ -35,21 +36,6 @@ struct RunResult {
     std::string out;
     std::string err;
 };
-
-// Every file below a folder (relative path -> bytes); folders end in "/".
-inline std::map<std::string, std::string> Snapshot(const fs::path& root) {
-    std::map<std::string, std::string> result;
-    std::error_code ec;
-    if (!fs::exists(root, ec)) return result;
-    for (auto it = fs::recursive_directory_iterator(root, ec); it != fs::end(it); ++it) {
-        const std::string rel = fs::relative(it->path(), root).string();
-        if (it->is_directory())
-            result[rel + "/"] = "";
-        else
-            result[rel] = hosttest::ReadFileText(it->path().string());
-    }
-    return result;
-}
 
 // Lines of a text, without their line feeds.
 inline std::vector<std::string> Lines(const std::string& text) {
@@ -68,7 +54,7 @@ inline std::vector<std::string> Lines(const std::string& text) {
 inline std::map<std::string, std::string> ExpectedProductFiles(const std::string& build) {
     std::map<std::string, std::string> files;
     for (const std::string& folder : {std::string("Files/App"), "Files/" + build}) {
-        for (auto& [rel, bytes] : Snapshot(kPayloadTree + "/" + folder)) files[rel] = bytes;
+        for (auto& [rel, bytes] : SnapshotTree(kPayloadTree + "/" + folder)) files[rel] = bytes;
     }
     return files;
 }
@@ -114,8 +100,8 @@ protected:
         int status = 0;
         waitpid(pid, &status, 0);
         result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        result.out = hosttest::ReadFileText(outPath);
-        result.err = hosttest::ReadFileText(errPath);
+        result.out = hosttest::ReadWholeFile(outPath);
+        result.err = hosttest::ReadWholeFile(errPath);
         fs::remove(outPath);
         fs::remove(errPath);
         return result;
@@ -160,7 +146,7 @@ protected:
             const int pid = atoi(entry->d_name);
             if (pid <= 0 || pid == getpid()) continue;
             const std::string environ =
-                hosttest::ReadFileText("/proc/" + std::string(entry->d_name) + "/environ");
+                hosttest::ReadWholeFile("/proc/" + std::string(entry->d_name) + "/environ");
             size_t start = 0;
             while (start < environ.size()) {
                 size_t end = environ.find('\0', start);

@@ -26,7 +26,7 @@ std::string StepCountOf(const std::string& record) {
 
 // Every product file of the build, byte for byte, and nothing of the setup's own.
 void ExpectProductInstalled(const std::string& folder, const std::string& build) {
-    const auto installed = Snapshot(folder);
+    const auto installed = SnapshotTree(folder);
     for (const auto& [rel, bytes] : ExpectedProductFiles(build)) {
         auto it = installed.find(rel);
         ASSERT_NE(it, installed.end()) << rel;
@@ -42,10 +42,10 @@ TEST_F(SetupE2E, SilentInstallPutsTheProductInPlace) {
     EXPECT_EQ(run.out, "");
 
     ExpectProductInstalled(InstallDir(), "App64");
-    EXPECT_TRUE(hosttest::ReadFileText(InstallDir() + "/Uninstall.exe") ==
-                hosttest::ReadFileText(kSetupProgram));
+    EXPECT_TRUE(hosttest::ReadWholeFile(InstallDir() + "/Uninstall.exe") ==
+                hosttest::ReadWholeFile(kSetupProgram));
     EXPECT_EQ(access((InstallDir() + "/Uninstall.exe").c_str(), X_OK), 0);
-    const std::string record = hosttest::ReadFileText(InstallDir() + "/Uninstall.log");
+    const std::string record = hosttest::ReadWholeFile(InstallDir() + "/Uninstall.log");
     EXPECT_NE(record.find("StepType=LocalFileCopy"), std::string::npos);
 
     std::string value;
@@ -93,11 +93,11 @@ TEST_F(SetupE2E, NoProgramGroupMakesNoStartMenuShortcuts) {
     EXPECT_EQ(run.exitCode, 255) << run.err;
     ExpectProductInstalled(InstallDir(), "App64");
     // Not a single entry in the Start menu, nor a submenu for one.
-    EXPECT_TRUE(Snapshot(Programs()).empty());
+    EXPECT_TRUE(SnapshotTree(Programs()).empty());
     EXPECT_FALSE(hosttest::PathExists(root + "/Users/ann/.config/menus"));
     EXPECT_TRUE(hosttest::PathExists(Desktop() + "/" + kProduct + ".desktop"));
     // Nor one in the record for the uninstaller to look for.
-    EXPECT_EQ(hosttest::ReadFileText(InstallDir() + "/Uninstall.log").find("Start Menu"),
+    EXPECT_EQ(hosttest::ReadWholeFile(InstallDir() + "/Uninstall.log").find("Start Menu"),
               std::string::npos);
 }
 
@@ -114,7 +114,7 @@ TEST_F(SetupE2E, ShortcutNamesFromTheCommandLineStayInTheirFolders) {
 TEST_F(SetupE2E, SecondSilentInstallUndoesTheFirstThenInstalls) {
     const std::string first = scratch + "/First";
     ASSERT_EQ(Lines(SilentInstall({"--installdir", first}).err), kFreshLines);
-    const std::string firstRecord = hosttest::ReadFileText(first + "/Uninstall.log");
+    const std::string firstRecord = hosttest::ReadWholeFile(first + "/Uninstall.log");
 
     const RunResult run = SilentInstall({"--installdir", InstallDir()});
     EXPECT_EQ(run.exitCode, 255);
@@ -124,7 +124,7 @@ TEST_F(SetupE2E, SecondSilentInstallUndoesTheFirstThenInstalls) {
     // each: record, entry, shortcut set.
     EXPECT_FALSE(hosttest::PathExists(first));
     ExpectProductInstalled(InstallDir(), "App64");
-    EXPECT_EQ(StepCountOf(hosttest::ReadFileText(InstallDir() + "/Uninstall.log")),
+    EXPECT_EQ(StepCountOf(hosttest::ReadWholeFile(InstallDir() + "/Uninstall.log")),
               StepCountOf(firstRecord));
     std::string value;
     EXPECT_TRUE(RegText(RegKey::HKCU, "Software\\Corvanel\\" + kProduct, "InstallationDir", &value,
@@ -139,18 +139,18 @@ TEST_F(SetupE2E, SecondSilentInstallUndoesTheFirstThenInstalls) {
 
 TEST_F(SetupE2E, UpdateIntoTheSameFolderKeepsTheUsersFiles) {
     ASSERT_EQ(Lines(SilentInstall().err), kFreshLines);
-    hosttest::WriteFileText(InstallDir() + "/notes.txt", "mine");
+    hosttest::WriteWholeFile(InstallDir() + "/notes.txt", "mine");
     // Settings of the maker's older products, which an update removes.
     const wxString legacy = wxT("SOFTWARE\\Quillfold\\Tessaline Amber 8");
     ASSERT_TRUE(RegKey(RegKey::HKCU, legacy).Create());
     ASSERT_TRUE(RegKey(RegKey::HKCU, legacy).SetValue(wxT("Language"), wxString(wxT("de_DE"))));
     // A product file the user changed is the product's: the update replaces it.
-    hosttest::WriteFileText(InstallDir() + "/Read me.txt", "changed");
+    hosttest::WriteWholeFile(InstallDir() + "/Read me.txt", "changed");
 
     const RunResult run = SilentInstall();
     EXPECT_EQ(Lines(run.err), kUpdateLines);
     ExpectProductInstalled(InstallDir(), "App64");
-    EXPECT_EQ(hosttest::ReadFileText(InstallDir() + "/notes.txt"), "mine");
+    EXPECT_EQ(hosttest::ReadWholeFile(InstallDir() + "/notes.txt"), "mine");
     EXPECT_FALSE(KeyExists(RegKey::HKCU, legacy.ToStdString(), RegKey::WOW64ViewMode_Default));
 }
 
@@ -160,19 +160,19 @@ TEST_F(SetupE2E, ExtractOnlyWritesTheTablesTreeAndNothingElse) {
     const RunResult run = Run(kSetupProgram, {"-x"}, target);
     EXPECT_EQ(run.exitCode, 255);
 
-    auto expected = Snapshot(kPayloadTree);
+    auto expected = SnapshotTree(kPayloadTree);
     for (auto it = expected.begin(); it != expected.end();) {
         if (it->first.rfind("Files/Internal", 0) == 0)
             it = expected.erase(it);
         else
             ++it;
     }
-    EXPECT_EQ(Snapshot(target), expected);
+    EXPECT_EQ(SnapshotTree(target), expected);
     EXPECT_FALSE(RegText(RegKey::HKCU, "Software\\Corvanel\\" + kProduct, "InstallationDir",
                          nullptr, RegKey::WOW64ViewMode_Default));
     EXPECT_FALSE(KeyExists(RegKey::HKCU, kUninstallKey + kProduct));
     EXPECT_FALSE(hosttest::PathExists(InstallDir()));
-    EXPECT_TRUE(Snapshot(TempDir()).empty());
+    EXPECT_TRUE(SnapshotTree(TempDir()).empty());
 }
 
 }  // namespace

@@ -50,7 +50,7 @@ TEST_F(SetupE2E, FullTemporaryFolderPutsTheRecordStraightIntoTheInstallationFold
     EXPECT_EQ(run.exitCode, 255);
     EXPECT_EQ(Lines(run.err).back(), "[3/3] Finished installation") << run.err;
 
-    const std::string record = hosttest::ReadFileText(InstallDir() + "/Uninstall.log");
+    const std::string record = hosttest::ReadWholeFile(InstallDir() + "/Uninstall.log");
     EXPECT_NE(record.find("StepType=LocalFileCopy"), std::string::npos) << record;
     ASSERT_EQ(Run(InstallDir() + "/Uninstall.exe", {"--silent"}).exitCode, 255);
     ASSERT_TRUE(WaitForHostProcesses());
@@ -63,13 +63,13 @@ TEST_F(SetupE2E, InstallationIntoTheTemporaryFolderUninstallsCompletely) {
     ASSERT_EQ(Lines(run.err).back(), "[3/3] Finished installation") << run.err;
     ASSERT_TRUE(hosttest::PathExists(TempDir() + "/Uninstall.log"));
     ASSERT_TRUE(hosttest::PathExists(TempDir() + "/" + kProduct + ".exe"));
-    hosttest::WriteFileText(TempDir() + "/notes.txt", "mine");
+    hosttest::WriteWholeFile(TempDir() + "/notes.txt", "mine");
 
     // The record's copy for the uninstall is the record itself: it is not deleted on the way.
     const RunResult uninstall = Run(TempDir() + "/Uninstall.exe", {"--silent"});
     EXPECT_EQ(uninstall.exitCode, 255);
     ASSERT_TRUE(WaitForHostProcesses());
-    const auto left = Snapshot(TempDir());
+    const auto left = SnapshotTree(TempDir());
     for (const auto& [name, bytes] : left) {
         EXPECT_TRUE(name == "notes.txt" || name.rfind("UninstallTemp", 0) == 0) << name;
     }
@@ -104,15 +104,15 @@ TEST_P(OneFolder, HoldsOneInstallation) {
         for (size_t at = record.find('@'); at != std::string::npos; at = record.find('@'))
             record.replace(at, 1, folder);
         fs::create_directories(folder);
-        hosttest::WriteFileText(folder + "/Uninstall.log", record);
+        hosttest::WriteWholeFile(folder + "/Uninstall.log", record);
     }
-    const auto before = Snapshot(folder);
+    const auto before = SnapshotTree(folder);
     const RunResult run = Run(ProgramCopy(c.setup), {"--silent", "--installdir", folder});
     EXPECT_EQ(run.exitCode, 255);
     const bool refused = run.err.find("holds another installation") != std::string::npos;
     EXPECT_EQ(refused, c.refused) << run.err;
     if (c.refused) {
-        EXPECT_EQ(Snapshot(folder), before);
+        EXPECT_EQ(SnapshotTree(folder), before);
         EXPECT_EQ(run.err.find("Performing installation steps"), std::string::npos) << run.err;
     } else {
         EXPECT_NE(run.err.find("Finished installation"), std::string::npos) << run.err;

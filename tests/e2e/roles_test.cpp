@@ -29,7 +29,7 @@ TEST_P(NameRoles, DecideWhatTheProgramDoes) {
     if (c.installFirst) {
         ASSERT_EQ(SilentInstall().exitCode, 255);
     }
-    const auto before = Snapshot(InstallDir());
+    const auto before = SnapshotTree(InstallDir());
     const std::string where = std::string(c.where) == "install" ? InstallDir()
                               : std::string(c.where) == "temp"  ? TempDir()
                                                                 : scratch + "/bin";
@@ -56,7 +56,7 @@ TEST_P(NameRoles, DecideWhatTheProgramDoes) {
             }
             break;
         case Outcome::Nothing: {
-            EXPECT_TRUE(Snapshot(InstallDir()) == before);
+            EXPECT_TRUE(SnapshotTree(InstallDir()) == before);
             EXPECT_EQ(installed, c.installFirst);
             EXPECT_EQ(entry, c.installFirst);
             break;
@@ -140,8 +140,8 @@ TEST_P(ArchitectureRoles, PickTheBuildAndNameTheInstallation) {
     const std::string suffix = c.suffix;
     const std::string program = folder + "/" + kProduct + ".exe";
     EXPECT_TRUE(
-        hosttest::ReadFileText(program) ==
-        hosttest::ReadFileText(kPayloadTree + "/Files/" + c.build + "/" + kProduct + ".exe"));
+        hosttest::ReadWholeFile(program) ==
+        hosttest::ReadWholeFile(kPayloadTree + "/Files/" + c.build + "/" + kProduct + ".exe"));
     const std::string uninstaller = folder + "/Uninstall" + suffix + ".exe";
     ASSERT_TRUE(hosttest::PathExists(uninstaller));
     std::string value;
@@ -248,7 +248,7 @@ TEST_F(SetupE2E, EveryPathEndsWith255ButTheAbortsThree) {
     RunResult aborted = SilentInstall();
     EXPECT_EQ(aborted.exitCode, 3) << aborted.err;
     // Nothing is cleaned up, but no empty record file is left in the temporary folder either.
-    EXPECT_TRUE(Snapshot(TempDir()).empty()) << Snapshot(TempDir()).begin()->first;
+    EXPECT_TRUE(SnapshotTree(TempDir()).empty()) << SnapshotTree(TempDir()).begin()->first;
 }
 
 }  // namespace

@@ -152,7 +152,7 @@ TEST_P(MissingRights, StopBeforeTheFirstStep) {
     env.Set("WINHOST_ELEVATED", "1");
     ASSERT_EQ(Lines(SilentInstall({"--allusers"}).err).size(), 3u);
     env.Set("WINHOST_ELEVATED", "0");
-    const auto before = Snapshot(root);
+    const auto before = SnapshotTree(root);
 
     const std::string program = c.uninstall ? InstallDir() + "/Uninstall.exe" : kSetupProgram;
     const RunResult run = Run(program, c.args);
@@ -164,7 +164,7 @@ TEST_P(MissingRights, StopBeforeTheFirstStep) {
     EXPECT_EQ(run.err.find("Are you sure"), std::string::npos) << run.err;
     EXPECT_EQ(run.err.find("[1/"), std::string::npos) << run.err;
     ASSERT_TRUE(WaitForHostProcesses());
-    EXPECT_EQ(Snapshot(root), before);
+    EXPECT_EQ(SnapshotTree(root), before);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -18,7 +18,7 @@ TEST_P(SilentUninstall, LeavesNothingOfOursAndKeepsTheUsersFiles) {
     const UninstallCase& c = GetParam();
     ASSERT_EQ(SilentInstall().exitCode, 255);
     ASSERT_TRUE(hosttest::PathExists(InstallDir() + "/Uninstall.exe"));
-    hosttest::WriteFileText(InstallDir() + "/notes.txt", "mine");
+    hosttest::WriteWholeFile(InstallDir() + "/notes.txt", "mine");
     fs::create_directories(Desktop() + "/kept");
 
     std::string uninstaller = InstallDir() + "/Uninstall.exe";
@@ -32,9 +32,9 @@ TEST_P(SilentUninstall, LeavesNothingOfOursAndKeepsTheUsersFiles) {
     ASSERT_TRUE(WaitForHostProcesses());
 
     // Only the user's own files are left in the installation folder.
-    std::map<std::string, std::string> left = Snapshot(InstallDir());
+    std::map<std::string, std::string> left = SnapshotTree(InstallDir());
     std::map<std::string, std::string> expected{{"notes.txt", "mine"}};
-    if (*c.uninstallerName) expected[c.uninstallerName] = hosttest::ReadFileText(kSetupProgram);
+    if (*c.uninstallerName) expected[c.uninstallerName] = hosttest::ReadWholeFile(kSetupProgram);
     EXPECT_EQ(left.size(), expected.size());
     for (const auto& [name, bytes] : expected) EXPECT_EQ(left.count(name), 1u) << name;
     EXPECT_EQ(left["notes.txt"], "mine");
@@ -47,7 +47,7 @@ TEST_P(SilentUninstall, LeavesNothingOfOursAndKeepsTheUsersFiles) {
     EXPECT_TRUE(hosttest::IsFolder(Desktop() + "/kept"));
     EXPECT_TRUE(hosttest::IsFolder(Programs()));
     // The temporary copy removed itself at its end, and nothing else of ours is left there.
-    EXPECT_TRUE(Snapshot(TempDir()).empty()) << Snapshot(TempDir()).begin()->first;
+    EXPECT_TRUE(SnapshotTree(TempDir()).empty()) << SnapshotTree(TempDir()).begin()->first;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -68,7 +68,7 @@ TEST_F(SetupE2E, TemporaryCopyGoesAndTheRestartFindsNothingToDo) {
         ASSERT_TRUE(WaitForHostProcesses());
         EXPECT_FALSE(hosttest::PathExists(InstallDir()));
     }
-    EXPECT_TRUE(Snapshot(TempDir()).empty());
+    EXPECT_TRUE(SnapshotTree(TempDir()).empty());
     const auto pending = winhost::PendingRestartRequests();
     ASSERT_EQ(pending.size(), 1u);
     EXPECT_EQ(pending[0].source.utf8_string(), TempDir() + "/UninstallTemp-s.exe");
@@ -86,14 +86,14 @@ TEST_F(SetupE2E, EmptyFoldersOfOursGoAndAnInstallationFolderWithUserFilesStays) 
 
 TEST_F(SetupE2E, UninstallDeclinedChangesNothing) {
     ASSERT_EQ(SilentInstall().exitCode, 255);
-    const auto before = Snapshot(root);
+    const auto before = SnapshotTree(root);
     env.Set("WINHOST_ANSWERS", "no");
     const RunResult run = Run(InstallDir() + "/Uninstall.exe");
     EXPECT_EQ(run.exitCode, 255);
     EXPECT_NE(run.err.find("Are you sure you want to completely remove Corvanel Tessaline Amber 8"),
               std::string::npos);
     ASSERT_TRUE(WaitForHostProcesses());
-    EXPECT_EQ(Snapshot(root), before);
+    EXPECT_EQ(SnapshotTree(root), before);
 }
 
 // Without a display and without --silent the uninstall pages can't be shown. The uninstaller
@@ -110,12 +110,12 @@ TEST_P(HeadlessUninstall, EndsBeforeCopyingAnything) {
     const std::string program = GetParam().temporaryCopy
                                     ? ProgramCopy("UninstallTemp.exe", TempDir())
                                     : InstallDir() + "/Uninstall.exe";
-    const auto before = Snapshot(root);
+    const auto before = SnapshotTree(root);
     const RunResult run = Run(program);
     EXPECT_EQ(run.exitCode, 255);
     EXPECT_NE(run.err.find("needs a display"), std::string::npos) << run.err;
     ASSERT_TRUE(WaitForHostProcesses());
-    EXPECT_EQ(Snapshot(root), before);
+    EXPECT_EQ(SnapshotTree(root), before);
 }
 
 INSTANTIATE_TEST_SUITE_P(Programs, HeadlessUninstall,
@@ -132,7 +132,7 @@ TEST_F(SetupE2E, SecondUninstallWhileOneRunsSaysSoAndTouchesNothing) {
     const std::string running = ProgramCopy("UninstallTemp-s.exe", TempDir());
     winhost::RunLock first;
     ASSERT_TRUE(first.TryAcquire(wxString::FromUTF8((TempDir() + "/Uninstall.lock").c_str())));
-    const auto before = Snapshot(root);
+    const auto before = SnapshotTree(root);
     for (const std::vector<std::string>& args :
          {std::vector<std::string>{"--silent"}, std::vector<std::string>{}}) {
         const RunResult run = Run(InstallDir() + "/Uninstall.exe", args);
@@ -141,11 +141,11 @@ TEST_F(SetupE2E, SecondUninstallWhileOneRunsSaysSoAndTouchesNothing) {
                   std::string::npos)
             << run.err;
         ASSERT_TRUE(WaitForHostProcesses());
-        EXPECT_EQ(Snapshot(root), before);
+        EXPECT_EQ(SnapshotTree(root), before);
     }
     // The copy started directly, as the first one's copy would be.
     EXPECT_NE(Run(running).err.find("already running"), std::string::npos);
-    EXPECT_EQ(Snapshot(root), before);
+    EXPECT_EQ(SnapshotTree(root), before);
     first.Release();
     ASSERT_EQ(Run(InstallDir() + "/Uninstall.exe", {"--silent"}).exitCode, 255);
     ASSERT_TRUE(WaitForHostProcesses());
@@ -158,10 +158,10 @@ TEST_F(SetupE2E, StalePlantedCopyInTheTemporaryFolderIsNeverRun) {
     // not replayed.
     const std::string marker = scratch + "/planted-ran";
     fs::create_directories(TempDir());
-    hosttest::WriteFileText(TempDir() + "/UninstallTemp-s.exe",
-                            "#!/bin/sh\ntouch '" + marker + "'\n");
+    hosttest::WriteWholeFile(TempDir() + "/UninstallTemp-s.exe",
+                             "#!/bin/sh\ntouch '" + marker + "'\n");
     fs::permissions(TempDir() + "/UninstallTemp-s.exe", fs::perms::owner_all);
-    hosttest::WriteFileText(TempDir() + "/Uninstall.log", "[Globals]\nStepCount=0\n");
+    hosttest::WriteWholeFile(TempDir() + "/Uninstall.log", "[Globals]\nStepCount=0\n");
     ASSERT_EQ(Run(InstallDir() + "/Uninstall.exe", {"--silent"}).exitCode, 255);
     ASSERT_TRUE(WaitForHostProcesses());
     EXPECT_FALSE(hosttest::PathExists(marker));
@@ -183,7 +183,7 @@ TEST_P(PlantedLink, AtTheCopysPlaceIsNeverWrittenThrough) {
     const PlantedLinkCase& c = GetParam();
     ASSERT_EQ(SilentInstall().exitCode, 255);
     const std::string victim = scratch + "/victim";
-    if (c.targetExists) hosttest::WriteFileText(victim, "mine");
+    if (c.targetExists) hosttest::WriteWholeFile(victim, "mine");
     fs::create_directories(TempDir());
     fs::create_symlink(victim, TempDir() + "/" + c.place);
 
@@ -192,7 +192,7 @@ TEST_P(PlantedLink, AtTheCopysPlaceIsNeverWrittenThrough) {
     EXPECT_FALSE(hosttest::PathExists(InstallDir()));
     EXPECT_FALSE(KeyExists(RegKey::HKCU, kUninstallKey + kProduct));
     if (c.targetExists)
-        EXPECT_EQ(hosttest::ReadFileText(victim), "mine");
+        EXPECT_EQ(hosttest::ReadWholeFile(victim), "mine");
     else
         EXPECT_FALSE(hosttest::PathExists(victim));
 }

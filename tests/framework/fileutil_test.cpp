@@ -16,9 +16,9 @@ namespace {
 
 using hosttest::IsFolder;
 using hosttest::PathExists;
-using hosttest::ReadFileText;
+using hosttest::ReadWholeFile;
 using hosttest::TempHost;
-using hosttest::WriteFileText;
+using hosttest::WriteWholeFile;
 
 wxFileName Dir(const std::string& path) {
     return wxFileName::DirName(wxString::FromUTF8(path.c_str()));
@@ -40,7 +40,7 @@ TEST_F(FileUtilTest, FolderPathAsksForNothing) {
 
 TEST_F(FileUtilTest, NtRequestIsPerformedAtRestart) {
     std::string copy = scratch + "/UninstallTemp.exe";
-    ASSERT_TRUE(WriteFileText(copy, "program"));
+    ASSERT_TRUE(WriteWholeFile(copy, "program"));
     ASSERT_TRUE(ScheduleDeleteAtReboot(wxFileName(copy)));
     auto pending = winhost::PendingRestartRequests();
     ASSERT_EQ(pending.size(), 1u);
@@ -62,7 +62,7 @@ TEST_F(FileUtilTest, NineXRequestGoesToWininit) {
     env.Set("WINHOST_OS_64BIT", "0");
     std::string ini = root + "/Windows/WININIT.INI";
     std::string target = scratch + "/UninstallTemp.exe";
-    ASSERT_TRUE(WriteFileText(target, "program"));
+    ASSERT_TRUE(WriteWholeFile(target, "program"));
     struct Case {
         const char* before;  // nullptr: no file
         std::string after;
@@ -76,16 +76,16 @@ TEST_F(FileUtilTest, NineXRequestGoesToWininit) {
     for (const Case& c : cases) {
         unlink(ini.c_str());
         if (c.before) {
-            ASSERT_TRUE(WriteFileText(ini, c.before));
+            ASSERT_TRUE(WriteWholeFile(ini, c.before));
         }
         ASSERT_TRUE(ScheduleDeleteAtReboot(wxFileName(target))) << (c.before ? c.before : "none");
-        EXPECT_EQ(ReadFileText(ini), c.after) << (c.before ? c.before : "none");
+        EXPECT_EQ(ReadWholeFile(ini), c.after) << (c.before ? c.before : "none");
     }
     EXPECT_TRUE(winhost::PendingRestartRequests().empty());
     // A file that isn't there has no short name: nothing is written.
-    std::string before = ReadFileText(ini);
+    std::string before = ReadWholeFile(ini);
     EXPECT_FALSE(ScheduleDeleteAtReboot(wxFileName(scratch + "/missing.exe")));
-    EXPECT_EQ(ReadFileText(ini), before);
+    EXPECT_EQ(ReadWholeFile(ini), before);
 
     EXPECT_EQ(winhost::PerformRestartRequests(), 1);  // "/old" is gone already
     EXPECT_FALSE(PathExists(target));
@@ -102,7 +102,7 @@ TEST_F(FileUtilTest, MakeDirPathCreatesEveryMissingFolder) {
     EXPECT_TRUE(MakeDirPath(wxFileName(scratch + "/N/file.txt")));
     EXPECT_FALSE(PathExists(scratch + "/N"));
     // A file in the way: the failure stops the walk.
-    ASSERT_TRUE(WriteFileText(scratch + "/A/F", ""));
+    ASSERT_TRUE(WriteWholeFile(scratch + "/A/F", ""));
     EXPECT_FALSE(MakeDirPath(Dir(scratch + "/A/F/G")));
     EXPECT_FALSE(IsFolder(scratch + "/A/F/G"));
     // Dots and relative paths are made absolute first.
@@ -181,7 +181,7 @@ TEST_F(FileUtilTest, WriteTestNeverTouchesFilesThatWereThere) {
         if (i == 700) continue;
         std::string name =
             folder + "/" + std::to_string(i) + "-" + std::to_string(getpid()) + ".tmp";
-        ASSERT_TRUE(WriteFileText(name, "keep " + std::to_string(i)));
+        ASSERT_TRUE(WriteWholeFile(name, "keep " + std::to_string(i)));
     }
     EXPECT_TRUE(CanWriteToFolder(Dir(folder)));
     for (int i = 0; i < 1024; ++i) {
@@ -190,14 +190,14 @@ TEST_F(FileUtilTest, WriteTestNeverTouchesFilesThatWereThere) {
         if (i == 700) {
             EXPECT_FALSE(PathExists(name));
         } else {
-            ASSERT_EQ(ReadFileText(name), "keep " + std::to_string(i));
+            ASSERT_EQ(ReadWholeFile(name), "keep " + std::to_string(i));
         }
     }
 }
 
 TEST_F(FileUtilTest, RemoveCreatedFoldersStopsAtFilesAndAtTheAncestor) {
     ASSERT_TRUE(MakeDirPath(Dir(scratch + "/A/B/C/D")));
-    ASSERT_TRUE(WriteFileText(scratch + "/A/B/keep.txt", "x"));
+    ASSERT_TRUE(WriteWholeFile(scratch + "/A/B/keep.txt", "x"));
     EXPECT_FALSE(RemoveCreatedFolders(Dir(scratch + "/A/B/C/D"), Dir(scratch + "/A")));
     EXPECT_FALSE(PathExists(scratch + "/A/B/C"));
     EXPECT_TRUE(PathExists(scratch + "/A/B/keep.txt"));

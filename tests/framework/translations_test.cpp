@@ -1,4 +1,5 @@
-// The translations themselves: how complete each language is.
+// The translations themselves: every text the setup shows is translated in every language, and
+// every text the code translates is one of the source texts.
 #include <gtest/gtest.h>
 
 #include <cctype>
@@ -19,18 +20,6 @@ protected:
     void SetUp() override { SetUiLanguage(0); }
     void TearDown() override { SetUiLanguage(0); }
 };
-
-TEST_F(TranslationsTest, EachLanguageHasItsNumberOfTranslations) {
-    const int present[kLanguageCount] = {154, 136, 139, 151, 151, 147, 136, 152, 152,
-                                         139, 139, 152, 152, 154, 153, 140, 152, 151,
-                                         152, 151, 139, 139, 135, 139, 147};
-    for (int language = 0; language < kLanguageCount; ++language) {
-        int count = 0;
-        for (int i = 0; i < kSourceTextCount; ++i)
-            count += kTranslationTable[language][i] != nullptr;
-        EXPECT_EQ(count, present[language]) << kLanguageRecords[language].code;
-    }
-}
 
 TEST_F(TranslationsTest, MissingTranslationIsShownInEnglish) {
     SetUiLanguage(6);  // Danish lacks 18 of the texts
@@ -197,35 +186,70 @@ std::vector<std::string> LiteralArguments(const std::string& src, size_t open) {
     return groups;
 }
 
-TEST_F(TranslationsTest, EveryTextTheCodeTranslatesIsASourceText) {
+struct CodeText {
+    std::string file;
+    std::string text;
+};
+
+// Every text handed to Translate or TranslateLabel in the sources below the given folders or in
+// the given files of the project.
+std::vector<CodeText> TranslatedInCode(const std::vector<std::string>& places) {
     namespace fs = std::filesystem;
-    int found = 0;
-    for (const char* folder : {"installer", "framework"}) {
-        for (const auto& entry :
-             fs::recursive_directory_iterator(fs::path(SETUP_SOURCE_DIR) / folder)) {
+    std::vector<fs::path> files;
+    for (const std::string& place : places) {
+        const fs::path path = fs::path(SETUP_SOURCE_DIR) / place;
+        if (!fs::is_directory(path)) {
+            files.push_back(path);
+            continue;
+        }
+        for (const auto& entry : fs::recursive_directory_iterator(path)) {
             const std::string ext = entry.path().extension().string();
-            if (ext != ".cpp" && ext != ".h") continue;
-            std::ifstream in(entry.path());
-            std::stringstream buffer;
-            buffer << in.rdbuf();
-            const std::string src = buffer.str();
-            for (const char* call : {"Translate(", "TranslateLabel("}) {
-                const size_t length = std::char_traits<char>::length(call);
-                for (size_t at = src.find(call); at != std::string::npos;
-                     at = src.find(call, at + 1)) {
-                    if (at > 0 &&
-                        (isalnum(static_cast<unsigned char>(src[at - 1])) || src[at - 1] == '_'))
-                        continue;
-                    for (const std::string& text : LiteralArguments(src, at + length)) {
-                        ++found;
-                        EXPECT_GE(FindSourceText(wxString::FromUTF8(text.c_str())), 0)
-                            << entry.path().filename() << ": \"" << text << "\"";
-                    }
-                }
+            if (ext == ".cpp" || ext == ".h") files.push_back(entry.path());
+        }
+    }
+    std::vector<CodeText> texts;
+    for (const fs::path& file : files) {
+        std::ifstream in(file);
+        std::stringstream buffer;
+        buffer << in.rdbuf();
+        const std::string src = buffer.str();
+        for (const char* call : {"Translate(", "TranslateLabel("}) {
+            const size_t length = std::char_traits<char>::length(call);
+            for (size_t at = src.find(call); at != std::string::npos; at = src.find(call, at + 1)) {
+                if (at > 0 &&
+                    (isalnum(static_cast<unsigned char>(src[at - 1])) || src[at - 1] == '_'))
+                    continue;
+                for (const std::string& text : LiteralArguments(src, at + length))
+                    texts.push_back({file.filename().string(), text});
             }
         }
     }
-    EXPECT_GT(found, 50);  // the scan does see the program's texts
+    return texts;
+}
+
+TEST_F(TranslationsTest, EveryTextTheCodeTranslatesIsASourceText) {
+    const std::vector<CodeText> texts = TranslatedInCode({"installer", "framework"});
+    for (const CodeText& t : texts) {
+        EXPECT_GE(FindSourceText(wxString::FromUTF8(t.text.c_str())), 0)
+            << t.file << ": \"" << t.text << "\"";
+    }
+    EXPECT_GT(texts.size(), 50u);  // the scan does see the program's texts
+}
+
+// Whatever the wizard's window and its pages put on the screen reads in the chosen language,
+// whichever of the languages that is.
+TEST_F(TranslationsTest, EveryTextOfTheWizardAndItsPagesIsTranslatedEverywhere) {
+    const std::vector<CodeText> texts =
+        TranslatedInCode({"installer/pages", "installer/wizard.cpp"});
+    for (const CodeText& t : texts) {
+        const int pos = FindSourceText(wxString::FromUTF8(t.text.c_str()));
+        ASSERT_GE(pos, 0) << t.file << ": " << t.text;
+        for (int language = 1; language < kLanguageCount; ++language) {
+            EXPECT_NE(kTranslationTable[language][pos], nullptr)
+                << kLanguageRecords[language].code << ", " << t.file << ": " << t.text;
+        }
+    }
+    EXPECT_GT(texts.size(), 20u);  // the scan does see the pages' texts
 }
 
 }  // namespace

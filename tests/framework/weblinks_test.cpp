@@ -53,7 +53,7 @@ protected:
     // A program that writes its arguments into a file beside itself.
     static void WriteProgram(const std::string& path, bool executable = true) {
         std::string dir = path.substr(0, path.rfind('/'));
-        hosttest::WriteFileText(path, "#!/bin/sh\nprintf '%s|' \"$@\" > '" + dir + "/started'\n");
+        hosttest::WriteWholeFile(path, "#!/bin/sh\nprintf '%s|' \"$@\" > '" + dir + "/started'\n");
         chmod(path.c_str(), executable ? 0755 : 0644);
     }
     static bool WaitForFile(const std::string& path) {
@@ -156,7 +156,7 @@ TEST_F(WebLinksTest, LaunchStartsTheInstalledProgramElseOpensItsPage) {
     EXPECT_EQ(GetProductExePath(15).GetFullName(), "Tessaline Garnet.exe");
     EXPECT_TRUE(LaunchProduct(15, "--open \"my file.png\""));
     ASSERT_TRUE(WaitForFile(jadeite + "/started"));
-    EXPECT_EQ(hosttest::ReadFileText(jadeite + "/started"), "--open|my file.png|");
+    EXPECT_EQ(hosttest::ReadWholeFile(jadeite + "/started"), "--open|my file.png|");
 
     // Not installed, program missing, or a program that cannot start: the products page.
     std::string brushvale = Install("Brushvale 2");

@@ -1,5 +1,5 @@
 // Fixtures of the installation-engine tests: a temporary host, a small installation program,
-// log capture, and whole-file helpers.
+// log capture, and the shared file helpers.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -15,64 +15,20 @@
 #include <string>
 #include <vector>
 
+#include "base/diskfilesys.h"
+#include "framework/config.h"
 #include "installer/program/programbase.h"
+#include "tests/common/testfiles.h"
 
 namespace enginetest {
 
 namespace fs = std::filesystem;
 
-class TempDir {
-public:
-    TempDir() {
-        std::string templ = (fs::temp_directory_path() / "enginetest-XXXXXX").string();
-        path_ = mkdtemp(templ.data());
-    }
-    ~TempDir() {
-        std::error_code ec;
-        fs::remove_all(path_, ec);
-    }
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    const fs::path& path() const { return path_; }
-    std::string operator/(const std::string& rel) const { return (path_ / rel).string(); }
-
-private:
-    fs::path path_;
-};
-
-inline void WriteWholeFile(const fs::path& p, const std::string& bytes) {
-    fs::create_directories(p.parent_path());
-    std::ofstream(p, std::ios::binary | std::ios::trunc) << bytes;
-}
-
-inline std::string ReadWholeFile(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-// Every file and folder below a root with the bytes of each file ("/" ends a folder).
-inline std::map<std::string, std::string> SnapshotTree(const fs::path& root,
-                                                       const std::vector<std::string>& skip = {}) {
-    std::map<std::string, std::string> result;
-    std::error_code ec;
-    for (auto it = fs::recursive_directory_iterator(root, ec); it != fs::end(it); ++it) {
-        const std::string rel = fs::relative(it->path(), root).string();
-        bool skipped = false;
-        for (const std::string& s : skip) {
-            if (rel.compare(0, s.size(), s) == 0) skipped = true;
-        }
-        if (skipped) {
-            if (it->is_directory()) it.disable_recursion_pending();
-            continue;
-        }
-        if (it->is_directory()) {
-            result[rel + "/"] = "";
-        } else {
-            result[rel] = ReadWholeFile(it->path());
-        }
-    }
-    return result;
-}
+using testfiles::BuildTable;
+using testfiles::ReadWholeFile;
+using testfiles::SnapshotTree;
+using testfiles::TempDir;
+using testfiles::WriteWholeFile;
 
 // Sets an environment variable for the fixture's lifetime.
 class ScopedEnv {
@@ -129,30 +85,35 @@ public:
     std::function<void(TestProgram&)> productSteps;
 };
 
-}  // namespace enginetest
+// Fills a program as the setup does before it runs: the maker's and the product's names, the
+// version, a per-user installation, the disk file system, the step prototypes, the product's
+// per-user settings in the host's registry and a fresh record.
+inline void PrepareProgram(TestProgram& program) {
+    program.SetProductString(1, wxT("Corvanel"));
+    program.SetProductString(2, wxT("Tessaline Amber 8"));
+    program.SetProductString(3, wxT("Tessaline Amber 8"));
+    program.SetProductString(4, wxT("Tessaline Amber 8"));
+    program.SetVersionText(wxT("8.1.0"));
+    program.SetScope(0);
+    program.SetDiskFileSys(CreateDiskFileSys());
+    program.CreatePrototypes();
+    program.SetConfig(CreateConfig(wxT("Tessaline Amber 8"), false));
+    program.SetRecordFile(new StepRecordFile());
+}
 
-namespace enginetest {
+// Closes the program's record into the file and returns the file's text.
+inline std::string CloseRecordInto(InstallerProgramBase& program, const std::string& path) {
+    program.GetRecordFile()->SetTarget(wxFileName(path));
+    program.DeleteRecordFile();
+    return ReadWholeFile(path);
+}
 
-// The bytes of a program file table holding the entries in order (names with backslashes).
-inline std::string BuildTable(const std::vector<std::pair<std::string, std::string>>& entries) {
-    auto put32 = [](std::string& out, uint32_t v) {
-        for (int i = 0; i < 4; ++i) out.push_back(static_cast<char>((v >> (8 * i)) & 0xff));
-    };
-    uint32_t indexSize = 0;
-    for (const auto& e : entries) indexSize += static_cast<uint32_t>(e.first.size()) + 1 + 12;
-    std::string table;
-    put32(table, indexSize);
-    uint32_t offset = indexSize;
-    for (const auto& e : entries) {
-        table += e.first;
-        table.push_back('\0');
-        put32(table, offset);
-        put32(table, static_cast<uint32_t>(e.second.size()));
-        put32(table, 0);
-        offset += static_cast<uint32_t>(e.second.size());
-    }
-    for (const auto& e : entries) table += e.second;
-    return table;
+// Opens a written record as the program's record and rebuilds its steps; the number rebuilt.
+inline int RebuildFromRecord(InstallerProgramBase& program, const std::string& path) {
+    auto* holder = new StepRecordFile();
+    holder->Open(wxFileName(path));
+    program.SetRecordFile(holder);
+    return program.RebuildStepsFromRecord();
 }
 
 }  // namespace enginetest

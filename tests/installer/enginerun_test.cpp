@@ -60,18 +60,8 @@ protected:
 
     // A program object as the setup makes one: names, file systems, configuration, record.
     void Prepare(TestProgram& program) {
-        program.SetProductString(1, wxT("Corvanel"));
-        program.SetProductString(2, wxT("Tessaline Amber 8"));
-        program.SetProductString(3, wxT("Tessaline Amber 8"));
-        program.SetProductString(4, wxT("Tessaline Amber 8"));
-        program.SetVersionText(wxT("8.1.0"));
-        program.SetScope(0);
+        PrepareProgram(program);
         program.SetPayloadFileSys(new DataFileSys(table.data(), table.size()));
-        program.SetDiskFileSys(CreateDiskFileSys());
-        program.CreatePrototypes();
-        // The per-user settings of the product, in the host's registry.
-        program.SetConfig(CreateConfig(wxT("Tessaline Amber 8"), false));
-        program.SetRecordFile(new StepRecordFile());
     }
 
     std::map<std::string, std::string> Snapshot() {

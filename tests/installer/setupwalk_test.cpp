@@ -30,16 +30,7 @@ protected:
     }
 
     void Prepare(TestProgram& program) {
-        program.SetProductString(1, wxT("Corvanel"));
-        program.SetProductString(2, wxT("Tessaline Amber 8"));
-        program.SetProductString(3, wxT("Tessaline Amber 8"));
-        program.SetProductString(4, wxT("Tessaline Amber 8"));
-        program.SetVersionText(wxT("8.1.0"));
-        program.SetScope(0);
-        program.SetDiskFileSys(CreateDiskFileSys());
-        program.CreatePrototypes();
-        program.SetConfig(CreateConfig(wxT("Tessaline Amber 8"), false));
-        program.SetRecordFile(new StepRecordFile());
+        PrepareProgram(program);
         program.SetInstallFolder(wxFileName::DirName(folder));
     }
 

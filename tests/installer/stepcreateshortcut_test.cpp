@@ -59,9 +59,7 @@ TEST_F(ShortcutStepTest, WritesTheHostsShortcutAfterItsFolderStep) {
     EXPECT_EQ(info.workingFolder, wxString(dir / "Program Files/Tessaline Amber 8/"));
 
     const std::string record = dir / "Uninstall.log";
-    program.GetRecordFile()->SetTarget(wxFileName(record));
-    program.DeleteRecordFile();
-    const std::string text = ReadWholeFile(record);
+    const std::string text = CloseRecordInto(program, record);
     EXPECT_NE(text.find("[Uninstall/Steps/2]\nStepType=CreateShortcut\nstrShortcutPath=" +
                         (programs + "/Corvanel/") +
                         "\nstrProgramPath=" + std::string(target.GetFullPath().utf8_str()) +
@@ -72,10 +70,7 @@ TEST_F(ShortcutStepTest, WritesTheHostsShortcutAfterItsFolderStep) {
     // Rebuilt from the record, the step deletes the same file.
     TestProgram uninstaller;
     uninstaller.CreatePrototypes();
-    auto* holder = new StepRecordFile();
-    holder->Open(wxFileName(record));
-    uninstaller.SetRecordFile(holder);
-    ASSERT_EQ(uninstaller.RebuildStepsFromRecord(), 2);
+    ASSERT_EQ(RebuildFromRecord(uninstaller, record), 2);
     auto* rebuilt = dynamic_cast<siCreateShortcutStep*>(uninstaller.GetStep(1));
     ASSERT_NE(rebuilt, nullptr);
     EXPECT_EQ(rebuilt->GetLinkPath().GetFullPath(), wxString(link));

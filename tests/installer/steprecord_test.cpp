@@ -68,19 +68,14 @@ protected:
     // Closes the record into a file and returns its text.
     std::string CloseRecord(const std::string& name = "Uninstall.log") {
         const std::string target = dir / name;
-        program.GetRecordFile()->SetTarget(wxFileName(target));
-        program.DeleteRecordFile();
-        return ReadWholeFile(target);
+        return CloseRecordInto(program, target);
     }
 
     // Opens a written record in a fresh holder of the program and rebuilds its steps.
     int Rebuild(const std::string& text) {
         const std::string path = dir / "replay.log";
         WriteWholeFile(path, text);
-        auto* holder = new StepRecordFile();
-        holder->Open(wxFileName(path));
-        program.SetRecordFile(holder);
-        return program.RebuildStepsFromRecord();
+        return RebuildFromRecord(program, path);
     }
 
     TempDir dir;
@@ -204,10 +199,8 @@ TEST_F(RecordTest, DamagedOrPartialRecordsRebuildWhatIsThere) {
         fresh.CreatePrototypes();
         const std::string path = dir / "damaged.log";
         WriteWholeFile(path, std::string("[Globals]\nStepCount=") + c.count + "\n" + groups);
-        auto* holder = new StepRecordFile();
-        holder->Open(wxFileName(path));
-        fresh.SetRecordFile(holder);
-        EXPECT_EQ(fresh.RebuildStepsFromRecord(), c.rebuilt);
+        EXPECT_EQ(RebuildFromRecord(fresh, path), c.rebuilt);
+        StepRecordFile* holder = fresh.GetRecordFile();
         EXPECT_EQ(holder->CreateStepFromRecord(0), nullptr);
         if (c.rebuilt == 2) {
             EXPECT_EQ(holder->CreateStepFromRecord(6), nullptr);

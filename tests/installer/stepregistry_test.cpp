@@ -31,9 +31,7 @@ protected:
     }
     std::string CloseRecord() {
         const std::string target = dir / "Uninstall.log";
-        program.GetRecordFile()->SetTarget(wxFileName(target));
-        program.DeleteRecordFile();
-        return ReadWholeFile(target);
+        return CloseRecordInto(program, target);
     }
     wxString Read(const wxString& key) {
         wxString value = wxT("<absent>");
@@ -108,10 +106,7 @@ TEST_F(RegistryStepTest, MakeKeyStepRebuiltDeletesItsWholeGroup) {
     WriteWholeFile(path,
                    "[Globals]\nStepCount=1\n[Uninstall/Steps/1]\nStepType=RegistryMakeKey\n"
                    "strPath=/Made\n");
-    auto* holder = new StepRecordFile();
-    holder->Open(wxFileName(path));
-    program.SetRecordFile(holder);
-    ASSERT_EQ(program.RebuildStepsFromRecord(), 1);
+    ASSERT_EQ(RebuildFromRecord(program, path), 1);
     auto* step = dynamic_cast<siRegistryMakeKeyStep*>(program.GetStep(0));
     ASSERT_NE(step, nullptr);
     EXPECT_EQ(step->GetPath(), wxT("/Made"));
@@ -125,10 +120,7 @@ TEST_F(RegistryStepTest, MachineWideEntryWithoutAppUsesTheProgramsConfiguration)
     WriteWholeFile(path,
                    "[Globals]\nStepCount=1\n[Uninstall/Steps/1]\nStepType=SetPrefsValue\n"
                    "KeyType=HKLM\nKey=/Name\nValue=v\n");
-    auto* holder = new StepRecordFile();
-    holder->Open(wxFileName(path));
-    program.SetRecordFile(holder);
-    ASSERT_EQ(program.RebuildStepsFromRecord(), 1);
+    ASSERT_EQ(RebuildFromRecord(program, path), 1);
     auto* step = dynamic_cast<siRegistrySetValueStep*>(program.GetStep(0));
     ASSERT_NE(step, nullptr);
     EXPECT_TRUE(step->IsMachineWide());
@@ -250,8 +242,7 @@ TEST_F(MachineValueTest, UndoDeletesTheMachineWideValueNotTheUsers) {
         wxString value;
         ASSERT_TRUE(machine.QueryValue(wxT("InstallationDir"), value));
         EXPECT_EQ(value, wxT("/opt/Tessaline Amber 8"));
-        program.GetRecordFile()->SetTarget(wxFileName(record));
-        program.DeleteRecordFile();
+        CloseRecordInto(program, record);
     }
     EXPECT_NE(ReadWholeFile(record).find("[Uninstall/Steps/1]\nStepType=SetPrefsValue\n"
                                          "KeyType=HKLM\nKey=/InstallationDir\n"
@@ -263,10 +254,7 @@ TEST_F(MachineValueTest, UndoDeletesTheMachineWideValueNotTheUsers) {
     TestProgram uninstaller;
     uninstaller.CreatePrototypes();
     uninstaller.SetConfig(CreateConfig(wxT("Tessaline Amber 8"), false));
-    auto* holder = new StepRecordFile();
-    holder->Open(wxFileName(record));
-    uninstaller.SetRecordFile(holder);
-    ASSERT_EQ(uninstaller.RebuildStepsFromRecord(), 1);
+    ASSERT_EQ(RebuildFromRecord(uninstaller, record), 1);
     auto* step = dynamic_cast<siRegistrySetValueStep*>(uninstaller.GetStep(0));
     ASSERT_NE(step, nullptr);
     EXPECT_TRUE(step->IsMachineWide());
@@ -301,10 +289,7 @@ TEST_F(MakeKeyOnTheRegistryTest, AnEntryWithoutAPathDeletesNoSettings) {
         WriteWholeFile(path, std::string("[Globals]\nStepCount=1\n[Uninstall/Steps/1]\n"
                                          "StepType=RegistryMakeKey\n") +
                                  entry);
-        auto* holder = new StepRecordFile();
-        holder->Open(wxFileName(path));
-        program.SetRecordFile(holder);
-        ASSERT_EQ(program.RebuildStepsFromRecord(), 1);
+        ASSERT_EQ(RebuildFromRecord(program, path), 1);
         siStep* step = program.GetStep(program.GetNumberOfSteps() - 1);
         EXPECT_TRUE(step->Uninstall());
         wxString language;

@@ -8,11 +8,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <fstream>
 #include <map>
-#include <sstream>
 #include <string>
 #include <vector>
+
+#include "tests/common/testfiles.h"
 
 namespace hosttest {
 
@@ -73,18 +73,8 @@ inline void RemoveTree(const std::string& path) {
         32, FTW_DEPTH | FTW_PHYS);
 }
 
-inline std::string ReadFileText(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
-
-inline bool WriteFileText(const std::string& path, const std::string& text) {
-    std::ofstream out(path, std::ios::binary);
-    out << text;
-    return static_cast<bool>(out);
-}
+using testfiles::ReadWholeFile;
+using testfiles::WriteWholeFile;
 
 inline bool PathExists(const std::string& path) {
     struct stat st;

@@ -162,10 +162,10 @@ TEST_F(NativePathsTest, MappingForARealUser) {
 
 TEST_F(NativePathsTest, XdgUserFolders) {
     std::string home = scratch + "/home";
-    ASSERT_TRUE(hosttest::WriteFileText(home + "/.config/user-dirs.dirs",
-                                        "# comment\n"
-                                        "XDG_DESKTOP_DIR=\"$HOME/Schreibtisch\"\n"
-                                        "XDG_DOCUMENTS_DIR=\"/srv/docs/my \\\"papers\\\"\"\n"));
+    ASSERT_TRUE(hosttest::WriteWholeFile(home + "/.config/user-dirs.dirs",
+                                         "# comment\n"
+                                         "XDG_DESKTOP_DIR=\"$HOME/Schreibtisch\"\n"
+                                         "XDG_DOCUMENTS_DIR=\"/srv/docs/my \\\"papers\\\"\"\n"));
     EXPECT_EQ(S(winhost::FolderPath(Folder::Desktop)), home + "/Schreibtisch");
     EXPECT_EQ(S(winhost::FolderPath(Folder::CommonDesktop)), home + "/Schreibtisch");
     EXPECT_EQ(S(winhost::FolderPath(Folder::Documents)), "/srv/docs/my \"papers\"");

@@ -13,7 +13,7 @@
 
 namespace {
 
-using hosttest::ReadFileText;
+using hosttest::ReadWholeFile;
 using hosttest::TempHost;
 
 class ProcessTest : public TempHost {
@@ -21,7 +21,7 @@ protected:
     // A small program that writes its arguments, one per line, to `out`.
     std::string MakeRecorder(const std::string& name, const std::string& out) {
         std::string path = scratch + "/" + name;
-        hosttest::WriteFileText(
+        hosttest::WriteWholeFile(
             path, "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > '" + out +
                       ".part'\nmv '" + out + ".part' '" + out + "'\n");
         chmod(path.c_str(), 0755);
@@ -30,7 +30,7 @@ protected:
     static std::string WaitForFile(const std::string& path) {
         for (int i = 0; i < 500 && !hosttest::PathExists(path); ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        return ReadFileText(path);
+        return ReadWholeFile(path);
     }
 };
 
@@ -75,7 +75,7 @@ TEST_F(ProcessTest, ArgumentsReachTheProgramUntouched) {
     std::string program = MakeRecorder("rec ord.exe", out);
     wxString line = "\"" + program + "\" \"two words\" $HOME ; `id` 'q'";
     EXPECT_EQ(winhost::ExecuteCommandLine(line, wxEXEC_SYNC), 0);
-    EXPECT_EQ(ReadFileText(out), "two words\n$HOME\n;\n`id`\n'q'\n");
+    EXPECT_EQ(ReadWholeFile(out), "two words\n$HOME\n;\n`id`\n'q'\n");
 }
 
 TEST_F(ProcessTest, ProgramsThatCannotStart) {
@@ -84,7 +84,7 @@ TEST_F(ProcessTest, ProgramsThatCannotStart) {
     EXPECT_EQ(winhost::Execute(argv, wxEXEC_SYNC), -1);
     EXPECT_EQ(winhost::Execute(argv, wxEXEC_ASYNC), 0);
     std::string plain = scratch + "/not-executable.exe";
-    hosttest::WriteFileText(plain, "#!/bin/sh\n");
+    hosttest::WriteWholeFile(plain, "#!/bin/sh\n");
     argv[0] = plain;
     EXPECT_EQ(winhost::Execute(argv, wxEXEC_SYNC), -1);
     EXPECT_EQ(winhost::Execute(argv, wxEXEC_ASYNC), 0);
@@ -116,7 +116,7 @@ TEST_F(ProcessTest, DocumentsAndAddressesGoToTheOpener) {
     unlink(out.c_str());
 
     std::string readme = scratch + "/Read me.txt";
-    hosttest::WriteFileText(readme, "hello");
+    hosttest::WriteWholeFile(readme, "hello");
     EXPECT_TRUE(winhost::ShellOpen("\"" + readme + "\"", ""));
     EXPECT_EQ(WaitForFile(out), readme + "\n");
     unlink(out.c_str());

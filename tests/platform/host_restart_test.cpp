@@ -8,7 +8,7 @@ namespace {
 
 using hosttest::PathExists;
 using hosttest::TempHost;
-using hosttest::WriteFileText;
+using hosttest::WriteWholeFile;
 
 class RestartTest : public TempHost {
 protected:
@@ -21,8 +21,8 @@ protected:
 TEST_F(RestartTest, RequestsArePerformedInOrderAndOnce) {
     std::string a = scratch + "/a file.exe", b = scratch + "/b", moved = scratch + "/moved";
     std::string folder = scratch + "/empty folder";
-    ASSERT_TRUE(WriteFileText(a, "a"));
-    ASSERT_TRUE(WriteFileText(b, "b"));
+    ASSERT_TRUE(WriteWholeFile(a, "a"));
+    ASSERT_TRUE(WriteWholeFile(b, "b"));
     ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
     EXPECT_TRUE(winhost::MoveFileDelayUntilReboot(a));
     EXPECT_TRUE(winhost::MoveFileDelayUntilReboot(b, moved));
@@ -37,7 +37,7 @@ TEST_F(RestartTest, RequestsArePerformedInOrderAndOnce) {
     EXPECT_EQ(winhost::PerformRestartRequests(), 3);
     EXPECT_FALSE(PathExists(a));
     EXPECT_FALSE(PathExists(b));
-    EXPECT_EQ(hosttest::ReadFileText(moved), "b");
+    EXPECT_EQ(hosttest::ReadWholeFile(moved), "b");
     EXPECT_FALSE(PathExists(folder));
     EXPECT_TRUE(winhost::PendingRestartRequests().empty());
     EXPECT_EQ(winhost::PerformRestartRequests(), 0);
@@ -61,7 +61,7 @@ TEST_F(RestartTest, TheSameRequestIsListedOnce) {
 // Only the running program's own file: another file, or nothing, is left alone.
 TEST_F(RestartTest, OwnProgramFileOnly) {
     const std::string other = scratch + "/UninstallTemp.exe";
-    ASSERT_TRUE(WriteFileText(other, "another program"));
+    ASSERT_TRUE(WriteWholeFile(other, "another program"));
     EXPECT_FALSE(winhost::DeleteOwnProgramFile(other));
     EXPECT_TRUE(PathExists(other));
     const std::string link = scratch + "/link.exe";

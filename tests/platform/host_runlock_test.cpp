@@ -27,7 +27,7 @@ TEST_F(RunLockTest, OneHolderAtATime) {
     EXPECT_TRUE(second.TryAcquire(Path()));
     second.Release();
     // A lock file left by a run that ended without letting go is free.
-    ASSERT_TRUE(hosttest::WriteFileText(scratch + "/run.lock", ""));
+    ASSERT_TRUE(hosttest::WriteWholeFile(scratch + "/run.lock", ""));
     EXPECT_TRUE(first.TryAcquire(Path()));
 }
 

@@ -8,7 +8,7 @@
 
 namespace {
 
-using hosttest::ReadFileText;
+using hosttest::ReadWholeFile;
 using hosttest::TempHost;
 
 class ShortcutTest : public TempHost {};
@@ -18,7 +18,7 @@ TEST_F(ShortcutTest, WritesADesktopEntry) {
     std::string link = scratch + "/Tessaline Amber 8.desktop";
     ASSERT_TRUE(
         winhost::WriteShortcut(link, "/opt/Corvanel/Tessaline Amber 8.exe", "/opt/Corvanel/"));
-    EXPECT_EQ(ReadFileText(link),
+    EXPECT_EQ(ReadWholeFile(link),
               "[Desktop Entry]\n"
               "Type=Application\n"
               "Name=Tessaline Amber 8\n"
@@ -49,7 +49,7 @@ TEST_F(ShortcutTest, ADocumentOpensWithTheDesktopsOpener) {
     ASSERT_TRUE(winhost::WriteShortcut(winhost::FromFs(link.c_str()), doc, "/opt/Corvanel/"));
     // One quoted argument: the quote and the dollar take a backslash, the percent is doubled,
     // and each backslash is doubled again by the string escapes.
-    EXPECT_EQ(ReadFileText(link),
+    EXPECT_EQ(ReadWholeFile(link),
               "[Desktop Entry]\n"
               "Type=Application\n"
               "Name=Read me\n"
@@ -66,9 +66,9 @@ TEST_F(ShortcutTest, ADocumentOpensWithTheDesktopsOpener) {
 TEST_F(ShortcutTest, IconsByTheTargetsKind) {
     const std::string app = scratch + "/App";
     ASSERT_EQ(mkdir(app.c_str(), 0755), 0);
-    ASSERT_TRUE(hosttest::WriteFileText(app + "/Viewer.exe", "x"));
-    ASSERT_TRUE(hosttest::WriteFileText(app + "/Viewer.png", "png"));
-    ASSERT_TRUE(hosttest::WriteFileText(app + "/run", "#!/bin/sh\n"));
+    ASSERT_TRUE(hosttest::WriteWholeFile(app + "/Viewer.exe", "x"));
+    ASSERT_TRUE(hosttest::WriteWholeFile(app + "/Viewer.png", "png"));
+    ASSERT_TRUE(hosttest::WriteWholeFile(app + "/run", "#!/bin/sh\n"));
     ASSERT_EQ(chmod((app + "/run").c_str(), 0755), 0);
     const struct {
         std::string target;
@@ -100,7 +100,7 @@ TEST_F(ShortcutTest, IconsByTheTargetsKind) {
 
 TEST_F(ShortcutTest, ReplacesAnExistingFileAndFailsWithoutItsFolder) {
     std::string link = scratch + "/App.desktop";
-    ASSERT_TRUE(hosttest::WriteFileText(link, "old"));
+    ASSERT_TRUE(hosttest::WriteWholeFile(link, "old"));
     ASSERT_TRUE(winhost::WriteShortcut(link, "/bin/true", "/bin/"));
     winhost::ShortcutInfo info;
     ASSERT_TRUE(winhost::ReadShortcut(link, &info));
@@ -137,7 +137,7 @@ TEST_F(ShortcutTest, AProgramGroupIsASubmenuOfItsOwn) {
         const std::string merged = root + scope.merged;
         const std::string directories = root + scope.directories;
         const std::string menu = merged + "/winhost-Tools-Viewer %26 Co.menu";
-        EXPECT_EQ(ReadFileText(menu),
+        EXPECT_EQ(ReadWholeFile(menu),
                   "<!DOCTYPE Menu PUBLIC \"-//freedesktop//DTD Menu 1.0//EN\"\n"
                   " \"http://www.freedesktop.org/standards/menu-spec/1.0/menu.dtd\">\n"
                   "<Menu>\n"
@@ -161,9 +161,9 @@ TEST_F(ShortcutTest, AProgramGroupIsASubmenuOfItsOwn) {
                       "    </Menu>\n"
                       "  </Menu>\n"
                       "</Menu>\n");
-        EXPECT_EQ(ReadFileText(directories + "/winhost-Tools-Viewer %26 Co-1.directory"),
+        EXPECT_EQ(ReadWholeFile(directories + "/winhost-Tools-Viewer %26 Co-1.directory"),
                   "[Desktop Entry]\nType=Directory\nName=Tools\nIcon=folder\n");
-        EXPECT_EQ(ReadFileText(directories + "/winhost-Tools-Viewer %26 Co.directory"),
+        EXPECT_EQ(ReadWholeFile(directories + "/winhost-Tools-Viewer %26 Co.directory"),
                   "[Desktop Entry]\nType=Directory\nName=Viewer & Co\nIcon=folder\n");
         if (scope.allUsers) {
             struct stat st;
@@ -176,8 +176,8 @@ TEST_F(ShortcutTest, AProgramGroupIsASubmenuOfItsOwn) {
         // One entry undone: the menu lists the other; both undone: nothing of it is left.
         ASSERT_EQ(unlink((group + "/Read me.desktop").c_str()), 0);
         EXPECT_TRUE(winhost::UpdateProgramGroupMenu(winhost::FromFs(group.c_str())));
-        EXPECT_EQ(ReadFileText(menu).find("Read me"), std::string::npos);
-        EXPECT_NE(ReadFileText(menu).find("Co-Viewer.desktop"), std::string::npos);
+        EXPECT_EQ(ReadWholeFile(menu).find("Read me"), std::string::npos);
+        EXPECT_NE(ReadWholeFile(menu).find("Co-Viewer.desktop"), std::string::npos);
         ASSERT_EQ(unlink((group + "/Viewer.desktop").c_str()), 0);
         ASSERT_EQ(rmdir(group.c_str()), 0);
         EXPECT_TRUE(winhost::UpdateProgramGroupMenu(winhost::FromFs((group + "/").c_str())));
@@ -214,7 +214,7 @@ TEST_F(ShortcutTest, WhetherAFileTypesProgramNeedsATerminal) {
     env.Set("XDG_DATA_DIRS", system + ":relative/ignored");
     auto entry = [](const std::string& path, const std::string& body) {
         ASSERT_TRUE(
-            hosttest::WriteFileText(path, "[Desktop Entry]\nType=Application\nName=X\n" + body));
+            hosttest::WriteWholeFile(path, "[Desktop Entry]\nType=Application\nName=X\n" + body));
     };
     entry(home + "/kde/vi.desktop", "Exec=vi %F\nTerminal=true\nMimeType=text/plain;\n");
     entry(system + "/applications/ed.desktop",

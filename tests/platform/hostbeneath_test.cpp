@@ -27,7 +27,7 @@ protected:
         outside = scratch + "/user";
         mkdir(inside.c_str(), 0777);
         mkdir(outside.c_str(), 0777);
-        hosttest::WriteFileText(outside + "/mine.txt", "mine");
+        hosttest::WriteWholeFile(outside + "/mine.txt", "mine");
     }
     void TearDown() override {
         Beneath::SetWalkOnly(false);
@@ -64,8 +64,8 @@ TEST_P(BeneathTest, LinksPlantedBeforeAreNeverWrittenThrough) {
     hostfile::Write(fd, "ours", 4);
     hostfile::Close(fd);
     EXPECT_FALSE(IsLink(inside + "/Read me.txt"));
-    EXPECT_EQ(hosttest::ReadFileText(inside + "/Read me.txt"), "ours");
-    EXPECT_EQ(hosttest::ReadFileText(outside + "/mine.txt"), "mine");
+    EXPECT_EQ(hosttest::ReadWholeFile(inside + "/Read me.txt"), "ours");
+    EXPECT_EQ(hosttest::ReadWholeFile(outside + "/mine.txt"), "mine");
 
     EXPECT_FALSE(Create(below, "Help/index.html", "ours"));
     EXPECT_FALSE(below.MakeFolders("Help/de"));
@@ -92,11 +92,11 @@ TEST_P(BeneathTest, FolderSwappedForALinkAfterwardsIsNeverFollowed) {
     EXPECT_FALSE(Create(fresh, "Help/third.html", "ours"));
     EXPECT_EQ(fresh.RemoveFile("Help/mine.txt"), Beneath::kRefused);
     EXPECT_EQ(fresh.RemoveFolder("Help/de"), Beneath::kRefused);
-    EXPECT_EQ(hosttest::ReadFileText(outside + "/mine.txt"), "mine");
+    EXPECT_EQ(hosttest::ReadWholeFile(outside + "/mine.txt"), "mine");
     // The link at the folder's place goes as a link.
     EXPECT_EQ(fresh.RemoveFolder("Help"), Beneath::kRemoved);
     EXPECT_FALSE(hosttest::PathExists(inside + "/Help"));
-    EXPECT_EQ(hosttest::ReadFileText(outside + "/mine.txt"), "mine");
+    EXPECT_EQ(hosttest::ReadWholeFile(outside + "/mine.txt"), "mine");
 }
 
 TEST_P(BeneathTest, RemovalTakesEachEntryByItsOwnName) {
@@ -123,7 +123,7 @@ TEST_P(BeneathTest, RemovalTakesEachEntryByItsOwnName) {
     EXPECT_EQ(below.RemoveFolder("a"), Beneath::kRemoved);
     EXPECT_EQ(below.RemoveFolder(""), Beneath::kRemoved);
     EXPECT_FALSE(hosttest::PathExists(inside));
-    EXPECT_EQ(hosttest::ReadFileText(outside + "/mine.txt"), "mine");
+    EXPECT_EQ(hosttest::ReadWholeFile(outside + "/mine.txt"), "mine");
 }
 
 TEST_P(BeneathTest, LinkedRootIsRefusedUnlessFollowed) {
@@ -134,7 +134,7 @@ TEST_P(BeneathTest, LinkedRootIsRefusedUnlessFollowed) {
     EXPECT_FALSE(refused.MakeFolders("sub"));
     EXPECT_EQ(refused.RemoveFile("mine.txt"), Beneath::kRefused);
     EXPECT_EQ(refused.RemoveFolder(""), Beneath::kRefused);
-    EXPECT_EQ(hosttest::ReadFileText(outside + "/mine.txt"), "mine");
+    EXPECT_EQ(hosttest::ReadWholeFile(outside + "/mine.txt"), "mine");
     EXPECT_FALSE(hosttest::PathExists(outside + "/new.txt"));
 
     // A shell folder may be a link of the user's: it is followed, what lies below it is not.

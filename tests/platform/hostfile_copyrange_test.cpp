@@ -19,7 +19,7 @@ std::string Pattern(size_t n) {
 
 void ExpectRangeCopied(const std::string& fromFolder, const std::string& toFolder) {
     const std::string bytes = Pattern(300000);
-    ASSERT_TRUE(hosttest::WriteFileText(fromFolder + "/src.bin", bytes));
+    ASSERT_TRUE(hosttest::WriteWholeFile(fromFolder + "/src.bin", bytes));
     const int from = hostfile::Open(fromFolder + "/src.bin", false, hostfile::kOpenExisting);
     const int to = hostfile::Open(toFolder + "/dst.bin", true, hostfile::kCreateAlways);
     ASSERT_GE(from, 0);
@@ -33,7 +33,7 @@ void ExpectRangeCopied(const std::string& fromFolder, const std::string& toFolde
     EXPECT_EQ(hostfile::CopyRange(from, 299990, to, 100), 10);
     hostfile::Close(from);
     hostfile::Close(to);
-    EXPECT_EQ(hosttest::ReadFileText(toFolder + "/dst.bin"),
+    EXPECT_EQ(hosttest::ReadWholeFile(toFolder + "/dst.bin"),
               "head" + bytes.substr(1000, 150000) + bytes.substr(299990));
 }
 
@@ -64,7 +64,7 @@ TEST(HostFileCopyRange, WholeFileIntoAnEmptyOne) {
     const std::string bytes = Pattern(3 * 65536 + 123);
     for (const std::string& folder : folders) {
         SCOPED_TRACE(folder);
-        ASSERT_TRUE(hosttest::WriteFileText(folder + "/whole.bin", bytes));
+        ASSERT_TRUE(hosttest::WriteWholeFile(folder + "/whole.bin", bytes));
         const int from = hostfile::Open(folder + "/whole.bin", false, hostfile::kOpenExisting);
         const int to = hostfile::Open(folder + "/copy.bin", true, hostfile::kCreateAlways);
         ASSERT_GE(from, 0);
@@ -76,8 +76,8 @@ TEST(HostFileCopyRange, WholeFileIntoAnEmptyOne) {
         ASSERT_EQ(hostfile::Write(to, "tail", 4), 4u);
         hostfile::Close(from);
         hostfile::Close(to);
-        EXPECT_EQ(hosttest::ReadFileText(folder + "/copy.bin"), bytes + "tail");
-        EXPECT_EQ(hosttest::ReadFileText(folder + "/whole.bin"), bytes);
+        EXPECT_EQ(hosttest::ReadWholeFile(folder + "/copy.bin"), bytes + "tail");
+        EXPECT_EQ(hosttest::ReadWholeFile(folder + "/whole.bin"), bytes);
         unlink((folder + "/whole.bin").c_str());
         unlink((folder + "/copy.bin").c_str());
     }

@@ -12,8 +12,8 @@ namespace {
 
 TEST(HostFileOpen, TellsWhetherAFileStoodThere) {
     const std::string folder = hosttest::MakeTempFolder();
-    ASSERT_TRUE(hosttest::WriteFileText(folder + "/old.txt", "old content"));
-    ASSERT_TRUE(hosttest::WriteFileText(folder + "/held.txt", "held"));
+    ASSERT_TRUE(hosttest::WriteWholeFile(folder + "/old.txt", "old content"));
+    ASSERT_TRUE(hosttest::WriteWholeFile(folder + "/held.txt", "held"));
     ASSERT_EQ(symlink((folder + "/old.txt").c_str(), (folder + "/link.txt").c_str()), 0);
     ASSERT_EQ(symlink((folder + "/nowhere.txt").c_str(), (folder + "/dangling.txt").c_str()), 0);
     ASSERT_EQ(mkdir((folder + "/dir").c_str(), 0777), 0);
@@ -50,7 +50,7 @@ TEST(HostFileOpen, TellsWhetherAFileStoodThere) {
             hostfile::Close(fd);
         }
     }
-    EXPECT_EQ(hosttest::ReadFileText(folder + "/held.txt"), "held");
+    EXPECT_EQ(hosttest::ReadWholeFile(folder + "/held.txt"), "held");
     EXPECT_EQ(access((folder + "/nowhere.txt").c_str(), F_OK), 0);
     hostfile::Close(holder);
     hosttest::RemoveTree(folder);

@@ -32,7 +32,7 @@ protected:
     void SetEnv(const std::string& name, const std::string& value) { env.Set(name, value); }
 
     std::string HivePath(const char* name) const { return root + "/Registry/" + name; }
-    std::string ReadFile(const std::string& path) const { return hosttest::ReadFileText(path); }
+    std::string ReadFile(const std::string& path) const { return hosttest::ReadWholeFile(path); }
 
     // The messages logged since the last call.
     wxString TakeLog() {

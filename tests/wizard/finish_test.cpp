@@ -23,13 +23,13 @@ protected:
         openLog = scratch + "/opened.txt";
         // Documents and programs "opened" are noted instead.
         const std::string opener = scratch + "/opener.sh";
-        hosttest::WriteFileText(opener, "#!/bin/sh\necho \"$1\" >> '" + openLog + "'\n");
+        hosttest::WriteWholeFile(opener, "#!/bin/sh\necho \"$1\" >> '" + openLog + "'\n");
         fs::permissions(opener, fs::perms::owner_all);
         env.Set("WINHOST_OPEN_COMMAND", opener);
     }
 
     std::vector<std::string> Opened() const {
-        return hosttest::PathExists(openLog) ? e2e::Lines(hosttest::ReadFileText(openLog))
+        return hosttest::PathExists(openLog) ? e2e::Lines(hosttest::ReadWholeFile(openLog))
                                              : std::vector<std::string>();
     }
 
@@ -85,7 +85,7 @@ TEST_F(FinishTest, NoProgramGroupAndTheFirstFailingActionStopsTheRest) {
     EXPECT_TRUE(winhost::ShownMessages().empty());
     // "Don't create program group": not a single entry in the Start menu, nor a submenu.
     EXPECT_TRUE(hosttest::PathExists(InstallDir() + "/Help"));
-    EXPECT_EQ(e2e::Snapshot(Programs()).size(), 0u);
+    EXPECT_EQ(e2e::SnapshotTree(Programs()).size(), 0u);
     EXPECT_FALSE(hosttest::PathExists(root + "/Users/ann/.config/menus"));
     EXPECT_TRUE(hosttest::PathExists(Desktop() + "/Tessaline Amber 8.desktop"));
 }

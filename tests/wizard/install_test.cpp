@@ -24,7 +24,7 @@ namespace fs = std::filesystem;
 std::map<std::string, std::string> HostSnapshot(const std::string& folder,
                                                 const std::string& root) {
     std::map<std::string, std::string> result;
-    for (auto [rel, bytes] : e2e::Snapshot(folder)) {
+    for (auto [rel, bytes] : e2e::SnapshotTree(folder)) {
         for (size_t at; (at = bytes.find(root)) != std::string::npos;)
             bytes.replace(at, root.size(), "<root>");
         result[rel] = bytes;
@@ -35,7 +35,7 @@ std::map<std::string, std::string> HostSnapshot(const std::string& folder,
 // The record's steps as sorted texts without their ids: the wizard adds the pages' steps after
 // the product's, a silent run before them.
 std::vector<std::string> RecordSteps(const std::string& path, const std::string& root) {
-    std::string text = hosttest::ReadFileText(path);
+    std::string text = hosttest::ReadWholeFile(path);
     for (size_t at; (at = text.find(root)) != std::string::npos;)
         text.replace(at, root.size(), "<root>");
     std::vector<std::string> steps;
@@ -61,7 +61,7 @@ std::vector<std::string> RecordSteps(const std::string& path, const std::string&
 TEST_F(WizardTest, InstallsThroughEveryPageAsTheSilentRunDoes) {
     const std::string openLog = scratch + "/opened.txt";
     const std::string opener = scratch + "/opener.sh";
-    hosttest::WriteFileText(opener, "#!/bin/sh\necho \"$1\" >> '" + openLog + "'\n");
+    hosttest::WriteWholeFile(opener, "#!/bin/sh\necho \"$1\" >> '" + openLog + "'\n");
     fs::permissions(opener, fs::perms::owner_all);
     env.Set("WINHOST_OPEN_COMMAND", opener);
 
@@ -184,7 +184,7 @@ TEST_F(WizardTest, InstallsThroughEveryPageAsTheSilentRunDoes) {
     hosttest::RemoveTree(silentRoot);
 
     // Finish opened the help, and nothing else.
-    EXPECT_EQ(e2e::Lines(hosttest::ReadFileText(openLog)),
+    EXPECT_EQ(e2e::Lines(hosttest::ReadWholeFile(openLog)),
               std::vector<std::string>{InstallDir() + "/Help/en/index.html"});
 }
 

@@ -109,7 +109,7 @@ TEST_F(WizardTest, BackAndNextKeepEveryPagesStateAndTheChoicesAreInstalled) {
 
 TEST_F(WizardTest, OptionsPageRefusesWhatCannotBeInstalled) {
     // A folder below a file can never be made, whoever runs the test.
-    hosttest::WriteFileText(scratch + "/file", "x");
+    hosttest::WriteWholeFile(scratch + "/file", "x");
     const std::string blocked = scratch + "/file/Product";
     LogCapture log;
 
@@ -162,8 +162,8 @@ TEST_F(WizardTest, OptionsPageRefusesWhatCannotBeInstalled) {
         log.errors.clear();
         const std::string other = scratch + "/Other";
         ASSERT_TRUE(wxFileName::Mkdir(wxString::FromUTF8(other), 0777, wxPATH_MKDIR_FULL));
-        hosttest::WriteFileText(other + "/Uninstall.log",
-                                "[Globals]\nProduct=Wrenfield 3\nStepCount=0\n");
+        hosttest::WriteWholeFile(other + "/Uninstall.log",
+                                 "[Globals]\nProduct=Wrenfield 3\nStepCount=0\n");
         page->GetScopeBox()->SetSelection(0);
         page->GetFolderField()->SetValue(wxString::FromUTF8(other));
         Click(wizard, wxID_FORWARD);
@@ -256,7 +256,7 @@ TEST_F(WizardTest, NextWaitsForAFolderAndAShortcutName) {
 
 TEST_F(WizardTest, RefusalBoxesHoldOnlyThePagesOwnTranslatedMessages) {
     env.Set("WINHOST_LANGUAGE", "de_DE");
-    hosttest::WriteFileText(scratch + "/file", "x");
+    hosttest::WriteWholeFile(scratch + "/file", "x");
     const wxString blocked = wxString::FromUTF8(scratch + "/file/Product");
     LogCapture log;
     wxString rights;
@@ -347,7 +347,7 @@ TEST_F(WizardTest, CommandLineOptionsShowOnThePages) {
 TEST_F(WizardTest, ExistingFoldersAreSortedIgnoringCase) {
     for (const char* name : {"gamma", "Beta", "alpha", "tools", "Delta", "Tools", "Alpha 2"})
         fs::create_directories(Programs() + "/" + name);
-    hosttest::WriteFileText(Programs() + "/a file.desktop", "");
+    hosttest::WriteWholeFile(Programs() + "/a file.desktop", "");
     wxArrayString sorted;
     for (const char* name : {"alpha", "Alpha 2", "Beta", "Delta", "gamma", "Tools", "tools"})
         sorted.Add(name);
@@ -412,7 +412,7 @@ TEST_F(WizardTest, CancelAsksAndNoKeepsThePage) {
 
 TEST_F(WizardTest, UpdateSaysSoAndReplacesThePreviousInstallation) {
     ASSERT_EQ(SilentInstall().exitCode, 255);
-    hosttest::WriteFileText(InstallDir() + "/mine.txt", "the user's own");
+    hosttest::WriteWholeFile(InstallDir() + "/mine.txt", "the user's own");
 
     WizardDriver driver;
     driver.On(kPageWelcome, "welcome", [](siWizard* wizard) {
@@ -453,10 +453,10 @@ TEST_F(WizardTest, UpdateSaysSoAndReplacesThePreviousInstallation) {
     RunSetup(driver);
 
     // The old installation was undone by its own uninstaller, then installed anew.
-    EXPECT_EQ(hosttest::ReadFileText(InstallDir() + "/mine.txt"), "the user's own");
+    EXPECT_EQ(hosttest::ReadWholeFile(InstallDir() + "/mine.txt"), "the user's own");
     EXPECT_TRUE(hosttest::PathExists(InstallDir() + "/Tessaline Amber 8.exe"));
     EXPECT_TRUE(hosttest::PathExists(InstallDir() + "/Uninstall.log"));
-    const std::string record = hosttest::ReadFileText(InstallDir() + "/Uninstall.log");
+    const std::string record = hosttest::ReadWholeFile(InstallDir() + "/Uninstall.log");
     EXPECT_EQ(record.find("StepCount=", record.find("StepCount=") + 1), std::string::npos);
     EXPECT_FALSE(hosttest::PathExists(TempDir() + "/UninstallUpdate.exe"));
 }

@@ -67,7 +67,7 @@ TEST_F(WizardTest, UninstallWizardUndoesEverything) {
     ASSERT_TRUE(hosttest::PathExists(InstallDir() + "/Uninstall.log"));
     const std::string openLog = scratch + "/opened.txt";
     const std::string opener = scratch + "/opener.sh";
-    hosttest::WriteFileText(opener, "#!/bin/sh\necho \"$1\" >> '" + openLog + "'\n");
+    hosttest::WriteWholeFile(opener, "#!/bin/sh\necho \"$1\" >> '" + openLog + "'\n");
     fs::permissions(opener, fs::perms::owner_all);
     env.Set("WINHOST_OPEN_COMMAND", opener);
 
@@ -84,7 +84,7 @@ TEST_F(WizardTest, UninstallWizardUndoesEverything) {
     EXPECT_FALSE(hosttest::PathExists(TempDir() + "/UninstallTemp.exe"));
 
     // Finish with the box ticked opened the maker's feedback page once.
-    const auto opened = e2e::Lines(hosttest::ReadFileText(openLog));
+    const auto opened = e2e::Lines(hosttest::ReadWholeFile(openLog));
     ASSERT_EQ(opened.size(), 1u);
     EXPECT_EQ(opened[0].rfind("https://", 0), 0u) << opened[0];
     EXPECT_NE(opened[0].find("feedback"), std::string::npos) << opened[0];

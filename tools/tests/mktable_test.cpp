@@ -1,9 +1,6 @@
 // The table builder: byte layout, entry order and the names it refuses; and the sample product's
 // table as the build links it into a program.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
 #include <cstdint>
 #include <cstring>
@@ -12,37 +9,21 @@
 
 #include "example_table.h"
 #include "program_file_table.h"
-#include "tablefixture.h"
-
-extern char** environ;
+#include "runtool.h"
+#include "tests/common/testfiles.h"
 
 namespace fs = std::filesystem;
-using testfs::ReadWholeFile;
-using testfs::TempDir;
-using testfs::WriteWholeFile;
+using testfiles::ReadWholeFile;
+using testfiles::TempDir;
+using testfiles::WriteWholeFile;
 
 namespace {
 
-// Runs mktable with an argument vector; returns its exit status and its stderr in *err.
+// Runs mktable; returns its exit status and its stderr in *err.
 int RunMktable(const std::vector<std::string>& args, std::string* err) {
-    TempDir logDir;
-    fs::path log = logDir.path() / "stderr";
-    std::string tool = std::string(SETUP_BINARY_DIR) + "/bin/mktable";
-    std::vector<std::string> copy = args;
-    std::vector<char*> argv{tool.data()};
-    for (std::string& a : copy) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 2, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    pid_t pid;
-    int rc = posix_spawn(&pid, tool.c_str(), &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (rc != 0) return -1;
-    int status = 0;
-    waitpid(pid, &status, 0);
-    if (err) *err = ReadWholeFile(log);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    ToolResult r = RunTool("mktable", args);
+    if (err) *err = r.errors;
+    return r.status;
 }
 
 uint32_t U32(const unsigned char* p) {
@@ -209,7 +190,7 @@ TEST(EmbeddedTable, HoldsTheSampleProductInTheStoredLayout) {
     EXPECT_TRUE(app32);
 }
 
-// The worked example, built from tests/base/tables/example at build time and linked under a
+// The worked example, built from tools/tests/tables/example at build time and linked under a
 // symbol of its own.
 TEST(EmbeddedTable, LinksATableUnderItsOwnName) {
     ASSERT_EQ(example_table_end - example_table, 47);

@@ -1,97 +1,58 @@
 // The translation-table builder refuses translation files that would show wrong texts.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
-extern char** environ;
+#include "runtool.h"
+#include "tests/common/testfiles.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-struct RunResult {
-    int status = -1;
-    std::string errors;
-};
-
-std::string ReadAll(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-void WriteAll(const fs::path& path, const std::string& text) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << text;
-}
+using testfiles::ReadWholeFile;
+using testfiles::WriteWholeFile;
 
 class MkLangTableTest : public ::testing::Test {
 protected:
+    // Starts from the project's translations again (the cases of a table-driven test call it).
     void SetUp() override {
-        char pattern[] = "/tmp/mklangtable-test-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir_ = pattern;
+        for (const auto& entry : fs::directory_iterator(dir_)) fs::remove_all(entry.path());
         fs::create_directory(dir_ / "translations");
         for (const auto& entry :
              fs::directory_iterator(fs::path(SETUP_SOURCE_DIR) / "translations"))
             fs::copy_file(entry.path(), dir_ / "translations" / entry.path().filename());
     }
-    void TearDown() override { fs::remove_all(dir_); }
 
     fs::path File(const std::string& name) const { return dir_ / "translations" / name; }
 
     // Replaces the first occurrence of `from` in a translation file.
     void Change(const std::string& name, const std::string& from, const std::string& to) {
-        std::string text = ReadAll(File(name));
+        std::string text = ReadWholeFile(File(name));
         const size_t at = text.find(from);
         ASSERT_NE(at, std::string::npos) << from;
         text.replace(at, from.size(), to);
-        WriteAll(File(name), text);
+        WriteWholeFile(File(name), text);
     }
 
-    RunResult Run(const std::vector<std::string>& extra = {}) {
-        std::vector<std::string> args = {std::string(SETUP_BINARY_DIR) + "/bin/mklangtable"};
-        args.insert(args.end(), extra.begin(), extra.end());
+    ToolResult Run(const std::vector<std::string>& extra = {}) {
+        std::vector<std::string> args = extra;
         for (const auto& entry : fs::directory_iterator(dir_ / "translations"))
             args.push_back(entry.path().string());
-        std::vector<char*> argv;
-        for (auto& a : args) argv.push_back(a.data());
-        argv.push_back(nullptr);
-
-        const std::string errorFile = (dir_ / "errors.txt").string();
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 2, errorFile.c_str(),
-                                         O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        pid_t pid = 0;
-        RunResult result;
-        if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0) {
-            int status = 0;
-            waitpid(pid, &status, 0);
-            result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        }
-        posix_spawn_file_actions_destroy(&actions);
-        result.errors = ReadAll(errorFile);
-        return result;
+        return RunTool("mklangtable", args);
     }
 
-    fs::path dir_;
+    testfiles::TempDir temp_;
+    const fs::path dir_ = temp_.path();
 };
 
 TEST_F(MkLangTableTest, ProjectTranslationsPassAndBuildTheTable) {
     const fs::path out = dir_ / "table.cpp";
-    RunResult r = Run({"-o", out.string()});
+    ToolResult r = Run({"-o", out.string()});
     EXPECT_EQ(r.status, 0) << r.errors;
-    const std::string table = ReadAll(out);
+    const std::string table = ReadWholeFile(out);
     EXPECT_NE(table.find("kTranslationTable"), std::string::npos);
     EXPECT_NE(table.find("\"Abbrechen\""), std::string::npos);
 }
@@ -134,18 +95,16 @@ TEST_F(MkLangTableTest, RefusesBrokenTranslationFiles) {
         SetUp();
         Change(c.file, c.from, c.to);
         const fs::path out = dir_ / "table.cpp";
-        RunResult r = Run({"-o", out.string()});
+        ToolResult r = Run({"-o", out.string()});
         EXPECT_EQ(r.status, 1);
         EXPECT_NE(r.errors.find(c.message), std::string::npos) << r.errors;
         EXPECT_FALSE(fs::exists(out));  // no half-built table
-        TearDown();
     }
-    SetUp();
 }
 
 TEST_F(MkLangTableTest, RefusesAnIncompleteSetOfLanguages) {
     fs::remove(File("fi_FI.txt"));
-    RunResult r = Run();
+    ToolResult r = Run();
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.errors.find("no file has index 22"), std::string::npos) << r.errors;
 }
