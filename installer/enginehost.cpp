@@ -16,6 +16,8 @@
 #include "framework/language.h"
 #include "framework/specialfolders.h"
 #include "framework/translation.h"
+#include "installer/installercmn.h"
+#include "installer/pages/finished.h"
 #include "installer/wizard.h"
 #include "platform/exitnow.h"
 #include "platform/hostbeneath.h"
@@ -28,6 +30,12 @@
 #include "platform/shortcut.h"
 
 namespace enginehost {
+
+wxString MakerName() { return kSetupMaker; }
+
+bool IsTestBuild() { return IsTestVersion(); }
+
+bool FindReadMe(wxFileName* path) { return ::FindReadMe(path); }
 
 wxString Translate(const wxString& english) { return ::Translate(english); }
 

@@ -8,6 +8,8 @@
 #include <wx/filename.h>
 #include <wx/string.h>
 
+#include "framework/specialfolders.h"
+
 class wxConfigBase;
 class wxWindow;
 
@@ -27,6 +29,14 @@ bool AskRetryCancel(const wxString& message, const wxString& caption);
 [[noreturn]] void ExitProcessNow(int code);
 // The caption of the setup's message boxes.
 wxString WizardTitle();
+
+// The product's maker, "Corvanel".
+wxString MakerName();
+// Whether this build of the setup is a test build.
+bool IsTestBuild();
+// The product's read-me in the installation folder (the finish page's rule); `path` receives the
+// last path tested. False when there is none.
+bool FindReadMe(wxFileName* path);
 
 // Creates every missing folder of a folder path.
 bool MakeDirPath(const wxFileName& folder);
@@ -50,8 +60,8 @@ EntryRemoval RemoveEntryBelow(const wxString& root, bool followRoot, const wxStr
 // Whether the folder itself (not the folders above it) is a symbolic link.
 bool IsSymbolicLink(const wxFileName& folder);
 
-// Special folder of a kind 0 to 7 (temporary, Windows, Program Files, desktop, programs,
-// documents, program file, module file).
+// Special folder of a kind (SpecialFolderKind: temporary, Windows, Program Files, desktop,
+// programs, documents, program file, module file).
 wxFileName GetSpecialFolder(int kind);
 // A shell folder by its CSIDL number; empty when the host has none.
 wxString GetShellFolderPath(int csidl);

@@ -25,14 +25,14 @@ bool MyProgramSetup::InitProgram() {
     SetDiskFileSys(CreateDiskFileSys());
     if (!GetPayloadFileSys() && g_table)
         SetPayloadFileSys(CreateDataFileSys(g_table, g_tableLength));
-    SetProductString(3, kSetupFullName);
+    SetProductString(kProductFullName, kSetupFullName);
     if (GetSetupDisplayName().empty()) SetSetupDisplayName(kSetupFullName);
-    SetProductString(2, GetSetupDisplayName());
+    SetProductString(kProductDisplayName, GetSetupDisplayName());
     wxString keyName = GetSetupDisplayName();
     if (ArchitectureDiffers())
         keyName += enginehost::IsPlatform64Bit() ? wxT(" (32-bit)") : wxT(" (64-bit)");
-    SetProductString(4, keyName);
-    SetProductString(1, kSetupMaker);
+    SetProductString(kProductUninstallKey, keyName);
+    SetProductString(kProductMaker, kSetupMaker);
     SetVersionText(kSetupVersion);
     // Read under the name the installation wrote its settings under, architecture suffix
     // included: the other build's installation is not this one.

@@ -19,7 +19,7 @@ siWizPage* siInstallationFinishedPage::CreateWizPage() {
 
 void siInstallationFinishedWizPage::CreateControls() {
     InstallerProgramBase* program = GetInstallerProgram();
-    const wxString display = program->GetProductString(2);
+    const wxString display = program->GetProductString(kProductDisplayName);
     startBox = nullptr;
     helpBox = nullptr;
     readMeBox = nullptr;
@@ -87,7 +87,8 @@ void siInstallationFinishedWizPage::OnPageShown() {
 bool siInstallationFinishedWizPage::OnNextPressed() {
     InstallerProgramBase* program = GetInstallerProgram();
     if (startBox && startBox->IsChecked()) {
-        wxFileName target = program->GetInstallFolderFile(program->GetProductString(2));
+        wxFileName target =
+            program->GetInstallFolderFile(program->GetProductString(kProductDisplayName));
         target.SetExt(wxT("exe"));
         program->AddStep(new siRunProgramStep(target.GetFullPath()));
     }

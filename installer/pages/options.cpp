@@ -96,15 +96,16 @@ void siOptionsPage::ApplyOptions() {
     wxString name;
     // A name from the command line is cleaned as one typed on the page: it names a file on the
     // desktop, never a path.
-    g_shortcutName =
-        Found(wxT("desktoplink"), &name) ? CleanLinkName(name) : program->GetProductString(2);
+    g_shortcutName = Found(wxT("desktoplink"), &name)
+                         ? CleanLinkName(name)
+                         : program->GetProductString(kProductDisplayName);
 }
 
 void siOptionsPage::AddSteps() {
     if (!g_desktopIcon) return;
     InstallerProgramBase* program = GetInstallerProgram();
     wxFileName target = program->GetInstallFolder();
-    target.SetName(program->GetProductString(2));
+    target.SetName(program->GetProductString(kProductDisplayName));
     target.SetExt(wxT("exe"));
     program->AddStep(new siCreateShortcutStep(target, program->GetDesktopFolder(), g_shortcutName));
 }

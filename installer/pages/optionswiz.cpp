@@ -110,11 +110,11 @@ void siOptionsWizPage::CreateControls() {
         choices.Add(folderText);
         wxFileName programFiles = program->GetProgramFilesFolder();
         wxFileName plain = programFiles;
-        plain.AppendDir(program->GetProductString(2));
+        plain.AppendDir(program->GetProductString(kProductDisplayName));
         if (plain.GetFullPath() != folderText) choices.Add(plain.GetFullPath());
         wxFileName withMaker = programFiles;
-        withMaker.AppendDir(program->GetProductString(1));
-        withMaker.AppendDir(program->GetProductString(2));
+        withMaker.AppendDir(program->GetProductString(kProductMaker));
+        withMaker.AppendDir(program->GetProductString(kProductDisplayName));
         if (withMaker.GetFullPath() != folderText) choices.Add(withMaker.GetFullPath());
         auto* combo =
             new wxComboBox(groupBox, wxID_ANY, folderText, wxDefaultPosition, wxDefaultSize,

@@ -21,10 +21,10 @@ void siProgramGroupPage::ApplyOptions() {
     InstallerProgramBase* program = GetInstallerProgram();
     wxCmdLineParser* parser = program->GetCmdLineParser();
     g_createGroup = !(parser && parser->Found(wxT("no-programgroup")));
-    wxString name = program->GetProductString(2);
+    wxString name = program->GetProductString(kProductDisplayName);
     wxString given;
     if (parser && parser->Found(wxT("programgroup"), &given)) name = given;
-    program->SetProductString(5, name);
+    program->SetProductString(kProductProgramGroup, name);
 }
 
 wxFileName GetProgramGroupFolder() {
@@ -32,7 +32,8 @@ wxFileName GetProgramGroupFolder() {
     wxFileName folder = program->GetProgramsFolder();
     // The name may hold backslashes (the system's separator) or slashes: each part is a level.
     // "." and ".." name no level: the group stays inside the programs folder.
-    const wxFileName group = wxFileName::DirName(program->GetProductString(5), wxPATH_DOS);
+    const wxFileName group =
+        wxFileName::DirName(program->GetProductString(kProductProgramGroup), wxPATH_DOS);
     for (const wxString& dir : group.GetDirs()) {
         if (dir.empty() || dir == wxT(".") || dir == wxT("..")) continue;
         folder.AppendDir(dir);
@@ -43,7 +44,7 @@ wxFileName GetProgramGroupFolder() {
 void siProgramGroupPage::AddSteps() {
     if (!g_createGroup) return;
     InstallerProgramBase* program = GetInstallerProgram();
-    const wxString display = program->GetProductString(2);
+    const wxString display = program->GetProductString(kProductDisplayName);
     const wxFileName folder = GetProgramGroupFolder();
     // Every outer level of a nested group (Tools of Tools\Viewer) gets a folder step of its own
     // before the group's, so that an uninstall removes it too when nothing else is left in it.

@@ -63,7 +63,7 @@ void siProgramGroupWizPage::CreateControls() {
         wxDefaultPosition, wxSize(80 * GetCharWidth(), -1), 0);
     wizardhost::FitTextHeight(intro);
     auto* folderLabel = new wxStaticText(this, wxID_ANY, Translate(wxT("Program Folder:")));
-    folderField = new wxTextCtrl(this, wxID_ANY, program->GetProductString(5));
+    folderField = new wxTextCtrl(this, wxID_ANY, program->GetProductString(kProductProgramGroup));
 
     const wxString menu = wxString::FromUTF8(GetProgramsMenuFolder().c_str());
     if (!menu.empty() && wxDir::Exists(menu)) {
@@ -100,7 +100,7 @@ void siProgramGroupWizPage::CreateControls() {
 void siProgramGroupWizPage::OnListSelected(wxCommandEvent& event) {
     if (event.GetEventObject() == folderList && event.GetSelection() >= 0) {
         folderField->SetValue(folderList->GetString(event.GetSelection()) + wxT("\\") +
-                              GetInstallerProgram()->GetProductString(2));
+                              GetInstallerProgram()->GetProductString(kProductDisplayName));
     }
     event.Skip();
 }
@@ -114,6 +114,6 @@ void siProgramGroupWizPage::OnNoGroupBox(wxCommandEvent& event) {
 
 bool siProgramGroupWizPage::OnNextPressed() {
     SetCreateProgramGroupFlag(!noGroupBox->IsChecked());
-    GetInstallerProgram()->SetProductString(5, folderField->GetValue());
+    GetInstallerProgram()->SetProductString(kProductProgramGroup, folderField->GetValue());
     return true;
 }

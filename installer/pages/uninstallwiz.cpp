@@ -127,7 +127,7 @@ bool siUninstallFeedbackWizPage::OnNextPressed() {
     if (feedbackBox->IsChecked()) {
         InstallerProgramBase* program = GetInstallerProgram();
         wizardhost::OpenUrlInBrowser(wizardhost::BuildFeedbackUrl(
-            program->GetProductString(3) + wxT(" ") + program->GetDisplayVersion()));
+            program->GetProductString(kProductFullName) + wxT(" ") + program->GetDisplayVersion()));
     }
     return true;
 }

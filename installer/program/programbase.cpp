@@ -220,7 +220,7 @@ bool CopyReplacing(const wxString& source, const wxString& target) {
 }  // namespace
 
 StepRecordFile::StepRecordFile() {
-    wxFileName prefix = enginehost::GetSpecialFolder(0);
+    wxFileName prefix = enginehost::GetSpecialFolder(kFolderTemp);
     if (!prefix.IsOk()) prefix = wxFileName::DirName(wxFileName::GetTempDir());
     prefix.SetFullName(wxT("qvinstaller"));
     tempPath = wxFileName::CreateTempFileName(prefix.GetFullPath());
@@ -236,8 +236,8 @@ void StepRecordFile::Open(const wxFileName& file) {
     if (config || writer) Close();
     wxString appName, vendorName;
     if (InstallerProgramBase* program = GetInstallerProgram()) {
-        appName = program->GetProductString(4);
-        vendorName = program->GetProductString(1);
+        appName = program->GetProductString(kProductUninstallKey);
+        vendorName = program->GetProductString(kProductMaker);
     }
     // Only the record's own file: no system-wide file may add entries to what the uninstaller
     // replays. Without a file (no temporary file could be made) the record lives in memory.
@@ -524,7 +524,7 @@ void InstallerProgramBase::SetProductString(unsigned index, const wxString& text
 }
 
 wxString InstallerProgramBase::GetProductTitle() const {
-    return GetProductString(1) + wxT(" ") + GetProductString(2);
+    return GetProductString(kProductMaker) + wxT(" ") + GetProductString(kProductDisplayName);
 }
 
 namespace {
@@ -534,8 +534,8 @@ wxString ArchitectureSuffix() {
 }  // namespace
 
 wxString InstallerProgramBase::GetEntryTitle() {
-    wxString title = GetProductString(1) + wxT(" ");
-    title += g_shortName.empty() ? GetProductString(2) : g_shortName;
+    wxString title = GetProductString(kProductMaker) + wxT(" ");
+    title += g_shortName.empty() ? GetProductString(kProductDisplayName) : g_shortName;
     if (ArchitectureDiffers()) title += ArchitectureSuffix();
     return title;
 }
@@ -552,7 +552,7 @@ wxString InstallerProgramBase::GetDisplayVersion() const {
 
 wxString InstallerProgramBase::GetConfigPath(const wxString& name) const {
     wxString path = wxT("/");
-    const wxString segment = GetProductString(6);
+    const wxString segment = GetProductString(kProductConfigSegment);
     if (!segment.empty()) path += segment + wxT("/");
     return path + name;
 }
@@ -592,7 +592,9 @@ wxFileName InstallerProgramBase::GetInstalledRecordPath() const {
     return GetInstallFolderFile(kRecordFileName);
 }
 
-wxFileName InstallerProgramBase::GetTempFolder() const { return enginehost::GetSpecialFolder(0); }
+wxFileName InstallerProgramBase::GetTempFolder() const {
+    return enginehost::GetSpecialFolder(kFolderTemp);
+}
 
 wxFileName InstallerProgramBase::GetTempRecordPath() const {
     wxFileName file = GetTempFolder();
@@ -635,7 +637,7 @@ void InstallerProgramBase::PrepareInstall() {
     ConfineToInstallFolder();
     if (recordFile) {
         recordFile->SetTarget(GetInstalledRecordPath());
-        recordFile->SetProduct(GetProductString(4));
+        recordFile->SetProduct(GetProductString(kProductUninstallKey));
     }
     // Every reader looks for the folder under the program configuration's name (the uninstall
     // key name, with the architecture suffix); a machine-wide value names it explicitly, since
@@ -643,7 +645,7 @@ void InstallerProgramBase::PrepareInstall() {
     const bool machineWide = scope == 1;
     auto* value = new siRegistrySetValueStep(
         GetConfigPath(wxT("InstallationDir")), g_installFolder.GetPath(wxPATH_GET_VOLUME),
-        machineWide ? GetProductString(4) : wxString(), machineWide);
+        machineWide ? GetProductString(kProductUninstallKey) : wxString(), machineWide);
     value->SetKeepEmptyGroup(true);
     AddStep(value);
     CreateProductSteps();

@@ -204,6 +204,21 @@ private:
     bool flushOnClose = false;
 };
 
+// The indexes of the installation program's nine product strings (GetProductString). All are
+// empty until the start-up fills them; an index above 8 reads as empty.
+enum ProductStringIndex : unsigned {
+    kProductWindowsFolder = 0,  // the Windows folder's full path
+    kProductMaker = 1,          // the maker, "Corvanel"
+    kProductDisplayName = 2,    // the display name, "Tessaline Amber 8"
+    kProductFullName = 3,       // the full name, "Tessaline Amber 8"
+    kProductUninstallKey = 4,   // the uninstall key name: the display name, with " (32-bit)" or
+                                // " (64-bit)" when the installed build differs from Windows'
+    kProductProgramGroup = 5,   // the program-group (Start-menu folder) name
+    kProductConfigSegment = 6,  // put before every program-setting name; empty in this product
+    kProductSpare7 = 7,         // nothing sets it
+    kProductSpare8 = 8,         // nothing sets it
+};
+
 // The installation program: one per run, reached through GetInstallerProgram().
 class InstallerProgramBase {
 public:

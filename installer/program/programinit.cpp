@@ -15,7 +15,7 @@
 #include "base/strlist.h"
 #include "base/utf8string.h"
 #include "framework/specialfolders.h"
-#include "installer/installercmn.h"
+#include "installer/enginehost.h"
 #include "installer/program/programbase.h"
 #include "installer/program/programroles.h"
 #include "installer/setuphost.h"
@@ -170,9 +170,9 @@ bool InstallerProgramBase::Initialize() {
     CreatePrototypes();
     ready = false;
 
-    SetProductString(0, GetSpecialFolder(1).GetFullPath());
-    SetProductString(1, kSetupMaker);
-    SetProductString(5, GetProductString(1));
+    SetProductString(kProductWindowsFolder, GetSpecialFolder(kFolderWindows).GetFullPath());
+    SetProductString(kProductMaker, enginehost::MakerName());
+    SetProductString(kProductProgramGroup, GetProductString(kProductMaker));
 
     if (!InitProgram()) return false;
 
@@ -192,11 +192,11 @@ bool InstallerProgramBase::Initialize() {
         g_presetFolder = true;
     } else {
         folder = GetProgramFilesFolder();
-        folder.AppendDir(GetProductString(2));
+        folder.AppendDir(GetProductString(kProductDisplayName));
     }
     SetInstallFolder(folder);
 
-    SetConfig(setuphost::CreateProgramConfig(GetProductString(4)));
+    SetConfig(setuphost::CreateProgramConfig(GetProductString(kProductUninstallKey)));
     SetRecordFile(new StepRecordFile());
 
     if (!g_extractOnly) return true;

@@ -125,7 +125,7 @@ bool InstallerProgramBase::AddPayloadCopySteps(const wxFileName& source, const w
         for (uint32_t j = 0; j < files.count; ++j) names.push_back(FromUtf8(files.items[j]));
     }
 
-    const wxString programName = GetProductString(2) + wxT(".exe");
+    const wxString programName = GetProductString(kProductDisplayName) + wxT(".exe");
     // The names come folder by folder: the source and target folders are made once per folder,
     // each file only puts its name into copies of them.
     bool haveFolder = false;
@@ -198,7 +198,7 @@ wxFileName InstallerProgramBase::GetProgramFilesFolder() {
     if (IsInstall64Bit() && enginehost::ReadProgramFilesDir64(path) && !path.empty()) {
         return wxFileName::DirName(path);
     }
-    return enginehost::GetSpecialFolder(2);
+    return enginehost::GetSpecialFolder(kFolderProgramFiles);
 }
 
 namespace {

@@ -9,7 +9,6 @@
 #include "base/filesys.h"
 #include "framework/translation.h"
 #include "installer/enginehost.h"
-#include "installer/installercmn.h"
 #include "installer/misc.h"
 #include "installer/program/programbase.h"
 #include "installer/program/programroles.h"
@@ -123,7 +122,7 @@ bool InstallerProgramBase::HoldsAnotherInstallation(const wxFileName& folder) {
     if (!record.FileExists()) return false;
     wxString product, uninstaller;
     ReadRecordOwner(record, &product, &uninstaller);
-    if (!product.empty()) return product != GetProductString(4);
+    if (!product.empty()) return product != GetProductString(kProductUninstallKey);
     return !uninstaller.empty() && uninstaller.CmpNoCase(GetExecutableName(wxT("Uninstall"))) != 0;
 }
 
@@ -194,7 +193,7 @@ void InstallerProgramBase::RunPreviousUninstaller() {
             wxRemoveFile(copy);
         }
     }
-    setuphost::DeleteLegacySettings(GetProductString(3));
+    setuphost::DeleteLegacySettings(GetProductString(kProductFullName));
     if (busy) wxEndBusyCursor();
 }
 

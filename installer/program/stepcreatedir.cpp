@@ -31,7 +31,8 @@ bool IdentityOf(const wxString& path, FileIdentity& id, bool follow = true) {
 // empty; here a fresh desktop or Start-menu folder can be, and must survive an uninstall.
 std::set<FileIdentity> HostFolders() {
     wxArrayString paths;
-    const int kinds[] = {0, 1, 2, 3, 4, 5};
+    const int kinds[] = {kFolderTemp,    kFolderWindows,  kFolderProgramFiles,
+                         kFolderDesktop, kFolderPrograms, kFolderDocuments};
     for (int kind : kinds) {
         wxFileName folder = enginehost::GetSpecialFolder(kind);
         if (folder.IsOk()) paths.Add(folder.GetPath(wxPATH_GET_VOLUME));

@@ -25,7 +25,7 @@ bool SameName(const wxString& a, const wxString& b) { return !b.empty() && a.Cmp
 // the product's display, full or uninstall key name (an older record names the application).
 bool IsOwnSettingsKey(const wxString& app, const wxString& vendor) {
     const InstallerProgramBase* program = GetInstallerProgram();
-    const wxString maker = program ? program->GetProductString(1) : wxString();
+    const wxString maker = program ? program->GetProductString(kProductMaker) : wxString();
     const wxString appVendor = wxTheApp ? wxTheApp->GetVendorName() : wxString();
     if (!vendor.empty() && !SameName(vendor, maker) && !SameName(vendor, appVendor)) return false;
     if (wxTheApp && SameName(app, wxTheApp->GetAppName())) return true;

@@ -20,7 +20,7 @@ bool siRunUpdaterStep::DoInstall() {
 
 wxString siRunUpdaterStep::GetDescription(wxWindow*) {
     InstallerProgramBase* program = GetInstallerProgram();
-    const wxString name = program ? program->GetProductString(2) : wxString();
+    const wxString name = program ? program->GetProductString(kProductDisplayName) : wxString();
     return wxString::Format(Translate(wxT("Uninstalling previous version of %s")), name);
 }
 

@@ -5,8 +5,7 @@
 #include <wx/log.h>
 
 #include "framework/webaddress.h"
-#include "installer/installercmn.h"
-#include "installer/pages/finished.h"
+#include "installer/enginehost.h"
 #include "installer/program/programbase.h"
 #include "platform/regkey.h"
 
@@ -29,7 +28,7 @@ long EstimatedSizeKb(uint64_t byteTotal) {
 wxString QuotedCommandPath(const wxString& path) { return wxT("\"") + path + wxT("\""); }
 
 void InstallerProgramBase::WriteUninstallRegistration() {
-    RegKey key(EntryRoot(*this), kUninstallEntriesKey + GetProductString(4),
+    RegKey key(EntryRoot(*this), kUninstallEntriesKey + GetProductString(kProductUninstallKey),
                RegKey::WOW64ViewMode_64);
     key.Create(true);
     key.SetValue(wxT("DisplayName"),
@@ -42,9 +41,9 @@ void InstallerProgramBase::WriteUninstallRegistration() {
     // The support page lies below the maker's home page, a setting of the product.
     key.SetValue(wxT("HelpLink"), GetMakerWebAddresses().homePage + wxT("/support/"));
     wxFileName readMe;
-    if (FindReadMe(&readMe)) key.SetValue(wxT("Readme"), readMe.GetFullPath());
+    if (enginehost::FindReadMe(&readMe)) key.SetValue(wxT("Readme"), readMe.GetFullPath());
     wxString version = GetDisplayVersion();
-    if (IsTestVersion()) version += wxT(" (Test build)");
+    if (enginehost::IsTestBuild()) version += wxT(" (Test build)");
     key.SetValue(wxT("DisplayVersion"), version);
     key.SetValue(wxT("Publisher"), wxString(wxT("Corvanel Ltd.")));
     key.SetValue(wxT("EstimatedSize"), EstimatedSizeKb(GetByteTotal()));
@@ -54,7 +53,7 @@ void InstallerProgramBase::WriteUninstallRegistration() {
 
 void InstallerProgramBase::DeleteUninstallRegistration() {
     // An empty name would name the list of entries itself.
-    if (GetProductString(4).empty()) return;
+    if (GetProductString(kProductUninstallKey).empty()) return;
     RegKey key(EntryRoot(*this), kUninstallEntriesKey, RegKey::WOW64ViewMode_64);
-    key.DeleteKey(GetProductString(4));
+    key.DeleteKey(GetProductString(kProductUninstallKey));
 }

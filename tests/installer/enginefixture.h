@@ -89,10 +89,10 @@ public:
 // version, a per-user installation, the disk file system, the step prototypes, the product's
 // per-user settings in the host's registry and a fresh record.
 inline void PrepareProgram(TestProgram& program) {
-    program.SetProductString(1, wxT("Corvanel"));
-    program.SetProductString(2, wxT("Tessaline Amber 8"));
-    program.SetProductString(3, wxT("Tessaline Amber 8"));
-    program.SetProductString(4, wxT("Tessaline Amber 8"));
+    program.SetProductString(kProductMaker, wxT("Corvanel"));
+    program.SetProductString(kProductDisplayName, wxT("Tessaline Amber 8"));
+    program.SetProductString(kProductFullName, wxT("Tessaline Amber 8"));
+    program.SetProductString(kProductUninstallKey, wxT("Tessaline Amber 8"));
     program.SetVersionText(wxT("8.1.0"));
     program.SetScope(0);
     program.SetDiskFileSys(CreateDiskFileSys());

@@ -51,7 +51,7 @@ protected:
             enginehost::GetShellFolderPath(csidl);
         desktop = enginehost::GetShellFolderPath(0x10);
         programs = enginehost::GetShellFolderPath(0x02);
-        tempFolder = enginehost::GetSpecialFolder(0).GetPath();
+        tempFolder = enginehost::GetSpecialFolder(kFolderTemp).GetPath();
         ASSERT_FALSE(desktop.empty());
         ASSERT_FALSE(tempFolder.empty());
         setupProgram = scratch / "Tessaline Amber 8 Setup.exe";

@@ -22,7 +22,7 @@ protected:
     }
     void Use(const std::string& table) {
         program.SetPayloadFileSys(new DataFileSys(table.data(), table.size()));
-        program.SetProductString(2, kDisplayName);
+        program.SetProductString(kProductDisplayName, kDisplayName);
     }
     // The steps as "D <folder>" and "C <source> -> <target>" lines.
     std::vector<std::string> Steps() {
@@ -70,7 +70,7 @@ TEST_F(PayloadTest, StripCountsAndOneFolderStepBeforeEachFolder) {
         ResetCreateDirStepList();
         TestProgram fresh;
         fresh.SetPayloadFileSys(new DataFileSys(sample.data(), sample.size()));
-        fresh.SetProductString(2, kDisplayName);
+        fresh.SetProductString(kProductDisplayName, kDisplayName);
         ASSERT_TRUE(fresh.AddPayloadCopySteps(wxFileName::DirName(wxT("Files\\App"), wxPATH_DOS),
                                               wxFileName::DirName(wxT("/T")), true, strip));
         std::set<std::string> folders, filesSeen;
@@ -219,8 +219,8 @@ TEST_F(PayloadTest, ArchitectureRule) {
         TestProgram p;
         const std::string& table = c.has64 ? with64 : without64;
         p.SetPayloadFileSys(new DataFileSys(table.data(), table.size()));
-        p.SetProductString(1, wxT("Corvanel"));
-        p.SetProductString(2, kDisplayName);
+        p.SetProductString(kProductMaker, wxT("Corvanel"));
+        p.SetProductString(kProductDisplayName, kDisplayName);
         EXPECT_EQ(p.PayloadHas64BitBuild(), c.has64);
         EXPECT_EQ(p.IsInstall64Bit(), c.install64);
         const bool differs = c.install64 != c.host64;

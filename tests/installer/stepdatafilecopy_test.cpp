@@ -41,8 +41,8 @@ protected:
                             {"Files\\App\\Plugin.DLL", std::string(200000, 'p')}});
         payload.reset(new DataFileSys(table.data(), table.size()));
         // The program whose names make the boxes' caption (its table has no 64-bit build).
-        program.SetProductString(1, wxT("Corvanel"));
-        program.SetProductString(2, wxT("Tessaline Amber 8"));
+        program.SetProductString(kProductMaker, wxT("Corvanel"));
+        program.SetProductString(kProductDisplayName, wxT("Tessaline Amber 8"));
         program.SetVersionText(wxT("8.1.0"));
         program.SetPayloadFileSys(new DataFileSys(table.data(), table.size()));
     }

@@ -56,8 +56,8 @@ class RecordTest : public ::testing::Test {
 protected:
     void SetUp() override {
         InstallerProgramBase::SetRunMode(kRunModeInstall);
-        program.SetProductString(1, wxT("Corvanel"));
-        program.SetProductString(4, wxT("Tessaline Amber 8"));
+        program.SetProductString(kProductMaker, wxT("Corvanel"));
+        program.SetProductString(kProductUninstallKey, wxT("Tessaline Amber 8"));
         program.CreatePrototypes();
         program.SetConfig(
             new wxFileConfig(wxEmptyString, wxEmptyString, wxEmptyString, wxEmptyString, 0));

@@ -198,10 +198,10 @@ TEST_F(MachineValueTest, RecordEntriesUndoOnlyTheProductsOwnSettings) {
 
     LogCapture log;
     TestProgram uninstaller;
-    uninstaller.SetProductString(1, wxT("Corvanel"));
-    uninstaller.SetProductString(2, wxT("Tessaline Amber 8"));
-    uninstaller.SetProductString(3, wxT("Tessaline Amber 8"));
-    uninstaller.SetProductString(4, wxT("Tessaline Amber 8 (32-bit)"));
+    uninstaller.SetProductString(kProductMaker, wxT("Corvanel"));
+    uninstaller.SetProductString(kProductDisplayName, wxT("Tessaline Amber 8"));
+    uninstaller.SetProductString(kProductFullName, wxT("Tessaline Amber 8"));
+    uninstaller.SetProductString(kProductUninstallKey, wxT("Tessaline Amber 8 (32-bit)"));
     uninstaller.CreatePrototypes();
     uninstaller.SetConfig(CreateConfig(wxT("Tessaline Amber 8 (32-bit)"), false));
     auto* holder = new StepRecordFile();

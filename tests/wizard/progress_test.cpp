@@ -34,8 +34,8 @@ protected:
     void SetUp() override {
         WizardTest::SetUp();
         program = new enginetest::TestProgram();
-        program->SetProductString(1, "Corvanel");
-        program->SetProductString(2, "Tessaline Amber 8");
+        program->SetProductString(kProductMaker, "Corvanel");
+        program->SetProductString(kProductDisplayName, "Tessaline Amber 8");
         wizard = new siWizard();
     }
     void TearDown() override {
