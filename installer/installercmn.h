@@ -55,9 +55,7 @@ public:
     int GetProductId() const override { return 14; }
     wxString GetVersionString() const override { return kSetupVersion; }
 
-    int GetMode() const { return mode; }
     siWizard* GetWizard() const { return wizard; }
-    void SetWizard(siWizard* w) { wizard = w; }
     siPageList& GetPages() { return pages; }
 
 private:

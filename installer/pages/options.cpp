@@ -32,7 +32,6 @@ bool Found(const wxString& name, wxString* value) {
 }  // namespace
 
 wxString GetInstallFolderText() { return g_folderText; }
-void SetInstallFolderText(const wxString& text) { g_folderText = text; }
 bool GetDesktopIconFlag() { return g_desktopIcon; }
 void SetDesktopIconFlag(bool create) { g_desktopIcon = create; }
 wxString GetDesktopShortcutName() { return g_shortcutName; }

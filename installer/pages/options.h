@@ -38,7 +38,6 @@ wxFileName DefaultInstallFolder(bool reload);
 
 // Program-wide values of the page.
 wxString GetInstallFolderText();
-void SetInstallFolderText(const wxString& text);
 bool GetDesktopIconFlag();
 void SetDesktopIconFlag(bool create);
 wxString GetDesktopShortcutName();

@@ -479,7 +479,6 @@ void StepRecordFile::ReadRecordBool(siStep* step, const wxString& key, bool& val
 
 InstallerProgramBase* GetInstallerProgram() { return g_program; }
 
-wxString GetSetupShortName() { return g_shortName; }
 void SetSetupShortName(const wxString& name) { g_shortName = name; }
 
 InstallerProgramBase::InstallerProgramBase() {

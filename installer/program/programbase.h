@@ -176,7 +176,6 @@ public:
     // this holder started, or a record read back in the layout the writer writes).
     wxFileConfig* GetConfig() const { return config; }
     const wxString& GetTempPath() const { return tempPath; }
-    const wxString& GetTargetPath() const { return targetPath; }
 
     void WriteRecordString(siStep* step, const wxString& key, const wxString& text);
     void WriteRecordBool(siStep* step, const wxString& key, bool value);
@@ -345,8 +344,6 @@ public:
     wxCmdLineParser* GetCmdLineParser() const { return cmdLineParser; }
     void SetCmdLineParser(wxCmdLineParser* parser);  // takes ownership
     uint64_t GetByteTotal() const { return byteTotal; }
-    void SetByteTotal(uint64_t total) { byteTotal = total; }
-    bool IsReady() const { return ready; }
     void SetReady(bool value) { ready = value; }
     int GetCurrentIndex() const { return currentIndex; }
     void SetCurrentIndex(int index) { currentIndex = index; }
@@ -380,7 +377,6 @@ wxString AnotherInstallationMessage(const wxFileName& folder);
 
 // The short product name used in entry titles ("Tessaline Amber"); empty until the start
 // operation sets it.
-wxString GetSetupShortName();
 void SetSetupShortName(const wxString& name);
 
 // Whether a path read back from a record names a place that an undo may touch: an absolute path

@@ -121,7 +121,6 @@ int ArchitectureFromText(const wxString& text, int current) {
     return current;
 }
 
-bool IsExtractOnly() { return g_extractOnly; }
 void SetExtractOnly(bool value) { g_extractOnly = value; }
 bool IsCommandLineInvalid() { return g_commandLineInvalid; }
 bool IsPresetFolder() { return g_presetFolder; }

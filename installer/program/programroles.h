@@ -29,7 +29,6 @@ bool IsUninstallUpdateCopy();
 int ArchitectureFromText(const wxString& text, int current);
 
 // Program-wide values set by Initialize.
-bool IsExtractOnly();
 void SetExtractOnly(bool value);
 // The command line could not be parsed (an unknown switch, an option without its value): none
 // of its switches was taken.

@@ -23,7 +23,6 @@ public:
 
     // (folder)/(name).(the host's shortcut extension)
     wxFileName GetLinkPath() const;
-    const wxFileName& GetProgram() const { return program; }
     const wxFileName& GetFolder() const { return folder; }
     const wxString& GetName() const { return name; }
 

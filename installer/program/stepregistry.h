@@ -44,7 +44,6 @@ public:
     wxString GetDescription(wxWindow* window) override;
 
     void SetKeepEmptyGroup(bool keep) { keepEmptyGroup = keep; }
-    bool GetKeepEmptyGroup() const { return keepEmptyGroup; }
     const wxString& GetKey() const { return key; }
     const wxString& GetValue() const { return value; }
     bool IsMachineWide() const { return machineWide; }
