@@ -13,7 +13,6 @@
 siWizPage* siEulaPage::CreateWizPage() { return new siEulaWizPage(this); }
 
 wxBEGIN_EVENT_TABLE(siEulaWizPage, siWizPage)
-    EVT_CHECKBOX(wxID_ANY, siEulaWizPage::OnAcceptBox)
     EVT_CHAR_HOOK(siEulaWizPage::OnCharHook)
 wxEND_EVENT_TABLE()
 
@@ -27,6 +26,7 @@ void siEulaWizPage::CreateControls() {
     acceptBox =
         new wxCheckBox(this, wxID_ANY, Translate(wxT("I accept the agreement")), wxDefaultPosition,
                        wxDefaultSize, 0, wxDefaultValidator, wxT("check"));
+    acceptBox->Bind(wxEVT_CHECKBOX, &siEulaWizPage::OnAcceptBox, this);
     box->Add(acceptBox, wxSizerFlags(0).Expand().Border(wxTOP | wxBOTTOM, 4));
     GetPageSizer()->Add(box, wxSizerFlags(1).Expand());
 }
@@ -40,10 +40,7 @@ void siEulaWizPage::OnPageShown() {
     UpdateNextButton();
 }
 
-void siEulaWizPage::OnAcceptBox(wxCommandEvent& event) {
-    if (event.GetEventObject() != acceptBox) return;
-    UpdateNextButton();
-}
+void siEulaWizPage::OnAcceptBox(wxCommandEvent&) { UpdateNextButton(); }
 
 void siEulaWizPage::OnCharHook(wxKeyEvent& event) {
     // GTK lets Enter tick a focused check box while the default button is disabled, and the next

@@ -81,13 +81,6 @@ wxString CleanLinkName(const wxString& name) {
     return text;
 }
 
-wxBEGIN_EVENT_TABLE(siOptionsWizPage, siWizPage)
-    EVT_BUTTON(wxID_ANY, siOptionsWizPage::OnBrowse)
-    EVT_CHECKBOX(wxID_ANY, siOptionsWizPage::OnDesktopBox)
-    EVT_TEXT(wxID_ANY, siOptionsWizPage::OnFieldChanged)
-    EVT_COMBOBOX(wxID_ANY, siOptionsWizPage::OnFieldChanged)
-wxEND_EVENT_TABLE()
-
 void siOptionsWizPage::CreateControls() {
     InstallerProgramBase* program = GetInstallerProgram();
     const wxString folderText = GetInstallFolderText();
@@ -124,8 +117,11 @@ void siOptionsWizPage::CreateControls() {
         folderWindow = combo;
     }
     folderField->AutoCompleteDirectories();
+    folderWindow->Bind(wxEVT_TEXT, &siOptionsWizPage::OnFieldChanged, this);
+    folderWindow->Bind(wxEVT_COMBOBOX, &siOptionsWizPage::OnFieldChanged, this);
     browseButton = new wxButton(groupBox, wxID_ANY, Translate(wxT("Browse...")), wxDefaultPosition,
                                 wxDefaultSize, 0, wxDefaultValidator, wxT("button"));
+    browseButton->Bind(wxEVT_BUTTON, &siOptionsWizPage::OnBrowse, this);
     group->Add(folderWindow, wxSizerFlags(1).Border(wxALL).CenterVertical());
     group->Add(browseButton, wxSizerFlags(0).Border(wxRIGHT | wxTOP | wxBOTTOM).CenterVertical());
     box->Add(group, groupFlags);
@@ -157,6 +153,8 @@ void siOptionsWizPage::CreateControls() {
                                      wxDefaultSize, 0, wxT("staticText"));
         nameField = new wxTextCtrl(iconsBox, wxID_ANY, GetDesktopShortcutName(), wxDefaultPosition,
                                    wxDefaultSize, 0, wxDefaultValidator, wxT("text"));
+        desktopBox->Bind(wxEVT_CHECKBOX, &siOptionsWizPage::OnDesktopBox, this);
+        nameField->Bind(wxEVT_TEXT, &siOptionsWizPage::OnFieldChanged, this);
         auto* row = new wxBoxSizer(wxHORIZONTAL);
         row->Add(desktopBox, wxSizerFlags(0).CenterVertical().Border(wxRIGHT, 20));
         row->AddStretchSpacer(1);
@@ -211,11 +209,7 @@ void siOptionsWizPage::OnFieldChanged(wxCommandEvent& event) {
     UpdateNextButton();
 }
 
-void siOptionsWizPage::OnBrowse(wxCommandEvent& event) {
-    if (event.GetEventObject() != browseButton) {
-        event.Skip();
-        return;
-    }
+void siOptionsWizPage::OnBrowse(wxCommandEvent&) {
     wxFileName folder = GetTypedFolder();
     if (!folder.IsOk()) folder = DefaultInstallFolder(IsUpdating());
     // The chooser opens at the folder, so it must be there.
@@ -228,8 +222,7 @@ void siOptionsWizPage::OnBrowse(wxCommandEvent& event) {
     if (next) next->SetDefault();
 }
 
-void siOptionsWizPage::OnDesktopBox(wxCommandEvent& event) {
-    if (event.GetEventObject() != desktopBox) return;
+void siOptionsWizPage::OnDesktopBox(wxCommandEvent&) {
     if (nameField) nameField->Enable(desktopBox->IsChecked());
     UpdateNextButton();
 }

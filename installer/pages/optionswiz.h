@@ -53,8 +53,6 @@ private:
     wxCheckBox* desktopBox = nullptr;
     wxStaticText* nameLabel = nullptr;
     wxTextCtrl* nameField = nullptr;
-
-    wxDECLARE_EVENT_TABLE();
 };
 
 // Typed text as an absolute folder: the characters that no file name may hold are dropped

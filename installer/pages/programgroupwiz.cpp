@@ -48,11 +48,6 @@ wxDirTraverseResult wxProgramGroupTraverser::OnDir(const wxString& dirname) {
     return wxDIR_IGNORE;
 }
 
-wxBEGIN_EVENT_TABLE(siProgramGroupWizPage, siWizPage)
-    EVT_LISTBOX(wxID_ANY, siProgramGroupWizPage::OnListSelected)
-    EVT_CHECKBOX(wxID_ANY, siProgramGroupWizPage::OnNoGroupBox)
-wxEND_EVENT_TABLE()
-
 void siProgramGroupWizPage::CreateControls() {
     InstallerProgramBase* program = GetInstallerProgram();
     auto* intro = new wxStaticText(
@@ -76,6 +71,8 @@ void siProgramGroupWizPage::CreateControls() {
     auto* listLabel = new wxStaticText(this, wxID_ANY, Translate(wxT("Existing Folders:")));
     folderList = new wxListBox(this, wxID_ANY);
     noGroupBox = new wxCheckBox(this, wxID_ANY, Translate(wxT("Don't create program group")));
+    folderList->Bind(wxEVT_LISTBOX, &siProgramGroupWizPage::OnListSelected, this);
+    noGroupBox->Bind(wxEVT_CHECKBOX, &siProgramGroupWizPage::OnNoGroupBox, this);
     const bool create = GetCreateProgramGroupFlag();
     noGroupBox->SetValue(!create);
     folderField->Enable(create);
@@ -98,15 +95,14 @@ void siProgramGroupWizPage::CreateControls() {
 }
 
 void siProgramGroupWizPage::OnListSelected(wxCommandEvent& event) {
-    if (event.GetEventObject() == folderList && event.GetSelection() >= 0) {
+    if (event.GetSelection() >= 0) {
         folderField->SetValue(folderList->GetString(event.GetSelection()) + wxT("\\") +
                               GetInstallerProgram()->GetProductString(kProductDisplayName));
     }
     event.Skip();
 }
 
-void siProgramGroupWizPage::OnNoGroupBox(wxCommandEvent& event) {
-    if (event.GetEventObject() != noGroupBox) return;
+void siProgramGroupWizPage::OnNoGroupBox(wxCommandEvent&) {
     const bool create = !noGroupBox->IsChecked();
     folderField->Enable(create);
     folderList->Enable(create);

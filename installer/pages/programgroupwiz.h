@@ -32,8 +32,6 @@ private:
     wxTextCtrl* folderField = nullptr;
     wxListBox* folderList = nullptr;
     wxCheckBox* noGroupBox = nullptr;
-
-    wxDECLARE_EVENT_TABLE();
 };
 
 // Collects the names of a folder's subfolders without descending into them.

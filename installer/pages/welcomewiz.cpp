@@ -33,7 +33,6 @@ siWizPage* siWelcomePage::CreateWizPage() {
 }
 
 wxBEGIN_EVENT_TABLE(siWelcomeWizPage, siWizPage)
-    EVT_CHOICE(wxID_ANY, siWelcomeWizPage::OnLanguageChosen)
     EVT_CHAR_HOOK(siWelcomeWizPage::OnCharHook)
     EVT_TIMER(kSettleTimerId, siWelcomeWizPage::OnSettled)
     EVT_WIZARD_CANCEL(wxID_ANY, siWelcomeWizPage::OnCancel)
@@ -112,6 +111,7 @@ void siWelcomeWizPage::CreateControls() {
     languageChoice = new wxChoice(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, names, 0,
                                   wxDefaultValidator, wxT("choice"));
     if (!names.empty()) languageChoice->SetSelection(selection);
+    languageChoice->Bind(wxEVT_CHOICE, &siWelcomeWizPage::OnLanguageChosen, this);
 
     auto* row = new wxBoxSizer(wxHORIZONTAL);
     row->Add(label, wxSizerFlags(0).CenterVertical().Border(wxRIGHT));
@@ -151,7 +151,6 @@ void siWelcomeWizPage::OnCharHook(wxKeyEvent& event) {
 }
 
 void siWelcomeWizPage::OnLanguageChosen(wxCommandEvent& event) {
-    if (event.GetEventObject() != languageChoice) return;
     const int selection = event.GetSelection();
     if (selection < 0 || selection >= static_cast<int>(g_languagePositions.size())) return;
     if (!keyPressed) {
