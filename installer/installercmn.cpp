@@ -17,7 +17,7 @@
 #include "installer/pages/uninstall.h"
 #include "installer/pages/welcome.h"
 #include "installer/program/programbase.h"
-#include "installer/program/programroles.h"
+#include "installer/program/programinit.h"
 #include "installer/program/steprunupdater.h"
 #include "installer/setuphost.h"
 #include "installer/setupproduct.h"

@@ -18,7 +18,7 @@
 #include "installer/pages/page.h"
 #include "installer/pages/wizardhost.h"
 #include "installer/program/programbase.h"
-#include "installer/program/programroles.h"
+#include "installer/program/programinit.h"
 #include "installer/wizard.h"
 
 namespace {

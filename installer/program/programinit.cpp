@@ -1,6 +1,8 @@
 // Initialisation of the installation program: the command line, the program-name roles, the
 // first product strings, the default installation folder, the configuration and the record,
 // and the extraction-only run.
+#include "installer/program/programinit.h"
+
 #include <unistd.h>
 #include <wx/app.h>
 #include <wx/cmdline.h>
@@ -17,7 +19,6 @@
 #include "framework/specialfolders.h"
 #include "installer/enginehost.h"
 #include "installer/program/programbase.h"
-#include "installer/program/programroles.h"
 #include "installer/setuphost.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <wx/log.h>
 
 #include "installer/program/programbase.h"
-#include "installer/program/programroles.h"
+#include "installer/program/programinit.h"
 #include "installer/program/stepcreatedir.h"
 #include "installer/setuphost.h"
 

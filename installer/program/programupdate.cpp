@@ -11,7 +11,7 @@
 #include "installer/enginehost.h"
 #include "installer/misc.h"
 #include "installer/program/programbase.h"
-#include "installer/program/programroles.h"
+#include "installer/program/programinit.h"
 #include "installer/setuphost.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include "enginefixture.h"
 #include "framework/config.h"
 #include "installer/installercmn.h"
-#include "installer/program/programroles.h"
+#include "installer/program/programinit.h"
 #include "installer/program/stepcreatedir.h"
 #include "installer/program/uninstallentry.h"
 #include "platform/regkey.h"

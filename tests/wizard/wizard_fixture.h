@@ -21,7 +21,7 @@
 #include "installer/pages/wizardhost.h"
 #include "installer/pages/wizpage.h"
 #include "installer/program/programbase.h"
-#include "installer/program/programroles.h"
+#include "installer/program/programinit.h"
 #include "installer/program/steprunupdater.h"
 #include "installer/wizard.h"
 #include "platform/msgbox.h"
