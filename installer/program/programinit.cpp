@@ -19,6 +19,7 @@
 #include "framework/specialfolders.h"
 #include "installer/enginehost.h"
 #include "installer/program/programbase.h"
+#include "installer/program/steprunupdater.h"
 #include "installer/setuphost.h"
 
 namespace {
@@ -218,4 +219,17 @@ bool InstallerProgramBase::Initialize() {
     while (ExecuteNextStep() == kStepDone) {
     }
     return false;
+}
+
+void ResetEngineState() {
+    InstallerProgramBase::SetSilent(false);
+    InstallerProgramBase::SetForcedArchitecture(0);
+    InstallerProgramBase::SetRunMode(kRunModeNothing);
+    SetExtractOnly(false);
+    SetPresetFolder(false);
+    SetInstallerCommandLine(nullptr);
+    SetProgressLabel(nullptr);
+    ResetInstallFolder();
+    ResetCreateDirStepList();
+    ResetArchitectureCache();
 }

@@ -40,3 +40,9 @@ void SetPresetFolder(bool value);
 // The command line that Initialize parses; without one set here, the application's own.
 // Tests give a program its arguments this way (the program name is not part of them).
 void SetInstallerCommandLine(const wxArrayString* args);
+
+// Puts every program-wide value of the engine back to how a run starts: run mode "nothing", not
+// silent, no forced architecture, no extraction, no preset folder, the process's own command
+// line, no progress label, no installation folder, and no remembered folder steps or
+// architecture answers. One run per process needs none of it; tests that run several do.
+void ResetEngineState();

@@ -18,6 +18,7 @@
 #include "base/diskfilesys.h"
 #include "framework/config.h"
 #include "installer/program/programbase.h"
+#include "installer/program/programinit.h"
 #include "tests/common/testfiles.h"
 
 namespace enginetest {
@@ -132,16 +133,10 @@ protected:
           answers_("WINHOST_ANSWERS", ""),
           user_("WINHOST_USER_NAME", "ann") {}
     void SetUp() override {
-        ResetCreateDirStepList();
-        ResetArchitectureCache();
-        InstallerProgramBase::SetForcedArchitecture(0);
+        ResetEngineState();
         InstallerProgramBase::SetRunMode(kRunModeInstall);
     }
-    void TearDown() override {
-        ResetCreateDirStepList();
-        ResetArchitectureCache();
-        InstallerProgramBase::SetRunMode(kRunModeNothing);
-    }
+    void TearDown() override { ResetEngineState(); }
     std::string Root() const { return host.path().string(); }
 
     TempDir host;

@@ -203,19 +203,10 @@ protected:
         winhost::ClearShownMessages();
         wizardhost::ClearScriptedFolders();
         wizardhost::ClearChooserOpenedAt();
-        InstallerProgramBase::SetSilent(false);
-        InstallerProgramBase::SetForcedArchitecture(0);
-        InstallerProgramBase::SetRunMode(kRunModeNothing);
-        SetExtractOnly(false);
-        SetPresetFolder(false);
-        SetInstallerCommandLine(nullptr);
+        ResetEngineState();
         SetAbortConfirmed(false);
         SetWizardRestart(false);
-        SetProgressLabel(nullptr);
         ResetIsUpdating();
-        ResetCreateDirStepList();
-        ResetArchitectureCache();
-        ResetInstallFolder();
         App().GetPages().clear();
     }
 
