@@ -917,7 +917,10 @@ long RegModifyHive(RegHive hive, const std::function<long(RegNode& root, bool& c
         if (err) return ErrnoToRegError(err);
     }
     std::string lockPath = path + ".lock";
-    int lockFd = open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NONBLOCK, fileMode);
+    // Never through a link: the lock file lies in the hive owner's folder, and root gives it to
+    // that owner below; a link planted there would hand over whatever it leads to.
+    int lockFd =
+        open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW, fileMode);
     if (lockFd < 0) return ErrnoToRegError(errno);
     struct stat lockStat;
     if (fstat(lockFd, &lockStat) != 0 || !S_ISREG(lockStat.st_mode)) {
@@ -935,7 +938,8 @@ long RegModifyHive(RegHive hive, const std::function<long(RegNode& root, bool& c
     // do the lock file's, which root may just have made (its owner must still be able to lock).
     struct stat hiveStat;
     const bool hiveExists = stat(path.c_str(), &hiveStat) == 0 && S_ISREG(hiveStat.st_mode);
-    if (hiveExists && geteuid() == 0 &&
+    // A lock file with other names (a hard link to some other file) is not given away.
+    if (hiveExists && geteuid() == 0 && lockStat.st_nlink == 1 &&
         (lockStat.st_uid != hiveStat.st_uid || lockStat.st_gid != hiveStat.st_gid))
         (void)!fchown(lockFd, hiveStat.st_uid, hiveStat.st_gid);
     std::shared_ptr<const RegNode> loaded;

@@ -617,4 +617,36 @@ TEST_F(RegKeyTest, RewrittenHiveKeepsOwnerAndMode) {
     }
 }
 
+// Root gives the lock file to the hive's owner, in a folder that owner controls: a link or a
+// second name planted there as the lock never hands root's files over.
+TEST_F(RegKeyTest, PlantedLockFileNeverGivesAnotherFileAway) {
+    if (geteuid() != 0) GTEST_SKIP() << "giving a file away needs root";
+    RegKey key(RegKey::HKCU, wxT("Software\\X"));
+    ASSERT_TRUE(key.Create());
+    const std::string hive = HivePath("HKCU.reg");
+    ASSERT_EQ(chown(hive.c_str(), 4242, 4343), 0);
+    for (const char* kind : {"symbolic link", "hard link"}) {
+        SCOPED_TRACE(kind);
+        const std::string victim = root + "/victim";
+        std::ofstream(victim) << "root's";
+        ASSERT_EQ(chmod(victim.c_str(), 0600), 0);
+        std::filesystem::remove(hive + ".lock");
+        if (std::string(kind) == "hard link")
+            ASSERT_EQ(link(victim.c_str(), (hive + ".lock").c_str()), 0);
+        else
+            std::filesystem::create_symlink(victim, hive + ".lock");
+        {
+            wxLogNull quiet;
+            key.SetValue(wxT("v"), wxT("1"));
+        }
+        struct stat st;
+        ASSERT_EQ(stat(victim.c_str(), &st), 0);
+        EXPECT_EQ(st.st_uid, 0u);
+        EXPECT_EQ(st.st_gid, 0u);
+        EXPECT_EQ(st.st_mode & 07777, 0600u);
+        EXPECT_EQ(ReadFile(victim), "root's");
+        std::filesystem::remove(victim);
+    }
+}
+
 }  // namespace
