@@ -13,6 +13,7 @@
 #include <cstring>
 #include <vector>
 
+#include "base/diskfilesys.h"
 #include "base/filesys.h"
 #include "base/strlist.h"
 #include "base/utf8string.h"
@@ -205,6 +206,10 @@ bool InstallerProgramBase::Initialize() {
     // Extraction only: the table's tree below the current folder, without the setup's own files.
     wxFileName target;
     target.AssignCwd();
+    // Written from the current folder, never through a link standing in it: a shared or
+    // downloaded folder may hold links planted by someone else.
+    if (auto* disk = dynamic_cast<Win32DiskFileSys*>(diskFileSys))
+        disk->ConfineBelow(target.GetPath(wxPATH_GET_VOLUME));
     Utf8StringList folders;
     if (payloadFileSys) payloadFileSys->List(folders, "*.*", 7);
     if (folders.count == 0) return false;

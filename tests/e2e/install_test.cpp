@@ -175,5 +175,43 @@ TEST_F(SetupE2E, ExtractOnlyWritesTheTablesTreeAndNothingElse) {
     EXPECT_TRUE(SnapshotTree(TempDir()).empty());
 }
 
+// Extraction writes below the current folder, which may be shared: a link planted there at a
+// file's place is replaced by the file, one at a folder's place stops the extraction (the
+// copy's failure handling, no display: abandoned with 3); neither leads to the user's files.
+struct ExtractLinkCase {
+    const char* label;
+    const char* place;  // below the extraction folder
+    bool toFolder;      // the link leads to the user's folder, else to a file in it
+    int exitCode;
+};
+
+class ExtractLinks : public SetupE2E, public ::testing::WithParamInterface<ExtractLinkCase> {};
+
+TEST_P(ExtractLinks, AreNeverWrittenThrough) {
+    const ExtractLinkCase& c = GetParam();
+    const std::string user = scratch + "/user", target = scratch + "/extract";
+    fs::create_directories(user);
+    hosttest::WriteWholeFile(user + "/notes.txt", "mine");
+    const std::string place = target + "/" + c.place;
+    fs::create_directories(fs::path(place).parent_path());
+    fs::create_symlink(c.toFolder ? user : user + "/notes.txt", place);
+    const auto mine = SnapshotTree(user);
+
+    const RunResult run = Run(kSetupProgram, {"-x"}, target);
+    EXPECT_EQ(run.exitCode, c.exitCode) << run.err;
+    EXPECT_EQ(SnapshotTree(user), mine);
+    if (c.exitCode == 255) {
+        EXPECT_FALSE(fs::is_symlink(place));
+        EXPECT_EQ(hosttest::ReadWholeFile(place),
+                  hosttest::ReadWholeFile(kPayloadTree + "/" + c.place));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Places, ExtractLinks,
+    ::testing::Values(ExtractLinkCase{"AtAFile", "Files/App/Read me.txt", false, 255},
+                      ExtractLinkCase{"AtAFolder", "Files/App/Help", true, 3}),
+    [](const ::testing::TestParamInfo<ExtractLinkCase>& info) { return info.param.label; });
+
 }  // namespace
 }  // namespace e2e
