@@ -1,5 +1,6 @@
 // What an installation and an uninstall refuse: folder and shortcut names given empty, places
 // reached through symbolic links, and record entries that name what the installation never made.
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <functional>
@@ -244,6 +245,73 @@ INSTANTIATE_TEST_SUITE_P(
             [](const std::string& scratch) { fs::create_directories(scratch + "/empty"); },
             [](const std::string& scratch) { return hosttest::IsFolder(scratch + "/empty"); }}),
     [](const ::testing::TestParamInfo<ForeignCase>& info) { return info.param.label; });
+
+// Links planted at the places of what an installation writes outside its folder (desktop
+// entries, the group's menu file and directory entry, the hive's lock): each is replaced by the
+// installation's own file, never written or given modes through, and the uninstall removes the
+// file, never what a link led to. For all users the places are the machine's.
+class OutsideLinks : public SetupE2E, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(OutsideLinks, AreReplacedNeverWrittenThrough) {
+    const bool allUsers = GetParam();
+    env.Set("WINHOST_ELEVATED", allUsers ? "1" : "0");
+    const std::string user = root + "/Users/ann";
+    const std::string desktop = allUsers ? root + "/Users/Public/Desktop" : Desktop();
+    const std::string group =
+        (allUsers ? root + "/ProgramData/Microsoft/Windows/Start Menu/Programs" : Programs()) +
+        "/" + kProduct;
+    const std::string merged = allUsers ? root + "/etc/xdg/menus/applications-merged"
+                                        : user + "/.config/menus/applications-merged";
+    const std::string directories = allUsers ? root + "/usr/local/share/desktop-directories"
+                                             : user + "/.local/share/desktop-directories";
+    const std::vector<std::string> places{
+        desktop + "/" + kProduct + ".desktop",
+        group + "/" + kProduct + ".desktop",
+        group + "/Read me.desktop",
+        merged + "/winhost-" + kProduct + ".menu",
+        directories + "/winhost-" + kProduct + ".directory",
+        root + (allUsers ? "/Registry/HKLM.reg.lock" : "/Registry/HKCU.reg.lock"),
+    };
+    const std::string victims = scratch + "/victims";
+    fs::create_directories(victims);
+    for (size_t i = 0; i < places.size(); ++i) {
+        const std::string victim = victims + "/" + std::to_string(i);
+        hosttest::WriteWholeFile(victim, "mine");
+        ASSERT_EQ(chmod(victim.c_str(), 0600), 0);
+        fs::create_directories(fs::path(places[i]).parent_path());
+        fs::create_symlink(victim, places[i]);
+    }
+    const auto mine = SnapshotTree(victims);
+
+    std::vector<std::string> args{"--desktoplink=" + kProduct};
+    if (allUsers) args.push_back("--allusers");
+    const RunResult install = SilentInstall(args);
+    EXPECT_EQ(install.exitCode, 255);
+    // The shortcuts and menu files were written; a lock that is a link refuses the hive's writes.
+    for (size_t i = 0; i + 1 < places.size(); ++i) {
+        EXPECT_FALSE(fs::is_symlink(places[i])) << places[i];
+        EXPECT_TRUE(fs::is_regular_file(places[i])) << places[i];
+    }
+    EXPECT_EQ(SnapshotTree(victims), mine);
+    for (const auto& entry : fs::directory_iterator(victims)) {
+        struct stat st;
+        ASSERT_EQ(stat(entry.path().c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0600u) << entry.path();
+    }
+    fs::remove(places.back());
+
+    ASSERT_TRUE(hosttest::PathExists(InstallDir() + "/Uninstall.log")) << install.err;
+    EXPECT_EQ(Run(InstallDir() + "/Uninstall.exe", {"--silent"}).exitCode, 255);
+    ASSERT_TRUE(WaitForHostProcesses());
+    for (size_t i = 0; i + 1 < places.size(); ++i)
+        EXPECT_FALSE(hosttest::PathExists(places[i])) << places[i];
+    EXPECT_EQ(SnapshotTree(victims), mine);
+}
+
+INSTANTIATE_TEST_SUITE_P(Scopes, OutsideLinks, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return info.param ? "AllUsers" : "CurrentUser";
+                         });
 
 }  // namespace
 }  // namespace e2e
