@@ -295,10 +295,9 @@ void siApp::RunSilently() {
         out->Printf(wxT("[%u/%u] Performing installation steps..."), k++, total);
         program->PrepareInstall();
         RunToEnd(program);
-        program->WriteUninstallRegistration();
-        // An installation whose record could not be put in place can't be uninstalled: the
-        // error says so, and the run doesn't claim to have finished.
-        if (program->CloseRecordFile()) out->Printf(wxT("[%u/%u] Finished installation"), k, total);
+        // An installation without its uninstaller or its record can't be uninstalled: the error
+        // says so, and the run doesn't claim to have finished.
+        if (program->FinishInstall()) out->Printf(wxT("[%u/%u] Finished installation"), k, total);
     }
 
     delete wxMessageOutput::Set(previous);

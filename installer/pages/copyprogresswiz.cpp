@@ -91,10 +91,9 @@ void siCopyProgressWizPage::PerformInstallation() {
     RunStepsWithProgress();
     // The label goes with this wizard; nothing may write into it afterwards.
     SetProgressLabel(nullptr);
-    program->WriteUninstallRegistration();
-    // Closing the record copies it into the installation folder.
-    program->DeleteRecordFile();
-    introText->SetLabel(Translate(wxT("Installation complete!")));
+    // The uninstall entry, and the record copied into the installation folder; an installation
+    // that could never be uninstalled is undone instead (its error box has said so).
+    if (program->FinishInstall()) introText->SetLabel(Translate(wxT("Installation complete!")));
 }
 
 void siCopyProgressWizPage::RunStepsWithProgress() {

@@ -630,6 +630,7 @@ void InstallerProgramBase::ConfineToInstallFolder() {
 
 void InstallerProgramBase::PrepareInstall() {
     ready = true;
+    uninstallerMissing = false;
     // What an installation for all users makes is usable by every user, whatever the umask.
     enginehost::SetSharedModes(scope == 1);
     // Nothing of the installation is written through a link planted in its folder.
@@ -669,7 +670,26 @@ int InstallerProgramBase::ExecuteNextStep() {
     const bool ok = step->DoInstall();
     byteTotal += step->GetByteCount();
     ++currentIndex;
+    // The one local copy of an installation is the uninstaller's.
+    if (!ok && dynamic_cast<siLocalFileCopyStep*>(step)) uninstallerMissing = true;
     return ok ? kStepDone : kStepFailed;
+}
+
+bool InstallerProgramBase::FinishInstall() {
+    if (!uninstallerMissing) {
+        WriteUninstallRegistration();
+        return CloseRecordFile();
+    }
+    // Without its uninstaller (a cut copy of it at best) the installation could never be
+    // uninstalled, and the entry would offer a broken program: its steps are undone from the
+    // last to the first, and the record goes nowhere.
+    for (int i = std::min(currentIndex, GetNumberOfSteps()); i-- > 0;) GetStep(i)->Uninstall();
+    DeleteCreatedDirs();
+    if (recordFile) recordFile->SetTarget(wxFileName());
+    DeleteRecordFile();
+    wxLogError(wxT("The uninstaller could not be put in place, so this installation could not be ")
+                   wxT("uninstalled; everything it did has been undone."));
+    return false;
 }
 
 wxString InstallerProgramBase::GetCurrentStepDescription(wxWindow* window) {

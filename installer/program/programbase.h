@@ -312,6 +312,11 @@ public:
     // product's other build. A record names its installation ("/Globals/Product", the uninstall
     // key name); an older record that doesn't is known by the name of its uninstaller.
     bool HoldsAnotherInstallation(const wxFileName& folder);
+    // Ends an installation whose steps have run: the uninstall entry, then the record put in the
+    // installation folder. An installation whose uninstaller could not be put in place (a full
+    // disk) could never be uninstalled: what it did is undone instead, with a message. False
+    // when the installation is not complete (undone, or its record not in place).
+    bool FinishInstall();
     // The Windows uninstall entry.
     void WriteUninstallRegistration();
     void DeleteUninstallRegistration();
@@ -357,6 +362,8 @@ protected:
     wxString versionText;
     bool ready = false;
     int currentIndex = 0;
+    // Set when the copy of the uninstaller failed in this installation.
+    bool uninstallerMissing = false;
     DynList<siStep> steps;
     int recordedStepCounter = 0;
     DynList<siStep> prototypes;

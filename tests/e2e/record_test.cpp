@@ -16,10 +16,9 @@ bool WriteText(const std::string& path, const std::string& text) {
     return ok;
 }
 
-// In a child process: puts a small file system over `folder` in a private mount namespace and
-// fills it, so that the program started next finds its temporary folder full. False where the
-// system allows no private mount namespace.
-bool MountFullFolder(const std::string& folder) {
+// In a child process: puts a file system of `size` bytes over `folder` in a private mount
+// namespace. False where the system allows no private mount namespace.
+bool MountSmallFolder(const std::string& folder, uint64_t size) {
     const uid_t uid = getuid();
     const gid_t gid = getgid();
     if (unshare(uid == 0 ? CLONE_NEWNS : CLONE_NEWUSER | CLONE_NEWNS) != 0) return false;
@@ -30,7 +29,13 @@ bool MountFullFolder(const std::string& folder) {
             return false;
     }
     if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) return false;
-    if (mount("tmpfs", folder.c_str(), "tmpfs", 0, "size=64k,mode=0700") != 0) return false;
+    const std::string options = "size=" + std::to_string(size) + ",mode=0700";
+    return mount("tmpfs", folder.c_str(), "tmpfs", 0, options.c_str()) == 0;
+}
+
+// The same, filled, so that the program started next finds that folder full.
+bool MountFullFolder(const std::string& folder) {
+    if (!MountSmallFolder(folder, 64 * 1024)) return false;
     const int fd = open((folder + "/filler").c_str(), O_WRONLY | O_CREAT, 0600);
     if (fd < 0) return false;
     char block[4096] = {};
@@ -138,6 +143,72 @@ INSTANTIATE_TEST_SUITE_P(
                                  "StepType=LocalFileCopy\nstrTarget=@/Uninstall.exe\n",
                                  "setup.exe", false}),
     [](const ::testing::TestParamInfo<FolderCase>& info) { return info.param.label; });
+
+// A disk that fills up during the installation: Program Files on a file system too small for
+// the product, or with room for the product but not for its uninstaller. The run says why and
+// never claims to have finished, the user's file in the folder stays, and no uninstall entry
+// offers an uninstall that could not work. Full before the product is in place, the copy's box
+// (no display: abandoned, exit code 3) leaves what was copied, as an abort does; full at the
+// uninstaller, everything the installation did is undone.
+struct FullDiskCase {
+    const char* label;
+    bool roomForTheProduct;
+    int exitCode;
+    const char* message;
+};
+
+class FullDisk : public SetupE2E, public ::testing::WithParamInterface<FullDiskCase> {};
+
+TEST_P(FullDisk, FailsClearlyAndLeavesNothingThatCantBeUninstalled) {
+    const FullDiskCase& c = GetParam();
+    uint64_t product = 0;
+    for (const auto& [name, bytes] : ExpectedProductFiles("App64"))
+        product += (bytes.size() + 4095) / 4096 * 4096;
+    const uint64_t spare = 256 * 1024;
+    ASSERT_GT(fs::file_size(kSetupProgram), spare);  // the uninstaller never fits
+    const uint64_t room = (c.roomForTheProduct ? product : 0) + spare;
+
+    // The small file system exists in a child only: what it holds afterwards is copied out.
+    fs::create_directories(ProgramFiles());
+    const std::string after = scratch + "/after", errPath = scratch + "/err";
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (!MountSmallFolder(ProgramFiles(), room)) _exit(125);
+        fs::create_directories(InstallDir());
+        hosttest::WriteWholeFile(InstallDir() + "/notes.txt", "mine");
+        const RunResult run = SilentInstall();
+        std::error_code ec;
+        fs::copy(ProgramFiles(), after, fs::copy_options::recursive, ec);
+        hosttest::WriteWholeFile(errPath, run.err);
+        _exit(ec ? 124 : run.exitCode);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 125) GTEST_SKIP() << "no private mount namespace here";
+    const std::string err = hosttest::ReadWholeFile(errPath);
+    EXPECT_EQ(WEXITSTATUS(status), c.exitCode) << err;
+    EXPECT_NE(err.find(c.message), std::string::npos) << err;
+    EXPECT_EQ(err.find("Finished installation"), std::string::npos) << err;
+
+    const auto left = SnapshotTree(after + "/" + kProduct);
+    EXPECT_EQ(left.count("notes.txt") ? left.at("notes.txt") : "", "mine");
+    EXPECT_FALSE(KeyExists(RegKey::HKCU, kUninstallKey + kProduct));
+    if (c.exitCode != 255) return;
+    EXPECT_EQ(left.size(), 1u);
+    EXPECT_FALSE(RegText(RegKey::HKCU, "Software\\Corvanel\\" + kProduct, "InstallationDir",
+                         nullptr, RegKey::WOW64ViewMode_Default));
+    EXPECT_FALSE(hosttest::PathExists(Desktop() + "/" + kProduct + ".desktop"));
+    EXPECT_FALSE(hosttest::PathExists(Programs() + "/" + kProduct));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Disks, FullDisk,
+    ::testing::Values(FullDiskCase{"BeforeTheProduct", false, 3, "Perhaps the disk is full?"},
+                      FullDiskCase{"AtTheUninstaller", true, 255,
+                                   "everything it did has been undone"}),
+    [](const ::testing::TestParamInfo<FullDiskCase>& info) { return info.param.label; });
 
 }  // namespace
 }  // namespace e2e
