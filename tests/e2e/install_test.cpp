@@ -137,6 +137,48 @@ TEST_F(SetupE2E, SecondSilentInstallUndoesTheFirstThenInstalls) {
     EXPECT_FALSE(hosttest::PathExists(TempDir() + "/Uninstall.log"));
 }
 
+// Two silent installations of the product into one folder at once: neither crashes, at least one
+// finishes (a file the other one holds may stop one of them, with the copy's box: no display,
+// the abort's exit code), and what is left uninstalls completely.
+TEST_F(SetupE2E, TwoSilentInstallsAtOnceLeaveOneThatUninstalls) {
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        pid_t pids[2];
+        for (int i = 0; i < 2; ++i) {
+            const std::string errPath = scratch + "/err" + std::to_string(i);
+            pids[i] = fork();
+            ASSERT_GE(pids[i], 0);
+            if (pids[i] == 0) {
+                const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+                const int null = open("/dev/null", O_WRONLY);
+                if (chdir(scratch.c_str()) != 0 || err < 0 || null < 0) _exit(126);
+                dup2(err, 2);
+                dup2(null, 1);
+                execl(kSetupProgram.c_str(), kSetupProgram.c_str(), "--silent",
+                      static_cast<char*>(nullptr));
+                _exit(127);
+            }
+        }
+        int finished = 0;
+        for (int i = 0; i < 2; ++i) {
+            int status = 0;
+            ASSERT_EQ(waitpid(pids[i], &status, 0), pids[i]);
+            const std::string err = hosttest::ReadWholeFile(scratch + "/err" + std::to_string(i));
+            ASSERT_TRUE(WIFEXITED(status)) << err;
+            const int code = WEXITSTATUS(status);
+            EXPECT_TRUE(code == 255 || code == 3) << code << "\n" << err;
+            finished += err.find("Finished installation") != std::string::npos;
+        }
+        EXPECT_GE(finished, 1);
+        ASSERT_TRUE(hosttest::PathExists(InstallDir() + "/Uninstall.log"));
+        EXPECT_EQ(Run(InstallDir() + "/Uninstall.exe", {"--silent"}).exitCode, 255);
+        ASSERT_TRUE(WaitForHostProcesses());
+        EXPECT_FALSE(hosttest::PathExists(InstallDir()));
+        EXPECT_FALSE(hosttest::PathExists(Programs() + "/" + kProduct));
+        EXPECT_FALSE(KeyExists(RegKey::HKCU, kUninstallKey + kProduct));
+    }
+}
+
 TEST_F(SetupE2E, UpdateIntoTheSameFolderKeepsTheUsersFiles) {
     ASSERT_EQ(Lines(SilentInstall().err), kFreshLines);
     hosttest::WriteWholeFile(InstallDir() + "/notes.txt", "mine");
