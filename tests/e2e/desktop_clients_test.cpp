@@ -2,6 +2,10 @@
 // tools rather than our reader: desktop-file-validate on every entry, GLib's desktop-app-info
 // loader on every application entry, and python3-xdg's menu parser for the program group's
 // submenu (tests/e2e/desktop_clients.py). scripts/install-deps.sh installs them.
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <set>
 
@@ -239,6 +243,86 @@ TEST_F(DesktopClients, NativeUserShortcutsAndGroupThroughTheXdgFolders) {
     EXPECT_EQ(ReadMenu(home + "/.config", nothing, home + "/.local/share", nothing).out, "");
     EXPECT_FALSE(hosttest::PathExists(home + "/.config/menus"));
     EXPECT_FALSE(hosttest::PathExists(directories));
+}
+
+// An installation for all users made natively by root under umask 027, then used by another user
+// (nobody): the product's files read, its program runs, GLib loads its Start-menu entries as that
+// user, and its uninstaller refuses with the rights message and removes nothing. The machine's
+// places (/opt, /usr/local/share, /etc/xdg, /var/lib) are empty file systems of a private mount
+// namespace in a child, so that nothing of this machine changes; the child reports in a file.
+TEST_F(DesktopClients, NativeAllUsersInstallationServesAnotherUser) {
+    if (geteuid() != 0) GTEST_SKIP() << "installing for all users and changing user need root";
+    const std::string setpriv = FindProgram("setpriv");
+    if (setpriv.empty()) GTEST_SKIP() << "setpriv is missing";
+    // The other user reaches what the test names through the scratch folder.
+    ASSERT_EQ(chmod(scratch.c_str(), 0755), 0);
+    const std::string clients = scratch + "/desktop_clients.py", other = scratch + "/nobody";
+    fs::copy_file(kClients, clients);
+    fs::create_directories(other);
+    ASSERT_EQ(chown(other.c_str(), 65534, 65534), 0);
+    fs::create_directories(scratch + "/tmp");
+    ASSERT_EQ(chmod((scratch + "/tmp").c_str(), 01777), 0);
+    const std::string report = scratch + "/report";
+
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (unshare(CLONE_NEWNS) != 0 ||
+            mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+            _exit(125);
+        for (const char* place : {"/opt", "/usr/local/share", "/etc/xdg", "/var/lib"}) {
+            if (mount("tmpfs", place, "tmpfs", 0, "mode=0755") != 0) _exit(125);
+        }
+        for (const char* name :
+             {"WINHOST_ROOT", "WINHOST_ELEVATED", "WINHOST_USER_NAME", "DISPLAY", "WAYLAND_DISPLAY",
+              "XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_DATA_DIRS", "XDG_CONFIG_DIRS"})
+            unsetenv(name);
+        setenv("HOME", (scratch + "/root").c_str(), 1);
+        setenv("TMPDIR", (scratch + "/tmp").c_str(), 1);
+        std::string out;
+        umask(027);
+        const RunResult install = SilentInstall({"--allusers", "--no-desktoplink"});
+        umask(022);
+        out += "install " + Lines(install.err).back() + "\n";
+        const auto asOther = [&](const std::vector<std::string>& args) {
+            std::vector<std::string> all{"--reuid=nobody", "--regid=nogroup", "--clear-groups",
+                                         "env", "HOME=" + other};
+            all.insert(all.end(), args.begin(), args.end());
+            return Run(setpriv, all);
+        };
+        const std::string folder = "/opt/" + kProduct;
+        out += "run " + std::to_string(asOther({folder + "/" + kProduct + ".exe"}).exitCode) + "\n";
+        // Every file of the product; the record is the uninstaller's.
+        out += "read " +
+               std::to_string(asOther({"find", folder, "-type", "f", "!", "-name", "Uninstall.log",
+                                       "-exec", "cat", "{}", "+"})
+                                  .exitCode) +
+               "\n";
+        const std::vector<std::string> entries =
+            FilesEndingIn("/usr/local/share/applications", {".desktop"});
+        std::vector<std::string> load{kPython, clients, "load"};
+        load.insert(load.end(), entries.begin(), entries.end());
+        const RunResult loaded = asOther(load);
+        out += "glib " + std::to_string(loaded.exitCode) + " " +
+               std::to_string(Lines(loaded.out).size()) + "\n";
+        const RunResult uninstall = asOther({folder + "/Uninstall.exe", "--silent"});
+        const bool refused = uninstall.err.find(
+                                 "You don't have the required user rights, please "
+                                 "contact your administrator.") != std::string::npos;
+        out += std::string("refused ") + (refused ? "yes" : uninstall.err) + "\n";
+        const bool kept = hosttest::PathExists(folder + "/Uninstall.log") && !entries.empty() &&
+                          hosttest::PathExists(entries[0]);
+        out += std::string("kept ") + (kept ? "yes" : "no") + "\n";
+        hosttest::WriteWholeFile(report, out);
+        _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 125) GTEST_SKIP() << "no private mount namespace here";
+    EXPECT_EQ(hosttest::ReadWholeFile(report),
+              "install [3/3] Finished installation\nrun 0\nread 0\nglib 0 4\nrefused yes\n"
+              "kept yes\n");
 }
 
 }  // namespace
