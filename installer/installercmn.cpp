@@ -164,6 +164,7 @@ bool siApp::OnStart() {
     InstallerProgramBase::SetRunMode(mode);
 
     bool run = true;
+    bool leavesWithNothingToUndo = false;
     switch (mode) {
         case kRunModeInstall:
         case kRunModeInstallOver:
@@ -224,6 +225,8 @@ bool siApp::OnStart() {
                 break;
             }
             if (!program->PrepareUninstall()) {
+                // A temporary copy that finds nothing to undo is of no further use.
+                leavesWithNothingToUndo = IsUninstallTempCopy();
                 run = false;
                 break;
             }
@@ -249,7 +252,10 @@ bool siApp::OnStart() {
     }
     for (siExtraPage* extra : g_extraPages) delete extra;
     g_extraPages.clear();
-    const wxFileName leaving = program->GetProgramFileToRemove();
+    wxFileName leaving = program->GetProgramFileToRemove();
+    // A temporary copy with no record to walk asked for no deletion at the restart; it goes
+    // all the same (the uninstall lock it holds keeps any other run's copy out of its place).
+    if (!leaving.IsOk() && leavesWithNothingToUndo) leaving = setuphost::GetProgramPath();
     delete program;
     setuphost::ReleaseUninstallLock();
     wxLog::EnableLogging(previousLogging);

@@ -166,7 +166,15 @@ bool InstallerProgramBase::DoPrepareUpdateOrUninstall(bool forUpdate) {
     }
     if (!recordFile) SetRecordFile(new StepRecordFile());
     recordFile->Open(tempRecord);
-    if (recordFile->GetStepCount() == 0) return false;
+    if (recordFile->GetStepCount() == 0) {
+        // Nothing to undo: the copy of the record is of no use either, unless it is the record.
+        DeleteRecordFile();
+        if (!setuphost::IsSameFile(record.GetFullPath(), tempRecord.GetFullPath())) {
+            wxLogNull quiet;
+            wxRemoveFile(tempRecord.GetFullPath());
+        }
+        return false;
+    }
     RebuildStepsFromRecord();
     ready = true;
     currentIndex = GetNumberOfSteps() + 1;

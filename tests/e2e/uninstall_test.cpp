@@ -75,6 +75,32 @@ TEST_F(SetupE2E, TemporaryCopyGoesAndTheRestartFindsNothingToDo) {
     EXPECT_EQ(winhost::PerformRestartRequests(), 0);
 }
 
+// An uninstall that finds no record, or one with no steps, ends without a message and without
+// changes; its temporary copies go all the same, and leave nothing for the restart to do.
+class NothingToUndo : public SetupE2E, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(NothingToUndo, LeavesNoTemporaryCopy) {
+    ASSERT_EQ(SilentInstall().exitCode, 255);
+    if (GetParam())
+        ASSERT_TRUE(
+            hosttest::WriteWholeFile(InstallDir() + "/Uninstall.log", "[Globals]\nStepCount=0\n"));
+    else
+        ASSERT_TRUE(fs::remove(InstallDir() + "/Uninstall.log"));
+    const auto before = SnapshotTree(InstallDir());
+    const RunResult run = Run(InstallDir() + "/Uninstall.exe", {"--silent"});
+    EXPECT_EQ(run.exitCode, 255);
+    EXPECT_EQ(run.err, "");
+    ASSERT_TRUE(WaitForHostProcesses());
+    EXPECT_EQ(SnapshotTree(InstallDir()), before);
+    EXPECT_TRUE(SnapshotTree(TempDir()).empty());
+    EXPECT_TRUE(winhost::PendingRestartRequests().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Records, NothingToUndo, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return info.param ? "WithoutSteps" : "Missing";
+                         });
+
 TEST_F(SetupE2E, EmptyFoldersOfOursGoAndAnInstallationFolderWithUserFilesStays) {
     const std::string folder = scratch + "/Deep/Product";
     ASSERT_EQ(SilentInstall({"--installdir", folder}).exitCode, 255);
