@@ -248,8 +248,9 @@ INSTANTIATE_TEST_SUITE_P(
 
 // Links planted at the places of what an installation writes outside its folder (desktop
 // entries, the group's menu file and directory entry, the hive's lock): each is replaced by the
-// installation's own file, never written or given modes through, and the uninstall removes the
-// file, never what a link led to. For all users the places are the machine's.
+// installation's own file, never written or given modes through; swapped for links again after
+// the installation, the uninstall removes the links, never what they lead to. For all users the
+// places are the machine's.
 class OutsideLinks : public SetupE2E, public ::testing::WithParamInterface<bool> {};
 
 TEST_P(OutsideLinks, AreReplacedNeverWrittenThrough) {
@@ -300,6 +301,11 @@ TEST_P(OutsideLinks, AreReplacedNeverWrittenThrough) {
     }
     fs::remove(places.back());
 
+    // Swapped for links again after the installation: the uninstall removes the links only.
+    for (size_t i = 0; i + 1 < places.size(); ++i) {
+        fs::remove(places[i]);
+        fs::create_symlink(victims + "/" + std::to_string(i), places[i]);
+    }
     ASSERT_TRUE(hosttest::PathExists(InstallDir() + "/Uninstall.log")) << install.err;
     EXPECT_EQ(Run(InstallDir() + "/Uninstall.exe", {"--silent"}).exitCode, 255);
     ASSERT_TRUE(WaitForHostProcesses());
