@@ -206,8 +206,7 @@ bool siApp::OnStart() {
             // A second uninstall started while one runs would replace the first one's copies
             // in the temporary folder.
             if (!setuphost::AcquireUninstallLock(program->GetTempFolder())) {
-                ShowStartError(wxString::Format(wxT("An uninstall of %s is already running."),
-                                                program->GetProductTitle()));
+                ShowStartError(UninstallRunningMessage(program->GetProductTitle()));
                 run = false;
                 break;
             }

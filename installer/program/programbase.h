@@ -379,8 +379,10 @@ InstallerProgramBase* GetInstallerProgram();
 
 // "You don't have the required user rights, please contact your administrator.", translated.
 wxString RightsMessage();
-// The refusal of a folder that holds another installation.
+// The refusal of a folder that holds another installation, translated.
 wxString AnotherInstallationMessage(const wxFileName& folder);
+// The refusal of an uninstall while another one of the product runs, translated.
+wxString UninstallRunningMessage(const wxString& productTitle);
 
 // The short product name used in entry titles ("Tessaline Amber"); empty until the start
 // operation sets it.

@@ -46,8 +46,10 @@ bool CheckedCopy(FileSys* disk, const wxString& source, const wxString& target) 
 // was: nothing there is the uninstall's to remove.
 bool RefusesLinkedFolder(const wxFileName& folder) {
     if (!enginehost::IsSymbolicLink(folder)) return false;
-    wxLogError(wxT("The installation folder '%s' is a symbolic link; nothing is uninstalled."),
-               folder.GetPath(wxPATH_GET_VOLUME));
+    wxLogError(wxT("%s"), wxString::Format(
+                              enginehost::Translate(wxT("The installation folder '%s' is a "
+                                                        "symbolic link; nothing is uninstalled.")),
+                              enginehost::IsolateLeftToRight(folder.GetPath(wxPATH_GET_VOLUME))));
     return true;
 }
 
@@ -110,10 +112,15 @@ void ReadRecordOwner(const wxFileName& path, wxString* product, wxString* uninst
 }  // namespace
 
 wxString AnotherInstallationMessage(const wxFileName& folder) {
-    // Not in the translation table: shown in English, as the setup's other own texts are.
     return wxString::Format(
-        wxT("The folder '%s' holds another installation. Please choose another folder."),
-        folder.GetPath(wxPATH_GET_VOLUME));
+        enginehost::Translate(
+            wxT("The folder '%s' holds another installation. Please choose another folder.")),
+        enginehost::IsolateLeftToRight(folder.GetPath(wxPATH_GET_VOLUME)));
+}
+
+wxString UninstallRunningMessage(const wxString& productTitle) {
+    return wxString::Format(enginehost::Translate(wxT("An uninstall of %s is already running.")),
+                            productTitle);
 }
 
 bool InstallerProgramBase::HoldsAnotherInstallation(const wxFileName& folder) {

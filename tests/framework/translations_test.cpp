@@ -2,6 +2,7 @@
 // every text the code translates is one of the source texts.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <filesystem>
 #include <fstream>
@@ -237,10 +238,12 @@ TEST_F(TranslationsTest, EveryTextTheCodeTranslatesIsASourceText) {
 }
 
 // Whatever the wizard's window and its pages put on the screen reads in the chosen language,
-// whichever of the languages that is.
+// whichever of the languages that is; so do the boxes that the setup and the uninstaller show
+// when they refuse to start or to go on.
 TEST_F(TranslationsTest, EveryTextOfTheWizardAndItsPagesIsTranslatedEverywhere) {
     const std::vector<CodeText> texts =
-        TranslatedInCode({"installer/pages", "installer/wizard.cpp"});
+        TranslatedInCode({"installer/pages", "installer/wizard.cpp", "installer/installercmn.cpp",
+                          "installer/program/programupdate.cpp"});
     for (const CodeText& t : texts) {
         const int pos = FindSourceText(wxString::FromUTF8(t.text.c_str()));
         ASSERT_GE(pos, 0) << t.file << ": " << t.text;
@@ -250,6 +253,12 @@ TEST_F(TranslationsTest, EveryTextOfTheWizardAndItsPagesIsTranslatedEverywhere) 
         }
     }
     EXPECT_GT(texts.size(), 20u);  // the scan does see the pages' texts
+    const auto seen = [&](const std::string& text) {
+        return std::any_of(texts.begin(), texts.end(),
+                           [&](const CodeText& t) { return t.text == text; });
+    };
+    EXPECT_TRUE(seen("An uninstall of %s is already running."));
+    EXPECT_TRUE(seen("The installation folder '%s' is a symbolic link; nothing is uninstalled."));
 }
 
 }  // namespace

@@ -6,6 +6,8 @@
 #include "base/diskfilesys.h"
 #include "enginefixture.h"
 #include "framework/config.h"
+#include "framework/language.h"
+#include "framework/translation.h"
 #include "installer/installercmn.h"
 #include "installer/program/programinit.h"
 #include "installer/program/stepcreatedir.h"
@@ -194,6 +196,46 @@ TEST_F(WalkTest, UninstallerCopyIsCheckedAndNamedForASilentRun) {
 
     fs::remove(installed);
     EXPECT_EQ(program.PrepareUninstallerCopy(wxT("UninstallTemp.exe")), wxString());
+}
+
+// The refusals that stop an uninstall or an installation reach the user in the interface's
+// language, a path isolated in a right-to-left one.
+TEST_F(WalkTest, RefusalsReadInTheInterfaceLanguage) {
+    Install();
+    fs::rename(folder, folder + "-real");
+    fs::create_directory_symlink(folder + "-real", folder);
+    const wxString path = wxString::FromUTF8(folder);
+    const struct {
+        const char* code;
+        bool isolated;
+    } languages[] = {{"de_DE", false}, {"ar", true}, {"fa_IR", true}, {"ja_JP", false}};
+    for (const auto& language : languages) {
+        SCOPED_TRACE(language.code);
+        SetUiLanguage(FindLanguageIndex(language.code, false));
+        const wxString shown =
+            language.isolated ? wxString(wxUniChar(0x2066)) + path + wxUniChar(0x2069) : path;
+        const wxString linked =
+            wxT("The installation folder '%s' is a symbolic link; nothing is uninstalled.");
+        const wxString another =
+            wxT("The folder '%s' holds another installation. Please choose another folder.");
+        const wxString running = wxT("An uninstall of %s is already running.");
+        for (const wxString& text : {linked, another, running}) EXPECT_NE(Translate(text), text);
+
+        log.errors.clear();
+        InstallerProgramBase::SetRunMode(kRunModeUninstall);
+        TestProgram uninstaller;
+        Prepare(uninstaller);
+        EXPECT_FALSE(uninstaller.PrepareUpdateUninstall());
+        ASSERT_EQ(log.errors.size(), 1u);
+        EXPECT_EQ(log.errors[0], wxString::Format(Translate(linked), shown));
+        EXPECT_EQ(AnotherInstallationMessage(wxFileName::DirName(path)),
+                  wxString::Format(Translate(another), shown));
+        EXPECT_EQ(UninstallRunningMessage(wxT("Corvanel Tessaline Amber 8")),
+                  wxString::Format(Translate(running), wxT("Corvanel Tessaline Amber 8")));
+    }
+    SetUiLanguage(0);
+    EXPECT_TRUE(fs::is_directory(folder + "-real/Help"));
+    EXPECT_TRUE(EntryExists());
 }
 
 // ---------------------------------------------------------------------------------------------

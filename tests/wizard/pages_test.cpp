@@ -258,6 +258,8 @@ TEST_F(WizardTest, RefusalBoxesHoldOnlyThePagesOwnTranslatedMessages) {
     env.Set("WINHOST_LANGUAGE", "de_DE");
     hosttest::WriteWholeFile(scratch + "/file", "x");
     const wxString blocked = wxString::FromUTF8(scratch + "/file/Product");
+    const wxString other = wxString::FromUTF8(scratch + "/Other");
+    ASSERT_TRUE(wxFileName::Mkdir(other, 0777, wxPATH_MKDIR_FULL));
     LogCapture log;
     wxString rights;
 
@@ -305,12 +307,34 @@ TEST_F(WizardTest, RefusalBoxesHoldOnlyThePagesOwnTranslatedMessages) {
         if (!log.errors.empty()) {
             EXPECT_EQ(log.errors.back(), rights);
         }
+        winhost::ClearShownMessages();
+        log.errors.clear();
+        auto* page = Current<siOptionsWizPage>(wizard);
+        hosttest::WriteWholeFile(wxString(other + "/Uninstall.log").ToStdString(),
+                                 "[Globals]\nProduct=Wrenfield 3\nStepCount=0\n");
+        page->GetScopeBox()->SetSelection(0);
+        page->GetFolderField()->SetValue(other);
+        Click(wizard, wxID_FORWARD);
+        EXPECT_EQ(CurrentKind(wizard), kPageOptions);
+        return true;
+    });
+    driver.Then("another-installation box", [&](siWizard* wizard) {
+        const auto shown = winhost::ShownMessages();
+        if (shown.empty()) return false;
+        EXPECT_EQ(shown.size(), 1u);
+        const wxString english =
+            wxT("The folder '%s' holds another installation. Please choose another folder.");
+        EXPECT_NE(Translate(english), english);
+        EXPECT_EQ(shown[0].message, wxString::Format(Translate(english), other));
+        EXPECT_EQ(log.errors, std::vector<wxString>{shown[0].message});
         winhost::PushScriptedAnswers({winhost::Answer::Yes});
         Click(wizard, wxID_CANCEL);
         return true;
     });
     RunSetup(driver);
     SetUiLanguage(0);
+    EXPECT_EQ(hosttest::ReadWholeFile(wxString(other + "/Uninstall.log").ToStdString()),
+              "[Globals]\nProduct=Wrenfield 3\nStepCount=0\n");
 }
 
 TEST_F(WizardTest, CommandLineOptionsShowOnThePages) {

@@ -43,7 +43,7 @@
 namespace {
 
 constexpr int kLanguageCount = 25;
-constexpr int kSourceTextCount = 154;
+constexpr int kSourceTextCount = 157;
 
 // The texts that the program looks up by their English wording, in table order. The English
 // file holds these and a few more that only the maker's other programs use.
@@ -59,6 +59,7 @@ const char* const kRequiredSourceTexts[] = {
     "All users",
     "An error occured while copying '%s' to '%s' (disk full?).",
     "An error occured while creating '%s'",
+    "An uninstall of %s is already running.",
     "Are you sure you want to abort?",
     "Are you sure you want to completely remove %s and all of its components?",
     "Back",
@@ -146,6 +147,8 @@ const char* const kRequiredSourceTexts[] = {
     "Start %s",
     "Starts other Corvanel applications or visits their homepage",
     "TB",
+    "The folder '%s' holds another installation. Please choose another folder.",
+    "The installation folder '%s' is a symbolic link; nothing is uninstalled.",
     "This program will install %s on your computer.",
     "This program will update the %s installation to version %s.",
     "This setting will be effective the next time the program is run.",
