@@ -167,8 +167,20 @@ bool Win32DiskFileSys::MakeDirs(const wxString& name) {
 }
 
 bool Win32DiskFileSys::CopyFrom(OruFile* source, const wxString& target, uint32_t bufferSize,
+                                bool* existed) {
+    if (existed && !dynamic_cast<Win32DiskFile*>(source)) *existed = FileExists(target);
+    return CopyFrom(source, target, bufferSize, nullptr, nullptr, nullptr, existed);
+}
+
+bool Win32DiskFileSys::CopyFrom(OruFile* source, const wxString& target, uint32_t bufferSize,
                                 void* buffer, std::atomic<int64_t>* done,
                                 std::atomic<int64_t>* totalOrCancel) {
+    return CopyFrom(source, target, bufferSize, buffer, done, totalOrCancel, nullptr);
+}
+
+bool Win32DiskFileSys::CopyFrom(OruFile* source, const wxString& target, uint32_t bufferSize,
+                                void* buffer, std::atomic<int64_t>* done,
+                                std::atomic<int64_t>* totalOrCancel, bool* existed) {
     auto* disk = dynamic_cast<Win32DiskFile*>(source);
     bool ok;
     if (disk && !done && !totalOrCancel) {
@@ -177,7 +189,7 @@ bool Win32DiskFileSys::CopyFrom(OruFile* source, const wxString& target, uint32_
         ok = false;
         const int64_t start = source->Tell();
         const int64_t size = source->GetSize();
-        OruFile* out = Create(target);
+        OruFile* out = Create(target, existed);
         auto* outDisk = dynamic_cast<Win32DiskFile*>(out);
         if (outDisk && start >= 0 && size >= 0) {
             const int64_t count = size > start ? size - start : 0;

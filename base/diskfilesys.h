@@ -29,6 +29,10 @@ public:
     // As FileSys::CopyFrom; a copy of a program (a disk file with execute permission) stays one.
     bool CopyFrom(OruFile* source, const wxString& target, uint32_t bufferSize, void* buffer,
                   std::atomic<int64_t>* done, std::atomic<int64_t>* totalOrCancel) override;
+    // The same without a progress count, telling whether a file stood at the target before the
+    // copy (as Create does; also when the copy fails): a failed copy that found none there made
+    // what stands there now.
+    bool CopyFrom(OruFile* source, const wxString& target, uint32_t bufferSize, bool* existed);
     bool GetFileTimes(const wxString& name, FileDateTime* modified, FileDateTime* created,
                       FileDateTime* accessed) override;
     // The creation time cannot be set on this host: that flag is ignored (a request without the
@@ -52,6 +56,8 @@ public:
 private:
     // The part of a path below the confining folder; false without confinement or outside it.
     bool Below(const wxString& name, std::string* relative) const;
+    bool CopyFrom(OruFile* source, const wxString& target, uint32_t bufferSize, void* buffer,
+                  std::atomic<int64_t>* done, std::atomic<int64_t>* totalOrCancel, bool* existed);
 
     std::unique_ptr<hostfile::Beneath> beneath;
 };

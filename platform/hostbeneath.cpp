@@ -65,13 +65,17 @@ int FinishOpen(int fd, bool write, bool empty) {
     return fd;
 }
 
-// A regular file made anew at the name: an empty file nobody else can have open yet.
-int CreateExclusive(int dirFd, const char* name, int flags, mode_t perms) {
+// A regular file made anew at the name, locked. Someone else may open it between the creation
+// and the lock: the file is then theirs (`taken`), as if it had stood there before.
+int CreateExclusive(int dirFd, const char* name, int flags, mode_t perms, bool* taken = nullptr) {
     int fd;
     do {
         fd = openat(dirFd, name, flags | O_CREAT | O_EXCL, perms);
     } while (fd < 0 && errno == EINTR);
-    if (fd >= 0 && flock(fd, LOCK_EX | LOCK_NB) != 0) return CloseKeepingErrno(fd);
+    if (fd >= 0 && flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        if (taken) *taken = true;
+        return CloseKeepingErrno(fd);
+    }
     if (fd >= 0) ApplySharedMode(fd, KindOfFile(name));
     return fd;
 }
@@ -215,8 +219,13 @@ int Beneath::Open(const std::string& relative, bool write, int disposition, bool
             if (fd < 0) return -1;
             return FinishOpen(fd, write, false);
         }
-        int fd = CreateExclusive(dirFd, name.c_str(), flags, perms);
+        bool taken = false;
+        int fd = CreateExclusive(dirFd, name.c_str(), flags, perms, &taken);
         if (fd >= 0) return fd;
+        if (taken) {
+            if (existed) *existed = true;
+            return -1;
+        }
         if (errno == ENOENT) continue;
         if (errno != EEXIST) return -1;
         struct stat st;

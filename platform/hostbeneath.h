@@ -31,7 +31,7 @@ public:
     // As hostfile::Open, for a path relative to the root. A file is never opened through a
     // symbolic link: creating replaces a link that stands at the file's place (the link goes, not
     // what it leads to), opening an existing file fails on one. `existed` tells whether a regular
-    // file stood there.
+    // file stood there (or, made by the call, was opened by someone else before it was locked).
     int Open(const std::string& relative, bool write, int disposition, bool* existed = nullptr);
     // Makes every missing folder of the relative path (mode 0777 less the umask, or the shared
     // mode of hostfile.h); true when all

@@ -160,7 +160,9 @@ int Open(const std::string& path, bool write, int disposition, bool* existed) {
         } while (fd < 0 && errno == EINTR);
         if (fd >= 0) {
             if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+                // Opened by someone else the moment it was made: theirs now.
                 close(fd);
+                *existed = true;
                 return -1;
             }
             ApplySharedMode(fd, KindOfFile(path));

@@ -41,7 +41,8 @@ Made KindOfFile(const std::string& name);
 // file, folder, no permission, a running program opened for writing, or the file is in use).
 // `existed`, when given with a disposition that creates, receives whether a regular file (or a
 // link to one) stood at the path before the call, whatever the outcome: the open that makes a
-// new file tells it, with no separate look at the path.
+// new file tells it, with no separate look at the path. A file made by the call but opened by
+// someone else before it was locked counts as one that stood there: it is theirs.
 int Open(const std::string& path, bool write, int disposition, bool* existed = nullptr);
 void Close(int fd);
 

@@ -671,7 +671,8 @@ int InstallerProgramBase::ExecuteNextStep() {
     byteTotal += step->GetByteCount();
     ++currentIndex;
     // The one local copy of an installation is the uninstaller's.
-    if (!ok && dynamic_cast<siLocalFileCopyStep*>(step)) uninstallerMissing = true;
+    if (auto* copy = dynamic_cast<siLocalFileCopyStep*>(step))
+        uninstallerMissing = uninstallerMissing || (!ok && copy->LeftNoCopy());
     return ok ? kStepDone : kStepFailed;
 }
 
@@ -682,7 +683,8 @@ bool InstallerProgramBase::FinishInstall() {
     }
     // Without its uninstaller (a cut copy of it at best) the installation could never be
     // uninstalled, and the entry would offer a broken program: its steps are undone from the
-    // last to the first, and the record goes nowhere.
+    // last to the first, and the record goes nowhere. (An uninstaller that another setup held
+    // open while writing it is that setup's, complete once it ends: nothing is undone then.)
     for (int i = std::min(currentIndex, GetNumberOfSteps()); i-- > 0;) GetStep(i)->Uninstall();
     DeleteCreatedDirs();
     if (recordFile) recordFile->SetTarget(wxFileName());

@@ -362,7 +362,7 @@ protected:
     wxString versionText;
     bool ready = false;
     int currentIndex = 0;
-    // Set when the copy of the uninstaller failed in this installation.
+    // Set when the copy of the uninstaller failed in this installation and left none of its own.
     bool uninstallerMissing = false;
     DynList<siStep> steps;
     int recordedStepCounter = 0;

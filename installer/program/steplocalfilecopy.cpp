@@ -3,6 +3,7 @@
 
 #include <wx/log.h>
 
+#include "base/diskfilesys.h"
 #include "base/filesys.h"
 #include "base/orufile.h"
 #include "installer/enginehost.h"
@@ -16,6 +17,7 @@ siLocalFileCopyStep::siLocalFileCopyStep(const wxFileName& src, const wxFileName
 bool siLocalFileCopyStep::OnInstall() {
     const wxString src = source.GetFullPath();
     const wxString dst = target.GetFullPath();
+    leftNoCopy = true;
     if (!diskFileSys) return false;
     if (!diskFileSys->FileExists(src)) {
         wxLogError(enginehost::Translate(wxT("Unable to copy '%s': The file was not found.")),
@@ -29,7 +31,12 @@ bool siLocalFileCopyStep::OnInstall() {
         return false;
     }
     // The disk file system's own copy: a copied program stays executable.
-    const bool ok = diskFileSys->CopyFrom(file, dst, kCopyBlockSize, nullptr, nullptr, nullptr);
+    bool existed = false;
+    auto* disk = dynamic_cast<Win32DiskFileSys*>(diskFileSys);
+    const bool ok =
+        disk ? disk->CopyFrom(file, dst, kCopyBlockSize, &existed)
+             : diskFileSys->CopyFrom(file, dst, kCopyBlockSize, nullptr, nullptr, nullptr);
+    leftNoCopy = !ok && (!disk || !existed);
     if (ok) byteCount = static_cast<uint64_t>(file->GetSize());
     file->UnmapAndClose();
     if (!ok) {

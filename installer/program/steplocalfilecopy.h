@@ -14,4 +14,11 @@ public:
     bool OnInstall() override;
     wxString GetTypeName() override { return wxT("LocalFileCopy"); }
     int GetTypeId() override { return kStepLocalFileCopy; }
+    // Whether the last run left no copy of its own in place: the source could not be read, or
+    // the copy failed where no file stood before (what stands there now is a cut copy of its
+    // own). A target that another run holds open is not this step's doing.
+    bool LeftNoCopy() const { return leftNoCopy; }
+
+private:
+    bool leftNoCopy = false;
 };

@@ -139,7 +139,7 @@ TEST_F(SetupE2E, SecondSilentInstallUndoesTheFirstThenInstalls) {
 
 // Two silent installations of the product into one folder at once: neither crashes, at least one
 // finishes (a file the other one holds may stop one of them, with the copy's box: no display,
-// the abort's exit code), and what is left uninstalls completely.
+// the abort's exit code), the installation is whole, and it uninstalls completely.
 TEST_F(SetupE2E, TwoSilentInstallsAtOnceLeaveOneThatUninstalls) {
     for (int round = 0; round < 3; ++round) {
         SCOPED_TRACE(round);
@@ -170,6 +170,11 @@ TEST_F(SetupE2E, TwoSilentInstallsAtOnceLeaveOneThatUninstalls) {
             finished += err.find("Finished installation") != std::string::npos;
         }
         EXPECT_GE(finished, 1);
+        // Whichever finished left a whole installation: neither run undid the other's files.
+        ExpectProductInstalled(InstallDir(), "App64");
+        EXPECT_TRUE(hosttest::ReadWholeFile(InstallDir() + "/Uninstall.exe") ==
+                    hosttest::ReadWholeFile(kSetupProgram));
+        EXPECT_TRUE(KeyExists(RegKey::HKCU, kUninstallKey + kProduct));
         ASSERT_TRUE(hosttest::PathExists(InstallDir() + "/Uninstall.log"));
         EXPECT_EQ(Run(InstallDir() + "/Uninstall.exe", {"--silent"}).exitCode, 255);
         ASSERT_TRUE(WaitForHostProcesses());
