@@ -167,6 +167,7 @@ struct ForeignCase {
     // Puts the user's or the system's thing in place, and tells whether it is still there.
     std::function<void(const std::string& scratch)> plant;
     std::function<bool(const std::string& scratch)> kept;
+    const char* named;  // how the uninstall's warning names the entry, quoted; @SCRATCH@ as above
 };
 
 const char kOther[] = "Software\\Corvanel\\Other Product";
@@ -186,17 +187,26 @@ TEST_P(ForeignEntries, AreLeftAlone) {
     const size_t end = record.find('\n', at);
     const int count = std::stoi(record.substr(at + 10, end - at - 10));
     record.replace(at, end - at, "StepCount=" + std::to_string(count + 1));
-    std::string entry = c.entry;
-    for (size_t p = entry.find("@SCRATCH@"); p != std::string::npos; p = entry.find("@SCRATCH@"))
-        entry.replace(p, 9, scratch);
-    record += "[Uninstall/Steps/" + std::to_string(count + 1) + "]\n" + entry;
+    const auto inScratch = [&](std::string text) {
+        for (size_t p = text.find("@SCRATCH@"); p != std::string::npos; p = text.find("@SCRATCH@"))
+            text.replace(p, 9, scratch);
+        return text;
+    };
+    record += "[Uninstall/Steps/" + std::to_string(count + 1) + "]\n" + inScratch(c.entry);
     ASSERT_TRUE(hosttest::WriteWholeFile(recordPath, record));
 
     // Elevated, so that a machine-wide value could be deleted if the entry were followed.
     env.Set("WINHOST_ELEVATED", "1");
-    ASSERT_EQ(Run(InstallDir() + "/Uninstall.exe", {"--silent"}).exitCode, 255);
-    ASSERT_TRUE(WaitForHostProcesses());
+    const RunResult run = RunWithTheHostsProcesses(InstallDir() + "/Uninstall.exe", {"--silent"});
+    ASSERT_EQ(run.exitCode, 255);
     EXPECT_TRUE(c.kept(scratch));
+    // One warning tells the user which entry was left alone, by the name the record gives it.
+    std::vector<std::string> warnings;
+    for (const std::string& line : Lines(run.err)) {
+        if (line.find("left in place") != std::string::npos) warnings.push_back(line);
+    }
+    ASSERT_EQ(warnings.size(), 1u) << run.err;
+    EXPECT_NE(warnings[0].find(inScratch(c.named)), std::string::npos) << warnings[0];
     EXPECT_FALSE(hosttest::PathExists(InstallDir()));
     EXPECT_FALSE(KeyExists(RegKey::HKCU, kUninstallKey + kProduct));
     EXPECT_FALSE(hosttest::PathExists(Desktop() + "/" + kProduct + ".desktop"));
@@ -218,9 +228,9 @@ INSTANTIATE_TEST_SUITE_P(
         ForeignCase{"AnotherProductsValue",
                     "StepType=SetPrefsValue\nKey=/InstallationDir\nValue=/elsewhere\n"
                     "App=Other Product\nVendor=Corvanel\n",
-                    PlantOtherValue, OtherValueKept},
+                    PlantOtherValue, OtherValueKept, "'Corvanel\\Other Product/InstallationDir'"},
         ForeignCase{"AnotherProductsKey", "StepType=RegistryMakeKey\nstrPath=/../Other Product\n",
-                    PlantOtherValue, OtherValueKept},
+                    PlantOtherValue, OtherValueKept, "'/../Other Product'"},
         ForeignCase{"MachineWideSystemValue",
                     "StepType=SetPrefsValue\nKeyType=HKLM\nKey=/ProgramFilesDir\nValue=x\n"
                     "App=CurrentVersion\nVendor=Microsoft\\\\Windows\n",
@@ -229,7 +239,8 @@ INSTANTIATE_TEST_SUITE_P(
                         return SetupE2E_RegText(RegKey::HKLM,
                                                 "Software\\Microsoft\\Windows\\CurrentVersion",
                                                 "ProgramFilesDir");
-                    }},
+                    },
+                    "'Microsoft\\Windows\\CurrentVersion/ProgramFilesDir'"},
         ForeignCase{"ShortcutOutsideTheShellFolders",
                     "StepType=CreateShortcut\nstrShortcutPath=@SCRATCH@/user/\n"
                     "strProgramPath=/bin/true\nstrShortcutName=Mine\n",
@@ -239,11 +250,13 @@ INSTANTIATE_TEST_SUITE_P(
                     },
                     [](const std::string& scratch) {
                         return hosttest::PathExists(scratch + "/user/Mine.desktop");
-                    }},
+                    },
+                    "'Mine' in '@SCRATCH@/user/'"},
         ForeignCase{
             "FolderOutsideTheInstallation", "StepType=CreateDirectory\nstrPath=@SCRATCH@/empty\n",
             [](const std::string& scratch) { fs::create_directories(scratch + "/empty"); },
-            [](const std::string& scratch) { return hosttest::IsFolder(scratch + "/empty"); }}),
+            [](const std::string& scratch) { return hosttest::IsFolder(scratch + "/empty"); },
+            "'@SCRATCH@/empty'"}),
     [](const ::testing::TestParamInfo<ForeignCase>& info) { return info.param.label; });
 
 // Links planted at the places of what an installation writes outside its folder (desktop

@@ -79,6 +79,18 @@ protected:
     // Runs a program with arguments in a folder (the scratch folder by default) and waits for it.
     RunResult Run(const std::string& program, const std::vector<std::string>& args = {},
                   std::string cwd = std::string()) {
+        return RunAndCollect(program, args, cwd, false);
+    }
+
+    // Runs the program as Run does, and reads its output once no process of this host is left:
+    // the uninstaller's temporary copy writes into the standard error that it inherited.
+    RunResult RunWithTheHostsProcesses(const std::string& program,
+                                       const std::vector<std::string>& args = {}) {
+        return RunAndCollect(program, args, std::string(), true);
+    }
+
+    RunResult RunAndCollect(const std::string& program, const std::vector<std::string>& args,
+                            std::string cwd, bool waitForHost) {
         if (cwd.empty()) cwd = scratch;
         const std::string outPath = scratch + "/.out", errPath = scratch + "/.err";
         RunResult result;
@@ -100,6 +112,9 @@ protected:
         int status = 0;
         waitpid(pid, &status, 0);
         result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        if (waitForHost) {
+            EXPECT_TRUE(WaitForHostProcesses());
+        }
         result.out = hosttest::ReadWholeFile(outPath);
         result.err = hosttest::ReadWholeFile(errPath);
         fs::remove(outPath);
