@@ -40,9 +40,24 @@ TEST_F(SetupE2E, DisplayThatCantBeReachedIsNoDisplay) {
     env.Set("DISPLAY", ":49999");
     env.Unset("WAYLAND_DISPLAY");
 
-    const RunResult install = SilentInstall();
+    const std::string first = scratch + "/First";
+    const RunResult install = SilentInstall({"--installdir", first});
     EXPECT_EQ(install.exitCode, 255);
     EXPECT_EQ(Lines(install.err).size(), 3u) << install.err;
+    ASSERT_TRUE(hosttest::PathExists(first + "/Uninstall.log"));
+
+    // The update runs the old installation's uninstaller as its update copy, which inherits the
+    // unreachable display: it undoes the first installation and says nothing of a display.
+    const RunResult update = SilentInstall({"--installdir", InstallDir()});
+    EXPECT_EQ(update.exitCode, 255);
+    EXPECT_EQ(Lines(update.err), (std::vector<std::string>{
+                                     "[1/4] Starting installation...",
+                                     "[2/4] Uninstalling previous version...",
+                                     "[3/4] Performing installation steps...",
+                                     "[4/4] Finished installation",
+                                 }));
+    EXPECT_FALSE(hosttest::PathExists(first));
+    EXPECT_FALSE(hosttest::PathExists(TempDir() + "/UninstallUpdate.exe"));
     ASSERT_TRUE(hosttest::PathExists(InstallDir() + "/Uninstall.log"));
 
     const std::string extracted = scratch + "/extracted";
