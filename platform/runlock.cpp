@@ -72,6 +72,7 @@ bool RunLock::AdoptOrAcquire(const wxString& path) {
             flock(static_cast<int>(number), LOCK_EX | LOCK_NB) == 0) {
             fd = static_cast<int>(number);
             lockPath = path;
+            adopted = true;
             SetCloseOnExec(fd, true);
             return true;
         }
@@ -91,17 +92,34 @@ void RunLock::HandedOver(bool started) {
     SetCloseOnExec(fd, true);
     if (!started) return;
     // The started program shares the lock and keeps it after this run has ended.
-    close(fd);
-    fd = -1;
-    lockPath.clear();
+    LetGo();
+}
+
+bool RunLock::TakeBack() {
+    if (!IsHeld()) return false;
+    HandedOver(false);
+    const std::string bytes = ToFs(lockPath);
+    if (IsFileAtPath(fd, bytes)) return true;
+    const wxString path = lockPath;
+    LetGo();
+    return TryAcquire(path);
 }
 
 void RunLock::Release() {
     if (!IsHeld()) return;
     // Deleted while still locked: a run that opened the old file finds it gone and tries again.
-    unlink(ToFs(lockPath).c_str());
+    // A file that is no longer this one (deleted by a program it was lent to, and made anew by
+    // another run) is that run's.
+    const std::string bytes = ToFs(lockPath);
+    if (IsFileAtPath(fd, bytes)) unlink(bytes.c_str());
+    LetGo();
+}
+
+void RunLock::LetGo() {
+    if (!IsHeld()) return;
     close(fd);
     fd = -1;
+    adopted = false;
     lockPath.clear();
 }
 

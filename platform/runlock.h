@@ -32,12 +32,23 @@ public:
     // After the start: when the program started, it holds the lock now and this run lets go of
     // its share without deleting the file; when it did not, this run keeps the lock.
     void HandedOver(bool started);
-    // Lets the lock go and deletes its file.
+    // After a program this run lent the lock to (HandOver, then a run that waited for it) has
+    // ended: this run keeps the lock. A program that took the lock for its own and deleted its
+    // file at its end leaves this run holding a file no one else sees: the lock is then taken
+    // again on a new file. False when another run took it meanwhile.
+    bool TakeBack();
+    // Lets the lock go and deletes its file (only while the file there is still the one locked).
     void Release();
+    // Lets go of this run's share only: for a run that was lent the lock by the program that
+    // started it and waits for it, which keeps the lock and its file.
+    void LetGo();
     bool IsHeld() const { return fd >= 0; }
+    // Whether the lock was handed over by the program that started this run.
+    bool IsAdopted() const { return adopted; }
 
 private:
     int fd = -1;
+    bool adopted = false;
     wxString lockPath;
 };
 

@@ -83,4 +83,60 @@ TEST_F(RunLockTest, TheStartedProgramTakesOverOnlyTheLockItWasHanded) {
     close(unrelated);
 }
 
+// A run that waits for the program it starts lends it the lock: the program shares it while it
+// runs, and the lender holds it again afterwards, whether the program only let go of its share
+// or (a version that takes the lock for its own) deleted the file at its end.
+TEST_F(RunLockTest, ALentLockComesBackToTheLender) {
+    for (const bool borrowerDeletesTheFile : {false, true}) {
+        SCOPED_TRACE(borrowerDeletesTheFile ? "deleted at the end" : "share let go");
+        winhost::RunLock lender, borrower, other;
+        ASSERT_TRUE(lender.TryAcquire(Path()));
+        lender.HandOver();
+        // The started program's inherited descriptor; here a duplicate stands for it.
+        const std::string handed = getenv("WINHOST_RUN_LOCK");
+        const int inherited = dup(std::stoi(handed.substr(0, handed.find(':'))));
+        env.Set("WINHOST_RUN_LOCK", std::to_string(inherited) + handed.substr(handed.find(':')));
+        ASSERT_TRUE(borrower.AdoptOrAcquire(Path()));
+        EXPECT_TRUE(borrower.IsAdopted());
+        EXPECT_FALSE(other.TryAcquire(Path()));
+        if (borrowerDeletesTheFile)
+            borrower.Release();
+        else
+            borrower.LetGo();
+
+        EXPECT_TRUE(lender.TakeBack());
+        EXPECT_TRUE(lender.IsHeld());
+        EXPECT_EQ(getenv("WINHOST_RUN_LOCK"), nullptr);
+        EXPECT_TRUE(PathExists(scratch + "/run.lock"));
+        EXPECT_FALSE(other.TryAcquire(Path()));
+        lender.Release();
+        EXPECT_FALSE(PathExists(scratch + "/run.lock"));
+        EXPECT_TRUE(other.TryAcquire(Path()));
+        other.Release();
+    }
+}
+
+// The file deleted under its holder (by a program it lent the lock to) and made anew by another
+// run is that run's lock: the first holder neither takes it back nor deletes it when letting go.
+TEST_F(RunLockTest, AFileMadeAnewByAnotherRunStaysItsLock) {
+    for (const bool takeBack : {true, false}) {
+        SCOPED_TRACE(takeBack ? "taken back" : "let go");
+        winhost::RunLock first, other, third;
+        ASSERT_TRUE(first.TryAcquire(Path()));
+        ASSERT_EQ(unlink((scratch + "/run.lock").c_str()), 0);
+        ASSERT_TRUE(other.TryAcquire(Path()));
+        if (takeBack) {
+            EXPECT_FALSE(first.TakeBack());
+            EXPECT_FALSE(first.IsHeld());
+        } else {
+            first.Release();
+        }
+        EXPECT_TRUE(PathExists(scratch + "/run.lock"));
+        EXPECT_FALSE(third.TryAcquire(Path()));
+        other.Release();
+        EXPECT_TRUE(third.TryAcquire(Path()));
+        third.Release();
+    }
+}
+
 }  // namespace
