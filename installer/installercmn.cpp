@@ -188,8 +188,9 @@ bool siApp::OnStart() {
             AddPageUnlessHidden(pages, new siInstallationFinishedPage());
             break;
         case kRunModeUpdateUninstall:
-            // Not while an uninstall works with the same copies in the temporary folder.
-            if (setuphost::AcquireUninstallLock(program->GetTempFolder()) &&
+            // Not while an uninstall works with the same copies in the temporary folder. The
+            // setup that runs this copy holds the lock and lends it for the walk.
+            if (setuphost::BorrowUninstallLock(program->GetTempFolder()) &&
                 program->PrepareUpdateUninstall())
                 RunToEnd(program);
             run = false;
@@ -294,6 +295,13 @@ void siApp::RunSilently() {
             return;
         }
         if (update) {
+            // Nothing is undone or installed while an uninstall (or another update) works on
+            // the installation.
+            if (!program->TakeUninstallLock()) {
+                ShowStartError(UninstallRunningMessage(program->GetProductTitle()));
+                delete wxMessageOutput::Set(previous);
+                return;
+            }
             out->Printf(wxT("[%u/%u] Uninstalling previous version..."), k++, total);
             RunUpdaterStepNow();
         }

@@ -21,6 +21,7 @@ namespace setuphost {
 
 namespace {
 winhost::RunLock g_uninstallLock;
+bool g_borrowed = false;
 }  // namespace
 
 bool AcquireUninstallLock(const wxFileName& tempFolder) {
@@ -30,11 +31,26 @@ bool AcquireUninstallLock(const wxFileName& tempFolder) {
     return g_uninstallLock.AdoptOrAcquire(lock.GetFullPath());
 }
 
+bool BorrowUninstallLock(const wxFileName& tempFolder) {
+    if (!AcquireUninstallLock(tempFolder)) return false;
+    g_borrowed = g_uninstallLock.IsAdopted();
+    return true;
+}
+
 void HandOverUninstallLock() { g_uninstallLock.HandOver(); }
 
 void UninstallLockHandedOver(bool started) { g_uninstallLock.HandedOver(started); }
 
-void ReleaseUninstallLock() { g_uninstallLock.Release(); }
+bool TakeBackUninstallLock() { return g_uninstallLock.TakeBack(); }
+
+void ReleaseUninstallLock() {
+    // The setup that lent the lock goes on with its installation under it.
+    if (g_borrowed)
+        g_uninstallLock.LetGo();
+    else
+        g_uninstallLock.Release();
+    g_borrowed = false;
+}
 
 wxConfigBase* CreateProgramConfig(const wxString& name) { return CreateConfig(name, false); }
 

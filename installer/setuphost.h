@@ -37,13 +37,22 @@ bool AskYesNoBox(const wxString& message, const wxString& caption);
 bool HasDisplay();
 // One uninstall at a time per temporary folder: its copies of the uninstaller and of the record
 // have the same names in every uninstall. The lock is the file "Uninstall.lock" in the temporary
-// folder; a temporary copy takes over the lock its installed uninstaller handed over.
-// False when another uninstall (or update walk) holds it.
+// folder; a temporary copy takes over the lock its installed uninstaller handed over. A setup
+// that updates an installation holds it from the undo of the previous installation to the end
+// of its own installation.
+// False when another uninstall (or update) holds it.
 bool AcquireUninstallLock(const wxFileName& tempFolder);
-// Around the start of the temporary copy: it inherits the lock (`started` tells whether it
-// started; when not, this run keeps the lock).
+// The update copy of an uninstaller: shares the lock that the setup waiting for it holds and
+// lent it; takes it when it is free (a setup that lends none started it). False when another
+// uninstall holds it.
+bool BorrowUninstallLock(const wxFileName& tempFolder);
+// Around the start of a program that carries on with the lock: it inherits the lock. After the
+// temporary copy of the uninstaller started, `started` tells whether it did (when not, this run
+// keeps the lock); after the update copy has ended, the setup takes the lock back.
 void HandOverUninstallLock();
 void UninstallLockHandedOver(bool started);
+bool TakeBackUninstallLock();
+// Lets the lock go: deletes its file, or, when it was only borrowed, leaves it to the lender.
 void ReleaseUninstallLock();
 // Whether two paths lead to one and the same existing file.
 bool IsSameFile(const wxString& a, const wxString& b);

@@ -3,6 +3,7 @@
 
 #include <wx/button.h>
 #include <wx/gauge.h>
+#include <wx/log.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 #include <wx/stopwatch.h>
@@ -56,13 +57,23 @@ void siCopyProgressWizPage::OnPageShown() {
 
 bool siCopyProgressWizPage::OnNextPressed() {
     if (!done) {
-        PerformInstallation();
+        if (!PerformInstallation()) return false;
         done = true;
     }
     return true;
 }
 
-void siCopyProgressWizPage::PerformInstallation() {
+bool siCopyProgressWizPage::PerformInstallation() {
+    InstallerProgramBase* program = GetInstallerProgram();
+    const bool update = program->HasInstallationDir();
+    // Nothing is undone or installed while an uninstall (or another update) works on the
+    // installation. Refused before anything on the page changes: the user can press Install
+    // again once that run has ended, or leave.
+    if (update && !program->TakeUninstallLock()) {
+        wxLogError(wxT("%s"), UninstallRunningMessage(program->GetProductTitle()));
+        return false;
+    }
+
     wxButton* back = nullptr;
     wxButton* next = nullptr;
     wxButton* cancel = nullptr;
@@ -77,8 +88,7 @@ void siCopyProgressWizPage::PerformInstallation() {
     SetProgressLabel(statusText);
     introText->SetLabel(Translate(wxT("Performing installation...")));
 
-    InstallerProgramBase* program = GetInstallerProgram();
-    if (program->HasInstallationDir()) RunUpdaterStepNow();
+    if (update) RunUpdaterStepNow();
     program->PrepareInstall();
 
     // The pages' own steps come after the product's, in page order.
@@ -93,7 +103,11 @@ void siCopyProgressWizPage::PerformInstallation() {
     SetProgressLabel(nullptr);
     // The uninstall entry, and the record copied into the installation folder; an installation
     // that could never be uninstalled is undone instead (its error box has said so).
-    if (program->FinishInstall()) introText->SetLabel(Translate(wxT("Installation complete!")));
+    const bool finished = program->FinishInstall();
+    // The record is in place (or nothing is): an uninstall may start.
+    program->ReleaseUninstallLock();
+    if (finished) introText->SetLabel(Translate(wxT("Installation complete!")));
+    return true;
 }
 
 void siCopyProgressWizPage::RunStepsWithProgress() {

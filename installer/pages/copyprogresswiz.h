@@ -15,12 +15,14 @@ public:
     void CreateControls() override;
     // Next reads "Install" while this page is current.
     void OnPageShown() override;
-    // Installs once per page object; always true, so the wizard moves on to the finish page.
+    // Installs once per page object, and the wizard moves on to the finish page; false (the
+    // page stays) when the installation was refused before it began.
     bool OnNextPressed() override;
 
     // The installation driver: the previous version's uninstaller, the product's steps, the
-    // pages' steps, the step loop, the uninstall entry and the closing of the record.
-    void PerformInstallation();
+    // pages' steps, the step loop, the uninstall entry and the closing of the record. False,
+    // with nothing changed, when an update can't take the uninstall lock.
+    bool PerformInstallation();
     // Runs every step; the window is refreshed after the first step and then at most once per
     // 100 ms.
     void RunStepsWithProgress();

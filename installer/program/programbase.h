@@ -301,7 +301,16 @@ public:
     bool PrepareUninstall() { return DoPrepareUpdateOrUninstall(false); }
     int ExecuteUninstallStep();
     int ExecuteUpdateUninstallStep();
-    void RunPreviousUninstaller();
+    // Undoes the previous installation through its own uninstaller; false, with nothing undone,
+    // when another uninstall (or update) holds the uninstall lock.
+    bool RunPreviousUninstaller();
+    // Before a previous installation is undone: takes the uninstall lock, which this run then
+    // holds to the end of its own installation, so that no uninstall (and no second update)
+    // works on the same installation, or with the same copies in the temporary folder, until
+    // this one's record is in place. False when another run holds it.
+    bool TakeUninstallLock();
+    // After the installation: an uninstall may start again.
+    void ReleaseUninstallLock();
     wxString PrepareUninstallerCopy(const wxString& copyName);
     bool ConfirmUninstall();
     bool ConfirmExitSetup();
@@ -381,7 +390,7 @@ InstallerProgramBase* GetInstallerProgram();
 wxString RightsMessage();
 // The refusal of a folder that holds another installation, translated.
 wxString AnotherInstallationMessage(const wxFileName& folder);
-// The refusal of an uninstall while another one of the product runs, translated.
+// The refusal of an uninstall (or an update) while another one of the product runs, translated.
 wxString UninstallRunningMessage(const wxString& productTitle);
 
 // The short product name used in entry titles ("Tessaline Amber"); empty until the start

@@ -188,19 +188,39 @@ bool InstallerProgramBase::DoPrepareUpdateOrUninstall(bool forUpdate) {
     return true;
 }
 
-void InstallerProgramBase::RunPreviousUninstaller() {
+bool InstallerProgramBase::TakeUninstallLock() {
+    return setuphost::AcquireUninstallLock(GetTempFolder());
+}
+
+void InstallerProgramBase::ReleaseUninstallLock() { setuphost::ReleaseUninstallLock(); }
+
+bool InstallerProgramBase::RunPreviousUninstaller() {
     const wxFileName chosen = GetInstallFolder();
     if (!LoadInstallationDir()) {
         SetInstallFolder(chosen);
-        return;
+        return true;
+    }
+    // Copying into an installation that an uninstall is removing, or undoing it a second time,
+    // would leave neither installed nor removed: taken before the copy in the temporary folder,
+    // which a running uninstall's copies share.
+    if (!TakeUninstallLock()) {
+        SetInstallFolder(chosen);
+        return false;
     }
     const wxString copy = PrepareUninstallerCopy(GetExecutableName(wxT("UninstallUpdate")));
     SetInstallFolder(chosen);
-    if (copy.empty()) return;
+    if (copy.empty()) return true;
 
     const bool busy = setuphost::HasDisplay();
     if (busy) wxBeginBusyCursor(wxHOURGLASS_CURSOR);
+    // The update copy shares the lock while this run waits for it; one of a version that knows
+    // no lock runs under it all the same. Afterwards this run keeps it for its installation
+    // (taken anew when the copy deleted the file at its end); should another run have taken it
+    // in that moment, the previous installation is undone already and what follows is this
+    // run's own installation, which no uninstall finds before its record is in place.
+    setuphost::HandOverUninstallLock();
     DoRunProgram(Quoted(copy), wxEXEC_SYNC | wxEXEC_NODISABLE);
+    setuphost::TakeBackUninstallLock();
     {
         wxLogNull quiet;
         if (!wxRemoveFile(copy)) {
@@ -210,6 +230,7 @@ void InstallerProgramBase::RunPreviousUninstaller() {
     }
     setuphost::DeleteLegacySettings(GetProductString(kProductFullName));
     if (busy) wxEndBusyCursor();
+    return true;
 }
 
 bool InstallerProgramBase::ConfirmUninstall() {

@@ -5,6 +5,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <wx/log.h>
@@ -58,6 +59,52 @@ inline std::map<std::string, std::string> ExpectedProductFiles(const std::string
     }
     return files;
 }
+
+// Another process that holds a lock file as a running uninstall holds "Uninstall.lock": it
+// locks the file and waits until Stop, then deletes the file and ends, as an uninstall does.
+class LockHolder {
+public:
+    explicit LockHolder(const std::string& path) {
+        int ready[2];
+        if (pipe2(ready, O_CLOEXEC) != 0 || pipe2(gate, O_CLOEXEC) != 0) return;
+        pid = fork();
+        if (pid == 0) {
+            // Nothing but system calls in the child: the test process may have threads.
+            close(ready[0]);
+            close(gate[1]);
+            const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+            const char locked = fd >= 0 && flock(fd, LOCK_EX | LOCK_NB) == 0;
+            if (write(ready[1], &locked, 1) != 1 || !locked) _exit(1);
+            char byte;
+            while (read(gate[0], &byte, 1) > 0) {
+            }
+            unlink(path.c_str());
+            _exit(0);
+        }
+        close(ready[1]);
+        close(gate[0]);
+        char locked = 0;
+        holding = pid > 0 && read(ready[0], &locked, 1) == 1 && locked;
+        close(ready[0]);
+    }
+    ~LockHolder() { Stop(); }
+    LockHolder(const LockHolder&) = delete;
+    LockHolder& operator=(const LockHolder&) = delete;
+
+    bool Holding() const { return holding; }
+    void Stop() {
+        if (gate[1] >= 0) close(gate[1]);
+        gate[1] = -1;
+        if (pid > 0) waitpid(pid, nullptr, 0);
+        pid = -1;
+        holding = false;
+    }
+
+private:
+    int gate[2] = {-1, -1};
+    pid_t pid = -1;
+    bool holding = false;
+};
 
 class SetupE2E : public hosttest::TempHost {
 protected:

@@ -5,6 +5,8 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
+#include <memory>
+
 #include "framework/language.h"
 #include "framework/translation.h"
 #include "installer/pages/copyprogresswiz.h"
@@ -483,6 +485,66 @@ TEST_F(WizardTest, UpdateSaysSoAndReplacesThePreviousInstallation) {
     const std::string record = hosttest::ReadWholeFile(InstallDir() + "/Uninstall.log");
     EXPECT_EQ(record.find("StepCount=", record.find("StepCount=") + 1), std::string::npos);
     EXPECT_FALSE(hosttest::PathExists(TempDir() + "/UninstallUpdate.exe"));
+}
+
+// An update while an uninstall runs (another process holds the uninstall lock) is refused when
+// Install is pressed, before anything changes: the page stays as it was, and Install works once
+// the uninstall has ended.
+TEST_F(WizardTest, UpdateWhileAnUninstallRunsStaysOnTheCopyPage) {
+    ASSERT_EQ(SilentInstall().exitCode, 255);
+    hosttest::WriteWholeFile(InstallDir() + "/Read me.txt", "the previous version's");
+    fs::create_directories(TempDir());
+    auto uninstall = std::make_unique<e2e::LockHolder>(TempDir() + "/Uninstall.lock");
+    ASSERT_TRUE(uninstall->Holding());
+    std::map<std::string, std::string> before;
+
+    WizardDriver driver;
+    PassWelcomeAndLicence(driver);
+    driver.On(kPageOptions, "options", [](siWizard* wizard) { Click(wizard, wxID_FORWARD); });
+    driver.On(kPageProgramGroup, "group", [](siWizard* wizard) { Click(wizard, wxID_FORWARD); });
+    driver.On(kPageCopyProgress, "refused", [&](siWizard* wizard) {
+        auto* page = Current<siCopyProgressWizPage>(wizard);
+        before = e2e::SnapshotTree(root);
+        Click(wizard, wxID_FORWARD);
+        EXPECT_EQ(CurrentKind(wizard), kPageCopyProgress);
+        EXPECT_FALSE(page->IsDone());
+        EXPECT_TRUE(page->GetIntroText()->GetLabel().StartsWith("Setup is now ready to update"));
+        for (int id : {wxID_BACKWARD, wxID_FORWARD, wxID_CANCEL}) {
+            EXPECT_TRUE(Button(wizard, id)->IsShown()) << id;
+            EXPECT_TRUE(Button(wizard, id)->IsEnabled()) << id;
+        }
+        EXPECT_EQ(Button(wizard, wxID_FORWARD)->GetLabelText(), "Install");
+    });
+    driver.Then("error box", [&](siWizard* wizard) {
+        const auto shown = winhost::ShownMessages();
+        if (shown.empty()) return false;
+        EXPECT_EQ(shown.size(), 1u);
+        EXPECT_EQ(shown[0].message,
+                  "An uninstall of Corvanel Tessaline Amber 8 is already running.");
+        EXPECT_TRUE(shown[0].style & wxICON_ERROR);
+        EXPECT_EQ(e2e::SnapshotTree(root), before);
+        // The uninstall ends; Install now updates.
+        uninstall.reset();
+        auto* page = Current<siCopyProgressWizPage>(wizard);
+        EXPECT_TRUE(page != nullptr);
+        if (!page) return true;
+        Click(wizard, wxID_FORWARD);
+        EXPECT_TRUE(page->IsDone());
+        EXPECT_EQ(page->GetIntroText()->GetLabel(), "Installation complete!");
+        return true;
+    });
+    driver.On(kPageInstallationFinished, "finish", [](siWizard* wizard) {
+        auto* page = Current<siInstallationFinishedWizPage>(wizard);
+        for (wxCheckBox* box : {page->GetStartBox(), page->GetHelpBox(), page->GetReadMeBox()})
+            if (box) Tick(box, false);
+        Click(wizard, wxID_FORWARD);
+    });
+    RunSetup(driver);
+
+    EXPECT_NE(hosttest::ReadWholeFile(InstallDir() + "/Read me.txt"), "the previous version's");
+    EXPECT_TRUE(hosttest::PathExists(InstallDir() + "/Uninstall.log"));
+    EXPECT_FALSE(hosttest::PathExists(TempDir() + "/UninstallUpdate.exe"));
+    EXPECT_FALSE(hosttest::PathExists(TempDir() + "/Uninstall.lock"));
 }
 
 }  // namespace

@@ -1,0 +1,94 @@
+// Updates while another run works on the installation, run as processes: the uninstall lock in
+// the temporary folder is held by another process, or by the setup for the previous version's
+// uninstaller.
+#include "e2e_fixture.h"
+
+namespace e2e {
+namespace {
+
+const std::vector<std::string> kUpdateLines = {
+    "[1/4] Starting installation...",
+    "[2/4] Uninstalling previous version...",
+    "[3/4] Performing installation steps...",
+    "[4/4] Finished installation",
+};
+
+class UpdateLock : public SetupE2E {
+protected:
+    std::string LockFile() const { return TempDir() + "/Uninstall.lock"; }
+
+    // Uninstalls silently and tells whether the installation is gone.
+    bool UninstallsCompletely() {
+        if (Run(InstallDir() + "/Uninstall.exe", {"--silent"}).exitCode != 255) return false;
+        return WaitForHostProcesses() && !hosttest::PathExists(InstallDir()) &&
+               !KeyExists(RegKey::HKCU, kUninstallKey + kProduct);
+    }
+};
+
+// An update started while an uninstall runs would copy its files into a folder that is being
+// removed: it says why and changes nothing, and works once the uninstall has ended.
+TEST_F(UpdateLock, WhileAnUninstallRunsTheUpdateInstallsNothingAndSaysWhy) {
+    ASSERT_EQ(SilentInstall().exitCode, 255);
+    hosttest::WriteWholeFile(InstallDir() + "/Read me.txt", "the previous version's");
+    fs::create_directories(TempDir());
+    LockHolder uninstall(LockFile());
+    ASSERT_TRUE(uninstall.Holding());
+    const auto before = SnapshotTree(root);
+
+    const RunResult run = SilentInstall();
+    EXPECT_EQ(run.exitCode, 255);
+    EXPECT_EQ(Lines(run.err).front(), "[1/4] Starting installation...");
+    EXPECT_NE(run.err.find("An uninstall of Corvanel Tessaline Amber 8 is already running."),
+              std::string::npos)
+        << run.err;
+    EXPECT_EQ(run.err.find("[2/4]"), std::string::npos) << run.err;
+    ASSERT_TRUE(WaitForHostProcesses());
+    // Not a file, folder, setting or copy in the temporary folder changed.
+    EXPECT_EQ(SnapshotTree(root), before);
+
+    uninstall.Stop();
+    const RunResult again = SilentInstall();
+    EXPECT_EQ(Lines(again.err), kUpdateLines);
+    EXPECT_NE(hosttest::ReadWholeFile(InstallDir() + "/Read me.txt"), "the previous version's");
+    // The setup let the lock go at its end: an uninstall runs.
+    EXPECT_FALSE(hosttest::PathExists(LockFile()));
+    EXPECT_TRUE(UninstallsCompletely());
+}
+
+// The previous version's uninstaller runs under the lock the setup holds, also one of a version
+// that knows no lock; one that deleted the lock file at its end leaves the setup holding it
+// still, and letting it go at the end.
+struct OlderUninstallerCase {
+    const char* label;
+    bool deletesTheLock;
+};
+
+class OlderUninstaller : public UpdateLock,
+                         public ::testing::WithParamInterface<OlderUninstallerCase> {};
+
+TEST_P(OlderUninstaller, RunsUnderTheSetupsLock) {
+    ASSERT_EQ(SilentInstall().exitCode, 255);
+    const std::string said = scratch + "/older-uninstaller";
+    std::string script = "#!/bin/sh\nif flock -n '" + LockFile() + "' true; then echo free >> '" +
+                         said + "'; else echo held >> '" + said + "'; fi\n";
+    if (GetParam().deletesTheLock) script += "rm -f '" + LockFile() + "'\n";
+    hosttest::WriteWholeFile(InstallDir() + "/Uninstall.exe", script);
+    fs::permissions(InstallDir() + "/Uninstall.exe", fs::perms::owner_all);
+
+    const RunResult run = SilentInstall();
+    EXPECT_EQ(Lines(run.err), kUpdateLines);
+    EXPECT_EQ(hosttest::ReadWholeFile(said), "held\n");
+    EXPECT_FALSE(hosttest::PathExists(TempDir() + "/UninstallUpdate.exe"));
+    EXPECT_FALSE(hosttest::PathExists(LockFile()));
+    EXPECT_TRUE(UninstallsCompletely());
+}
+
+INSTANTIATE_TEST_SUITE_P(Versions, OlderUninstaller,
+                         ::testing::Values(OlderUninstallerCase{"KnowsNoLock", false},
+                                           OlderUninstallerCase{"DeletesTheLockAtItsEnd", true}),
+                         [](const ::testing::TestParamInfo<OlderUninstallerCase>& info) {
+                             return info.param.label;
+                         });
+
+}  // namespace
+}  // namespace e2e
