@@ -547,5 +547,35 @@ TEST_F(WizardTest, UpdateWhileAnUninstallRunsStaysOnTheCopyPage) {
     EXPECT_FALSE(hosttest::PathExists(TempDir() + "/Uninstall.lock"));
 }
 
+// An installation whose record could not be put in place can't be uninstalled: the error box
+// says so, and the copy page doesn't claim the installation complete.
+TEST_F(WizardTest, RecordThatCantBePlacedIsNotCalledComplete) {
+    // A folder where the record goes: it can't be written there.
+    fs::create_directories(InstallDir() + "/Uninstall.log/in-the-way");
+    WizardDriver driver;
+    PassWelcomeAndLicence(driver);
+    driver.On(kPageOptions, "options", [](siWizard* wizard) { Click(wizard, wxID_FORWARD); });
+    driver.On(kPageProgramGroup, "group", [](siWizard* wizard) { Click(wizard, wxID_FORWARD); });
+    driver.On(kPageCopyProgress, "install", [](siWizard* wizard) {
+        auto* page = Current<siCopyProgressWizPage>(wizard);
+        Click(wizard, wxID_FORWARD);
+        EXPECT_TRUE(page->IsDone());
+        EXPECT_NE(page->GetIntroText()->GetLabel(), "Installation complete!");
+    });
+    driver.Then("error box", [](siWizard*) {
+        const auto shown = winhost::ShownMessages();
+        if (shown.empty()) return false;
+        EXPECT_NE(shown[0].message.Find("could not be written"), wxNOT_FOUND) << shown[0].message;
+        return true;
+    });
+    driver.On(kPageInstallationFinished, "finish", [](siWizard* wizard) {
+        auto* page = Current<siInstallationFinishedWizPage>(wizard);
+        for (wxCheckBox* box : {page->GetStartBox(), page->GetHelpBox(), page->GetReadMeBox()})
+            if (box) Tick(box, false);
+        Click(wizard, wxID_FORWARD);
+    });
+    RunSetup(driver);
+}
+
 }  // namespace
 }  // namespace wizardtest
