@@ -55,6 +55,47 @@ TEST_F(UpdateLock, WhileAnUninstallRunsTheUpdateInstallsNothingAndSaysWhy) {
     EXPECT_TRUE(UninstallsCompletely());
 }
 
+// Two updates at once: while the first undoes the previous installation (its old uninstaller
+// waits for a sign), the second says why and changes nothing; the first then finishes.
+TEST_F(UpdateLock, TwoUpdatesAtOnceOneWaitsNothingAndSaysWhy) {
+    ASSERT_EQ(SilentInstall().exitCode, 255);
+    const std::string started = scratch + "/undo-started", go = scratch + "/undo-go";
+    const std::string script = "#!/bin/sh\ntouch '" + started + "'\ni=0\nwhile [ ! -e '" + go +
+                               "' ] && [ $i -lt 1200 ]; do sleep 0.05; i=$((i+1)); done\n";
+    hosttest::WriteWholeFile(InstallDir() + "/Uninstall.exe", script);
+    fs::permissions(InstallDir() + "/Uninstall.exe", fs::perms::owner_all);
+
+    const std::string firstErr = scratch + "/first.err";
+    const pid_t first = fork();
+    if (first == 0) {
+        const int err = open(firstErr.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        dup2(err, 2);
+        execl(kSetupProgram.c_str(), kSetupProgram.c_str(), "--silent",
+              static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    ASSERT_GT(first, 0);
+    for (int i = 0; i < 1200 && !hosttest::PathExists(started); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    // Not ASSERT: the first setup is always let go on.
+    EXPECT_TRUE(hosttest::PathExists(started));
+
+    const auto before = SnapshotTree(root);
+    const RunResult second = SilentInstall();
+    EXPECT_NE(second.err.find("An uninstall of Corvanel Tessaline Amber 8 is already running."),
+              std::string::npos)
+        << second.err;
+    EXPECT_EQ(second.err.find("[2/4]"), std::string::npos) << second.err;
+    EXPECT_EQ(SnapshotTree(root), before);
+
+    hosttest::WriteWholeFile(go, "");
+    int status = 0;
+    ASSERT_EQ(waitpid(first, &status, 0), first);
+    EXPECT_EQ(Lines(hosttest::ReadWholeFile(firstErr)), kUpdateLines);
+    EXPECT_FALSE(hosttest::PathExists(LockFile()));
+    EXPECT_TRUE(UninstallsCompletely());
+}
+
 // The previous version's uninstaller runs under the lock the setup holds, also one of a version
 // that knows no lock; one that deleted the lock file at its end leaves the setup holding it
 // still, and letting it go at the end.
