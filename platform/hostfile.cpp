@@ -318,11 +318,13 @@ bool IsExecutable(int fd) {
 }
 
 bool MakeExecutable(const std::string& path) {
+    // The file standing at the path, never what a link there leads to.
+    const int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return false;
     struct stat st;
-    if (stat(path.c_str(), &st) != 0) return false;
-    mode_t mode = st.st_mode & 07777;
-    mode |= (mode & 0444) >> 2;
-    return chmod(path.c_str(), mode) == 0;
+    const bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && MakeExecutable(fd);
+    close(fd);
+    return ok;
 }
 
 bool MakeExecutable(int fd) {

@@ -72,7 +72,8 @@ void PrefetchMapped(const void* address, uint64_t length);
 
 // Whether the open file carries an execute permission bit.
 bool IsExecutable(int fd);
-// Adds execute permission wherever the file grants read permission.
+// Adds execute permission wherever the file grants read permission. A link at the path is not
+// followed: false.
 bool MakeExecutable(const std::string& path);
 // The same for an open file: no name is looked up again, so no link put there meanwhile is
 // followed.

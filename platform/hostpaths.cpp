@@ -200,10 +200,14 @@ bool EnsureFolder(const wxString& path, bool privateMode) {
     if (mkdir(bytes.c_str(), privateMode ? 0700 : 0777) != 0 && errno != EEXIST) return false;
     struct stat st;
     if (!privateMode) return stat(bytes.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-    if (lstat(bytes.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != geteuid())
-        return false;
-    if ((st.st_mode & 0777) != 0700 && chmod(bytes.c_str(), 0700) != 0) return false;
-    return true;
+    // Checked and made private through one descriptor: a link put at the place meanwhile is
+    // never taken for the folder, nor given its mode.
+    const int fd = open(bytes.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return false;
+    const bool ok = fstat(fd, &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == geteuid() &&
+                    ((st.st_mode & 0777) == 0700 || fchmod(fd, 0700) == 0);
+    close(fd);
+    return ok;
 }
 
 wxString FolderPath(Folder folder) {

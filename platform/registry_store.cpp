@@ -172,8 +172,14 @@ int MakeFolders(const std::string& folder, mode_t mode) {
         if (err) return err;
     }
     if (mkdir(folder.c_str(), mode) != 0) return errno == EEXIST ? 0 : errno;
-    // Whatever the umask: the machine's hive must be readable by every user.
-    chmod(folder.c_str(), mode);
+    // Whatever the umask: the machine's hive must be readable by every user. Through the folder
+    // just made, never through a link put in its place meanwhile (the user's own folder may
+    // hold the one root makes).
+    const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd >= 0) {
+        fchmod(fd, mode);
+        close(fd);
+    }
     return 0;
 }
 

@@ -327,7 +327,13 @@ bool MakeFolder(const wxString& path, bool allUsers) {
     for (size_t slash = bytes.find('/', 1);; slash = bytes.find('/', slash + 1)) {
         std::string part = bytes.substr(0, slash);
         if (mkdir(part.c_str(), 0777) == 0) {
-            if (allUsers && chmod(part.c_str(), 0755) != 0) return false;
+            if (allUsers) {
+                // Through the folder just made, never through a link put in its place meanwhile.
+                const int fd = open(part.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+                const bool shared = fd >= 0 && fchmod(fd, 0755) == 0;
+                if (fd >= 0) close(fd);
+                if (!shared) return false;
+            }
         } else if (errno != EEXIST) {
             return false;
         }

@@ -1,4 +1,5 @@
-// Creating a file and learning whether one stood at its path before.
+// Creating a file and learning whether one stood at its path before; making a file a program
+// never through a link.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -53,6 +54,25 @@ TEST(HostFileOpen, TellsWhetherAFileStoodThere) {
     EXPECT_EQ(hosttest::ReadWholeFile(folder + "/held.txt"), "held");
     EXPECT_EQ(access((folder + "/nowhere.txt").c_str(), F_OK), 0);
     hostfile::Close(holder);
+    hosttest::RemoveTree(folder);
+}
+
+// The execute permission goes to the file at the path, never to what a link there leads to.
+TEST(HostFileModes, MakeExecutableNeverFollowsALink) {
+    const std::string folder = hosttest::MakeTempFolder();
+    const std::string victim = folder + "/victim.txt", program = folder + "/program";
+    ASSERT_TRUE(hosttest::WriteWholeFile(victim, "mine"));
+    ASSERT_TRUE(hosttest::WriteWholeFile(program, "program"));
+    ASSERT_EQ(chmod(victim.c_str(), 0644), 0);
+    ASSERT_EQ(chmod(program.c_str(), 0644), 0);
+    ASSERT_EQ(symlink(victim.c_str(), (folder + "/link").c_str()), 0);
+    EXPECT_FALSE(hostfile::MakeExecutable(folder + "/link"));
+    EXPECT_TRUE(hostfile::MakeExecutable(program));
+    struct stat st;
+    ASSERT_EQ(stat(victim.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0644u);
+    ASSERT_EQ(stat(program.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0755u);
     hosttest::RemoveTree(folder);
 }
 
