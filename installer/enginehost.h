@@ -9,6 +9,7 @@
 #include <wx/string.h>
 
 #include "framework/specialfolders.h"
+#include "platform/shellfolders.h"
 
 class wxConfigBase;
 class wxWindow;
@@ -63,7 +64,7 @@ bool IsSymbolicLink(const wxFileName& folder);
 // Special folder of a kind (SpecialFolderKind: temporary, Windows, Program Files, desktop,
 // programs, documents, program file, module file).
 wxFileName GetSpecialFolder(int kind);
-// A shell folder by its CSIDL number; empty when the host has none.
+// A shell folder by its CSIDL number (winhost::ShellFolderId); empty when the host has none.
 wxString GetShellFolderPath(int csidl);
 // The user's home folder.
 wxString GetHomeFolder();

@@ -148,9 +148,13 @@ wxArrayString ShellFolders(int userCsidl, int commonCsidl) {
 }
 }  // namespace
 
-wxArrayString GetDesktopFolders() { return ShellFolders(0x10, 0x19); }
+wxArrayString GetDesktopFolders() {
+    return ShellFolders(winhost::kShellDesktopDirectory, winhost::kShellCommonDesktopDirectory);
+}
 
-wxArrayString GetStartMenuFolders() { return ShellFolders(0x02, 0x17); }
+wxArrayString GetStartMenuFolders() {
+    return ShellFolders(winhost::kShellPrograms, winhost::kShellCommonPrograms);
+}
 
 wxString FolderHolding(const wxFileName& path, const wxArrayString& folders) {
     for (const wxString& folder : folders) {

@@ -211,12 +211,13 @@ wxFileName ShellFolder(int csidl) {
 
 wxFileName InstallerProgramBase::GetDesktopFolder() {
     const bool common = scope == 1 && HasCommonFolders();
-    return ShellFolder(common ? 0x19 : 0x10);
+    return ShellFolder(common ? winhost::kShellCommonDesktopDirectory
+                              : winhost::kShellDesktopDirectory);
 }
 
 wxFileName InstallerProgramBase::GetProgramsFolder() {
     const bool common = scope == 1 && HasCommonFolders();
-    return ShellFolder(common ? 0x17 : 0x02);
+    return ShellFolder(common ? winhost::kShellCommonPrograms : winhost::kShellPrograms);
 }
 
 bool InstallerProgramBase::PayloadHasProgram() {

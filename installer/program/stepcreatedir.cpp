@@ -37,8 +37,8 @@ std::set<FileIdentity> HostFolders() {
         wxFileName folder = enginehost::GetSpecialFolder(kind);
         if (folder.IsOk()) paths.Add(folder.GetPath(wxPATH_GET_VOLUME));
     }
-    // User's and common desktop, user's and common Start-menu programs.
-    const int csidls[] = {0x10, 0x19, 0x02, 0x17};
+    const int csidls[] = {winhost::kShellDesktopDirectory, winhost::kShellCommonDesktopDirectory,
+                          winhost::kShellPrograms, winhost::kShellCommonPrograms};
     for (int csidl : csidls) paths.Add(enginehost::GetShellFolderPath(csidl));
     wxString programFiles64;
     if (enginehost::ReadProgramFilesDir64(programFiles64)) paths.Add(programFiles64);

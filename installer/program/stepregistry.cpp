@@ -30,7 +30,7 @@ bool IsOwnSettingsKey(const wxString& app, const wxString& vendor) {
     if (!vendor.empty() && !SameName(vendor, maker) && !SameName(vendor, appVendor)) return false;
     if (wxTheApp && SameName(app, wxTheApp->GetAppName())) return true;
     if (!program) return false;
-    for (unsigned index : {2u, 3u, 4u}) {
+    for (ProductStringIndex index : {kProductDisplayName, kProductFullName, kProductUninstallKey}) {
         if (SameName(app, program->GetProductString(index))) return true;
     }
     return false;

@@ -47,10 +47,12 @@ protected:
         table = SmallTable();
         // The host's own folders exist before anything is installed.
         for (int kind = 0; kind <= 5; ++kind) enginehost::GetSpecialFolder(kind);
-        for (int csidl : {0x10, 0x19, 0x02, 0x17, 0x26, 0x2a})
+        for (int csidl : {winhost::kShellDesktopDirectory, winhost::kShellCommonDesktopDirectory,
+                          winhost::kShellPrograms, winhost::kShellCommonPrograms,
+                          winhost::kShellProgramFiles, winhost::kShellProgramFilesX86})
             enginehost::GetShellFolderPath(csidl);
-        desktop = enginehost::GetShellFolderPath(0x10);
-        programs = enginehost::GetShellFolderPath(0x02);
+        desktop = enginehost::GetShellFolderPath(winhost::kShellDesktopDirectory);
+        programs = enginehost::GetShellFolderPath(winhost::kShellPrograms);
         tempFolder = enginehost::GetSpecialFolder(kFolderTemp).GetPath();
         ASSERT_FALSE(desktop.empty());
         ASSERT_FALSE(tempFolder.empty());

@@ -84,7 +84,10 @@ TEST_F(HostFolderTest, TheHostsOwnFoldersAreNeverRemoved) {
     GetCreatedFolders().Clear();
     // Empty on a fresh host, and each has a folder step when something is put there.
     std::vector<wxString> folders;
-    for (int csidl : {0x10, 0x19, 0x02, 0x17, 0x26, 0x2a, 0x28}) {
+    for (int csidl :
+         {winhost::kShellDesktopDirectory, winhost::kShellCommonDesktopDirectory,
+          winhost::kShellPrograms, winhost::kShellCommonPrograms, winhost::kShellProgramFiles,
+          winhost::kShellProgramFilesX86, winhost::kShellProfile}) {
         folders.push_back(enginehost::GetShellFolderPath(csidl));
     }
     for (const wxString& folder : folders) {

@@ -38,7 +38,8 @@ TEST_F(ShortcutStepTest, WritesTheHostsShortcutAfterItsFolderStep) {
     const wxFileName target(
         wxString(dir / "Program Files/Tessaline Amber 8/Tessaline Amber 8.exe"));
     // The host's Start-menu folder: an uninstall removes shortcuts only from the shell folders.
-    const std::string programs = enginehost::GetShellFolderPath(0x02).ToStdString();
+    const std::string programs =
+        enginehost::GetShellFolderPath(winhost::kShellPrograms).ToStdString();
     ASSERT_FALSE(programs.empty());
     const wxFileName group = wxFileName::DirName(programs + "/Corvanel");
     auto* step = new siCreateShortcutStep(target, group, wxT("Tessaline Amber 8"));
