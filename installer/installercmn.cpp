@@ -22,6 +22,7 @@
 #include "installer/setuphost.h"
 #include "installer/setupproduct.h"
 #include "installer/wizard.h"
+#include "platform/hostfile.h"
 #include "platform/msgbox.h"
 #include "platform/osinfo.h"
 
@@ -94,14 +95,7 @@ void qvMessageOutputStderr::Output(const wxString& str) {
     // The standard error of the process, as it was given to us; nothing is buffered on the way,
     // so the lines keep their order with anything else written there.
     const wxScopedCharBuffer bytes = text.utf8_str();
-    const char* data = bytes.data();
-    size_t left = bytes.length();
-    while (left > 0) {
-        const ssize_t written = ::write(STDERR_FILENO, data, left);
-        if (written <= 0) break;
-        data += written;
-        left -= static_cast<size_t>(written);
-    }
+    hostfile::Write(STDERR_FILENO, bytes.data(), static_cast<uint32_t>(bytes.length()));
 }
 
 // ---------------------------------------------------------------------------------------------

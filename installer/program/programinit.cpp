@@ -22,6 +22,7 @@
 #include "installer/program/programbase.h"
 #include "installer/program/steprunupdater.h"
 #include "installer/setuphost.h"
+#include "platform/hostfile.h"
 
 namespace {
 
@@ -83,18 +84,6 @@ public:
     wxString text;
 };
 
-void WriteAll(int fd, const wxString& text) {
-    const wxScopedCharBuffer bytes = text.utf8_str();
-    const char* data = bytes.data();
-    size_t left = bytes.length();
-    while (left > 0) {
-        const ssize_t written = ::write(fd, data, left);
-        if (written <= 0) break;
-        data += written;
-        left -= static_cast<size_t>(written);
-    }
-}
-
 }  // namespace
 
 wxString GetProgramBaseName() { return GetProgramPath().GetName(); }
@@ -153,7 +142,9 @@ bool InstallerProgramBase::Initialize() {
     wxMessageOutput::Set(previousOutput);
     if (!kept.text.empty()) {
         if (!kept.text.EndsWith(wxT("\n"))) kept.text += wxT("\n");
-        WriteAll(parsed == -1 ? STDOUT_FILENO : STDERR_FILENO, kept.text);
+        const wxScopedCharBuffer bytes = kept.text.utf8_str();
+        hostfile::Write(parsed == -1 ? STDOUT_FILENO : STDERR_FILENO, bytes.data(),
+                        static_cast<uint32_t>(bytes.length()));
     }
     g_commandLineInvalid = parsed > 0;
     if (parsed == -1) return false;
