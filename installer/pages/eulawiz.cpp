@@ -40,7 +40,10 @@ void siEulaWizPage::OnPageShown() {
     UpdateNextButton();
 }
 
-void siEulaWizPage::OnAcceptBox(wxCommandEvent&) { UpdateNextButton(); }
+void siEulaWizPage::OnAcceptBox(wxCommandEvent& event) {
+    event.Skip();
+    UpdateNextButton();
+}
 
 void siEulaWizPage::OnCharHook(wxKeyEvent& event) {
     // GTK lets Enter tick a focused check box while the default button is disabled, and the next

@@ -209,7 +209,8 @@ void siOptionsWizPage::OnFieldChanged(wxCommandEvent& event) {
     UpdateNextButton();
 }
 
-void siOptionsWizPage::OnBrowse(wxCommandEvent&) {
+void siOptionsWizPage::OnBrowse(wxCommandEvent& event) {
+    event.Skip();
     wxFileName folder = GetTypedFolder();
     if (!folder.IsOk()) folder = DefaultInstallFolder(IsUpdating());
     // The chooser opens at the folder, so it must be there.
@@ -222,7 +223,8 @@ void siOptionsWizPage::OnBrowse(wxCommandEvent&) {
     if (next) next->SetDefault();
 }
 
-void siOptionsWizPage::OnDesktopBox(wxCommandEvent&) {
+void siOptionsWizPage::OnDesktopBox(wxCommandEvent& event) {
+    event.Skip();
     if (nameField) nameField->Enable(desktopBox->IsChecked());
     UpdateNextButton();
 }

@@ -102,7 +102,8 @@ void siProgramGroupWizPage::OnListSelected(wxCommandEvent& event) {
     event.Skip();
 }
 
-void siProgramGroupWizPage::OnNoGroupBox(wxCommandEvent&) {
+void siProgramGroupWizPage::OnNoGroupBox(wxCommandEvent& event) {
+    event.Skip();
     const bool create = !noGroupBox->IsChecked();
     folderField->Enable(create);
     folderList->Enable(create);

@@ -151,6 +151,7 @@ void siWelcomeWizPage::OnCharHook(wxKeyEvent& event) {
 }
 
 void siWelcomeWizPage::OnLanguageChosen(wxCommandEvent& event) {
+    event.Skip();
     const int selection = event.GetSelection();
     if (selection < 0 || selection >= static_cast<int>(g_languagePositions.size())) return;
     if (!keyPressed) {
