@@ -6,7 +6,6 @@
 #include <ctime>
 #include <memory>
 
-#include "framework/app.h"
 #include "framework/product.h"
 #include "platform/regkey.h"
 
@@ -122,8 +121,7 @@ wxString GetConfigName(int index) {
             return "Common";
         case kConfigProduct: {
             // Empty in the setup program: the key is then named after the application.
-            qvApp* app = qvGetApp();
-            return app ? app->GetRegistryName() : wxString();
+            return GetRunningRegistryName();
         }
         case kConfigApp:
             return wxTheApp ? wxTheApp->GetAppName() : wxString();
@@ -219,10 +217,7 @@ void StoreLastAskedCheckForUpdateAt(long long seconds) {
                  wxString::Format("%lld", seconds), false);
 }
 
-bool HasRegistryName() {
-    qvApp* app = qvGetApp();
-    return app && !app->GetRegistryName().empty();
-}
+bool HasRegistryName() { return !GetRunningRegistryName().empty(); }
 
 bool CanWriteMachineSettings(bool quiet) {
     std::unique_ptr<wxLogNull> silence(quiet ? new wxLogNull : nullptr);

@@ -4,7 +4,6 @@
 
 #include <memory>
 
-#include "framework/app.h"
 #include "framework/config.h"
 #include "framework/product.h"
 
@@ -20,15 +19,9 @@ bool nestedFlagsReady = false;
 wxString runningFolder;
 bool runningFolderKnown = false;
 
-int RunningProductId() {
-    qvApp* app = qvGetApp();
-    return app ? app->GetProductId() : kNoProduct;
-}
+int RunningProductId() { return ResolveProductNumber(kRunningProduct); }
 
-bool RunningRegistryNameEmpty() {
-    qvApp* app = qvGetApp();
-    return !app || app->GetRegistryName().empty();
-}
+bool RunningRegistryNameEmpty() { return GetRunningRegistryName().empty(); }
 
 bool ValidRow(int row) { return row >= 0 && row < kFlagRows; }
 
@@ -133,8 +126,7 @@ bool IsProductPresent(int number) {
 bool IsInstalledInNestedKey() {
     int number = RunningProductId();
     int row = GetProductRow(number);
-    qvApp* app = qvGetApp();
-    if (!app || !app->IsMirthlow()) {
+    if (!RunningIsMirthlow()) {
         SetNestedKeyFlag(row, false);
         return false;
     }

@@ -86,6 +86,16 @@ int ResolveProductNumber(int number) {
     return app ? app->GetProductId() : kNoProduct;
 }
 
+wxString GetRunningRegistryName() {
+    qvApp* app = qvGetApp();
+    return app ? app->GetRegistryName() : wxString();
+}
+
+bool RunningIsMirthlow() {
+    qvApp* app = qvGetApp();
+    return app && app->IsMirthlow();
+}
+
 int GetProductRow(int number) {
     if (number == kNoProduct || number >= kRunningProduct) return -1;
     for (int row = 0; row < kRowCount; ++row)

@@ -49,7 +49,12 @@ public:
     void GetRegistryNames(wxArrayString& names) const override;
 };
 
+// The running product as the application object tells it (qvApp::GetProductId,
+// qvApp::GetRegistryName, qvApp::IsMirthlow); kNoProduct, empty or false when there is no such
+// object. The rest of the framework asks through these and needs no application class of its own.
 int ResolveProductNumber(int number);
+wxString GetRunningRegistryName();
+bool RunningIsMirthlow();
 int GetProductRow(int number);
 wxString GetProductRowName(int row);
 wxString GetProductName(int number);
