@@ -167,9 +167,11 @@ bool Win32DiskFileSys::MakeDirs(const wxString& name) {
 }
 
 bool Win32DiskFileSys::CopyFrom(OruFile* source, const wxString& target, uint32_t bufferSize,
-                                bool* existed) {
-    if (existed && !dynamic_cast<Win32DiskFile*>(source)) *existed = FileExists(target);
-    return CopyFrom(source, target, bufferSize, nullptr, nullptr, nullptr, existed);
+                                bool* othersFile) {
+    // Not a disk file: the copy goes through the generic path, which can't tell who opened
+    // the target; a file that stood there is taken as another's.
+    if (othersFile && !dynamic_cast<Win32DiskFile*>(source)) *othersFile = FileExists(target);
+    return CopyFrom(source, target, bufferSize, nullptr, nullptr, nullptr, othersFile);
 }
 
 bool Win32DiskFileSys::CopyFrom(OruFile* source, const wxString& target, uint32_t bufferSize,
@@ -190,6 +192,8 @@ bool Win32DiskFileSys::CopyFrom(OruFile* source, const wxString& target, uint32_
         const int64_t start = source->Tell();
         const int64_t size = source->GetSize();
         OruFile* out = Create(target, existed);
+        // Opened (and so emptied) by this copy: what stands there now is this copy's.
+        if (out && existed) *existed = false;
         auto* outDisk = dynamic_cast<Win32DiskFile*>(out);
         if (outDisk && start >= 0 && size >= 0) {
             const int64_t count = size > start ? size - start : 0;

@@ -29,10 +29,11 @@ public:
     // As FileSys::CopyFrom; a copy of a program (a disk file with execute permission) stays one.
     bool CopyFrom(OruFile* source, const wxString& target, uint32_t bufferSize, void* buffer,
                   std::atomic<int64_t>* done, std::atomic<int64_t>* totalOrCancel) override;
-    // The same without a progress count, telling whether a file stood at the target before the
-    // copy (as Create does; also when the copy fails): a failed copy that found none there made
-    // what stands there now.
-    bool CopyFrom(OruFile* source, const wxString& target, uint32_t bufferSize, bool* existed);
+    // The same without a progress count, telling whether the target holds another's file: one
+    // that stood there (or was taken by another the moment it was made) and that the copy could
+    // not open. A file the copy opened is its own, whatever stood there before: opening empties
+    // it, so after a failed copy it holds a cut copy.
+    bool CopyFrom(OruFile* source, const wxString& target, uint32_t bufferSize, bool* othersFile);
     bool GetFileTimes(const wxString& name, FileDateTime* modified, FileDateTime* created,
                       FileDateTime* accessed) override;
     // The creation time cannot be set on this host: that flag is ignored (a request without the

@@ -117,6 +117,10 @@ void siWizard::EndForRestart() {
     if (IsModal()) EndModal(kRestartCode);
 }
 
+void siWizard::EndAfterFailure() {
+    if (IsModal()) EndModal(wxID_CANCEL);
+}
+
 void siWizard::YieldWhileWorking() { wxTheApp->SafeYieldFor(this, wxEVT_CATEGORY_ALL); }
 
 void siWizard::OnClose(wxCloseEvent& event) {

@@ -25,6 +25,10 @@ public:
     // window itself stays alive until the caller destroys it.
     void EndForRestart();
 
+    // Ends the modal run as a cancel does, without the abort question: the installation could
+    // not be made and was undone (the run ends with the usual exit code, not the abort's).
+    void EndAfterFailure();
+
     // The code a run ended by EndForRestart returns from ShowModal.
     static const int kRestartCode = 0x5e7;
 

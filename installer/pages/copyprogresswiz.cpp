@@ -106,6 +106,12 @@ bool siCopyProgressWizPage::PerformInstallation() {
     const bool finished = program->FinishInstall();
     // The record is in place (or nothing is): an uninstall may start.
     program->ReleaseUninstallLock();
+    if (program->WasUndone()) {
+        // Nothing is installed: the finish page would say otherwise and offer to start a
+        // program that isn't there. The error box has said what happened; the wizard ends.
+        if (wizard) wizard->EndAfterFailure();
+        return false;
+    }
     if (finished) introText->SetLabel(Translate(wxT("Installation complete!")));
     return true;
 }

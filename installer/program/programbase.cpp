@@ -695,6 +695,12 @@ bool InstallerProgramBase::FinishInstall() {
     DeleteRecordFile();
     wxLogError(wxT("The uninstaller could not be put in place, so this installation could not be ")
                    wxT("uninstalled; everything it did has been undone."));
+    // An update has removed the previous version before: the user must know that nothing of
+    // the product is left, not only this run's work.
+    if (previousUndone)
+        wxLogError(wxT("The previous version of %s had been uninstalled before; run Setup again ")
+                       wxT("to install it."),
+                   GetProductTitle());
     return false;
 }
 

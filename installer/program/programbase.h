@@ -326,6 +326,8 @@ public:
     // disk) could never be uninstalled: what it did is undone instead, with a message. False
     // when the installation is not complete (undone, or its record not in place).
     bool FinishInstall();
+    // Whether FinishInstall undid the installation: nothing of it is left to use.
+    bool WasUndone() const { return uninstallerMissing; }
     // The Windows uninstall entry.
     void WriteUninstallRegistration();
     void DeleteUninstallRegistration();
@@ -373,6 +375,8 @@ protected:
     int currentIndex = 0;
     // Set when the copy of the uninstaller failed in this installation and left none of its own.
     bool uninstallerMissing = false;
+    // Set when this run's update has undone the previous installation.
+    bool previousUndone = false;
     DynList<siStep> steps;
     int recordedStepCounter = 0;
     DynList<siStep> prototypes;

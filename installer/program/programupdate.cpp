@@ -220,6 +220,7 @@ bool InstallerProgramBase::RunPreviousUninstaller() {
     // run's own installation, which no uninstall finds before its record is in place.
     setuphost::HandOverUninstallLock();
     DoRunProgram(Quoted(copy), wxEXEC_SYNC | wxEXEC_NODISABLE);
+    previousUndone = true;
     setuphost::TakeBackUninstallLock();
     {
         wxLogNull quiet;

@@ -31,12 +31,14 @@ bool siLocalFileCopyStep::OnInstall() {
         return false;
     }
     // The disk file system's own copy: a copied program stays executable.
-    bool existed = false;
+    bool othersFile = false;
     auto* disk = dynamic_cast<Win32DiskFileSys*>(diskFileSys);
     const bool ok =
-        disk ? disk->CopyFrom(file, dst, kCopyBlockSize, &existed)
+        disk ? disk->CopyFrom(file, dst, kCopyBlockSize, &othersFile)
              : diskFileSys->CopyFrom(file, dst, kCopyBlockSize, nullptr, nullptr, nullptr);
-    leftNoCopy = !ok && (!disk || !existed);
+    // A file this copy could not open is another run's, complete once that run ends; one it
+    // opened and could not fill is a cut program, even where an older file stood before.
+    leftNoCopy = !ok && (!disk || !othersFile);
     if (ok) byteCount = static_cast<uint64_t>(file->GetSize());
     file->UnmapAndClose();
     if (!ok) {

@@ -155,6 +155,9 @@ struct FullDiskCase {
     bool roomForTheProduct;
     int exitCode;
     const char* message;
+    // An older uninstaller that stands in the folder, unrecorded: the copy over it that can't
+    // be completed is a cut program all the same.
+    bool olderUninstaller = false;
 };
 
 class FullDisk : public SetupE2E, public ::testing::WithParamInterface<FullDiskCase> {};
@@ -177,6 +180,8 @@ TEST_P(FullDisk, FailsClearlyAndLeavesNothingThatCantBeUninstalled) {
         if (!MountSmallFolder(ProgramFiles(), room)) _exit(125);
         fs::create_directories(InstallDir());
         hosttest::WriteWholeFile(InstallDir() + "/notes.txt", "mine");
+        if (c.olderUninstaller)
+            hosttest::WriteWholeFile(InstallDir() + "/Uninstall.exe", "an older uninstaller");
         const RunResult run = SilentInstall();
         std::error_code ec;
         fs::copy(ProgramFiles(), after, fs::copy_options::recursive, ec);
@@ -207,8 +212,52 @@ INSTANTIATE_TEST_SUITE_P(
     Disks, FullDisk,
     ::testing::Values(FullDiskCase{"BeforeTheProduct", false, 3, "Perhaps the disk is full?"},
                       FullDiskCase{"AtTheUninstaller", true, 255,
-                                   "everything it did has been undone"}),
+                                   "everything it did has been undone"},
+                      FullDiskCase{"AtTheUninstallerOverAnOlderOne", true, 255,
+                                   "everything it did has been undone", true}),
     [](const ::testing::TestParamInfo<FullDiskCase>& info) { return info.param.label; });
+
+// An update on a disk with room for the product but not for its uninstaller: the previous
+// version is gone before the copy fails, so the run says that nothing of the product is left.
+TEST_F(SetupE2E, UpdateOnAFullDiskSaysThePreviousVersionIsGone) {
+    uint64_t product = 0;
+    for (const auto& [name, bytes] : ExpectedProductFiles("App64"))
+        product += (bytes.size() + 4095) / 4096 * 4096;
+    const uint64_t room = product + fs::file_size(kSetupProgram) + 1024 * 1024;
+    fs::create_directories(ProgramFiles());
+    const std::string after = scratch + "/after", errPath = scratch + "/err";
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (!MountSmallFolder(ProgramFiles(), room)) _exit(125);
+        if (SilentInstall().exitCode != 255) _exit(122);
+        // The old uninstaller's blocks stay taken when the update removes it and the rest of
+        // the room goes to a filler: the undone product's room fits the new product again, but
+        // not its uninstaller.
+        if (link((InstallDir() + "/Uninstall.exe").c_str(), (ProgramFiles() + "/keep").c_str()))
+            _exit(123);
+        const int fd = open((ProgramFiles() + "/filler").c_str(), O_WRONLY | O_CREAT, 0600);
+        std::vector<char> block(1 << 16);
+        while (write(fd, block.data(), block.size()) > 0) {
+        }
+        close(fd);
+        const RunResult second = SilentInstall();
+        std::error_code ec;
+        fs::copy(ProgramFiles(), after, fs::copy_options::recursive, ec);
+        hosttest::WriteWholeFile(errPath, second.err);
+        _exit(ec ? 124 : second.exitCode);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 125) GTEST_SKIP() << "no private mount namespace here";
+    const std::string err = hosttest::ReadWholeFile(errPath);
+    EXPECT_EQ(WEXITSTATUS(status), 255) << err;
+    EXPECT_NE(err.find("everything it did has been undone"), std::string::npos) << err;
+    EXPECT_NE(err.find("had been uninstalled before"), std::string::npos) << err;
+    EXPECT_EQ(err.find("Finished installation"), std::string::npos) << err;
+    EXPECT_FALSE(KeyExists(RegKey::HKCU, kUninstallKey + kProduct));
+}
 
 }  // namespace
 }  // namespace e2e

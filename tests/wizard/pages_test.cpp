@@ -577,5 +577,36 @@ TEST_F(WizardTest, RecordThatCantBePlacedIsNotCalledComplete) {
     RunSetup(driver);
 }
 
+// An installation whose uninstaller can't be put in place is undone: after the error boxes the
+// wizard ends, and no finish page offers to start a program that is no longer there.
+TEST_F(WizardTest, UndoneInstallationEndsTheWizard) {
+    // A folder where the uninstaller goes: it can't be copied there.
+    fs::create_directories(InstallDir() + "/Uninstall.exe/in-the-way");
+    winhost::ClearShownMessages();
+    WizardDriver driver;
+    PassWelcomeAndLicence(driver);
+    driver.On(kPageOptions, "options", [](siWizard* wizard) { Click(wizard, wxID_FORWARD); });
+    driver.On(kPageProgramGroup, "group", [](siWizard* wizard) { Click(wizard, wxID_FORWARD); });
+    driver.On(kPageCopyProgress, "install", [](siWizard* wizard) {
+        auto* page = Current<siCopyProgressWizPage>(wizard);
+        Click(wizard, wxID_FORWARD);
+        EXPECT_FALSE(page->IsDone());
+        EXPECT_FALSE(wizard->IsModal());
+        EXPECT_EQ(CurrentKind(wizard), kPageCopyProgress);
+    });
+    RunSetup(driver);
+
+    EXPECT_FALSE(IsAbortConfirmed());
+    bool undone = false;
+    for (const auto& shown : winhost::ShownMessages())
+        undone = undone || shown.message.Find("has been undone") != wxNOT_FOUND;
+    EXPECT_TRUE(undone);
+    // The folder in the way, nothing of the product.
+    std::vector<std::string> left;
+    for (const auto& [name, bytes] : e2e::SnapshotTree(InstallDir())) left.push_back(name);
+    EXPECT_EQ(left, (std::vector<std::string>{"Uninstall.exe/", "Uninstall.exe/in-the-way/"}));
+    EXPECT_FALSE(hosttest::PathExists(InstallDir() + "/Uninstall.log"));
+}
+
 }  // namespace
 }  // namespace wizardtest
