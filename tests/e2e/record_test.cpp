@@ -144,6 +144,48 @@ INSTANTIATE_TEST_SUITE_P(
                                  "setup.exe", false}),
     [](const ::testing::TestParamInfo<FolderCase>& info) { return info.param.label; });
 
+// A Program Files of a small file system, which exists in a child process only.
+class SmallProgramFiles : public SetupE2E {
+protected:
+    // What the product's files take on the disk.
+    uint64_t ProductBytes() const {
+        uint64_t bytes = 0;
+        for (const auto& [name, content] : ExpectedProductFiles("App64"))
+            bytes += (content.size() + 4095) / 4096 * 4096;
+        return bytes;
+    }
+
+    // Runs `work` in a child whose Program Files is a file system of `room` bytes; what it holds
+    // afterwards is copied to After(). Gives the last run's exit code and standard error; false
+    // where the system allows no private mount namespace.
+    bool RunOnSmallDisk(uint64_t room, const std::function<RunResult()>& work, RunResult* result) {
+        fs::create_directories(ProgramFiles());
+        const std::string errPath = scratch + "/err";
+        const pid_t child = fork();
+        if (child < 0) return false;
+        if (child == 0) {
+            if (!MountSmallFolder(ProgramFiles(), room)) _exit(125);
+            const RunResult run = work();
+            std::error_code ec;
+            fs::copy(ProgramFiles(), After(), fs::copy_options::recursive, ec);
+            hosttest::WriteWholeFile(errPath, run.err);
+            _exit(ec ? 124 : run.exitCode);
+        }
+        int status = 0;
+        if (waitpid(child, &status, 0) != child || !WIFEXITED(status)) {
+            ADD_FAILURE() << "the child on the small disk did not end normally";
+            return false;
+        }
+        if (WEXITSTATUS(status) == 125) return false;
+        result->exitCode = WEXITSTATUS(status);
+        result->err = hosttest::ReadWholeFile(errPath);
+        return true;
+    }
+
+    // Where the small disk's contents are copied to.
+    std::string After() const { return scratch + "/after"; }
+};
+
 // A disk that fills up during the installation: Program Files on a file system too small for
 // the product, or with room for the product but not for its uninstaller. The run says why and
 // never claims to have finished, the user's file in the folder stays, and no uninstall entry
@@ -160,44 +202,30 @@ struct FullDiskCase {
     bool olderUninstaller = false;
 };
 
-class FullDisk : public SetupE2E, public ::testing::WithParamInterface<FullDiskCase> {};
+class FullDisk : public SmallProgramFiles, public ::testing::WithParamInterface<FullDiskCase> {};
 
 TEST_P(FullDisk, FailsClearlyAndLeavesNothingThatCantBeUninstalled) {
     const FullDiskCase& c = GetParam();
-    uint64_t product = 0;
-    for (const auto& [name, bytes] : ExpectedProductFiles("App64"))
-        product += (bytes.size() + 4095) / 4096 * 4096;
     const uint64_t spare = 256 * 1024;
     ASSERT_GT(fs::file_size(kSetupProgram), spare);  // the uninstaller never fits
-    const uint64_t room = (c.roomForTheProduct ? product : 0) + spare;
-
-    // The small file system exists in a child only: what it holds afterwards is copied out.
-    fs::create_directories(ProgramFiles());
-    const std::string after = scratch + "/after", errPath = scratch + "/err";
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        if (!MountSmallFolder(ProgramFiles(), room)) _exit(125);
-        fs::create_directories(InstallDir());
-        hosttest::WriteWholeFile(InstallDir() + "/notes.txt", "mine");
-        if (c.olderUninstaller)
-            hosttest::WriteWholeFile(InstallDir() + "/Uninstall.exe", "an older uninstaller");
-        const RunResult run = SilentInstall();
-        std::error_code ec;
-        fs::copy(ProgramFiles(), after, fs::copy_options::recursive, ec);
-        hosttest::WriteWholeFile(errPath, run.err);
-        _exit(ec ? 124 : run.exitCode);
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    if (WEXITSTATUS(status) == 125) GTEST_SKIP() << "no private mount namespace here";
-    const std::string err = hosttest::ReadWholeFile(errPath);
-    EXPECT_EQ(WEXITSTATUS(status), c.exitCode) << err;
+    RunResult run;
+    if (!RunOnSmallDisk((c.roomForTheProduct ? ProductBytes() : 0) + spare,
+                        [&] {
+                            fs::create_directories(InstallDir());
+                            hosttest::WriteWholeFile(InstallDir() + "/notes.txt", "mine");
+                            if (c.olderUninstaller)
+                                hosttest::WriteWholeFile(InstallDir() + "/Uninstall.exe",
+                                                         "an older uninstaller");
+                            return SilentInstall();
+                        },
+                        &run))
+        GTEST_SKIP() << "no private mount namespace here";
+    const std::string& err = run.err;
+    EXPECT_EQ(run.exitCode, c.exitCode) << err;
     EXPECT_NE(err.find(c.message), std::string::npos) << err;
     EXPECT_EQ(err.find("Finished installation"), std::string::npos) << err;
 
-    const auto left = SnapshotTree(after + "/" + kProduct);
+    const auto left = SnapshotTree(After() + "/" + kProduct);
     EXPECT_EQ(left.count("notes.txt") ? left.at("notes.txt") : "", "mine");
     EXPECT_FALSE(KeyExists(RegKey::HKCU, kUninstallKey + kProduct));
     if (c.exitCode != 255) return;
@@ -219,40 +247,31 @@ INSTANTIATE_TEST_SUITE_P(
 
 // An update on a disk with room for the product but not for its uninstaller: the previous
 // version is gone before the copy fails, so the run says that nothing of the product is left.
-TEST_F(SetupE2E, UpdateOnAFullDiskSaysThePreviousVersionIsGone) {
-    uint64_t product = 0;
-    for (const auto& [name, bytes] : ExpectedProductFiles("App64"))
-        product += (bytes.size() + 4095) / 4096 * 4096;
-    const uint64_t room = product + fs::file_size(kSetupProgram) + 1024 * 1024;
-    fs::create_directories(ProgramFiles());
-    const std::string after = scratch + "/after", errPath = scratch + "/err";
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        if (!MountSmallFolder(ProgramFiles(), room)) _exit(125);
-        if (SilentInstall().exitCode != 255) _exit(122);
-        // The old uninstaller's blocks stay taken when the update removes it and the rest of
-        // the room goes to a filler: the undone product's room fits the new product again, but
-        // not its uninstaller.
-        if (link((InstallDir() + "/Uninstall.exe").c_str(), (ProgramFiles() + "/keep").c_str()))
-            _exit(123);
-        const int fd = open((ProgramFiles() + "/filler").c_str(), O_WRONLY | O_CREAT, 0600);
-        std::vector<char> block(1 << 16);
-        while (write(fd, block.data(), block.size()) > 0) {
-        }
-        close(fd);
-        const RunResult second = SilentInstall();
-        std::error_code ec;
-        fs::copy(ProgramFiles(), after, fs::copy_options::recursive, ec);
-        hosttest::WriteWholeFile(errPath, second.err);
-        _exit(ec ? 124 : second.exitCode);
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    if (WEXITSTATUS(status) == 125) GTEST_SKIP() << "no private mount namespace here";
-    const std::string err = hosttest::ReadWholeFile(errPath);
-    EXPECT_EQ(WEXITSTATUS(status), 255) << err;
+TEST_F(SmallProgramFiles, UpdateOnAFullDiskSaysThePreviousVersionIsGone) {
+    RunResult run;
+    const uint64_t room = ProductBytes() + fs::file_size(kSetupProgram) + 1024 * 1024;
+    if (!RunOnSmallDisk(room,
+                        [&] {
+                            RunResult failed;
+                            if (SilentInstall().exitCode != 255) return failed;
+                            // The old uninstaller's blocks stay taken when the update removes
+                            // it and the rest of the room goes to a filler: the undone product's
+                            // room fits the new product again, but not its uninstaller.
+                            if (link((InstallDir() + "/Uninstall.exe").c_str(),
+                                     (ProgramFiles() + "/keep").c_str()) != 0)
+                                return failed;
+                            const int fd = open((ProgramFiles() + "/filler").c_str(),
+                                                O_WRONLY | O_CREAT, 0600);
+                            std::vector<char> block(1 << 16);
+                            while (write(fd, block.data(), block.size()) > 0) {
+                            }
+                            close(fd);
+                            return SilentInstall();
+                        },
+                        &run))
+        GTEST_SKIP() << "no private mount namespace here";
+    const std::string& err = run.err;
+    EXPECT_EQ(run.exitCode, 255) << err;
     EXPECT_NE(err.find("everything it did has been undone"), std::string::npos) << err;
     EXPECT_NE(err.find("had been uninstalled before"), std::string::npos) << err;
     EXPECT_EQ(err.find("Finished installation"), std::string::npos) << err;

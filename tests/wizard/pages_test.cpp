@@ -30,6 +30,16 @@ void PassWelcomeAndLicence(WizardDriver& driver) {
     });
 }
 
+// Finish without starting the program or showing the help or the read-me.
+void FinishWithoutActions(WizardDriver& driver) {
+    driver.On(kPageInstallationFinished, "finish", [](siWizard* wizard) {
+        auto* page = Current<siInstallationFinishedWizPage>(wizard);
+        for (wxCheckBox* box : {page->GetStartBox(), page->GetHelpBox(), page->GetReadMeBox()})
+            if (box) Tick(box, false);
+        Click(wizard, wxID_FORWARD);
+    });
+}
+
 TEST_F(WizardTest, BackAndNextKeepEveryPagesStateAndTheChoicesAreInstalled) {
     fs::create_directories(Programs() + "/Graphics");
     const std::string folder = root + "/Custom/My App";
@@ -470,12 +480,7 @@ TEST_F(WizardTest, UpdateSaysSoAndReplacesThePreviousInstallation) {
         Click(wizard, wxID_FORWARD);
         EXPECT_EQ(page->GetIntroText()->GetLabel(), "Installation complete!");
     });
-    driver.On(kPageInstallationFinished, "finish", [](siWizard* wizard) {
-        auto* page = Current<siInstallationFinishedWizPage>(wizard);
-        for (wxCheckBox* box : {page->GetStartBox(), page->GetHelpBox(), page->GetReadMeBox()})
-            if (box) Tick(box, false);
-        Click(wizard, wxID_FORWARD);
-    });
+    FinishWithoutActions(driver);
     RunSetup(driver);
 
     // The old installation was undone by its own uninstaller, then installed anew.
@@ -533,12 +538,7 @@ TEST_F(WizardTest, UpdateWhileAnUninstallRunsStaysOnTheCopyPage) {
         EXPECT_EQ(page->GetIntroText()->GetLabel(), "Installation complete!");
         return true;
     });
-    driver.On(kPageInstallationFinished, "finish", [](siWizard* wizard) {
-        auto* page = Current<siInstallationFinishedWizPage>(wizard);
-        for (wxCheckBox* box : {page->GetStartBox(), page->GetHelpBox(), page->GetReadMeBox()})
-            if (box) Tick(box, false);
-        Click(wizard, wxID_FORWARD);
-    });
+    FinishWithoutActions(driver);
     RunSetup(driver);
 
     EXPECT_NE(hosttest::ReadWholeFile(InstallDir() + "/Read me.txt"), "the previous version's");
@@ -568,12 +568,7 @@ TEST_F(WizardTest, RecordThatCantBePlacedIsNotCalledComplete) {
         EXPECT_NE(shown[0].message.Find("could not be written"), wxNOT_FOUND) << shown[0].message;
         return true;
     });
-    driver.On(kPageInstallationFinished, "finish", [](siWizard* wizard) {
-        auto* page = Current<siInstallationFinishedWizPage>(wizard);
-        for (wxCheckBox* box : {page->GetStartBox(), page->GetHelpBox(), page->GetReadMeBox()})
-            if (box) Tick(box, false);
-        Click(wizard, wxID_FORWARD);
-    });
+    FinishWithoutActions(driver);
     RunSetup(driver);
 }
 
