@@ -210,6 +210,17 @@ uint32_t Read(int fd, void* dest, uint32_t count) {
     return done;
 }
 
+bool WriteWhole(int fd, const std::string& bytes) {
+    size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        done += static_cast<size_t>(n);
+    }
+    return true;
+}
+
 uint32_t Write(int fd, const void* src, uint32_t count) {
     uint32_t done = 0;
     while (done < count) {

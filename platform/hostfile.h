@@ -49,6 +49,8 @@ void Close(int fd);
 // Full transfers unless the end of the file or an error comes first; the count moved.
 uint32_t Read(int fd, void* dest, uint32_t count);
 uint32_t Write(int fd, const void* src, uint32_t count);
+// Writes all of `bytes`; false when a write fails or moves nothing first.
+bool WriteWhole(int fd, const std::string& bytes);
 // Copies `count` bytes of the open file `from`, starting at `fromOffset` (its own position does
 // not move), to the open file `to` at its position, which moves past them. A whole file copied
 // into an empty one is cloned where the file system shares blocks between files; otherwise the

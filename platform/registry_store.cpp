@@ -20,6 +20,7 @@
 #include <mutex>
 
 #include "platform/hostenv.h"
+#include "platform/hostfile.h"
 #include "platform/hostpaths.h"
 #include "platform/osinfo.h"
 
@@ -212,19 +213,6 @@ int ReadWholeFile(const std::string& path, std::string& text) {
     return 0;
 }
 
-bool WriteAll(int fd, const std::string& text) {
-    size_t done = 0;
-    while (done < text.size()) {
-        ssize_t n = write(fd, text.data() + done, text.size() - done);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        done += static_cast<size_t>(n);
-    }
-    return true;
-}
-
 long ErrnoToRegError(int err) {
     return (err == EACCES || err == EPERM || err == EROFS) ? kRegAccessDenied : kRegIoFailed;
 }
@@ -250,7 +238,7 @@ long ReplaceFile(const std::string& path, const std::string& text, mode_t mode,
         // Whatever the umask: the machine's hive must be readable by every user.
         fchmod(fd, mode);
     }
-    bool ok = WriteAll(fd, text) && fsync(fd) == 0;
+    bool ok = hostfile::WriteWhole(fd, text) && fsync(fd) == 0;
     int err = errno;
     if (close(fd) != 0 && ok) {
         ok = false;

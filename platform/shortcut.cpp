@@ -119,17 +119,6 @@ wxString QuotedExecArgument(const wxString& text) {
     return quoted + "\"";
 }
 
-bool WriteAll(int fd, const std::string& bytes) {
-    size_t done = 0;
-    while (done < bytes.size()) {
-        ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        done += static_cast<size_t>(n);
-    }
-    return true;
-}
-
 // Writes `bytes` to `path` through a temporary file in the same folder that is renamed into
 // place, so that the file appears whole or not at all; an existing file is replaced.
 bool WriteFileWhole(const wxString& path, const wxString& text, mode_t mode) {
@@ -138,7 +127,7 @@ bool WriteFileWhole(const wxString& path, const wxString& text, mode_t mode) {
     std::string temp = target + ".XXXXXX";
     int fd = mkstemp(&temp[0]);
     if (fd < 0) return false;
-    bool ok = WriteAll(fd, std::string(utf8.data(), utf8.length())) && fchmod(fd, mode) == 0 &&
+    bool ok = hostfile::WriteWhole(fd, std::string(utf8.data(), utf8.length())) && fchmod(fd, mode) == 0 &&
               fsync(fd) == 0;
     ok = close(fd) == 0 && ok;
     if (ok && std::rename(temp.c_str(), target.c_str()) == 0) return true;
