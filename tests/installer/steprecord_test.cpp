@@ -2,15 +2,11 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <wx/fileconf.h>
 
 #include <chrono>
-#include <fstream>
-#include <functional>
 #include <memory>
-#include <thread>
 
 #include "enginefixture.h"
 #include "installer/program/programbase.h"
@@ -216,34 +212,6 @@ TEST_F(RecordTest, DamagedOrPartialRecordsRebuildWhatIsThere) {
     }
 }
 
-// Runs `work` in a child process whose address space may grow by `extra` bytes at most, and
-// waits up to 20 s for it; true when it ended within both with exit code 0.
-bool WithinBounds(const std::function<bool()>& work, size_t extra) {
-    const pid_t child = fork();
-    if (child < 0) return false;
-    if (child == 0) {
-        size_t used = 0;
-        std::ifstream status("/proc/self/status");
-        for (std::string line; std::getline(status, line);)
-            if (line.rfind("VmSize:", 0) == 0) used = std::stoul(line.substr(7)) * 1024;
-        const rlimit limit{used + extra, used + extra};
-        setrlimit(RLIMIT_AS, &limit);
-        _exit(work() ? 0 : 1);
-    }
-    int status = 0;
-    pid_t done = 0;
-    for (int i = 0; i < 400 && done == 0; ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        done = waitpid(child, &status, WNOHANG);
-    }
-    if (done == 0) {
-        kill(child, SIGKILL);
-        waitpid(child, &status, 0);
-        return false;
-    }
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
-
 // A group line thousands of levels deep or a "StepCount" far above the steps present costs about
 // what reading the file costs, in the record writer's layout and in wxFileConfig's (a comment
 // line sends a file there), and the steps around them are rebuilt as ever.
@@ -267,19 +235,16 @@ TEST_F(RecordTest, DeepOrOvercountedRecordsReadInBoundedMemory) {
             SCOPED_TRACE(std::string(c.name) + (*head ? ", wxFileConfig" : ", writer"));
             const std::string path = dir / "big.log";
             WriteWholeFile(path, head + c.text + steps);
-            EXPECT_TRUE(WithinBounds(
+            EXPECT_TRUE(testfiles::EndsInChild(
                 [&] {
                     TestProgram fresh;
                     fresh.CreatePrototypes();
-                    auto* holder = new StepRecordFile();
-                    holder->Open(wxFileName(path));
-                    fresh.SetRecordFile(holder);
-                    return fresh.RebuildStepsFromRecord() == 2 &&
+                    return RebuildFromRecord(fresh, path) == 2 &&
                            fresh.GetStep(0)->GetTypeName() == wxT("CreateDirectory") &&
                            fresh.GetStep(1)->GetRecordId() == 5 &&
                            fresh.GetStep(1)->GetTypeName() == wxT("DataFileCopy");
                 },
-                64 << 20));
+                std::chrono::seconds(20), 64 << 20));
         }
     }
 }

@@ -1,6 +1,5 @@
 #include "platform/regkey.h"
 
-#include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -9,7 +8,6 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
-#include <thread>
 #include <vector>
 
 #include "platform/registry_store.h"
@@ -564,26 +562,15 @@ TEST_F(RegKeyTest, HiveThatIsNoRegularFileIsRefusedAtOnce) {
         else
             ASSERT_EQ(mkfifo(hive.c_str(), 0600), 0);
         // In a child, so that a hang is ended here instead of holding the tests.
-        const pid_t child = fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            RegKey key(RegKey::HKCU, wxT("Software\\X"));
-            const bool refused = !key.Exists() && !key.Create() && !key.SetValue(wxT("v"), 1L);
-            _exit(refused && TakeLog().Contains(wxT("is not a regular file")) ? 0 : 1);
-        }
-        int status = 0;
-        pid_t done = 0;
-        for (int i = 0; i < 200 && done == 0; ++i) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-            done = waitpid(child, &status, WNOHANG);
-        }
-        if (done == 0) {
-            kill(child, SIGKILL);
-            waitpid(child, &status, 0);
-            ADD_FAILURE() << "the registry operations did not end";
-        } else {
-            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-        }
+        EXPECT_TRUE(testfiles::EndsInChild(
+            [&] {
+                RegKey key(RegKey::HKCU, wxT("Software\\X"));
+                const bool refused =
+                    !key.Exists() && !key.Create() && !key.SetValue(wxT("v"), 1L);
+                return refused && TakeLog().Contains(wxT("is not a regular file"));
+            },
+            std::chrono::seconds(10)))
+            << "the registry operations did not end, or did not refuse the hive";
         std::filesystem::remove(hive);
     }
 }
