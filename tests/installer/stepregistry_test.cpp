@@ -204,10 +204,7 @@ TEST_F(MachineValueTest, RecordEntriesUndoOnlyTheProductsOwnSettings) {
     uninstaller.SetProductString(kProductUninstallKey, wxT("Tessaline Amber 8 (32-bit)"));
     uninstaller.CreatePrototypes();
     uninstaller.SetConfig(CreateConfig(wxT("Tessaline Amber 8 (32-bit)"), false));
-    auto* holder = new StepRecordFile();
-    holder->Open(wxFileName(record));
-    uninstaller.SetRecordFile(holder);
-    ASSERT_EQ(uninstaller.RebuildStepsFromRecord(), static_cast<int>(std::size(cases)));
+    ASSERT_EQ(RebuildFromRecord(uninstaller, record), static_cast<int>(std::size(cases)));
     for (int i = uninstaller.GetNumberOfSteps() - 1; i >= 0; --i)
         EXPECT_TRUE(uninstaller.GetStep(i)->Uninstall());
     for (const EntryCase& c : cases) {
