@@ -70,12 +70,7 @@ TEST_F(WizardTest, EnterPressesNextAndArrowsRebuildOnceSettled) {
     });
     driver.Then("enter",
                 Settled(kPageWelcome, [&](siWizard* wizard) { Keys(wizard, {WXK_RETURN}); }));
-    driver.Then("licence", [&](siWizard* wizard) {
-        if (CurrentKind(wizard) != kPageEula) return false;
-        winhost::PushScriptedAnswers({winhost::Answer::Yes});
-        Click(wizard, wxID_CANCEL);
-        return true;
-    });
+    driver.On(kPageEula, "licence", CancelConfirmed);
     RunSetup(driver);
     SetUiLanguage(0);
 }
@@ -106,12 +101,7 @@ TEST_F(WizardTest, EnterSettlesALanguageMovedToAndNeverTicksTheAgreement) {
                     EXPECT_TRUE(page->GetAcceptBox()->IsChecked());
                     Keys(wizard, {WXK_RETURN});
                 }));
-    driver.Then("options", [&](siWizard* wizard) {
-        if (CurrentKind(wizard) != kPageOptions) return false;
-        winhost::PushScriptedAnswers({winhost::Answer::Yes});
-        Click(wizard, wxID_CANCEL);
-        return true;
-    });
+    driver.On(kPageOptions, "options", CancelConfirmed);
     RunSetup(driver);
     SetUiLanguage(0);
 }

@@ -75,8 +75,7 @@ TEST_F(WizardTest, LanguageChangeRebuildsTheWizardInGermanThenJapanese) {
     driver.Then("japanese", [](siWizard* wizard) {
         if (GetLanguageCode() != "ja_JP" || CurrentKind(wizard) != kPageWelcome) return false;
         ExpectTranslated(wizard, "ja_JP", false);
-        winhost::PushScriptedAnswers({winhost::Answer::Yes});
-        Click(wizard, wxID_CANCEL);
+        CancelConfirmed(wizard);
         return true;
     });
     RunSetup(driver);
@@ -169,8 +168,7 @@ TEST_F(WizardTest, LanguageChangeKeepsEveryStoredChoice) {
         EXPECT_FALSE(page->GetDesktopBox()->IsChecked());
         EXPECT_FALSE(page->GetNameField()->IsEnabled());
         EXPECT_EQ(page->GetNameField()->GetValue(), "My Amber");
-        winhost::PushScriptedAnswers({winhost::Answer::Yes});
-        Click(wizard, wxID_CANCEL);
+        CancelConfirmed(wizard);
     });
     RunSetup(driver);
     EXPECT_EQ(GetLanguageCode(), "en_GB");

@@ -199,8 +199,7 @@ TEST_F(WizardTest, OptionsPageRefusesWhatCannotBeInstalled) {
         Click(page->GetBrowseButton());
         EXPECT_EQ(page->GetFolderField()->GetValue(), wxString::FromUTF8(root + "/Chosen"));
         EXPECT_EQ(wizard->GetDefaultItem(), Button(wizard, wxID_FORWARD));
-        winhost::PushScriptedAnswers({winhost::Answer::Yes});
-        Click(wizard, wxID_CANCEL);
+        CancelConfirmed(wizard);
     });
     RunSetup(driver);
     EXPECT_FALSE(hosttest::PathExists(root + "/Program Files/Tessaline Amber 8"));
@@ -258,8 +257,7 @@ TEST_F(WizardTest, NextWaitsForAFolderAndAShortcutName) {
     });
     driver.On(kPageEula, "licence", [](siWizard* wizard) {
         EXPECT_TRUE(Button(wizard, wxID_FORWARD)->IsEnabled());
-        winhost::PushScriptedAnswers({winhost::Answer::Yes});
-        Click(wizard, wxID_CANCEL);
+        CancelConfirmed(wizard);
     });
     RunSetup(driver);
     EXPECT_FALSE(hosttest::PathExists(folder + "/Tessaline Amber 8.exe"));
@@ -339,8 +337,7 @@ TEST_F(WizardTest, RefusalBoxesHoldOnlyThePagesOwnTranslatedMessages) {
         EXPECT_NE(Translate(english), english);
         EXPECT_EQ(shown[0].message, wxString::Format(Translate(english), other));
         EXPECT_EQ(log.errors, std::vector<wxString>{shown[0].message});
-        winhost::PushScriptedAnswers({winhost::Answer::Yes});
-        Click(wizard, wxID_CANCEL);
+        CancelConfirmed(wizard);
         return true;
     });
     RunSetup(driver);
@@ -372,8 +369,7 @@ TEST_F(WizardTest, CommandLineOptionsShowOnThePages) {
         Tick(page->GetNoGroupBox(), false);
         EXPECT_TRUE(page->GetFolderField()->IsEnabled());
         EXPECT_TRUE(page->GetFolderList()->IsEnabled());
-        winhost::PushScriptedAnswers({winhost::Answer::Yes});
-        Click(wizard, wxID_CANCEL);
+        CancelConfirmed(wizard);
     });
     RunSetup(driver, {"--installdir", folder, "--no-desktoplink", "--desktoplink", "Amber",
                       "--no-programgroup", "--programgroup", "Tools\\Viewer"});
@@ -395,8 +391,7 @@ TEST_F(WizardTest, ExistingFoldersAreSortedIgnoringCase) {
         auto* page = Current<siProgramGroupWizPage>(wizard);
         EXPECT_EQ(page->GetExistingFolders(), sorted);
         EXPECT_EQ(page->GetFolderList()->GetStrings(), sorted);
-        winhost::PushScriptedAnswers({winhost::Answer::Yes});
-        Click(wizard, wxID_CANCEL);
+        CancelConfirmed(wizard);
     });
     RunSetup(driver);
 }
@@ -436,10 +431,7 @@ TEST_F(WizardTest, CancelAsksAndNoKeepsThePage) {
         EXPECT_TRUE(Current<siEulaWizPage>(wizard)->GetAcceptBox()->IsChecked());
         EXPECT_FALSE(IsAbortConfirmed());
     });
-    driver.On(kPageEula, "cancel, yes", [](siWizard* wizard) {
-        winhost::PushScriptedAnswers({winhost::Answer::Yes});
-        Click(wizard, wxID_CANCEL);
-    });
+    driver.On(kPageEula, "cancel, yes", CancelConfirmed);
     RunSetup(driver);
     EXPECT_TRUE(IsAbortConfirmed());
     EXPECT_EQ(winhost::ShownMessages().size(), 2u);

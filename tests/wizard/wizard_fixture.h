@@ -73,6 +73,12 @@ inline bool Click(wxButton* button) {
 
 inline bool Click(siWizard* wizard, int id) { return Click(Button(wizard, id)); }
 
+// Cancels the run, answering yes when asked whether to leave the setup.
+inline void CancelConfirmed(siWizard* wizard) {
+    winhost::PushScriptedAnswers({winhost::Answer::Yes});
+    Click(wizard, wxID_CANCEL);
+}
+
 // A click queued for the event loop, so that the driver can look on while it is handled.
 inline void PostClick(siWizard* wizard, int id) {
     wxButton* button = Button(wizard, id);
