@@ -20,12 +20,7 @@ class FinishTest : public WizardTest {
 protected:
     void SetUp() override {
         WizardTest::SetUp();
-        openLog = scratch + "/opened.txt";
-        // Documents and programs "opened" are noted instead.
-        const std::string opener = scratch + "/opener.sh";
-        hosttest::WriteWholeFile(opener, "#!/bin/sh\necho \"$1\" >> '" + openLog + "'\n");
-        fs::permissions(opener, fs::perms::owner_all);
-        env.Set("WINHOST_OPEN_COMMAND", opener);
+        openLog = RecordOpened();
     }
 
     std::vector<std::string> Opened() const {
@@ -35,11 +30,7 @@ protected:
 
     // Through the pages to the finish page, with or without a program group.
     void ToFinish(WizardDriver& driver, bool programGroup) {
-        driver.On(kPageWelcome, "welcome", [](siWizard* wizard) { Click(wizard, wxID_FORWARD); });
-        driver.On(kPageEula, "licence", [](siWizard* wizard) {
-            Tick(Current<siEulaWizPage>(wizard)->GetAcceptBox(), true);
-            Click(wizard, wxID_FORWARD);
-        });
+        PassWelcomeAndLicence(driver);
         driver.On(kPageOptions, "options", [](siWizard* wizard) { Click(wizard, wxID_FORWARD); });
         driver.On(kPageProgramGroup, "group", [programGroup](siWizard* wizard) {
             Tick(Current<siProgramGroupWizPage>(wizard)->GetNoGroupBox(), !programGroup);

@@ -59,11 +59,7 @@ std::vector<std::string> RecordSteps(const std::string& path, const std::string&
 }
 
 TEST_F(WizardTest, InstallsThroughEveryPageAsTheSilentRunDoes) {
-    const std::string openLog = scratch + "/opened.txt";
-    const std::string opener = scratch + "/opener.sh";
-    hosttest::WriteWholeFile(opener, "#!/bin/sh\necho \"$1\" >> '" + openLog + "'\n");
-    fs::permissions(opener, fs::perms::owner_all);
-    env.Set("WINHOST_OPEN_COMMAND", opener);
+    const std::string openLog = RecordOpened();
 
     WizardDriver driver;
     driver.On(kPageWelcome, "welcome", [](siWizard* wizard) {

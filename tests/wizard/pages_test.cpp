@@ -22,24 +22,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-void PassWelcomeAndLicence(WizardDriver& driver) {
-    driver.On(kPageWelcome, "welcome", [](siWizard* wizard) { Click(wizard, wxID_FORWARD); });
-    driver.On(kPageEula, "licence", [](siWizard* wizard) {
-        Tick(Current<siEulaWizPage>(wizard)->GetAcceptBox(), true);
-        Click(wizard, wxID_FORWARD);
-    });
-}
-
-// Finish without starting the program or showing the help or the read-me.
-void FinishWithoutActions(WizardDriver& driver) {
-    driver.On(kPageInstallationFinished, "finish", [](siWizard* wizard) {
-        auto* page = Current<siInstallationFinishedWizPage>(wizard);
-        for (wxCheckBox* box : {page->GetStartBox(), page->GetHelpBox(), page->GetReadMeBox()})
-            if (box) Tick(box, false);
-        Click(wizard, wxID_FORWARD);
-    });
-}
-
 TEST_F(WizardTest, BackAndNextKeepEveryPagesStateAndTheChoicesAreInstalled) {
     fs::create_directories(Programs() + "/Graphics");
     const std::string folder = root + "/Custom/My App";

@@ -65,11 +65,7 @@ TEST(UninstallChild, UndoesEverythingWithItsGaugeThenOffersFeedback) {
 TEST_F(WizardTest, UninstallWizardUndoesEverything) {
     ASSERT_EQ(SilentInstall().exitCode, 255);
     ASSERT_TRUE(hosttest::PathExists(InstallDir() + "/Uninstall.log"));
-    const std::string openLog = scratch + "/opened.txt";
-    const std::string opener = scratch + "/opener.sh";
-    hosttest::WriteWholeFile(opener, "#!/bin/sh\necho \"$1\" >> '" + openLog + "'\n");
-    fs::permissions(opener, fs::perms::owner_all);
-    env.Set("WINHOST_OPEN_COMMAND", opener);
+    const std::string openLog = RecordOpened();
 
     const e2e::RunResult child = RunAsTemporaryCopy("UninstallChild.*", kChildSwitch);
     EXPECT_EQ(child.exitCode, 0) << child.out << child.err;

@@ -17,6 +17,8 @@
 #include <vector>
 
 #include "installer/installercmn.h"
+#include "installer/pages/eulawiz.h"
+#include "installer/pages/finishedwiz.h"
 #include "installer/pages/page.h"
 #include "installer/pages/wizardhost.h"
 #include "installer/pages/wizpage.h"
@@ -171,6 +173,25 @@ private:
     wxStopWatch watch;
 };
 
+// Past the welcome page and, with the agreement ticked, the licence page.
+inline void PassWelcomeAndLicence(WizardDriver& driver) {
+    driver.On(kPageWelcome, "welcome", [](siWizard* wizard) { Click(wizard, wxID_FORWARD); });
+    driver.On(kPageEula, "licence", [](siWizard* wizard) {
+        Tick(Current<siEulaWizPage>(wizard)->GetAcceptBox(), true);
+        Click(wizard, wxID_FORWARD);
+    });
+}
+
+// Finish without starting the program or showing the help or the read-me.
+inline void FinishWithoutActions(WizardDriver& driver) {
+    driver.On(kPageInstallationFinished, "finish", [](siWizard* wizard) {
+        auto* page = Current<siInstallationFinishedWizPage>(wizard);
+        for (wxCheckBox* box : {page->GetStartBox(), page->GetHelpBox(), page->GetReadMeBox()})
+            if (box) Tick(box, false);
+        Click(wizard, wxID_FORWARD);
+    });
+}
+
 // Collects the log's messages while it lives.
 class LogCapture : public wxLog {
 public:
@@ -214,6 +235,17 @@ protected:
         SetWizardRestart(false);
         ResetIsUpdating();
         App().GetPages().clear();
+    }
+
+    // Documents and programs "opened" from now on are noted, one a line, in the file whose path
+    // is returned, instead of being opened.
+    std::string RecordOpened() {
+        const std::string openLog = scratch + "/opened.txt";
+        const std::string opener = scratch + "/opener.sh";
+        hosttest::WriteWholeFile(opener, "#!/bin/sh\necho \"$1\" >> '" + openLog + "'\n");
+        std::filesystem::permissions(opener, std::filesystem::perms::owner_all);
+        env.Set("WINHOST_OPEN_COMMAND", opener);
+        return openLog;
     }
 
     // Runs a copy of this test program as the uninstaller's temporary copy, on the display, with
