@@ -14,6 +14,15 @@ using hosttest::TempHost;
 class RunLockTest : public TempHost {
 protected:
     wxString Path() const { return wxString::FromUTF8((scratch + "/run.lock").c_str()); }
+
+    // Stands for the started program's inherited descriptor: the handed-over lock's descriptor
+    // has the same number in the started program's own process; here a duplicate of it, named in
+    // the variable as the started program finds it.
+    void ImitateInheritedLock() {
+        const std::string handed = getenv("WINHOST_RUN_LOCK");
+        const int inherited = dup(std::stoi(handed.substr(0, handed.find(':'))));
+        env.Set("WINHOST_RUN_LOCK", std::to_string(inherited) + handed.substr(handed.find(':')));
+    }
 };
 
 TEST_F(RunLockTest, OneHolderAtATime) {
@@ -61,11 +70,7 @@ TEST_F(RunLockTest, TheStartedProgramTakesOverOnlyTheLockItWasHanded) {
     winhost::RunLock starter, started, other;
     ASSERT_TRUE(starter.TryAcquire(Path()));
     starter.HandOver();
-    // The started program has the inherited descriptor under the same number in its own
-    // process; here a duplicate stands for it.
-    const std::string handed = getenv("WINHOST_RUN_LOCK");
-    const int inherited = dup(std::stoi(handed.substr(0, handed.find(':'))));
-    env.Set("WINHOST_RUN_LOCK", std::to_string(inherited) + handed.substr(handed.find(':')));
+    ImitateInheritedLock();
     EXPECT_TRUE(started.AdoptOrAcquire(Path()));
     EXPECT_EQ(getenv("WINHOST_RUN_LOCK"), nullptr);
     starter.HandedOver(true);
@@ -92,10 +97,7 @@ TEST_F(RunLockTest, ALentLockComesBackToTheLender) {
         winhost::RunLock lender, borrower, other;
         ASSERT_TRUE(lender.TryAcquire(Path()));
         lender.HandOver();
-        // The started program's inherited descriptor; here a duplicate stands for it.
-        const std::string handed = getenv("WINHOST_RUN_LOCK");
-        const int inherited = dup(std::stoi(handed.substr(0, handed.find(':'))));
-        env.Set("WINHOST_RUN_LOCK", std::to_string(inherited) + handed.substr(handed.find(':')));
+        ImitateInheritedLock();
         ASSERT_TRUE(borrower.AdoptOrAcquire(Path()));
         EXPECT_TRUE(borrower.IsAdopted());
         EXPECT_FALSE(other.TryAcquire(Path()));
