@@ -2,14 +2,11 @@
 #include "installer/program/steprunprogram.h"
 
 #include <gtest/gtest.h>
-#include <sys/socket.h>
-#include <sys/un.h>
 #include <unistd.h>
 #include <wx/mimetype.h>
 #include <wx/utils.h>
 
 #include <chrono>
-#include <cstring>
 #include <thread>
 
 #include "enginefixture.h"
@@ -189,14 +186,8 @@ TEST_F(RunProgramStepTest, AProgramThatNeedsATerminalRunsInOneOrNotAtAll) {
     // A display is there when its server answers: a listening socket stands in for a Wayland
     // compositor, so that no window can be shown by mistake.
     const std::string display = dir / "wayland-test";
-    const int listener = socket(AF_UNIX, SOCK_STREAM, 0);
+    const int listener = hosttest::ListeningSocket(display);
     ASSERT_GE(listener, 0);
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    ASSERT_LT(display.size(), sizeof address.sun_path);
-    std::strcpy(address.sun_path, display.c_str());
-    ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-    ASSERT_EQ(listen(listener, 4), 0);
     wxTheMimeTypesManager->AddFallback(
         wxFileTypeInfo(wxT("application/x-qvsetup-term"), wxString("'" + viewer.string() + "' %s"),
                        wxEmptyString, wxT("Terminal document"), wxT("qvterm"), nullptr));

@@ -1,9 +1,6 @@
 #include <gtest/gtest.h>
-#include <sys/socket.h>
-#include <sys/un.h>
 #include <wx/defs.h>
 
-#include <cstring>
 
 #include "host_fixture.h"
 #include "platform/msgbox.h"
@@ -58,14 +55,9 @@ TEST_F(MessageBoxTest, WithoutADisplayTheSafeAnswerIsTaken) {
 TEST_F(MessageBoxTest, ADisplayIsThereOnlyWhenItsServerAnswers) {
     const std::string runtime = scratch + "/run";
     ASSERT_EQ(mkdir(runtime.c_str(), 0700), 0);
-    const int listener = socket(AF_UNIX, SOCK_STREAM, 0);
-    ASSERT_GE(listener, 0);
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
     const std::string socketPath = runtime + "/wayland-test";
-    std::strncpy(address.sun_path, socketPath.c_str(), sizeof address.sun_path - 1);
-    ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-    ASSERT_EQ(listen(listener, 4), 0);
+    const int listener = hosttest::ListeningSocket(socketPath);
+    ASSERT_GE(listener, 0);
     env.Set("XDG_RUNTIME_DIR", runtime);
 
     struct Case {
