@@ -5,14 +5,13 @@
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "framework/language.h"
 #include "framework/languagedata.h"
 #include "framework/translation.h"
+#include "tests/common/testfiles.h"
 
 namespace {
 
@@ -210,10 +209,7 @@ std::vector<CodeText> TranslatedInCode(const std::vector<std::string>& places) {
     }
     std::vector<CodeText> texts;
     for (const fs::path& file : files) {
-        std::ifstream in(file);
-        std::stringstream buffer;
-        buffer << in.rdbuf();
-        const std::string src = buffer.str();
+        const std::string src = testfiles::ReadWholeFile(file);
         for (const char* call : {"Translate(", "TranslateLabel("}) {
             const size_t length = std::char_traits<char>::length(call);
             for (size_t at = src.find(call); at != std::string::npos; at = src.find(call, at + 1)) {

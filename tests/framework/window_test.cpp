@@ -1,6 +1,5 @@
 // Tests on real windows; they need a display and run under xvfb-run (CTest's framework_gui_tests).
 #include <gtest/gtest.h>
-#include <stdlib.h>
 #include <sys/stat.h>
 #include <wx/button.h>
 #include <wx/checkbox.h>
@@ -17,6 +16,7 @@
 #include "framework/browser.h"
 #include "framework/dialogutil.h"
 #include "testapp.h"
+#include "tests/common/testfiles.h"
 
 namespace {
 
@@ -110,9 +110,9 @@ TEST_F(WindowTest, FitTextHeightGivesTheWrappedHeight) {
 // initialisation message the dialog moves to the deepest existing folder along the start path;
 // on any other message, or without a start path, it stays where it was.
 TEST_F(WindowTest, BrowseCallbackSelectsInTheFolderDialog) {
-    char pattern[] = "/tmp/browsetest-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    const std::string root = pattern;
+    const testfiles::TempDir dir;
+    ASSERT_FALSE(dir.path().empty());
+    const std::string root = dir.path().string();
     ASSERT_EQ(mkdir((root + "/Data").c_str(), 0755), 0);
     ASSERT_EQ(mkdir((root + "/Other").c_str(), 0755), 0);
     const wxString data = wxString::FromUTF8(root + "/Data");
@@ -139,7 +139,6 @@ TEST_F(WindowTest, BrowseCallbackSelectsInTheFolderDialog) {
     // user has chosen, so here it is only driven.
     wxDirDialog native(frame, "Choose a folder", other);
     EXPECT_EQ(BrowseFolderCallback(&native, kBrowseInitialized, 0, (root + "/Data/x").c_str()), 0);
-    std::filesystem::remove_all(root);
 }
 
 }  // namespace
