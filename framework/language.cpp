@@ -141,12 +141,12 @@ bool IsComplexScript(const wxString& code) {
 
 bool IsUiComplexScript() { return IsComplexScript(GetLanguageCode(kCurrentLanguage)); }
 
-bool IsRightToLeft(const wxString& code) {
-    const wxString two = code.Left(2).Lower();
-    return two == "ar" || two == "fa";
+bool IsUiRightToLeft() {
+    // wxWidgets' language table knows each language's writing direction; a code it does not know
+    // is laid out left to right.
+    const wxLanguageInfo* info = wxLocale::FindLanguageInfo(GetLanguageCode(kCurrentLanguage));
+    return info && info->LayoutDirection == wxLayout_RightToLeft;
 }
-
-bool IsUiRightToLeft() { return IsRightToLeft(GetLanguageCode(kCurrentLanguage)); }
 
 wxString IsolateLeftToRight(const wxString& text) {
     if (text.empty() || !IsUiRightToLeft()) return text;

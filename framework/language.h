@@ -42,8 +42,7 @@ bool IsLanguageAllowed(const wxString& code);
 bool IsComplexScript(const wxString& code);
 bool IsUiComplexScript();
 
-// Arabic and Farsi: written right to left.
-bool IsRightToLeft(const wxString& code);
+// Whether the interface language is written right to left (Arabic and Farsi among ours).
 bool IsUiRightToLeft();
 // A left-to-right text (a path, a file or key name) to be put into a sentence of the interface:
 // in a right-to-left interface it is wrapped in a left-to-right isolate (U+2066 ... U+2069), so

@@ -27,8 +27,7 @@ int g_besideTheBox = 0;  // live LogBesideTheBox scopes
 
 // Right to left for the languages written that way.
 wxLayoutDirection InterfaceLayoutDirection() {
-    const wxLanguageInfo* info = wxLocale::FindLanguageInfo(GetLanguageCode());
-    return info ? info->LayoutDirection : wxLayout_LeftToRight;
+    return IsUiRightToLeft() ? wxLayout_RightToLeft : wxLayout_LeftToRight;
 }
 
 void SetLayoutDirectionDeep(wxWindow* window, wxLayoutDirection direction) {
