@@ -1,5 +1,6 @@
 #include "base/diskfilesys.h"
 
+#include <cerrno>
 #include <string>
 #include <vector>
 
@@ -153,6 +154,10 @@ bool Win32DiskFileSys::MakeDirs(const wxString& name) {
         return MakeDirs(top) && beneath->MakeFolders(relative);
     }
     if (DirExists(name)) return true;
+    return MakeFolderPath(name, nullptr, nullptr);
+}
+
+bool MakeFolderPath(const wxString& name, wxString* failed, int* error) {
     std::string path = Native(name);
     if (path.empty()) return false;
     if (path.back() != '/') path += '/';
@@ -160,8 +165,16 @@ bool Win32DiskFileSys::MakeDirs(const wxString& name) {
          slash = path.find('/', slash + 1)) {
         const std::string prefix = path.substr(0, slash);
         if (prefix.empty()) continue;  // the root
-        if (DirExists(NativeNameToWx(prefix.c_str()))) continue;
-        if (!hostfile::CreateDirectory(prefix)) return false;
+        hostfile::FindData found;
+        if (hostfile::FindFirst(prefix, &found) && found.isDir) continue;
+        if (hostfile::CreateDirectory(prefix)) continue;
+        const int reason = errno;
+        // Another process (a second setup at the same time) may have made the folder between
+        // the test and the creation: it is there, which is all that was asked.
+        if (hostfile::FindFirst(prefix, &found) && found.isDir) continue;
+        if (failed) *failed = NativeNameToWx(prefix.c_str());
+        if (error) *error = reason;
+        return false;
     }
     return true;
 }

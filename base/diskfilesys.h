@@ -64,3 +64,9 @@ private:
 };
 
 Win32DiskFileSys* CreateDiskFileSys();
+
+// Makes a folder and every missing folder above it, through the host (which gives an installation
+// for all users its folders' modes). A folder that another process made between the test and the
+// creation counts as made. On failure `failed` names the folder that could not be made and `error`
+// holds the system's reason (errno); either may be null.
+bool MakeFolderPath(const wxString& name, wxString* failed, int* error);

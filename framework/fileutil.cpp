@@ -8,7 +8,7 @@
 #include <wx/time.h>
 #include <wx/utils.h>
 
-#include "platform/hostfile.h"
+#include "base/diskfilesys.h"
 #include "platform/osinfo.h"
 #include "platform/restart.h"
 #include "platform/shellfolders.h"
@@ -60,22 +60,12 @@ bool MakeDirPath(const wxFileName& folder) {
     if (folder.HasName() || folder.HasExt()) return true;
     wxFileName copy(folder);
     copy.Normalize(kNormalise);
-    wxString path = copy.GetVolume();
-    if (!path.empty()) path += wxFileName::GetVolumeSeparator();
-    path += wxFileName::GetPathSeparator();
-    for (const wxString& dir : copy.GetDirs()) {
-        path += dir + wxFileName::GetPathSeparator();
-        if (wxDirExists(path)) continue;
-        // Through the host, which gives an installation for all users its folders' modes.
-        if (hostfile::CreateDirectory(std::string(path.fn_str()))) continue;
-        const unsigned long error = wxSysErrorCode();
-        // Another process (a second setup at the same time) may have made the folder between
-        // the test and the creation: it is there, which is all that was asked.
-        if (wxDirExists(path)) continue;
-        wxLogSysError(static_cast<long>(error), _("Directory '%s' couldn't be created"), path);
-        return false;
-    }
-    return true;
+    wxString failed;
+    int error = 0;
+    if (MakeFolderPath(FolderText(copy), &failed, &error)) return true;
+    wxLogSysError(static_cast<long>(error), _("Directory '%s' couldn't be created"),
+                  failed + wxFileName::GetPathSeparator());
+    return false;
 }
 
 wxString ExistingAncestorFolder(const wxFileName& path) {
