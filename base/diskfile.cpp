@@ -3,15 +3,19 @@
 #include "base/nativename.h"
 #include "platform/hostfile.h"
 
+int DispositionOf(int openMode) {
+    static const int kDisposition[] = {hostfile::kCreateAlways, hostfile::kOpenExisting,
+                                       hostfile::kOpenAlways};
+    return openMode < 0 || openMode > 2 ? -1 : kDisposition[openMode];
+}
+
 Win32DiskFile::Win32DiskFile(const wxString& path_, int openMode, bool* existed) : path(path_) {
     mode = openMode;
     if (existed) *existed = false;
     if (path.empty()) return;
-    static const int kDisposition[] = {hostfile::kCreateAlways, hostfile::kOpenExisting,
-                                       hostfile::kOpenAlways};
-    if (openMode < 0 || openMode > 2) return;
-    fileHandle =
-        hostfile::Open(NativeNameBytes(path), openMode != 1, kDisposition[openMode], existed);
+    const int disposition = DispositionOf(openMode);
+    if (disposition < 0) return;
+    fileHandle = hostfile::Open(NativeNameBytes(path), openMode != 1, disposition, existed);
 }
 
 Win32DiskFile::Win32DiskFile(int openedHandle, const wxString& path_, int openMode) : path(path_) {

@@ -7,6 +7,10 @@
 
 #include "base/orufile.h"
 
+// The host's disposition (hostfile::kCreateAlways and the others) that opens a file in an open
+// mode of Win32DiskFile (0 to 2); -1 for any other mode, which opens nothing.
+int DispositionOf(int openMode);
+
 class Win32DiskFile : public OruFile {
 public:
     // Opens `path` (a native path) in mode 0 (create or empty, read-write), 1 (existing,

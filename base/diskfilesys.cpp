@@ -61,10 +61,9 @@ bool Win32DiskFileSys::Below(const wxString& name, std::string* relative) const 
 OruFile* Win32DiskFileSys::OpenWithMode(const wxString& name, int openMode) {
     std::string relative;
     if (openMode != OruFile::kReadOnly && Below(name, &relative)) {
-        static const int kDisposition[] = {hostfile::kCreateAlways, hostfile::kOpenExisting,
-                                           hostfile::kOpenAlways};
-        if (openMode < 0 || openMode > 2) return nullptr;
-        const int fd = beneath->Open(relative, true, kDisposition[openMode]);
+        const int disposition = DispositionOf(openMode);
+        if (disposition < 0) return nullptr;
+        const int fd = beneath->Open(relative, true, disposition);
         return fd < 0 ? nullptr : new Win32DiskFile(fd, name, openMode);
     }
     Win32DiskFile* file = new Win32DiskFile(name, openMode);
