@@ -21,8 +21,6 @@ bool runningFolderKnown = false;
 
 int RunningProductId() { return ResolveProductNumber(kRunningProduct); }
 
-bool RunningRegistryNameEmpty() { return GetRunningRegistryName().empty(); }
-
 bool ValidRow(int row) { return row >= 0 && row < kFlagRows; }
 
 }  // namespace
@@ -91,7 +89,7 @@ wxString LookUpInstallationDir(int number) {
         record = true;
     }
     wxString result;
-    if (!(running && RunningRegistryNameEmpty())) {
+    if (!running || HasRegistryName()) {
         if (ReadProductSettingByNames(row, kInstallationDir, GetProductName(kMirthlow), result) &&
             !result.empty()) {
             if (record) nestedFlags[row] = 1;
