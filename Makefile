@@ -40,8 +40,11 @@ run-uninstall: build
 # version's uninstaller), whose standard error no test reads: every report goes to a file in
 # $(SANITIZE_BUILD)/sanitizer-reports, and a report there fails the run.
 SANITIZE_BUILD ?= build-sanitize
-SANITIZE_TESTS ?= platform_tests|base_tests|framework_tests|framework_gui_tests|installer_tests|wizard_tests|tools_tests
+# The first run is every test but the end-to-end ones, so that a new test binary is not left out;
+# SANITIZE_TESTS, when set, names the tests it runs instead.
+SANITIZE_TESTS ?=
 SANITIZE_E2E_TESTS ?= e2e_tests
+SANITIZE_FIRST = $(if $(SANITIZE_TESTS),-R '^($(SANITIZE_TESTS))$$',-E '^($(SANITIZE_E2E_TESTS))$$')
 SANITIZE_REPORTS = $(abspath $(SANITIZE_BUILD))/sanitizer-reports
 SANITIZE_ENV = LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp:print_suppressions=0 \
 	  UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1:log_path=$(SANITIZE_REPORTS)/ubsan
@@ -52,7 +55,7 @@ sanitize: deps
 	rm -rf $(SANITIZE_REPORTS) && mkdir -p $(SANITIZE_REPORTS)
 	cd $(SANITIZE_BUILD) && \
 	  ASAN_OPTIONS=$(SANITIZE_ASAN):fast_unwind_on_malloc=0 $(SANITIZE_ENV) \
-	  ctest --output-on-failure -j $(JOBS) -R '^($(SANITIZE_TESTS))$$'; \
+	  ctest --output-on-failure -j $(JOBS) $(SANITIZE_FIRST); \
 	  first=$$?; \
 	  ASAN_OPTIONS=$(SANITIZE_ASAN) $(SANITIZE_ENV) \
 	  ctest --output-on-failure -j $(JOBS) -R '^($(SANITIZE_E2E_TESTS))$$'; \
