@@ -301,9 +301,9 @@ public:
     bool PrepareUninstall() { return DoPrepareUpdateOrUninstall(false); }
     int ExecuteUninstallStep();
     int ExecuteUpdateUninstallStep();
-    // Undoes the previous installation through its own uninstaller; false, with nothing undone,
-    // when another uninstall (or update) holds the uninstall lock.
-    bool RunPreviousUninstaller();
+    // Undoes the previous installation through its own uninstaller. The caller holds the
+    // uninstall lock already (TakeUninstallLock), so nothing here can be refused.
+    void RunPreviousUninstaller();
     // Before a previous installation is undone: takes the uninstall lock, which this run then
     // holds to the end of its own installation, so that no uninstall (and no second update)
     // works on the same installation, or with the same copies in the temporary folder, until

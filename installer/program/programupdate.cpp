@@ -194,22 +194,15 @@ bool InstallerProgramBase::TakeUninstallLock() {
 
 void InstallerProgramBase::ReleaseUninstallLock() { setuphost::ReleaseUninstallLock(); }
 
-bool InstallerProgramBase::RunPreviousUninstaller() {
+void InstallerProgramBase::RunPreviousUninstaller() {
     const wxFileName chosen = GetInstallFolder();
     if (!LoadInstallationDir()) {
         SetInstallFolder(chosen);
-        return true;
-    }
-    // Copying into an installation that an uninstall is removing, or undoing it a second time,
-    // would leave neither installed nor removed: taken before the copy in the temporary folder,
-    // which a running uninstall's copies share.
-    if (!TakeUninstallLock()) {
-        SetInstallFolder(chosen);
-        return false;
+        return;
     }
     const wxString copy = PrepareUninstallerCopy(GetExecutableName(wxT("UninstallUpdate")));
     SetInstallFolder(chosen);
-    if (copy.empty()) return true;
+    if (copy.empty()) return;
 
     const bool busy = setuphost::HasDisplay();
     if (busy) wxBeginBusyCursor(wxHOURGLASS_CURSOR);
@@ -231,7 +224,6 @@ bool InstallerProgramBase::RunPreviousUninstaller() {
     }
     setuphost::DeleteLegacySettings(GetProductString(kProductFullName));
     if (busy) wxEndBusyCursor();
-    return true;
 }
 
 bool InstallerProgramBase::ConfirmUninstall() {

@@ -10,8 +10,7 @@ class wxStaticText;
 class siRunUpdaterStep : public siStep {
 public:
     siStep* CreateNew() override { return new siRunUpdaterStep(); }
-    // Runs the previous uninstaller when a previous installation is recorded; false only when
-    // another uninstall holds the uninstall lock (nothing was undone, nothing may be installed).
+    // Runs the previous uninstaller when a previous installation is recorded; always true.
     bool DoInstall() override;
     bool Uninstall() override { return true; }
     bool IsRecorded() override { return false; }
@@ -20,7 +19,7 @@ public:
     wxString GetDescription(wxWindow* window) override;
 };
 
-// Runs one updater step now; its DoInstall result.
+// Runs one updater step now; its DoInstall result (always true).
 bool RunUpdaterStepNow();
 
 // The label in which the copy-progress page shows the current step; null in a silent run.
