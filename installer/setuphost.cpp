@@ -56,11 +56,6 @@ wxConfigBase* CreateProgramConfig(const wxString& name) { return CreateConfig(na
 
 bool CanWriteMachineSettings(bool quiet) { return ::CanWriteMachineSettings(quiet); }
 
-bool IsInstalledForAllUsers() {
-    qvApp* app = qvGetApp();
-    return app && app->IsInstalledForAllUsers();
-}
-
 bool IsInstalledForAllUsers(const wxString& name) {
     wxLogNull quiet;
     const wxString path = wxString::Format(wxT("SOFTWARE\\%s\\%s"), kConfigVendor, name);

@@ -13,8 +13,6 @@ namespace setuphost {
 wxConfigBase* CreateProgramConfig(const wxString& name);
 // Whether the machine-wide settings can be written; without `quiet` a refusal is logged.
 bool CanWriteMachineSettings(bool quiet);
-// Whether the running product's settings say it is installed for all users.
-bool IsInstalledForAllUsers();
 // Whether the installation that the settings key Software\Corvanel\(name) records is one for
 // all users: the machine's key holds its "InstallationDir" and the user's key holds none (a
 // user's own value is what the settings are read from first).

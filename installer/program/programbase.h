@@ -406,11 +406,11 @@ void SetSetupShortName(const wxString& name);
 // A record is a file in the installation folder; a damaged or planted one must not make the
 // uninstaller delete files elsewhere.
 bool IsUndoablePath(const wxFileName& path, const wxFileName& inside = wxFileName());
-// For a path just read from a record (`text`): when it is not undoable, a warning names it and
-// the path is cleared, so the step's undo leaves that place alone.
 // The warning for a place that an undo reaches only through a symbolic link, which it never
 // follows: the place is left as it is.
 void WarnLinkedPlace(const wxString& path);
+// For a path just read from a record (`text`): when it is not undoable, a warning names it and
+// the path is cleared, so the step's undo leaves that place alone.
 void ClearUnlessUndoable(wxFileName& path, const wxString& text,
                          const wxFileName& inside = wxFileName());
 
