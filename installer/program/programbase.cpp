@@ -169,12 +169,16 @@ void WarnLinkedPlace(const wxString& path) {
                  path);
 }
 
-void ClearUnlessUndoable(wxFileName& path, const wxString& text, const wxFileName& inside) {
-    if (text.empty() || IsUndoablePath(path, inside)) return;
+void ForgetForeignPlace(wxFileName& path, const wxString& text) {
     wxLogWarning(wxT("The uninstall record names '%s', which is no part of this installation; it ")
                      wxT("is left in place."),
                  text);
     path.Clear();
+}
+
+void ClearUnlessUndoable(wxFileName& path, const wxString& text, const wxFileName& inside) {
+    if (text.empty() || IsUndoablePath(path, inside)) return;
+    ForgetForeignPlace(path, text);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -409,8 +409,10 @@ bool IsUndoablePath(const wxFileName& path, const wxFileName& inside = wxFileNam
 // The warning for a place that an undo reaches only through a symbolic link, which it never
 // follows: the place is left as it is.
 void WarnLinkedPlace(const wxString& path);
-// For a path just read from a record (`text`): when it is not undoable, a warning names it and
-// the path is cleared, so the step's undo leaves that place alone.
+// For a path read from a record (`text`) that names no part of this installation: a warning
+// names it and the path is cleared, so the step's undo leaves that place alone.
+void ForgetForeignPlace(wxFileName& path, const wxString& text);
+// For a path just read from a record (`text`): when it is not undoable, ForgetForeignPlace.
 void ClearUnlessUndoable(wxFileName& path, const wxString& text,
                          const wxFileName& inside = wxFileName());
 

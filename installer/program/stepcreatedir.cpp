@@ -103,10 +103,7 @@ void siCreateDirStep::ReadRecord() {
     if (inInstallation || !FolderHolding(folder, GetStartMenuFolders()).empty() ||
         GetDesktopFolders().Index(own) != wxNOT_FOUND)
         return;
-    wxLogWarning(wxT("The uninstall record names '%s', which is no part of this installation; it ")
-                     wxT("is left in place."),
-                 path);
-    folder.Clear();
+    ForgetForeignPlace(folder, path);
 }
 
 wxString siCreateDirStep::GetDescription(wxWindow* window) {
