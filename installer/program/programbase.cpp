@@ -3,7 +3,6 @@
 
 #include <wx/cmdline.h>
 #include <wx/config.h>
-#include <wx/file.h>
 #include <wx/fileconf.h>
 #include <wx/filefn.h>
 #include <wx/log.h>
@@ -205,26 +204,6 @@ private:
     const wxLogLevel saved;
 };
 
-// Copies a file over another through a new file beside the target, renamed over it once it is
-// complete: the target is never left empty or cut short.
-bool CopyReplacing(const wxString& source, const wxString& target) {
-    wxFile in;
-    {
-        wxLogNull quiet;
-        if (!in.Open(source)) return false;
-    }
-    wxTempFile out(target);
-    if (!out.IsOpened()) return false;
-    char buffer[65536];
-    for (;;) {
-        const ssize_t count = in.Read(buffer, sizeof buffer);
-        if (count == wxInvalidOffset) return false;
-        if (count == 0) break;
-        if (!out.Write(buffer, static_cast<size_t>(count))) return false;
-    }
-    return out.Commit();
-}
-
 }  // namespace
 
 StepRecordFile::StepRecordFile() {
@@ -417,17 +396,6 @@ bool StepRecordFile::Close() {
         writer = nullptr;
         writerPath.clear();
         if (tempPath.empty()) return placed;
-    } else if (!targetPath.empty() && !tempPath.empty() && wxFileExists(tempPath)) {
-        // A record opened from a file and given a place: copied beside its place and renamed
-        // over it, so that the record there is only ever replaced by a whole one.
-        placed = CopyReplacing(tempPath, targetPath);
-        if (!placed) {
-            wxLogError(wxT("The record of this installation could not be written to '%s'; it is ")
-                           wxT("kept in '%s'."),
-                       targetPath, tempPath);
-            tempPath.clear();  // no later Close removes it
-            return false;
-        }
     }
     if (!tempPath.empty() && wxFileExists(tempPath)) wxRemoveFile(tempPath);
     return placed;
