@@ -22,7 +22,6 @@
 #include "installer/setuphost.h"
 #include "installer/setupproduct.h"
 #include "installer/wizard.h"
-#include "platform/hostfile.h"
 #include "platform/msgbox.h"
 #include "platform/osinfo.h"
 
@@ -90,12 +89,8 @@ qvMessageOutputStderr::qvMessageOutputStderr()
 
 void qvMessageOutputStderr::Output(const wxString& str) {
     if (!wxTheApp) return;
-    wxString text = str;
-    if (!text.EndsWith(wxT("\n"))) text += wxT("\n");
-    // The standard error of the process, as it was given to us; nothing is buffered on the way,
-    // so the lines keep their order with anything else written there.
-    const wxScopedCharBuffer bytes = text.utf8_str();
-    hostfile::Write(STDERR_FILENO, bytes.data(), static_cast<uint32_t>(bytes.length()));
+    // The standard error of the process, as it was given to us.
+    setuphost::WriteLine(STDERR_FILENO, str);
 }
 
 // ---------------------------------------------------------------------------------------------

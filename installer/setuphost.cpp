@@ -54,6 +54,13 @@ void ReleaseUninstallLock() {
 
 wxConfigBase* CreateProgramConfig(const wxString& name) { return CreateConfig(name, false); }
 
+void WriteLine(int fd, const wxString& text) {
+    wxString line = text;
+    if (!line.EndsWith(wxT("\n"))) line += wxT("\n");
+    const wxScopedCharBuffer bytes = line.utf8_str();
+    hostfile::Write(fd, bytes.data(), static_cast<uint32_t>(bytes.length()));
+}
+
 bool CanWriteMachineSettings(bool quiet) { return ::CanWriteMachineSettings(quiet); }
 
 bool IsInstalledForAllUsers(const wxString& name) {

@@ -11,6 +11,10 @@ namespace setuphost {
 
 // The per-user configuration object of the key Software\Corvanel\(name), owned by the caller.
 wxConfigBase* CreateProgramConfig(const wxString& name);
+// Writes `text` with a final line feed (added when it lacks one), in UTF-8, straight to the
+// descriptor: nothing is buffered on the way, so the lines keep their order with anything else
+// written there.
+void WriteLine(int fd, const wxString& text);
 // Whether the machine-wide settings can be written; without `quiet` a refusal is logged.
 bool CanWriteMachineSettings(bool quiet);
 // Whether the installation that the settings key Software\Corvanel\(name) records is one for

@@ -22,7 +22,6 @@
 #include "installer/program/programbase.h"
 #include "installer/program/steprunupdater.h"
 #include "installer/setuphost.h"
-#include "platform/hostfile.h"
 
 namespace {
 
@@ -140,12 +139,8 @@ bool InstallerProgramBase::Initialize() {
     wxMessageOutput* previousOutput = wxMessageOutput::Set(&kept);
     const int parsed = parser->Parse(true);
     wxMessageOutput::Set(previousOutput);
-    if (!kept.text.empty()) {
-        if (!kept.text.EndsWith(wxT("\n"))) kept.text += wxT("\n");
-        const wxScopedCharBuffer bytes = kept.text.utf8_str();
-        hostfile::Write(parsed == -1 ? STDOUT_FILENO : STDERR_FILENO, bytes.data(),
-                        static_cast<uint32_t>(bytes.length()));
-    }
+    if (!kept.text.empty())
+        setuphost::WriteLine(parsed == -1 ? STDOUT_FILENO : STDERR_FILENO, kept.text);
     g_commandLineInvalid = parsed > 0;
     if (parsed == -1) return false;
     if (parsed == 0) {
