@@ -147,12 +147,27 @@ wxArrayString ShellFolders(int userCsidl, int commonCsidl) {
 }
 }  // namespace
 
-wxArrayString GetDesktopFolders() {
-    return ShellFolders(winhost::kShellDesktopDirectory, winhost::kShellCommonDesktopDirectory);
+namespace {
+ShortcutFolders g_shortcutFolders;
+bool g_shortcutFoldersKnown = false;
+}  // namespace
+
+const ShortcutFolders& GetShortcutFolders() {
+    if (!g_shortcutFoldersKnown) {
+        ShortcutFolders& folders = g_shortcutFolders;
+        folders.desktops =
+            ShellFolders(winhost::kShellDesktopDirectory, winhost::kShellCommonDesktopDirectory);
+        folders.startMenus = ShellFolders(winhost::kShellPrograms, winhost::kShellCommonPrograms);
+        folders.all = folders.desktops;
+        for (const wxString& programs : folders.startMenus) folders.all.Add(programs);
+        g_shortcutFoldersKnown = true;
+    }
+    return g_shortcutFolders;
 }
 
-wxArrayString GetStartMenuFolders() {
-    return ShellFolders(winhost::kShellPrograms, winhost::kShellCommonPrograms);
+void ForgetShortcutFolders() {
+    g_shortcutFolders = ShortcutFolders();
+    g_shortcutFoldersKnown = false;
 }
 
 wxString FolderHolding(const wxFileName& path, const wxArrayString& folders) {

@@ -417,10 +417,14 @@ void ClearUnlessUndoable(wxFileName& path, const wxString& text,
                          const wxFileName& inside = wxFileName());
 
 // The host's folders that receive shortcuts, each with its volume and without a trailing
-// separator (those the host lacks are left out): the user's and the common desktop, and the user's
-// and the common Start-menu programs.
-wxArrayString GetDesktopFolders();
-wxArrayString GetStartMenuFolders();
+// separator (those the host lacks are left out). Looked up once per run, not for every entry of
+// a record; ResetCreateDirStepList forgets them.
+struct ShortcutFolders {
+    wxArrayString desktops;    // the user's and the common desktop
+    wxArrayString startMenus;  // the user's and the common Start-menu programs
+    wxArrayString all;         // the desktops, then the Start-menu folders
+};
+const ShortcutFolders& GetShortcutFolders();
 // Of the folders, the first that `path` is or lies below (by its names: an absolute path without
 // ".."); empty when none holds it.
 wxString FolderHolding(const wxFileName& path, const wxArrayString& folders);
@@ -430,8 +434,11 @@ void EnsureCreateDirStep(const wxFileName& folder);
 // The same for a folder given as its path (wxFileName::GetPath with the volume); the copy steps
 // of one folder, made one after another, ask for it at the cost of a comparison.
 void EnsureCreateDirStepForPath(const wxString& folderPath);
-// Forgets which folders have a step (a new run in the same process, tests).
+// Forgets which folders have a step and the shortcut folders (a new run in the same process,
+// tests).
 void ResetCreateDirStepList();
+// Forgets the shortcut folders looked up by GetShortcutFolders.
+void ForgetShortcutFolders();
 // Forgets the cached architecture answers (tests that change the host or the table).
 void ResetArchitectureCache();
 // Forgets the installation folder, which a run starts without (a new run in the same process,

@@ -73,6 +73,7 @@ void ResetCreateDirStepList() {
     g_dirStepKeys.clear();
     g_hasLastFolderPath = false;
     g_lastFolderPath.clear();
+    ForgetShortcutFolders();
 }
 
 void ResetArchitectureCache() {

@@ -37,9 +37,7 @@ std::set<FileIdentity> HostFolders() {
         wxFileName folder = enginehost::GetSpecialFolder(kind);
         if (folder.IsOk()) paths.Add(folder.GetPath(wxPATH_GET_VOLUME));
     }
-    const int csidls[] = {winhost::kShellDesktopDirectory, winhost::kShellCommonDesktopDirectory,
-                          winhost::kShellPrograms, winhost::kShellCommonPrograms};
-    for (int csidl : csidls) paths.Add(enginehost::GetShellFolderPath(csidl));
+    for (const wxString& shell : GetShortcutFolders().all) paths.Add(shell);
     wxString programFiles64;
     if (enginehost::ReadProgramFilesDir64(programFiles64)) paths.Add(programFiles64);
     paths.Add(enginehost::GetHomeFolder());
@@ -100,8 +98,9 @@ void siCreateDirStep::ReadRecord() {
     const bool inInstallation =
         !installFolder.GetPath().empty() && IsUndoablePath(folder, installFolder);
     const wxString own = folder.GetPath(wxPATH_GET_VOLUME);
-    if (inInstallation || !FolderHolding(folder, GetStartMenuFolders()).empty() ||
-        GetDesktopFolders().Index(own) != wxNOT_FOUND)
+    const ShortcutFolders& shell = GetShortcutFolders();
+    if (inInstallation || !FolderHolding(folder, shell.startMenus).empty() ||
+        shell.desktops.Index(own) != wxNOT_FOUND)
         return;
     ForgetForeignPlace(folder, path);
 }
@@ -119,7 +118,6 @@ void DeleteCreatedDirs() {
     std::set<FileIdentity> hostFolders;
     bool rootsKnown = false;
     wxString installFolder;
-    wxArrayString shellFolders;
     while (!g_createdFolders.IsEmpty()) {
         const wxString entry = g_createdFolders.Last();
         g_createdFolders.RemoveAt(g_createdFolders.GetCount() - 1);
@@ -130,8 +128,6 @@ void DeleteCreatedDirs() {
             hostFolders = HostFolders();
             if (const InstallerProgramBase* program = GetInstallerProgram())
                 installFolder = program->GetInstallFolder().GetPath(wxPATH_GET_VOLUME);
-            shellFolders = GetStartMenuFolders();
-            for (const wxString& desktop : GetDesktopFolders()) shellFolders.Add(desktop);
             rootsKnown = true;
         }
         // The entry as it stands: a link at its place is not the folder it leads to.
@@ -146,7 +142,11 @@ void DeleteCreatedDirs() {
             root = installFolder;
             followRoot = false;
         } else {
-            root = FolderHolding(folder, shellFolders);
+            // A Start-menu folder before the desktops: a desktop that is the home folder holds
+            // the Start menu, and the folder nearest to the entry is the one to start from.
+            const ShortcutFolders& shell = GetShortcutFolders();
+            root = FolderHolding(folder, shell.startMenus);
+            if (root.empty()) root = FolderHolding(folder, shell.desktops);
         }
         if (root.empty()) {
             wxFileName parent = folder;

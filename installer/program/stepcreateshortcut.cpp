@@ -34,9 +34,7 @@ bool siCreateShortcutStep::Uninstall() {
     const wxFileName link = GetLinkPath();
     // Removed by its own name from the shell folder that holds it (ReadRecord made sure one
     // does): a folder on the way that has become a link is never followed.
-    wxArrayString shellFolders = GetDesktopFolders();
-    for (const wxString& programs : GetStartMenuFolders()) shellFolders.Add(programs);
-    const wxString root = FolderHolding(folder, shellFolders);
+    const wxString root = FolderHolding(folder, GetShortcutFolders().all);
     enginehost::EntryRemoval removal = enginehost::kEntryFailed;
     if (!root.empty()) {
         removal = enginehost::RemoveEntryBelow(root, true, link.GetFullPath(), false);
@@ -79,10 +77,8 @@ void siCreateShortcutStep::ReadRecord() {
         name.find_first_of(wxT("/\\")) == wxString::npos && name != wxT(".") && name != wxT("..");
     // Shortcuts go to the host's desktops and Start-menu folders only: an entry naming another
     // folder names somebody else's file.
-    wxArrayString shellFolders = GetDesktopFolders();
-    for (const wxString& programs : GetStartMenuFolders()) shellFolders.Add(programs);
-    if (!name.empty() &&
-        (!plainName || !IsUndoablePath(folder) || FolderHolding(folder, shellFolders).empty())) {
+    if (!name.empty() && (!plainName || !IsUndoablePath(folder) ||
+                          FolderHolding(folder, GetShortcutFolders().all).empty())) {
         wxLogWarning(wxT("The uninstall record names the shortcut '%s' in '%s', which is no ")
                          wxT("shortcut of this installation; it is left in place."),
                      name, folderPath);
