@@ -24,13 +24,13 @@
 #include "installer/program/steprunprogram.h"
 
 const wxChar kRecordFileName[] = wxT("Uninstall.log");
+const wxChar kStepsGroup[] = wxT("/Uninstall/Steps");
+const wxChar kProductKey[] = wxT("/Globals/Product");
 
 namespace {
 
 const unsigned kProductStringCount = 9;
-const wxChar kStepsGroup[] = wxT("/Uninstall/Steps");
 const wxChar kStepCountKey[] = wxT("/Globals/StepCount");
-const wxChar kProductKey[] = wxT("/Globals/Product");
 
 InstallerProgramBase* g_program = nullptr;
 wxFileName g_installFolder;
@@ -231,6 +231,8 @@ StepRecordFile::StepRecordFile() {
     writer = new RecordWriter();
     writerPath = tempPath;
 }
+
+StepRecordFile::StepRecordFile(const wxFileName& file) { Open(file); }
 
 StepRecordFile::~StepRecordFile() { Close(); }
 

@@ -55,6 +55,9 @@ enum {
 
 // The name of the record file in the installation folder and in the temporary folder.
 extern const wxChar kRecordFileName[];
+// The record's group of step entries ("/1", "/2", ... below it) and its product key.
+extern const wxChar kStepsGroup[];
+extern const wxChar kProductKey[];
 
 // One change to the machine that can be made, recorded and undone.
 class siStep {
@@ -143,6 +146,9 @@ class StepRecordFile {
 public:
     // Starts a new, empty record on a temporary file in the user's temporary folder.
     StepRecordFile();
+    // Opens the record in `file` without starting a temporary one: for a record that is only
+    // read.
+    explicit StepRecordFile(const wxFileName& file);
     ~StepRecordFile();
     StepRecordFile(const StepRecordFile&) = delete;
     StepRecordFile& operator=(const StepRecordFile&) = delete;

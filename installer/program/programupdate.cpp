@@ -92,11 +92,10 @@ namespace {
 // a record, so that a damaged or planted one costs no more here than there.
 void ReadRecordOwner(const wxFileName& path, wxString* product, wxString* uninstaller) {
     wxLogNull quiet;
-    StepRecordFile record;
-    record.Open(path);
-    if (record.ReadText(wxT("/Globals/Product"), *product) && !product->empty()) return;
+    StepRecordFile record(path);
+    if (record.ReadText(kProductKey, *product) && !product->empty()) return;
     for (const int id : record.GetStepIds()) {
-        const wxString group = wxString::Format(wxT("/Uninstall/Steps/%d/"), id);
+        const wxString group = wxString::Format(wxT("%s/%d/"), kStepsGroup, id);
         wxString type, target;
         if (!record.ReadText(group + wxT("StepType"), type) || type != wxT("LocalFileCopy"))
             continue;
