@@ -42,8 +42,19 @@ bool WaylandAnswers() {
 // The connection of the last answer, kept open. An X server resets itself when its last client
 // leaves, and refuses connections while it does: had the probe hung up, GTK, which connects
 // right after it at start, could find a server that has nobody else (xvfb-run's) busy resetting.
+// It also answers the question again: the program asks before every program it starts and every
+// message box, and a round trip to the server each time buys nothing while we are still in.
 std::mutex g_heldLock;
 ::Display* g_held = nullptr;
+std::string g_heldName;  // the DISPLAY it was opened for
+
+// Whether the connection held is one to the server DISPLAY names now.
+bool HeldAnswers() {
+    const char* name = std::getenv("DISPLAY");
+    if (!name || !*name) return false;
+    std::lock_guard<std::mutex> guard(g_heldLock);
+    return g_held && g_heldName == name;
+}
 
 // Whether the X server that DISPLAY names lets this program in, asked as GTK asks it.
 bool XServerAnswers() {
@@ -54,11 +65,12 @@ bool XServerAnswers() {
     std::lock_guard<std::mutex> guard(g_heldLock);
     if (g_held) XCloseDisplay(g_held);
     g_held = display;
+    g_heldName = name;
     return true;
 }
 
 }  // namespace
 
-bool HasDisplay() { return WaylandAnswers() || XServerAnswers(); }
+bool HasDisplay() { return HeldAnswers() || WaylandAnswers() || XServerAnswers(); }
 
 }  // namespace winhost
