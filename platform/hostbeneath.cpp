@@ -18,13 +18,6 @@ namespace {
 
 bool g_walkOnly = false;
 
-bool EndsWithExe(const std::string& name) {
-    if (name.size() < 4) return false;
-    std::string tail = name.substr(name.size() - 4);
-    for (char& c : tail) c = static_cast<char>((c >= 'A' && c <= 'Z') ? c + 0x20 : c);
-    return tail == ".exe";
-}
-
 int CloseKeepingErrno(int fd) {
     const int saved = errno;
     if (fd >= 0) close(fd);
@@ -210,7 +203,7 @@ int Beneath::Open(const std::string& relative, bool write, int disposition, bool
             return -1;
         }
         const int flags = (write ? O_RDWR : O_RDONLY) | O_CLOEXEC | O_NOFOLLOW;
-        const mode_t perms = EndsWithExe(name) ? 0777 : 0666;
+        const mode_t perms = KindOfFile(name) == Made::Program ? 0777 : 0666;
         if (!creates) {
             int fd;
             do {
