@@ -412,9 +412,12 @@ wxString DocumentExecValue(const wxString& document) {
     return EscapeValue(wxString(kDocumentOpener) + " " + QuotedExecArgument(document));
 }
 
-wxString ShortcutIcon(const wxString& target) {
+namespace {
+
+// The icon of a target whose kind the caller has looked up already: a look costs a stat.
+wxString IconOf(const wxString& target, bool program) {
     const wxFileName file(target);
-    if (IsProgram(target)) {
+    if (program) {
         // The product's own icon, when it installs one beside the program under its name.
         for (const char* ext : {"svg", "png", "xpm"}) {
             wxFileName icon(file);
@@ -437,6 +440,10 @@ wxString ShortcutIcon(const wxString& target) {
     return "text-x-generic";
 }
 
+}  // namespace
+
+wxString ShortcutIcon(const wxString& target) { return IconOf(target, IsProgram(target)); }
+
 bool WriteShortcut(const wxString& linkPath, const wxString& program,
                    const wxString& workingFolder) {
     if (linkPath.empty() || program.empty()) return false;
@@ -445,13 +452,13 @@ bool WriteShortcut(const wxString& linkPath, const wxString& program,
     // the desktop's opener, which starts the application the user chose for its type.
     wxString content = "[Desktop Entry]\nType=Application\n";
     content += "Name=" + EscapeValue(link.GetName()) + "\n";
+    const bool isProgram = IsProgram(program);
     content +=
-        "Exec=" + (IsProgram(program) ? DesktopExecValue(program) : DocumentExecValue(program)) +
-        "\n";
+        "Exec=" + (isProgram ? DesktopExecValue(program) : DocumentExecValue(program)) + "\n";
     if (!workingFolder.empty()) content += "Path=" + EscapeValue(workingFolder) + "\n";
-    content += "Icon=" + EscapeValue(ShortcutIcon(program)) + "\n";
-    // Desktop environments only start entries on the desktop when they are executable.
-    // Executable: desktops start only executable entries. For all users, whatever the umask.
+    content += "Icon=" + EscapeValue(IconOf(program, isProgram)) + "\n";
+    // Desktop environments start entries on the desktop only when they are executable; for all
+    // users, whatever the umask.
     const mode_t entryMode = hostfile::SharedModes() ? 0755 : 0755 & ~CurrentUmask();
     if (!WriteFileWhole(linkPath, content, entryMode)) return false;
     UpdateProgramGroupMenu(link.GetPath());
