@@ -16,12 +16,12 @@
 
 namespace winhost {
 
-namespace {
-
 wxString StripTrailingSlashes(wxString path) {
     while (path.length() > 1 && path.Last() == '/') path.RemoveLast();
     return path;
 }
+
+namespace {
 
 wxString HomeFolder() {
     wxString home = EnvText("HOME");
@@ -36,18 +36,21 @@ wxString HomeFolder() {
     return wxString();
 }
 
-// $XDG_xxx_HOME, or the home folder followed by the standard fall-back.
-wxString XdgHome(const char* name, const char* fallback) {
-    wxString value = EnvText(name);
+}  // namespace
+
+wxString XdgBaseFolder(const char* variable, const char* fallback) {
+    wxString value = EnvText(variable);
     if (!value.empty() && value[0] == '/') return StripTrailingSlashes(value);
     wxString home = HomeFolder();
     return home.empty() ? wxString() : home + "/" + fallback;
 }
 
+namespace {
+
 // One entry of the user's XDG folder list ($XDG_CONFIG_HOME/user-dirs.dirs), such as
 // XDG_DESKTOP_DIR="$HOME/Desktop"; "" when the file or the entry is missing.
 wxString XdgUserDir(const char* key) {
-    wxString config = XdgHome("XDG_CONFIG_HOME", ".config");
+    wxString config = XdgBaseFolder("XDG_CONFIG_HOME", ".config");
     if (config.empty()) return wxString();
     std::ifstream in(ToFs(config + "/user-dirs.dirs"));
     std::string line;
@@ -89,7 +92,7 @@ wxString NativeTemp() {
     wxString path = StripTrailingSlashes(base) +
                     wxString::Format("/winhost-%lu", static_cast<unsigned long>(geteuid()));
     if (EnsureFolder(path, true)) return path;
-    wxString cache = XdgHome("XDG_CACHE_HOME", ".cache");
+    wxString cache = XdgBaseFolder("XDG_CACHE_HOME", ".cache");
     if (cache.empty()) return wxString();
     path = cache + "/winhost/Temp";
     return EnsureFolder(path, true) ? path : wxString();
@@ -156,7 +159,7 @@ wxString NativePath(Folder folder) {
         case Folder::Documents:
             return XdgUserDir("XDG_DOCUMENTS_DIR");
         case Folder::Programs: {
-            wxString data = XdgHome("XDG_DATA_HOME", ".local/share");
+            wxString data = XdgBaseFolder("XDG_DATA_HOME", ".local/share");
             return data.empty() ? wxString() : data + "/applications";
         }
         case Folder::CommonPrograms:
@@ -166,10 +169,6 @@ wxString NativePath(Folder folder) {
 }
 
 }  // namespace
-
-wxString XdgBaseFolder(const char* variable, const char* fallback) {
-    return XdgHome(variable, fallback);
-}
 
 bool IsEmulated() { return EnvIsSet("WINHOST_ROOT"); }
 

@@ -36,6 +36,9 @@ wxString Root();
 // Absolute path of a folder, without a trailing separator; "" when the placement has none.
 wxString FolderPath(Folder folder);
 
+// The path without trailing separators; "/" stays as it is.
+wxString StripTrailingSlashes(wxString path);
+
 // An XDG base folder: the variable's value when it is an absolute path, else the home folder
 // followed by `fallback` ("" without a home folder). XdgBaseFolder("XDG_DATA_HOME",
 // ".local/share") is the user's data folder.

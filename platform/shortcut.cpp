@@ -154,11 +154,6 @@ struct MenuPlaces {
     bool namesItsFolders = false;
 };
 
-wxString WithoutTrailingSlashes(wxString path) {
-    while (path.length() > 1 && path.Last() == '/') path.RemoveLast();
-    return path;
-}
-
 MenuPlaces PlacesFor(bool allUsers) {
     MenuPlaces places;
     places.allUsers = allUsers;
@@ -191,10 +186,10 @@ MenuPlaces PlacesFor(bool allUsers) {
 // The group that `folder` is: its folder names below a programs folder (the user's first, then
 // that of all users). False for a folder outside both and for a programs folder itself.
 bool FindProgramGroup(const wxString& folder, MenuPlaces* places, wxArrayString* group) {
-    const wxString path = WithoutTrailingSlashes(folder);
+    const wxString path = StripTrailingSlashes(folder);
     for (bool allUsers : {false, true}) {
         MenuPlaces candidate = PlacesFor(allUsers);
-        const wxString root = WithoutTrailingSlashes(candidate.programs);
+        const wxString root = StripTrailingSlashes(candidate.programs);
         if (root.empty() || candidate.merged.empty()) continue;
         wxString rest;
         if (!path.StartsWith(root + "/", &rest)) continue;
@@ -271,7 +266,7 @@ wxArrayString GroupEntryIds(const wxString& folder, const wxArrayString& group) 
     while (struct dirent* entry = readdir(dir)) {
         const wxString name = FromFs(entry->d_name);
         if (name.StartsWith(".") || !name.EndsWith(".desktop")) continue;
-        if (!IsRegularFile(WithoutTrailingSlashes(folder) + "/" + name)) continue;
+        if (!IsRegularFile(StripTrailingSlashes(folder) + "/" + name)) continue;
         bool plain = true;
         for (wxUniChar c : name) plain = plain && c >= 0x20;
         if (plain) ids.Add(prefix + name);
@@ -289,7 +284,7 @@ wxString MenuFileText(const MenuPlaces& places, const wxArrayString& group,
         "<Menu>\n"
         "  <Name>Applications</Name>\n";
     if (places.namesItsFolders) {
-        text += "  <AppDir>" + XmlText(WithoutTrailingSlashes(places.programs)) + "</AppDir>\n";
+        text += "  <AppDir>" + XmlText(StripTrailingSlashes(places.programs)) + "</AppDir>\n";
         text += "  <DirectoryDir>" + XmlText(places.directories) + "</DirectoryDir>\n";
     }
     wxString indent = "  ";
@@ -345,7 +340,7 @@ std::vector<wxString> ApplicationFolders() {
     if (dirs.empty()) dirs = "/usr/local/share:/usr/share";
     for (const wxString& dir : wxSplit(dirs, ':', 0)) {
         if (!dir.empty() && dir[0] == '/')
-            folders.push_back(WithoutTrailingSlashes(dir) + "/applications");
+            folders.push_back(StripTrailingSlashes(dir) + "/applications");
     }
     return folders;
 }
