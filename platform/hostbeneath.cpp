@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "platform/hostfile.h"
+#include "platform/hostfile_internal.h"
 
 namespace hostfile {
 
@@ -41,20 +42,6 @@ int OpenChildFolder(int dirFd, const char* name) {
         fd = openat(dirFd, name, O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0 && IsLinkAt(dirFd, name)) errno = ELOOP;
-    return fd;
-}
-
-// The descriptor of a regular file just opened by name: checked, made blocking, locked as
-// hostfile::Open locks, and emptied when asked. -1 (closed) when any of it fails.
-int FinishOpen(int fd, bool write, bool empty) {
-    struct stat st;
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        errno = EISDIR;
-        return CloseKeepingErrno(fd);
-    }
-    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    if (flock(fd, (write ? LOCK_EX : LOCK_SH) | LOCK_NB) != 0) return CloseKeepingErrno(fd);
-    if (empty && st.st_size != 0 && ftruncate(fd, 0) != 0) return CloseKeepingErrno(fd);
     return fd;
 }
 

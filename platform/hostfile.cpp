@@ -17,6 +17,8 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/hostfile_internal.h"
+
 namespace hostfile {
 
 namespace {
@@ -136,6 +138,24 @@ bool ApplySharedMode(int fd, Made kind) {
 
 Made KindOfFile(const std::string& name) { return EndsWithExe(name) ? Made::Program : Made::File; }
 
+int FinishOpen(int fd, bool write, bool empty) {
+    const auto fail = [fd] {
+        const int saved = errno;
+        close(fd);
+        errno = saved;
+        return -1;
+    };
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        errno = EISDIR;
+        return fail();
+    }
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    if (flock(fd, (write ? LOCK_EX : LOCK_SH) | LOCK_NB) != 0) return fail();
+    if (empty && st.st_size != 0 && ftruncate(fd, 0) != 0) return fail();
+    return fd;
+}
+
 int Open(const std::string& path, bool write, int disposition, bool* existed) {
     const bool creates = disposition == kCreateAlways || disposition == kOpenAlways;
     if (existed && !creates) existed = nullptr;
@@ -175,22 +195,8 @@ int Open(const std::string& path, bool write, int disposition, bool* existed) {
         fd = open(path.c_str(), flags, perms);
         if (fd < 0 && errno != EINTR) return -1;
     }
-    struct stat st;
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        close(fd);
-        return -1;
-    }
-    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    // Readers share the file, a writer has it alone; never wait for the lock.
-    if (flock(fd, (write ? LOCK_EX : LOCK_SH) | LOCK_NB) != 0) {
-        close(fd);
-        return -1;
-    }
-    // Emptied only once the file is ours, so a file in use is never cut.
-    if (disposition == kCreateAlways && st.st_size != 0 && ftruncate(fd, 0) != 0) {
-        close(fd);
-        return -1;
-    }
+    fd = FinishOpen(fd, write, disposition == kCreateAlways);
+    if (fd < 0) return -1;
     if (creates) ApplySharedMode(fd, KindOfFile(path));
     return fd;
 }
