@@ -187,7 +187,9 @@ int MakeFolders(const std::string& folder, mode_t mode) {
 // What ReadWholeFile answers for a path that is no regular file (a named pipe, a device, a folder).
 constexpr int kNotRegularFile = -1;
 
-int ReadWholeFile(const std::string& path, std::string& text) {
+// `fileStat`, when given, receives the file's status once it is known to be a regular file, even
+// when reading it fails afterwards; it is left as it is otherwise.
+int ReadWholeFile(const std::string& path, std::string& text, struct stat* fileStat) {
     // Non-blocking, so that opening a named pipe or a device can't stall; it is refused below.
     int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) return errno;
@@ -196,6 +198,7 @@ int ReadWholeFile(const std::string& path, std::string& text) {
         close(fd);
         return kNotRegularFile;
     }
+    if (fileStat) *fileStat = st;
     text.clear();
     char buffer[65536];
     for (;;) {
@@ -308,9 +311,11 @@ void KeepParsed(const std::string& path, std::string text, std::shared_ptr<const
 }
 
 // The keys of a hive as its file holds them now, or the seed when there is no file.
-long LoadHive(RegHive hive, const std::string& path, std::shared_ptr<const RegNode>& root) {
+// `fileStat`: as ReadWholeFile gives it.
+long LoadHive(RegHive hive, const std::string& path, std::shared_ptr<const RegNode>& root,
+              struct stat* fileStat = nullptr) {
     std::string text;
-    int err = ReadWholeFile(path, text);
+    int err = ReadWholeFile(path, text, fileStat);
     if (err == ENOENT) {
         root = SeedRegHive(hive);
         return kRegOk;
@@ -928,16 +933,17 @@ long RegModifyHive(RegHive hive, const std::function<long(RegNode& root, bool& c
             return ErrnoToRegError(err);
         }
     }
-    // The hive as it stands under the lock: its owner, group and mode stay the file's, and so
-    // do the lock file's, which root may just have made (its owner must still be able to lock).
-    struct stat hiveStat;
-    const bool hiveExists = stat(path.c_str(), &hiveStat) == 0 && S_ISREG(hiveStat.st_mode);
+    // The hive as it stands under the lock, its status taken by the read itself: its owner,
+    // group and mode stay the file's, and so do the lock file's, which root may just have made
+    // (its owner must still be able to lock).
+    struct stat hiveStat = {};
+    std::shared_ptr<const RegNode> loaded;
+    long result = LoadHive(hive, path, loaded, &hiveStat);
+    const bool hiveExists = S_ISREG(hiveStat.st_mode);
     // A lock file with other names (a hard link to some other file) is not given away.
     if (hiveExists && geteuid() == 0 && lockStat.st_nlink == 1 &&
         (lockStat.st_uid != hiveStat.st_uid || lockStat.st_gid != hiveStat.st_gid))
         (void)!fchown(lockFd, hiveStat.st_uid, hiveStat.st_gid);
-    std::shared_ptr<const RegNode> loaded;
-    long result = LoadHive(hive, path, loaded);
     if (result == kRegOk) {
         // The keys read may be shared with readers: the change works on a copy.
         std::shared_ptr<RegNode> root = loaded->Clone();
