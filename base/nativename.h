@@ -1,7 +1,7 @@
-// File names between wxString and the bytes the disk holds. Linux allows any bytes but "/" and
-// NUL in a name, so a name found on the disk need not be UTF-8. Such a name must still reach the
-// file it names: bytes that are not UTF-8 stand for themselves in the wxString (as characters of
-// a private-use range) and turn back into the same bytes. UTF-8 names convert as UTF-8.
+// File names between wxString and the bytes the disk holds: the host's one mapping
+// (winhost::FromFs and ToFs, platform/hostenv.h). Linux allows any bytes but "/" and NUL in a
+// name, so a name found on the disk need not be UTF-8; such a name still reaches the file it
+// names, and no text turns into bytes it doesn't stand for.
 #pragma once
 
 #include <wx/string.h>

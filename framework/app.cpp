@@ -10,6 +10,7 @@
 #include "framework/migrate.h"
 #include "framework/product.h"
 #include "framework/specialfolders.h"
+#include "platform/hostenv.h"
 #include "platform/msgbox.h"
 #include "platform/osinfo.h"
 #include "platform/regkey.h"
@@ -32,8 +33,12 @@ bool qvApp::Initialize(int& argc, wxChar** argv) {
     headless = DisplayIsMissing();
     // GTK cannot start without a display server; the runs that show no window need only the
     // console half of wxWidgets.
-    if (headless) return wxAppConsole::Initialize(argc, argv);
-    return wxApp::Initialize(argc, argv);
+    const bool started =
+        headless ? wxAppConsole::Initialize(argc, argv) : wxApp::Initialize(argc, argv);
+    // GTK's start sets wxWidgets' converter of file names; from now on every file function
+    // reaches a name by the host's own mapping, byte for byte.
+    winhost::UseNativeNamesForFiles();
+    return started;
 }
 
 void qvApp::CleanUp() {

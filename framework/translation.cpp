@@ -16,7 +16,7 @@
 
 #include "framework/language.h"
 #include "framework/languagedata.h"
-#include "framework/utf8decode.h"
+#include "platform/utf8decode.h"
 
 namespace {
 

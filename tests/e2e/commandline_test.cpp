@@ -1,4 +1,6 @@
 // What the command line prints, and runs under a display that can't be reached, run as processes.
+#include <set>
+
 #include "e2e_fixture.h"
 
 namespace e2e {
@@ -82,6 +84,47 @@ TEST_F(SetupE2E, DisplayThatCantBeReachedIsNoDisplay) {
     EXPECT_EQ(wizard.err.find("GTK"), std::string::npos) << wizard.err;
     EXPECT_FALSE(hosttest::PathExists(InstallDir()));
 }
+
+// Folder names given on the command line reach exactly their own bytes: a name that is no UTF-8
+// installs there (not into the default folder), and characters of the private-use range that
+// stands for such bytes never turn into "." or "/" (three of them before "evil" would climb to
+// the parent's "evil"). The uninstall finds and removes the same folder.
+struct FolderNameCase {
+    const char* label;
+    const char* name;  // the last folder's bytes
+};
+
+class FolderNames : public SetupE2E, public ::testing::WithParamInterface<FolderNameCase> {};
+
+TEST_P(FolderNames, InstallAndUninstallTheirOwnBytes) {
+    const std::string parent = scratch + "/a/b";
+    const std::string folder = parent + "/" + GetParam().name;
+    const RunResult install = SilentInstall({"--installdir", folder});
+    EXPECT_EQ(install.exitCode, 255);
+    EXPECT_EQ(Lines(install.err).back(), "[3/3] Finished installation") << install.err;
+    ASSERT_TRUE(hosttest::PathExists(folder + "/Uninstall.log")) << install.err;
+    EXPECT_FALSE(hosttest::PathExists(InstallDir()));
+    EXPECT_FALSE(hosttest::PathExists(scratch + "/a/evil"));
+    EXPECT_FALSE(hosttest::PathExists(scratch + "/evil"));
+    std::set<std::string> made;
+    for (const auto& entry : fs::directory_iterator(parent)) made.insert(entry.path().string());
+    EXPECT_EQ(made, std::set<std::string>{folder});
+
+    const RunResult uninstall = RunWithTheHostsProcesses(folder + "/Uninstall.exe", {"--silent"});
+    EXPECT_EQ(uninstall.exitCode, 255);
+    EXPECT_EQ(uninstall.err, "");
+    EXPECT_FALSE(hosttest::PathExists(folder));
+    EXPECT_FALSE(KeyExists(RegKey::HKCU, kUninstallKey + kProduct));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    CommandLine, FolderNames,
+    ::testing::Values(FolderNameCase{"NotUtf8", "Amber \xff\xfe latin-1 \xe9t\xe9"},
+                      FolderNameCase{"PrivateUseForAsciiBytes",
+                                     "\xf4\x80\x80\xae\xf4\x80\x80\xae\xf4\x80\x80\xaf"
+                                     "evil"},
+                      FolderNameCase{"PrivateUseForOtherBytes", "\xf4\x80\x83\xbf"}),
+    [](const ::testing::TestParamInfo<FolderNameCase>& info) { return info.param.label; });
 
 }  // namespace
 }  // namespace e2e

@@ -183,4 +183,50 @@ TEST_F(NativePathsTest, PrivateTempAndItsFallBack) {
     EXPECT_EQ(S(winhost::FolderPath(Folder::Temp)), scratch + "/home/.cache/winhost/Temp");
 }
 
+// A home and a temporary folder whose names are no UTF-8 are kept byte for byte: the folders
+// made and named are the variables' own, never a twin spelt in another encoding.
+TEST_F(NativePathsTest, FoldersThatAreNoUtf8KeepTheirBytes) {
+    const std::string home = scratch + "/h\xf6me \xff", temp = scratch + "/t\xe9mp";
+    env.Set("HOME", home);
+    env.Set("TMPDIR", temp);
+    EXPECT_EQ(S(winhost::FolderPath(Folder::Programs)), home + "/.local/share/applications");
+    EXPECT_EQ(S(winhost::FolderPath(Folder::Profile)), home);
+    const std::string expected = temp + "/winhost-" + std::to_string(geteuid());
+    EXPECT_EQ(S(winhost::FolderPath(Folder::Temp)), expected);
+    EXPECT_TRUE(IsFolder(expected));
+}
+
+// Names between the disk's bytes and text: UTF-8 as UTF-8, other bytes as the private-use code
+// points U+100080 to U+1000FF and back; the code points standing for ASCII bytes are characters
+// and never become "." or "/".
+TEST(NativeNames, EveryNameComesBackAsItsBytesAndNoTextClimbs) {
+    struct Case {
+        std::string bytes;
+        std::u32string text;
+    };
+    const Case cases[] = {
+        {"plain/Ordner \xc3\xa4", U"plain/Ordner \u00e4"},
+        {"a\xff\xfe", U"a\U001000ff\U001000fe"},
+        {"\xc3", U"\U001000c3"},
+        {"\xed\xa0\x80", U"\U001000ed\U001000a0\U00100080"},  // a surrogate's form
+        {"\xf4\x80\x80\xae\xf4\x80\x80\xaf", U"\U0010002e\U0010002f"},
+        // The UTF-8 form of a code point that stands for a byte is bytes too.
+        {"\xf4\x80\x83\xbf", U"\U001000f4\U00100080\U00100083\U001000bf"},
+    };
+    for (const Case& c : cases) {
+        const wxString text = winhost::FromFs(c.bytes.c_str());
+        const std::wstring wide = text.ToStdWstring();
+        EXPECT_EQ(std::u32string(wide.begin(), wide.end()), c.text) << c.bytes;
+        EXPECT_EQ(winhost::ToFs(text), c.bytes);
+        // wxWidgets' own file functions take names the same way once the program has started.
+        winhost::UseNativeNamesForFiles();
+        EXPECT_EQ(std::string(text.fn_str()), c.bytes);
+        EXPECT_EQ(wxString(c.bytes.c_str(), *wxConvFileName), text);
+    }
+    wxString dots;
+    for (int i = 0; i < 2; ++i) dots += wxUniChar(0x10002E);
+    dots += wxUniChar(0x10002F);
+    EXPECT_EQ(winhost::ToFs(dots).find_first_of("./"), std::string::npos);
+}
+
 }  // namespace

@@ -38,7 +38,7 @@
 #include <string>
 #include <vector>
 
-#include "framework/utf8decode.h"
+#include "platform/utf8decode.h"
 
 namespace {
 
