@@ -6,6 +6,7 @@
 
 #include "framework/config.h"
 #include "framework/product.h"
+#include "platform/hostpaths.h"
 
 namespace {
 
@@ -88,17 +89,21 @@ wxString LookUpInstallationDir(int number) {
         nestedFlags[row] = 2;
         record = true;
     }
+    // A relative or empty folder names no installation: never one in the current folder.
+    const auto read = [row](const wxString& prefix) {
+        wxString text;
+        if (!ReadProductSettingByNames(row, kInstallationDir, prefix, text)) return wxString();
+        return winhost::StoredFolder(text, "InstallationDir");
+    };
     wxString result;
     if (!running || HasRegistryName()) {
-        if (ReadProductSettingByNames(row, kInstallationDir, GetProductName(kMirthlow), result) &&
-            !result.empty()) {
+        result = read(GetProductName(kMirthlow));
+        if (!result.empty()) {
             if (record) nestedFlags[row] = 1;
             return result;
         }
     }
-    if (ReadProductSettingByNames(row, kInstallationDir, wxString(), result) && !result.empty())
-        return result;
-    return wxString();
+    return read(wxString());
 }
 
 wxString GetInstallationDirCached(int number) {

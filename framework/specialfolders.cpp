@@ -2,6 +2,7 @@
 
 #include <wx/log.h>
 
+#include "platform/hostpaths.h"
 #include "platform/regkey.h"
 
 namespace {
@@ -18,7 +19,8 @@ wxString ProgramFilesFromRegistry() {
     RegKey key(RegKey::HKLM, "Software\\Microsoft\\Windows\\CurrentVersion");
     wxString text;
     if (key.HasValue("ProgramFilesDir") && !key.QueryValue("ProgramFilesDir", text)) text.clear();
-    return text;
+    // An edited hive's relative or empty value is no folder: never one below the current folder.
+    return winhost::StoredFolder(text, "ProgramFilesDir");
 }
 
 wxString DocumentsOrFallBack() {

@@ -22,6 +22,7 @@
 #include "platform/exitnow.h"
 #include "platform/hostbeneath.h"
 #include "platform/hostfile.h"
+#include "platform/hostpaths.h"
 #include "platform/msgbox.h"
 #include "platform/osinfo.h"
 #include "platform/process.h"
@@ -127,7 +128,14 @@ bool IsWindows9x(int& major, int& minor) {
 bool ReadProgramFilesDir64(wxString& path) {
     RegKey key(RegKey::HKLM, wxT("Software\\Microsoft\\Windows\\CurrentVersion"),
                RegKey::WOW64ViewMode_64);
-    return key.HasValue(wxT("ProgramFilesDir")) && key.QueryValue(wxT("ProgramFilesDir"), path);
+    if (!key.HasValue(wxT("ProgramFilesDir")) || !key.QueryValue(wxT("ProgramFilesDir"), path))
+        return false;
+    path = StoredFolder(path, "ProgramFilesDir");
+    return !path.empty();
+}
+
+wxString StoredFolder(const wxString& value, const char* name) {
+    return winhost::StoredFolder(value, name);
 }
 
 wxString ShortcutExtension() { return winhost::ShortcutExtension(); }

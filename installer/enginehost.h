@@ -75,8 +75,14 @@ wxFileName GetProgramPath();
 bool IsPlatform64Bit();
 // True on the 9x family, with its version.
 bool IsWindows9x(int& major, int& minor);
-// "ProgramFilesDir" of HKLM\Software\Microsoft\Windows\CurrentVersion in the 64-bit view.
+// "ProgramFilesDir" of HKLM\Software\Microsoft\Windows\CurrentVersion in the 64-bit view;
+// false when it is absent or not an absolute folder (StoredFolder).
 bool ReadProgramFilesDir64(wxString& path);
+
+// A folder read from a stored place (a hive, the record) under `name`: the path when it is
+// absolute, else "" (taken as absent; the value is named on standard error). Nothing stored is
+// resolved against the current folder.
+wxString StoredFolder(const wxString& value, const char* name);
 
 // Shortcuts: the host's file extension, and the writer.
 wxString ShortcutExtension();

@@ -10,6 +10,8 @@
 #include <mutex>
 #include <string>
 
+#include "platform/hostenv.h"
+#include "platform/hostpaths.h"
 #include "platform/msgbox.h"
 
 namespace winhost {
@@ -23,9 +25,10 @@ bool WaylandAnswers() {
     if (!name || !*name) return false;
     std::string path = name;
     if (path[0] != '/') {
-        const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-        if (!runtime || !*runtime) return false;
-        path = std::string(runtime) + "/" + path;
+        // Never a socket below the current folder.
+        const wxString runtime = EnvFolder("XDG_RUNTIME_DIR");
+        if (runtime.empty()) return false;
+        path = ToFs(runtime) + "/" + path;
     }
     sockaddr_un address{};
     address.sun_family = AF_UNIX;

@@ -4,6 +4,7 @@
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <wx/arrstr.h>
 
 #include <cerrno>
 #include <cstdlib>
@@ -21,11 +22,22 @@ wxString StripTrailingSlashes(wxString path) {
     return path;
 }
 
+wxString StoredFolder(const wxString& value, const char* name) {
+    if (value.empty()) return wxString();
+    bool climbs = false;
+    for (const wxString& part : wxSplit(value, '/', 0)) climbs = climbs || part == "..";
+    if (value[0] == '/' && !climbs) return StripTrailingSlashes(value);
+    WarnBadEnv(name, value, "an absolute folder");
+    return wxString();
+}
+
+wxString EnvFolder(const char* name) { return StoredFolder(EnvText(name), name); }
+
 namespace {
 
 wxString HomeFolder() {
-    wxString home = EnvText("HOME");
-    if (!home.empty()) return StripTrailingSlashes(home);
+    const wxString home = EnvFolder("HOME");
+    if (!home.empty()) return home;
     long size = sysconf(_SC_GETPW_R_SIZE_MAX);
     std::vector<char> buffer(size > 0 ? static_cast<size_t>(size) : 16384);
     struct passwd entry;
@@ -39,8 +51,8 @@ wxString HomeFolder() {
 }  // namespace
 
 wxString XdgBaseFolder(const char* variable, const char* fallback) {
-    wxString value = EnvText(variable);
-    if (!value.empty() && value[0] == '/') return StripTrailingSlashes(value);
+    const wxString value = EnvFolder(variable);
+    if (!value.empty()) return value;
     wxString home = HomeFolder();
     return home.empty() ? wxString() : home + "/" + fallback;
 }
@@ -66,12 +78,9 @@ wxString XdgUserDir(const char* key) {
             value += raw[i];
         }
         wxString path = FromFs(value.c_str());
-        if (path.StartsWith("$HOME", &path)) {
-            path = HomeFolder() + path;
-        } else if (path.empty() || path[0] != '/') {
-            continue;
-        }
-        return StripTrailingSlashes(path);
+        if (path.StartsWith("$HOME", &path)) path = HomeFolder() + path;
+        path = StoredFolder(path, key);
+        if (!path.empty()) return path;
     }
     return wxString();
 }
@@ -87,8 +96,8 @@ wxString ProfileName() {
 // The private temporary folder of the native placement: $TMPDIR/winhost-<uid>, or, when that
 // place is taken by something the user doesn't own, $XDG_CACHE_HOME/winhost/Temp.
 wxString NativeTemp() {
-    wxString base = EnvText("TMPDIR");
-    if (base.empty() || base[0] != '/') base = "/tmp";
+    wxString base = EnvFolder("TMPDIR");
+    if (base.empty()) base = "/tmp";
     wxString path = StripTrailingSlashes(base) +
                     wxString::Format("/winhost-%lu", static_cast<unsigned long>(geteuid()));
     if (EnsureFolder(path, true)) return path;
@@ -170,22 +179,9 @@ wxString NativePath(Folder folder) {
 
 }  // namespace
 
-bool IsEmulated() { return EnvIsSet("WINHOST_ROOT"); }
+bool IsEmulated() { return !Root().empty(); }
 
-wxString Root() {
-    wxString root = EnvText("WINHOST_ROOT");
-    if (root.empty()) return root;
-    if (root[0] != '/') {
-        std::vector<char> cwd(4096);
-        while (!getcwd(cwd.data(), cwd.size())) {
-            if (errno != ERANGE) return StripTrailingSlashes(root);
-            cwd.resize(cwd.size() * 2);
-        }
-        root = FromFs(cwd.data()) + "/" + root;
-        setenv("WINHOST_ROOT", ToFs(root).c_str(), 1);
-    }
-    return StripTrailingSlashes(root);
-}
+wxString Root() { return EnvFolder("WINHOST_ROOT"); }
 
 bool EnsureFolder(const wxString& path, bool privateMode) {
     if (path.empty() || path[0] != '/') return false;

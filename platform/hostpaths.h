@@ -29,8 +29,8 @@ enum class Folder {
 bool IsEmulated();
 
 // WINHOST_ROOT as an absolute path without a trailing separator; "" in the native placement.
-// A relative WINHOST_ROOT is made absolute against the current folder once, and the variable is
-// rewritten, so that programs started later (from another folder) see the same machine.
+// Like every folder read from the environment (StoredFolder), a relative WINHOST_ROOT is taken
+// as unset: the machine would otherwise move with the current folder.
 wxString Root();
 
 // Absolute path of a folder, without a trailing separator; "" when the placement has none.
@@ -38,6 +38,17 @@ wxString FolderPath(Folder folder);
 
 // The path without trailing separators; "/" stays as it is.
 wxString StripTrailingSlashes(wxString path);
+
+// A folder read from a stored place (the environment, a hive, a record) under `name`: the path
+// without trailing separators when it is absolute and climbs nowhere (no ".." component);
+// otherwise "", taken as absent so that the caller's default applies. Such a value that is not
+// empty is named in a warning on standard error, once per name and process. Nothing read from
+// outside is ever resolved against the current folder, which is wherever the program was
+// started from.
+wxString StoredFolder(const wxString& value, const char* name);
+
+// An environment variable read as such a folder ("" when unset, empty or not absolute).
+wxString EnvFolder(const char* name);
 
 // An XDG base folder: the variable's value when it is an absolute path, else the home folder
 // followed by `fallback` ("" without a home folder). XdgBaseFolder("XDG_DATA_HOME",

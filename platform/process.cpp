@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/hostenv.h"
+#include "platform/hostpaths.h"
 #include "platform/msgbox.h"
 
 namespace winhost {
@@ -68,15 +69,19 @@ bool IsExecutableFile(const std::string& path) {
     return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(path.c_str(), X_OK) == 0;
 }
 
-// The file to execute for a program name: a path as it is, a bare name through PATH.
+// The file to execute for a program name: an absolute path as it is, a bare name through the
+// absolute folders of PATH. Nothing is run from the current folder: neither a relative path nor
+// an empty or relative PATH entry (the shell's "current folder") leads there.
 std::string ResolveProgram(const wxString& program) {
     std::string name = ToFs(program);
     if (name.empty()) return name;
-    if (name.find('/') != std::string::npos) return name;
+    if (name.find('/') != std::string::npos) return name[0] == '/' ? name : std::string();
     wxString path = EnvText("PATH");
     if (path.empty()) path = "/usr/local/bin:/usr/bin:/bin";
-    for (const wxString& dir : wxSplit(path, ':', 0)) {
-        std::string candidate = ToFs(dir.empty() ? wxString(".") : dir) + "/" + name;
+    for (const wxString& entry : wxSplit(path, ':', 0)) {
+        const wxString dir = StoredFolder(entry, "PATH");
+        if (dir.empty()) continue;
+        std::string candidate = ToFs(dir) + "/" + name;
         if (IsExecutableFile(candidate)) return candidate;
     }
     return std::string();

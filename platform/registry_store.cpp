@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <locale.h>
-#include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -111,22 +110,16 @@ int EnvFlag(const char* name) {
     return -1;
 }
 
-std::string HomeFolder() {
-    std::string home = EnvString("HOME");
-    if (!home.empty()) return home;
-    if (const passwd* pw = getpwuid(geteuid()))
-        if (pw->pw_dir) return pw->pw_dir;
-    return "/";
-}
-
 std::string DefaultHivePath(RegHive hive) {
     if (hive != RegHive::CurrentUser && hive != RegHive::LocalMachine) return std::string();
     const char* file = hive == RegHive::CurrentUser ? "HKCU.reg" : "HKLM.reg";
-    if (IsEmulated()) return ToFs(Root()) + "/Registry/" + file;
+    const wxString root = Root();
+    if (!root.empty()) return ToFs(root) + "/Registry/" + file;
     if (hive == RegHive::LocalMachine) return std::string("/var/lib/winhost/") + file;
-    std::string config = EnvString("XDG_CONFIG_HOME");
-    if (config.empty() || config[0] != '/') config = HomeFolder() + "/.config";
-    return config + "/winhost/" + file;
+    // The same folder as the placement's: never one below the current folder.
+    const wxString config = XdgBaseFolder("XDG_CONFIG_HOME", ".config");
+    if (config.empty()) return std::string();
+    return ToFs(config) + "/winhost/" + file;
 }
 
 bool DefaultIsElevated() {

@@ -127,8 +127,8 @@ bool WriteFileWhole(const wxString& path, const wxString& text, mode_t mode) {
     std::string temp = target + ".XXXXXX";
     int fd = mkstemp(&temp[0]);
     if (fd < 0) return false;
-    bool ok = hostfile::WriteWhole(fd, std::string(utf8.data(), utf8.length())) && fchmod(fd, mode) == 0 &&
-              fsync(fd) == 0;
+    bool ok = hostfile::WriteWhole(fd, std::string(utf8.data(), utf8.length())) &&
+              fchmod(fd, mode) == 0 && fsync(fd) == 0;
     ok = close(fd) == 0 && ok;
     if (ok && std::rename(temp.c_str(), target.c_str()) == 0) return true;
     unlink(temp.c_str());
@@ -339,8 +339,8 @@ std::vector<wxString> ApplicationFolders() {
     wxString dirs = EnvText("XDG_DATA_DIRS");
     if (dirs.empty()) dirs = "/usr/local/share:/usr/share";
     for (const wxString& dir : wxSplit(dirs, ':', 0)) {
-        if (!dir.empty() && dir[0] == '/')
-            folders.push_back(StripTrailingSlashes(dir) + "/applications");
+        const wxString folder = StoredFolder(dir, "XDG_DATA_DIRS");
+        if (!folder.empty()) folders.push_back(folder + "/applications");
     }
     return folders;
 }

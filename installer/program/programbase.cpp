@@ -554,14 +554,18 @@ bool InstallerProgramBase::ReadProgramSetting(const wxString& name, wxString& te
     return config->Read(GetConfigPath(name), &text);
 }
 
-bool InstallerProgramBase::HasInstallationDir() {
+wxString InstallerProgramBase::ReadInstallationDir() {
     wxString folder;
-    return ReadProgramSetting(wxT("InstallationDir"), folder) && !folder.empty();
+    if (!ReadProgramSetting(wxT("InstallationDir"), folder)) return wxString();
+    // A relative or empty value names no installation: never one in the current folder.
+    return enginehost::StoredFolder(folder, "InstallationDir");
 }
 
+bool InstallerProgramBase::HasInstallationDir() { return !ReadInstallationDir().empty(); }
+
 bool InstallerProgramBase::LoadInstallationDir() {
-    wxString folder;
-    if (!ReadProgramSetting(wxT("InstallationDir"), folder) || folder.empty()) return false;
+    const wxString folder = ReadInstallationDir();
+    if (folder.empty()) return false;
     g_installFolder = wxFileName::DirName(folder);
     return true;
 }

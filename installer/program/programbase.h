@@ -259,6 +259,8 @@ public:
     // Program settings in the program configuration.
     wxString GetConfigPath(const wxString& name) const;
     bool ReadProgramSetting(const wxString& name, wxString& text);
+    // "InstallationDir" when it is an absolute folder, else "" (no installation is recorded).
+    wxString ReadInstallationDir();
     bool HasInstallationDir();
     bool LoadInstallationDir();
 

@@ -196,10 +196,16 @@ bool InstallerProgramBase::ArchitectureDiffers() {
 
 wxFileName InstallerProgramBase::GetProgramFilesFolder() {
     wxString path;
-    if (IsInstall64Bit() && enginehost::ReadProgramFilesDir64(path) && !path.empty()) {
+    if (IsInstall64Bit() && enginehost::ReadProgramFilesDir64(path)) {
         return wxFileName::DirName(path);
     }
-    return enginehost::GetSpecialFolder(kFolderProgramFiles);
+    const wxFileName folder = enginehost::GetSpecialFolder(kFolderProgramFiles);
+    if (!folder.GetPath().empty()) return folder;
+    // Without a usable value in the hive, the host's own folder for the build, as a new machine
+    // has it: the default installation folder is never one below the current folder.
+    path = enginehost::GetShellFolderPath(IsInstall64Bit() ? winhost::kShellProgramFiles
+                                                           : winhost::kShellProgramFilesX86);
+    return path.empty() ? wxFileName() : wxFileName::DirName(path);
 }
 
 namespace {

@@ -77,16 +77,20 @@ TEST_F(HostPathsTest, ProfileFolderNameIsSafe) {
     EXPECT_EQ(S(winhost::FolderPath(Folder::Profile)), root + "/Users/User");
 }
 
-TEST_F(HostPathsTest, RelativeRootIsMadeAbsoluteForLaterPrograms) {
+// A machine that moved with the current folder would be another machine for every program
+// started from elsewhere: a relative WINHOST_ROOT is no machine folder at all.
+TEST_F(HostPathsTest, RelativeRootIsTakenAsUnset) {
     char cwd[4096];
     ASSERT_TRUE(getcwd(cwd, sizeof cwd));
     ASSERT_EQ(chdir(scratch.c_str()), 0);
-    env.Set("WINHOST_ROOT", "machine/");
-    std::string expected = scratch + "/machine";
-    EXPECT_EQ(S(winhost::Root()), expected);
-    EXPECT_EQ(std::string(getenv("WINHOST_ROOT")), expected + "/");
+    for (const char* value : {"machine/", ".", "/x/../machine"}) {
+        env.Set("WINHOST_ROOT", value);
+        EXPECT_EQ(winhost::Root(), "") << value;
+        EXPECT_FALSE(winhost::IsEmulated()) << value;
+        EXPECT_EQ(std::string(getenv("WINHOST_ROOT")), value);
+    }
     ASSERT_EQ(chdir(cwd), 0);
-    EXPECT_EQ(S(winhost::Root()), expected);
+    EXPECT_FALSE(hosttest::PathExists(scratch + "/machine"));
 }
 
 TEST_F(HostPathsTest, ShellFolderNumbers) {
@@ -158,6 +162,39 @@ TEST_F(NativePathsTest, MappingForARealUser) {
 
     env.Set("XDG_DATA_HOME", scratch + "/data");
     EXPECT_EQ(S(winhost::FolderPath(Folder::Programs)), scratch + "/data/applications");
+}
+
+// Folders read from the environment must be absolute: a relative or empty one is taken as
+// unset and the default applies, never a folder below the current one.
+TEST_F(NativePathsTest, RelativeFoldersFromTheEnvironmentAreTakenAsUnset) {
+    const std::string home = scratch + "/home";
+    char cwd[4096];
+    ASSERT_TRUE(getcwd(cwd, sizeof cwd));
+    ASSERT_EQ(chdir(scratch.c_str()), 0);
+    for (const char* value : {"rel", "", "./x", "/tmp/../x"}) {
+        env.Set("XDG_DATA_HOME", value);
+        env.Set("XDG_CONFIG_HOME", value);
+        env.Set("XDG_CACHE_HOME", value);
+        EXPECT_EQ(S(winhost::FolderPath(Folder::Programs)), home + "/.local/share/applications")
+            << value;
+        EXPECT_EQ(S(winhost::XdgBaseFolder("XDG_CONFIG_HOME", ".config")), home + "/.config")
+            << value;
+        env.Set("TMPDIR", value);
+        EXPECT_EQ(S(winhost::FolderPath(Folder::Temp)), "/tmp/winhost-" + std::to_string(geteuid()))
+            << value;
+    }
+    env.Unset("XDG_DATA_HOME");
+    // A relative HOME is no home: the account's own folder is the home, as without HOME.
+    env.Set("HOME", "home");
+    const std::string profile = S(winhost::FolderPath(Folder::Profile));
+    EXPECT_FALSE(profile.empty());
+    EXPECT_EQ(profile[0], '/');
+    EXPECT_NE(S(winhost::FolderPath(Folder::Programs)), "home/.local/share/applications");
+    ASSERT_EQ(chdir(cwd), 0);
+    EXPECT_EQ(winhost::StoredFolder(wxT("/a/b//"), "X"), wxT("/a/b"));
+    EXPECT_EQ(winhost::StoredFolder(wxT("/"), "X"), wxT("/"));
+    EXPECT_EQ(winhost::StoredFolder(wxT("a/b"), "X"), wxT(""));
+    EXPECT_EQ(winhost::StoredFolder(wxT("/a/../b"), "X"), wxT(""));
 }
 
 TEST_F(NativePathsTest, XdgUserFolders) {
