@@ -1,11 +1,12 @@
 #include "framework/browser.h"
 
 #include <wx/log.h>
-#include <wx/tokenzr.h>
+#include <wx/stattext.h>
 #include <wx/utils.h>
 #include <wx/window.h>
 
 #include "platform/process.h"
+#include "platform/textwrap.h"
 
 namespace {
 
@@ -97,25 +98,31 @@ void OpenUrlInBrowser(const wxString& address) {
 }
 
 int FittedTextHeight(const wxString& label, int width, int bestHeight,
-                     const TextExtentMeasure& extent) {
-    wxStringTokenizer tokens(label, "\r\n", wxTOKEN_RET_EMPTY_ALL);
-    int lines = static_cast<int>(tokens.CountTokens());
-    int lineHeight = 16;
-    while (tokens.HasMoreTokens()) {
-        wxSize size = extent(tokens.GetNextToken());
-        lineHeight = size.GetHeight();
-        // A window not yet given a width wraps nothing.
-        if (width > 0) lines += size.GetWidth() / width;
-    }
-    int height = lineHeight * lines;
+                     const TextExtentMeasure& extent, wxString* wrapped) {
+    // Lines are counted as the text is shown: wrapped word by word at the width (a word that
+    // doesn't fit on its line moves whole to the next one), CR and LF each ending a line.
+    int lines = 0;
+    const wxString text = winhost::WrapText(
+        label, width, [&extent](const wxString& s) { return extent(s).GetWidth(); }, &lines);
+    if (wrapped) *wrapped = text;
+    const int lineHeight = label.empty() ? 16 : extent(wxT("Xg")).GetHeight();
+    const int height = lineHeight * lines;
     return bestHeight > height ? bestHeight : height;
 }
 
 void FitTextHeight(wxWindow* window) {
     int width = window->GetSize().GetWidth();
-    int best = window->GetBestSize().GetHeight();
     auto extent = [window](const wxString& text) { return window->GetTextExtent(text); };
-    int height = FittedTextHeight(window->GetLabel(), width, best, extent);
-    window->SetSize(-1, -1, -1, height, wxSIZE_USE_EXISTING);
+    wxString wrapped;
+    int height = FittedTextHeight(window->GetLabel(), width, 0, extent, &wrapped);
+    // The text shows with its lines broken where they were counted, so the toolkit's own
+    // wrapping can't need more of them.
+    if (auto* text = dynamic_cast<wxStaticText*>(window)) {
+        if (wrapped != text->GetLabel()) text->SetLabel(wrapped);
+    }
+    const int best = window->GetBestSize().GetHeight();
+    if (best > height) height = best;
+    // A new label may have resized the window to its text; the width is the caller's.
+    window->SetSize(-1, -1, width, height, wxSIZE_USE_EXISTING);
     window->SetMinSize(wxSize(width, height));
 }

@@ -37,11 +37,14 @@ public:
 BrowserLauncher* SetBrowserLauncher(BrowserLauncher* launcher);
 
 // Gives a text window the height that its label needs when its lines wrap at the window's width,
-// and makes that its minimum size.
+// and makes that its minimum size. A static text's label is wrapped to the width (line breaks
+// put in), so that it shows as many lines as were counted.
 void FitTextHeight(wxWindow* window);
 
 // The height that FitTextHeight gives, for a label, the window's width and best height, and a
-// measure of one line's extent in the window's font. A width of 0 or less counts no wrapping.
+// measure of a text's extent in the window's font: the label wrapped to the width (*wrapped, may
+// be null, receives it with its line breaks) and its lines counted. A width of 0 or less wraps
+// nothing.
 using TextExtentMeasure = std::function<wxSize(const wxString&)>;
 int FittedTextHeight(const wxString& label, int width, int bestHeight,
-                     const TextExtentMeasure& extent);
+                     const TextExtentMeasure& extent, wxString* wrapped = nullptr);

@@ -141,9 +141,11 @@ TEST(FitTextHeight, CountsWrappedLines) {
         {"", 100, 20, 20},                     // an empty label keeps the best height
         {"one\ntwo", 100, 0, 28},              // two short lines
         {"one\r\ntwo", 100, 0, 42},            // CR LF counts an empty line between
-        {"0123456789abcdefghij", 100, 0, 42},  // twice the width: the line and two more
-        {"one\ntwo", 100, 50, 50},             // the best height when larger
-        {"0123456789abcdefghij", 0, 0, 14},    // no width yet: nothing wraps
+        {"0123456789abcdefghij", 100, 0, 28},  // twice the width: broken inside the word
+        // Words that don't fit move to the next line whole: four lines, not 270 / 100 + 1.
+        {"aaaaaa bbbbbb cccccc dddddd", 100, 0, 56},
+        {"one\ntwo", 100, 50, 50},           // the best height when larger
+        {"0123456789abcdefghij", 0, 0, 14},  // no width yet: nothing wraps
         {"0123456789abcdefghij", -5, 0, 14},
     };
     for (const auto& c : cases)
