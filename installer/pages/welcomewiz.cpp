@@ -112,6 +112,7 @@ void siWelcomeWizPage::CreateControls() {
                                   wxDefaultValidator, wxT("choice"));
     if (!names.empty()) languageChoice->SetSelection(selection);
     languageChoice->Bind(wxEVT_CHOICE, &siWelcomeWizPage::OnLanguageChosen, this);
+    languageChoice->Bind(wxEVT_MOUSEWHEEL, &siWelcomeWizPage::OnWheel, this);
 
     auto* row = new wxBoxSizer(wxHORIZONTAL);
     row->Add(label, wxSizerFlags(0).CenterVertical().Border(wxRIGHT));
@@ -150,6 +151,13 @@ void siWelcomeWizPage::OnCharHook(wxKeyEvent& event) {
     event.Skip();
 }
 
+void siWelcomeWizPage::OnWheel(wxMouseEvent& event) {
+    // GTK moves the closed choice one entry per notch, as the arrow keys do.
+    keyPressed = true;
+    CallAfter([this] { keyPressed = false; });
+    event.Skip();
+}
+
 void siWelcomeWizPage::OnLanguageChosen(wxCommandEvent& event) {
     event.Skip();
     const int selection = event.GetSelection();
@@ -158,8 +166,8 @@ void siWelcomeWizPage::OnLanguageChosen(wxCommandEvent& event) {
         TakeLanguage(selection);
         return;
     }
-    // Moving through the closed list with the arrow keys: a rebuild at every press would leave
-    // the user nowhere. The language is taken once the choice has rested a moment.
+    // Moving through the closed list with the arrow keys or the wheel: a rebuild at every press
+    // would leave the user nowhere. The language is taken once the choice has rested a moment.
     pendingSelection = selection;
     settleTimer.StartOnce(kSettleMs);
 }

@@ -22,12 +22,14 @@ public:
     // The entry of the language choice waiting to be taken (-1: none).
     int GetPendingSelection() const { return pendingSelection; }
 
-    // How long the language choice must rest after a key moved it before the wizard is rebuilt.
+    // How long the language choice must rest after a key or the wheel moved it before the wizard
+    // is rebuilt.
     static const int kSettleMs = 700;
 
 private:
     void OnLanguageChosen(wxCommandEvent& event);
     void OnCharHook(wxKeyEvent& event);
+    void OnWheel(wxMouseEvent& event);
     void OnSettled(wxTimerEvent& event);
     void OnCancel(wxWizardEvent& event);
     // Stores the language of the entry and rebuilds the wizard in it.
@@ -37,7 +39,8 @@ private:
     // Arrow keys move a closed choice one entry per press; each move waits here.
     wxTimer settleTimer;
     int pendingSelection = -1;
-    // Set while a key press is being handled: a change of the choice then comes from the keyboard.
+    // Set while a key press or a turn of the wheel is being handled: a change of the choice then
+    // moves through the closed list.
     bool keyPressed = false;
 
     wxDECLARE_EVENT_TABLE();

@@ -55,5 +55,71 @@ TEST_F(WizardTest, WelcomeTextsFitInEveryLanguage) {
     SetUiLanguage(0);
 }
 
+// Turns the mouse wheel a notch down, three times, over the window, through the X server's test
+// extension (the library's simulator has no wheel).
+void WheelDownThrice(wxWindow* window) {
+    using OpenDisplay = void* (*)(const char*);
+    using FakeButton = int (*)(void*, unsigned, int, unsigned long);
+    using FakeMotion = int (*)(void*, int, int, int, unsigned long);
+    using Display = int (*)(void*);
+    static const auto open = reinterpret_cast<OpenDisplay>(dlsym(RTLD_DEFAULT, "XOpenDisplay"));
+    static const auto button =
+        reinterpret_cast<FakeButton>(dlsym(RTLD_DEFAULT, "XTestFakeButtonEvent"));
+    static const auto motion =
+        reinterpret_cast<FakeMotion>(dlsym(RTLD_DEFAULT, "XTestFakeMotionEvent"));
+    static const auto flush = reinterpret_cast<Display>(dlsym(RTLD_DEFAULT, "XFlush"));
+    static const auto close = reinterpret_cast<Display>(dlsym(RTLD_DEFAULT, "XCloseDisplay"));
+    ASSERT_TRUE(open && button && motion && flush && close);
+    void* display = open(g_display.c_str());
+    ASSERT_TRUE(display);
+    const wxPoint at = window->GetScreenRect().GetPosition() + wxPoint(10, 10);
+    motion(display, -1, at.x, at.y, 0);
+    flush(display);
+    for (int i = 0; i < 5; ++i) {
+        wxYield();
+        wxMilliSleep(20);
+    }
+    for (int notch = 0; notch < 3; ++notch) {
+        button(display, 5, 1, 0);  // button 5: the wheel turned down
+        button(display, 5, 0, 0);
+        flush(display);
+        for (int i = 0; i < 3; ++i) {
+            wxYield();
+            wxMilliSleep(20);
+        }
+    }
+    close(display);
+}
+
+TEST_F(WizardTest, WheelOverTheLanguageChoiceRebuildsOnceSettled) {
+    WizardDriver driver;
+    siWizard* first = nullptr;
+    int rebuilds = 0;
+    auto ticks = std::make_shared<int>(0);
+    driver.Then("wheel", [&, ticks](siWizard* wizard) {
+        if (CurrentKind(wizard) != kPageWelcome || ++*ticks < 10) return false;
+        first = wizard;
+        auto* page = Current<siWelcomeWizPage>(wizard);
+        WheelDownThrice(page->GetLanguageChoice());
+        // Three notches, and still the same wizard in English, waiting on the third entry.
+        EXPECT_EQ(Wizard(), first);
+        EXPECT_EQ(GetLanguageCode(), "en_GB");
+        EXPECT_EQ(page->GetLanguageChoice()->GetSelection(), 3);
+        EXPECT_EQ(page->GetPendingSelection(), 3);
+        return true;
+    });
+    driver.Then("settled", [&](siWizard* wizard) {
+        if (wizard != first) ++rebuilds, first = wizard;
+        if (GetLanguageCode() != GetLanguageCode(GetLanguagePositions()[3])) return false;
+        if (CurrentKind(wizard) != kPageWelcome) return false;
+        EXPECT_EQ(Current<siWelcomeWizPage>(wizard)->GetLanguageChoice()->GetSelection(), 3);
+        return true;
+    });
+    driver.On(kPageWelcome, "leave", CancelConfirmed);
+    RunSetup(driver);
+    EXPECT_EQ(rebuilds, 1);
+    SetUiLanguage(0);
+}
+
 }  // namespace
 }  // namespace wizardtest
