@@ -57,7 +57,7 @@ bool siOptionsPage::CheckCommandLine() {
     if (Found(wxT("installdir"), &folder) && IsBlankFolderText(folder)) {
         refused = L"--installdir";
     } else if (Found(wxT("desktoplink"), &name) && !Found(wxT("no-desktoplink")) &&
-               CleanLinkName(name).empty()) {
+               !IsShortcutName(CleanLinkName(name))) {
         refused = L"--desktoplink";
     }
     if (!refused) return true;

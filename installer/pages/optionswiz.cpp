@@ -19,6 +19,7 @@
 #include "installer/pages/wizardhost.h"
 #include "installer/program/programbase.h"
 #include "installer/program/programinit.h"
+#include "installer/program/stepcreateshortcut.h"
 #include "installer/wizard.h"
 
 namespace {
@@ -186,9 +187,10 @@ void siOptionsWizPage::OnPageShown() {
 
 bool siOptionsWizPage::CanGoOn() const {
     if (!folderField || IsBlankFolderText(folderField->GetValue())) return false;
-    // An empty name would make a nameless shortcut, which no uninstall could tell as ours.
+    // An empty name (or dots only) would make a nameless shortcut, which no uninstall could tell
+    // as ours.
     if (desktopBox && desktopBox->IsChecked() && nameField &&
-        CleanLinkName(nameField->GetValue()).empty())
+        !IsShortcutName(CleanLinkName(nameField->GetValue())))
         return false;
     return true;
 }

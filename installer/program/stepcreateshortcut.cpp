@@ -6,6 +6,14 @@
 
 #include "installer/enginehost.h"
 
+bool IsShortcutName(const wxString& name) {
+    if (name.find_first_of(wxT("/\\")) != wxString::npos) return false;
+    for (wxUniChar c : name) {
+        if (c != wxT('.') && !wxIsspace(c)) return true;
+    }
+    return false;
+}
+
 siCreateShortcutStep::siCreateShortcutStep(const wxFileName& prog, const wxFileName& dir,
                                            const wxString& shortcutName)
     : program(prog), folder(dir), name(shortcutName) {
@@ -20,9 +28,9 @@ wxFileName siCreateShortcutStep::GetLinkPath() const {
 }
 
 bool siCreateShortcutStep::DoInstall() {
-    // A nameless shortcut would be a hidden file that the undo, which takes an empty name for
-    // no shortcut at all, never removes: both ends make none.
-    if (name.empty()) return false;
+    // A nameless shortcut (or one named "." or "..") would be a hidden file that the undo,
+    // which takes such a name for no shortcut at all, never removes: both ends make none.
+    if (!IsShortcutName(name)) return false;
     const wxFileName link = GetLinkPath();
     return enginehost::WriteShortcut(link.GetFullPath(), program.GetFullPath(),
                                      program.GetPath(wxPATH_GET_VOLUME | wxPATH_GET_SEPARATOR));
@@ -72,12 +80,9 @@ void siCreateShortcutStep::ReadRecord() {
     program.Assign(programPath);
     name = shortcutName;
     // The entry names one shortcut file in one folder; a name that holds a folder, or a folder
-    // that climbs with "..", would name some other file.
-    const bool plainName =
-        name.find_first_of(wxT("/\\")) == wxString::npos && name != wxT(".") && name != wxT("..");
-    // Shortcuts go to the host's desktops and Start-menu folders only: an entry naming another
-    // folder names somebody else's file.
-    if (!name.empty() && (!plainName || !IsUndoablePath(folder) ||
+    // that climbs with "..", would name some other file. Shortcuts go to the host's desktops and
+    // Start-menu folders only: an entry naming another folder names somebody else's file.
+    if (!name.empty() && (!IsShortcutName(name) || !IsUndoablePath(folder) ||
                           FolderHolding(folder, GetShortcutFolders().all).empty())) {
         wxLogWarning(wxT("The uninstall record names the shortcut '%s' in '%s', which is no ")
                          wxT("shortcut of this installation; it is left in place."),

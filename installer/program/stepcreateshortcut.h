@@ -5,6 +5,12 @@
 
 #include "installer/program/programbase.h"
 
+// Whether a name can name a shortcut file of its own: not empty, no folder separator in it, and
+// not made of blanks and dots only ("." and ".." name folders, and the others a hidden file that
+// no user would recognise). The options page, the command line and the record's reader ask the
+// same question, so that no installation makes a shortcut its uninstall would refuse to remove.
+bool IsShortcutName(const wxString& name);
+
 class siCreateShortcutStep : public siStep {
 public:
     // A step with empty program, folder and name, filled only by ReadRecord.

@@ -41,6 +41,7 @@ TEST_P(EmptyOption, IsAnErrorAndInstallsNothing) {
     EXPECT_EQ(SnapshotTree(scratch), before);
     EXPECT_FALSE(hosttest::PathExists(InstallDir()));
     EXPECT_FALSE(hosttest::PathExists(Desktop() + "/.desktop"));
+    EXPECT_FALSE(hosttest::PathExists(Desktop() + "/..desktop"));
     EXPECT_FALSE(KeyExists(RegKey::HKCU, kUninstallKey + kProduct));
     EXPECT_FALSE(RegText(RegKey::HKCU, "Software\\Corvanel\\" + kProduct, "InstallationDir",
                          nullptr, RegKey::WOW64ViewMode_Default));
@@ -59,6 +60,10 @@ INSTANTIATE_TEST_SUITE_P(
         EmptyOptionCase{"LinkAfterEquals", {"--desktoplink="}, kLinkError},
         EmptyOptionCase{"LinkBlank", {"--desktoplink", "  "}, kLinkError},
         EmptyOptionCase{"LinkOfForbiddenCharacters", {"--desktoplink=:?"}, kLinkError},
+        // Names the record's reader refuses: the uninstall would never remove such a shortcut.
+        EmptyOptionCase{"LinkDot", {"--desktoplink=."}, kLinkError},
+        EmptyOptionCase{"LinkDotDot", {"--desktoplink", " .. "}, kLinkError},
+        EmptyOptionCase{"LinkDotsAndBlanks", {"--desktoplink=. \t. ."}, kLinkError},
         EmptyOptionCase{"LinkNotMade", {"--desktoplink=", "--no-desktoplink"}, ""}),
     [](const ::testing::TestParamInfo<EmptyOptionCase>& info) { return info.param.label; });
 
