@@ -112,15 +112,27 @@ uint32_t OruFile::WriteLine(const char* text) {
     return written + Write("\r\n", 2);
 }
 
+// Appends n bytes (no NUL among them) to a text of the given length, which it updates. The text's
+// length is kept by the caller: measuring it for every chunk would cost a scan of everything
+// read so far, and a line of megabytes would take minutes.
+static void AppendChunk(Utf8String& text, uint32_t& length, const char* bytes, uint32_t n) {
+    if (n == 0) return;
+    text.Reserve(length + n);  // grows geometrically
+    std::memcpy(text.data + length, bytes, n);
+    length += n;
+    text.data[length] = 0;
+}
+
 // Reads up to the next terminator: NUL only, or NUL, CR and LF for lines. A CR LF or LF CR
 // pair counts as one line end. Stops early, keeping what arrived, when a read comes up short.
 static Utf8String ReadText(OruFile* file, bool lines) {
     Utf8String result;
+    uint32_t length = 0;
     int64_t start = file->Tell();
     int64_t size = file->GetSize();
     if (start < 0 || size < 0) return result;
     int64_t consumed = 0;
-    char chunk[kTextChunk + 1];
+    char chunk[kTextChunk];
     while (start + consumed < size) {
         int64_t left = size - start - consumed;
         uint32_t want = left < kTextChunk ? static_cast<uint32_t>(left) : kTextChunk;
@@ -130,8 +142,7 @@ static Utf8String ReadText(OruFile* file, bool lines) {
         while (i < got && chunk[i] != 0 && !(lines && IsLineEnd(static_cast<uint8_t>(chunk[i]))))
             ++i;
         if (i == got) {
-            chunk[got] = 0;
-            result += chunk;
+            AppendChunk(result, length, chunk, got);
             consumed += got;
             if (got < want) break;  // short read: nothing more can be trusted
             continue;
@@ -149,8 +160,7 @@ static Utf8String ReadText(OruFile* file, bool lines) {
             }
             if (haveNext && IsLineEnd(next) && next != end) ++consumed;
         }
-        chunk[i] = 0;
-        result += chunk;
+        AppendChunk(result, length, chunk, i);
         break;
     }
     file->SeekSet(start + consumed);

@@ -1,5 +1,6 @@
 #include "base/utf8string.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -178,6 +179,12 @@ void Utf8String::Reserve(uint32_t n) {
     if (data && static_cast<uint64_t>(n) + 1 <= capacity) return;
     uint64_t newCapacity = (static_cast<uint64_t>(n) + 256) & ~static_cast<uint64_t>(255);
     if (newCapacity > UINT32_MAX) throw std::bad_alloc();
+    // A buffer that grows at least doubles (within the 32-bit range): a text assembled piece by
+    // piece (a line of megabytes read in chunks) is then copied a few times in all, instead of
+    // once for every 256 bytes it grows by.
+    const uint64_t doubled = (static_cast<uint64_t>(capacity) * 2) & ~static_cast<uint64_t>(255);
+    if (data && doubled > newCapacity)
+        newCapacity = std::min<uint64_t>(doubled, UINT32_MAX & ~255u);
     char* block = static_cast<char*>(std::malloc(newCapacity));
     if (!block) throw std::bad_alloc();
     if (data) {

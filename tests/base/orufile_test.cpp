@@ -2,11 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "base/bufferedfile.h"
+#include "base/memfile.h"
 #include "probe_file.h"
+#include "tests/timing.h"
 
 namespace {
 
@@ -110,6 +114,38 @@ TEST(OruFileText, ShortReadsEndTheTextWithWhatArrived) {
     Utf8StringList lines;
     EXPECT_GE(trickle.ReadLines(lines, 0), 1);
     EXPECT_STREQ(lines.items[0].c_str(), "one");
+}
+
+// A line of megabytes is read in about the time its bytes take in short lines: the text grows
+// geometrically from its first 256 bytes, and its length is not measured again for every chunk.
+TEST(OruFileText, LongLineReadsInLinearTime) {
+    const size_t size = 8 << 20;
+    std::string oneLine(size, 'x'), shortLines(size, 'x');
+    for (size_t i = 1023; i < size; i += 1024) shortLines[i] = '\n';
+    auto seconds = [](const std::function<void()>& work) {
+        const auto start = std::chrono::steady_clock::now();
+        work();
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    };
+    MemFile lines(&shortLines[0], static_cast<int64_t>(size), 1);
+    const double baseline = seconds([&] {
+        uint64_t total = 0;
+        while (!lines.IsEof()) total += lines.ReadLine().Length();
+        EXPECT_EQ(total, size - size / 1024);
+    });
+    MemFile line(&oneLine[0], static_cast<int64_t>(size), 1);
+    Utf8String text;
+    const double whole = seconds([&] { text = line.ReadLine(); });
+    EXPECT_EQ(text.Length(), size);
+    EXPECT_EQ(line.Tell(), static_cast<int64_t>(size));
+    EXPECT_EQ(std::string(text.c_str()), oneLine);
+    // In 256-byte steps, and measured at every chunk, it took 23 s.
+    EXPECT_LT(whole, (5 * baseline + 0.2) * kTimeLimitScale)
+        << "one line " << whole << " s, short lines " << baseline << " s";
+
+    // The first size stays 256 bytes.
+    MemFile small(const_cast<char*>("ab\ncd"), 5, 1);
+    EXPECT_EQ(small.ReadLine().capacity, 256u);
 }
 
 TEST(OruFileText, ReadLinesFlags) {
