@@ -10,7 +10,8 @@
 # has finished) in a fresh emulated host, and `cp -a` and `rm -rf` of the tree an installation
 # leaves (the product's files and the uninstaller, which is the setup itself). It prints the
 # median times and the ratios. Then bench/wide-hive.sh compares the sample product's installation
-# into a host whose user hive holds 5,000 sibling keys with one into a fresh host.
+# into a host whose user hive holds 5,000 sibling keys, and one whose user hive holds a key of
+# 20,000 values, with one into a fresh host.
 set -euo pipefail
 [ -n "${BENCH_TRACE:-}" ] && set -x
 
@@ -130,3 +131,5 @@ echo "   silent uninstall:    $mu ms    rm -rf: $mr ms   ratio $(awk -v a="$mu" 
 echo "== The sample product's installation, user hive with 5,000 sibling keys against a fresh one"
 cmake --build "$build" --target setup_program -j 3 > /dev/null
 "$(dirname "$0")/wide-hive.sh" "$build" 5000 "$rounds"
+echo "== The same, user hive with one key of 20,000 values"
+"$(dirname "$0")/wide-hive.sh" "$build" 0 "$rounds" 20000

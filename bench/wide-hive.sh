@@ -1,8 +1,12 @@
 #!/usr/bin/env bash
 # Benchmark (not part of CI): a silent installation of the sample product into a host whose
-# user hive holds thousands of sibling keys, against the same installation into a fresh host.
+# user hive holds thousands of sibling keys, or one key of thousands of values, against the same
+# installation into a fresh host.
 #
-#   bench/wide-hive.sh [build folder] [number of keys] [rounds]
+#   bench/wide-hive.sh [build folder] [number of keys] [rounds] [number of values]
+#
+# With a number of values, the key Software\Vendor Values holds that many (bench/wide-hive.sh
+# build 0 7 20000: one key of 20,000 values and no sibling keys).
 #
 # Every registry operation reads the hive file afresh, and an installation makes about 170 of
 # them and rewrites the user's hive 14 times: the wide hive must cost little more than its size
@@ -13,6 +17,7 @@ set -euo pipefail
 build=${1:-build}
 keys=${2:-5000}
 rounds=${3:-7}
+values=${4:-0}
 build=$(cd "$build" && pwd)
 setup="$build/bin/Tessaline Amber 8 Setup.exe"
 [ -x "$setup" ] || { echo "bench: build the setup program first ($setup)" >&2; exit 1; }
@@ -31,11 +36,16 @@ hive="$work/HKCU.reg"
   for (( i = 1; i <= keys; i++ )); do
     printf '\n[Software\\Vendor %05d]\n"InstallDir"="/opt/vendor %05d"\n' "$i" "$i"
   done
+  if (( values > 0 )); then
+    printf '\n[Software\\Vendor Values]\n'
+    for (( i = 1; i <= values; i++ )); do printf '"Value %06d"="data %06d"\n' "$i" "$i"; done
+  fi
   echo
   echo "[Software\\Wx]"
 } > "$hive"
 # Keys sort after "Vendor" too: the product's own key goes in among them.
-echo "== User hive: $keys sibling keys below Software, $(du -h "$hive" | cut -f1)"
+echo "== User hive: $keys sibling keys below Software, a key of $values values," \
+     "$(du -h "$hive" | cut -f1)"
 
 unset DISPLAY WAYLAND_DISPLAY
 export WINHOST_ELEVATED=0

@@ -78,6 +78,16 @@ bool HasControlChar(const std::string& s) {
     return false;
 }
 
+// A name as the sequence of its folded characters: two names are equal for the registry exactly
+// when these are.
+std::u32string FoldedName(const std::string& name) {
+    std::u32string folded;
+    folded.reserve(name.size());
+    for (size_t i = 0; i < name.size();)
+        folded += static_cast<char32_t>(FoldCodePoint(NextCodePoint(name, i)));
+    return folded;
+}
+
 // UTF-16 length of a UTF-8 text, the measure the system's name limits use.
 size_t Utf16Length(const std::string& s) {
     size_t n = 0;
@@ -710,6 +720,23 @@ bool RegNode::RemoveValue(const std::string& valueName) {
     return false;
 }
 
+RegValueSetter::RegValueSetter(RegNode& node) : node_(node) {
+    index_.reserve(node.values.size());
+    for (size_t i = 0; i < node.values.size(); ++i)
+        index_.emplace(FoldedName(node.values[i].name), i);
+}
+
+void RegValueSetter::Set(const std::string& valueName, uint32_t type, std::string data) {
+    const auto placed = index_.emplace(FoldedName(valueName), node_.values.size());
+    if (!placed.second) {
+        RegValue& v = node_.values[placed.first->second];
+        v.type = type;
+        v.data = std::move(data);
+        return;
+    }
+    node_.values.push_back(RegValue{valueName, type, std::move(data)});
+}
+
 RegNode::~RegNode() {
     // The sub-trees are taken apart one key at a time: a key is destroyed only once its own
     // sub-keys have been moved out, so no destructor calls another.
@@ -959,6 +986,11 @@ long RegModifyHive(RegHive hive, const std::function<long(RegNode& root, bool& c
 
 bool ParseRegHive(const std::string& text, RegNode& root, int* faultLine) {
     RegNode* current = &root;
+    // The values of a key that has many are found through an index of their names; a few are
+    // searched one by one, as cheap as hashing them.
+    constexpr size_t kIndexedValues = 16;
+    std::unordered_map<RegNode*, RegValueSetter> setters;
+    RegValueSetter* setter = nullptr;  // the current key's, once it has one
     size_t start = 0;
     int lineNo = 0;
     while (start < text.size()) {
@@ -977,11 +1009,20 @@ bool ParseRegHive(const std::string& text, RegNode& root, int* faultLine) {
             if (ok) {
                 current = &root;
                 for (const auto& n : names) current = current->AddSubkey(n);
+                setter = nullptr;
             }
         } else {
             RegValue v;
             ok = ParseValueLine(line, v);
-            if (ok) current->SetValue(v.name, v.type, v.data);
+            if (ok) {
+                if (!setter && current->values.size() >= kIndexedValues)
+                    setter = &setters.try_emplace(current, *current).first->second;
+                if (setter) {
+                    setter->Set(v.name, v.type, std::move(v.data));
+                } else {
+                    current->SetValue(v.name, v.type, v.data);
+                }
+            }
         }
         if (!ok) {
             if (faultLine) *faultLine = lineNo;

@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace winhost {
@@ -97,6 +98,21 @@ struct RegNode {
     bool RemoveValue(const std::string& valueName);
 
     std::unique_ptr<RegNode> Clone() const;
+};
+
+// Sets many values of one key at the cost of a hash each, where RegNode::SetValue searches the
+// key's values one by one (setting n values that way costs n * n / 2 name comparisons: a key of
+// 100,000 values took a minute to read). It indexes the key's values when made; it must be the
+// only way values are added to or removed from the key while it lives.
+class RegValueSetter {
+public:
+    explicit RegValueSetter(RegNode& node);
+    // As RegNode::SetValue.
+    void Set(const std::string& valueName, uint32_t type, std::string data);
+
+private:
+    RegNode& node_;
+    std::unordered_map<std::u32string, size_t> index_;  // folded name -> place in values
 };
 
 // Names compare without regard to case, as the system's registry does (Unicode simple upper-case

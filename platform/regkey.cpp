@@ -14,6 +14,7 @@
 using winhost::RegHive;
 using winhost::RegNode;
 using winhost::RegValue;
+using winhost::RegValueSetter;
 
 namespace {
 
@@ -757,7 +758,8 @@ bool RegKey::CopyTo(const RegKey& dst, bool createDst) {
                 }
             }
             for (auto& sub : snapshot->subkeys) target->AttachSubkey(std::move(sub));
-            for (const auto& v : snapshot->values) target->SetValue(v.name, v.type, v.data);
+            RegValueSetter values(*target);
+            for (auto& v : snapshot->values) values.Set(v.name, v.type, std::move(v.data));
             changed = true;
             return winhost::kRegOk;
         });

@@ -3,6 +3,7 @@
 #include <pthread.h>
 
 #include <algorithm>
+#include <chrono>
 #include <fstream>
 #include <functional>
 #include <random>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "registry_fixture.h"
+#include "tests/timing.h"
 
 namespace {
 
@@ -183,6 +185,55 @@ TEST(RegistryStore, WideHives) {
     RegNode back;
     ASSERT_TRUE(winhost::ParseRegHive(formatted, back, &line)) << line;
     EXPECT_EQ(winhost::FormatRegHive(back, winhost::RegHive::CurrentUser), formatted);
+}
+
+// Seconds that `work` takes.
+double SecondsOf(const std::function<void()>& work) {
+    const auto start = std::chrono::steady_clock::now();
+    work();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// A key of tens of thousands of values costs about its length to read, as the same values spread
+// over many keys do: a value's name is found through an index, not by comparing it with every
+// name before it. A name met again (in any case) keeps its first spelling and place and takes
+// the later data, as with few values.
+TEST(RegistryStore, KeyOfManyValuesReadsInLinearTime) {
+    const int count = 20000;
+    auto valueLine = [](int i) {
+        return "\"Value " + std::to_string(i) + "\"=\"data " + std::to_string(i) + "\"\n";
+    };
+    std::string oneKey = "[Software\\Vendor]\n", spread;
+    for (int i = 0; i < count; ++i) {
+        oneKey += valueLine(i);
+        if (i % 10 == 0) spread += "[Software\\Vendor " + std::to_string(i) + "]\n";
+        spread += valueLine(i);
+    }
+    oneKey +=
+        "\"VALUE 7\"=dword:00000007\n[Software]\n[Software\\Vendor]\n\"value 19999\"=\"late\"\n";
+    RegNode wide, baseline;
+    int line = 0;
+    double wideSeconds = 0, baselineSeconds = 0;
+    // The best of three, so that a busy machine doesn't decide.
+    for (int round = 0; round < 3; ++round) {
+        RegNode w, b;
+        const double ws = SecondsOf([&] { ASSERT_TRUE(winhost::ParseRegHive(oneKey, w, &line)); });
+        const double bs = SecondsOf([&] { ASSERT_TRUE(winhost::ParseRegHive(spread, b, &line)); });
+        wideSeconds = round ? std::min(wideSeconds, ws) : ws;
+        baselineSeconds = round ? std::min(baselineSeconds, bs) : bs;
+        if (round == 0) std::swap(wide.subkeys, w.subkeys);
+    }
+    // Quadratic, it took 200 times as long on a quiet machine.
+    EXPECT_LT(wideSeconds, (5 * baselineSeconds + 0.05) * kTimeLimitScale)
+        << "one key " << wideSeconds << " s, spread " << baselineSeconds << " s";
+    const RegNode* key = winhost::FindRegNode(wide, {"Software", "Vendor"});
+    ASSERT_NE(key, nullptr);
+    ASSERT_EQ(key->values.size(), static_cast<size_t>(count));
+    EXPECT_EQ(key->values[7].name, "Value 7");
+    EXPECT_EQ(key->values[7].type, static_cast<uint32_t>(winhost::kRegDword));
+    EXPECT_EQ(key->values[count - 1].name, "Value 19999");
+    EXPECT_EQ(key->values[count - 1].data, "late");
+    EXPECT_EQ(key->FindValue("value 12345")->data, "data 12345");
 }
 
 using RegistryHostFacts = RegistryHostTest;

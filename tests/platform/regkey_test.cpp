@@ -8,10 +8,12 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <vector>
 
 #include "platform/registry_store.h"
 #include "registry_fixture.h"
+#include "tests/timing.h"
 
 namespace {
 
@@ -366,6 +368,32 @@ TEST_F(RegKeyTest, CopyWholeKey) {
                     .Exists());
 }
 
+// Copying a key of tens of thousands of values costs about what reading and rewriting the hive
+// costs: the values merge through an index of their names.
+TEST_F(RegKeyTest, CopyOfAKeyOfManyValuesTakesLinearTime) {
+    std::string hive = "[Software]\n[Software\\Wide]\n";
+    for (int i = 0; i < 20000; ++i)
+        hive += "\"Value " + std::to_string(i) + "\"=\"data " + std::to_string(i) + "\"\n";
+    ASSERT_TRUE(testfiles::WriteWholeFile(HivePath("HKCU.reg"), hive));
+    RegKey wide(RegKey::HKCU, "Software\\Wide");
+    auto seconds = [](const std::function<void()>& work) {
+        const auto start = std::chrono::steady_clock::now();
+        work();
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    };
+    EXPECT_TRUE(wide.HasValue("Value 19999"));
+    // Rewriting the hive (a key of its own added) sets the scale.
+    const double rewrite =
+        seconds([&] { EXPECT_TRUE(RegKey(RegKey::HKCU, "Software\\Other").Create()); });
+    const double copy = seconds([&] { EXPECT_TRUE(wide.Copy("HKCU\\Software\\Copy")); });
+    // Quadratic, the copy took 100 times as long as the rewrite on a quiet machine.
+    EXPECT_LT(copy, (5 * rewrite + 0.2) * kTimeLimitScale)
+        << "rewrite " << rewrite << " s, copy " << copy << " s";
+    wxString text;
+    EXPECT_TRUE(RegKey(RegKey::HKCU, "Software\\Copy").QueryValue("Value 12345", text));
+    EXPECT_EQ(text, "data 12345");
+}
+
 TEST_F(RegKeyTest, RenameFailsWhenTargetExists) {
     BuildTree("Software\\Corvanel\\Inkwharf\\Quillfold");
     RegKey key(RegKey::HKCU, "Software\\Corvanel\\Inkwharf\\Quillfold");
@@ -564,8 +592,7 @@ TEST_F(RegKeyTest, HiveThatIsNoRegularFileIsRefusedAtOnce) {
         EXPECT_TRUE(testfiles::EndsInChild(
             [&] {
                 RegKey key(RegKey::HKCU, wxT("Software\\X"));
-                const bool refused =
-                    !key.Exists() && !key.Create() && !key.SetValue(wxT("v"), 1L);
+                const bool refused = !key.Exists() && !key.Create() && !key.SetValue(wxT("v"), 1L);
                 return refused && TakeLog().Contains(wxT("is not a regular file"));
             },
             std::chrono::seconds(10)))
