@@ -94,13 +94,23 @@ wxString qvApp::GetRegistryName() const { return wxString(); }
 
 bool qvApp::IsMirthlow() const { return GetRegistryName().CmpNoCase("Mirthlow") == 0; }
 
-bool qvApp::IsInstalledForAllUsers() const {
-    wxLogNull quiet;
+wxString qvApp::GetInstallationKeyName() const {
     wxString name = GetAppName();
     if (!GetRegistryName().empty()) name = GetRegistryName() + "\\" + name;
-    RegKey key(RegKey::HKLM, wxString::Format("SOFTWARE\\%s\\%s", GetVendorName(), name),
-               RegKey::WOW64ViewMode_64);
-    return key.Exists() && key.Open(RegKey::Read) && key.HasValue("InstallationDir");
+    return name;
+}
+
+bool qvApp::IsInstalledForAllUsers() const {
+    return IsInstalledForAllUsersUnder(GetVendorName(), GetInstallationKeyName());
+}
+
+bool IsInstalledForAllUsersUnder(const wxString& vendor, const wxString& name) {
+    wxLogNull quiet;
+    const wxString path = wxString::Format("SOFTWARE\\%s\\%s", vendor, name);
+    RegKey user(RegKey::HKCU, path);
+    if (user.Exists() && user.Open(RegKey::Read) && user.HasValue("InstallationDir")) return false;
+    RegKey machine(RegKey::HKLM, path, RegKey::WOW64ViewMode_64);
+    return machine.Exists() && machine.Open(RegKey::Read) && machine.HasValue("InstallationDir");
 }
 
 void qvApp::SetLanguage(const wxString& code) {

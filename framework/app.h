@@ -53,8 +53,14 @@ public:
     virtual int GetProductId() const = 0;
     virtual wxString GetVersionString() const;
     virtual wxString GetRegistryName() const;
+    // The name of the settings key below Software\(vendor) that an installation of the running
+    // product writes its "InstallationDir" under: the registry name and the application name
+    // (IsInstalledForAllUsers reads the scope there).
+    virtual wxString GetInstallationKeyName() const;
 
     bool IsMirthlow() const;
+    // Whether the running product is installed for all users (IsInstalledForAllUsersUnder of
+    // GetInstallationKeyName).
     bool IsInstalledForAllUsers() const;
     void SetLanguage(const wxString& code);
     bool UseJapaneseHelp() const;
@@ -98,6 +104,11 @@ private:
 qvApp* qvGetApp();
 
 // "NT10.0" on Windows 10, "9X4.10" on the 9x family, "XYZ0.0" for an unknown platform.
+// Whether the installation whose settings key is Software\(vendor)\(name) is one for all users:
+// the machine's key (64-bit view) holds its "InstallationDir" and the user's key holds none (the
+// user's own installation is what the settings are read from first). Logs nothing.
+bool IsInstalledForAllUsersUnder(const wxString& vendor, const wxString& name);
+
 wxString GetOsTag();
 // "win" + GetOsTag(): the platform value of the maker's web addresses.
 wxString GetPlatformTag();

@@ -101,6 +101,12 @@ siApp::~siApp() { pages.clear(); }
 
 wxFileName siApp::GetUninstallerPath() const { return setuphost::GetProgramPath(); }
 
+wxString siApp::GetInstallationKeyName() const {
+    const InstallerProgramBase* program = GetInstallerProgram();
+    const wxString name = program ? program->GetProductString(kProductUninstallKey) : wxString();
+    return name.empty() ? qvApp::GetInstallationKeyName() : name;
+}
+
 bool siApp::OnStart() {
     if (wxString(kSetupMaker).empty() || wxString(kSetupFullName).empty()) return false;
     SetVendorName(kSetupMaker);

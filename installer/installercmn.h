@@ -52,6 +52,10 @@ public:
     bool OnStart() override;
     // The setup program is its own uninstaller.
     wxFileName GetUninstallerPath() const override;
+    // The uninstall key name (with the architecture suffix when the build differs from the
+    // platform): the name the installation writes its settings under, and the setup reads the
+    // scope under.
+    wxString GetInstallationKeyName() const override;
     int GetProductId() const override { return 14; }
     wxString GetVersionString() const override { return kSetupVersion; }
 

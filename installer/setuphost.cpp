@@ -64,14 +64,7 @@ void WriteLine(int fd, const wxString& text) {
 bool CanWriteMachineSettings(bool quiet) { return ::CanWriteMachineSettings(quiet); }
 
 bool IsInstalledForAllUsers(const wxString& name) {
-    wxLogNull quiet;
-    const wxString path = wxString::Format(wxT("SOFTWARE\\%s\\%s"), kConfigVendor, name);
-    RegKey user(RegKey::HKCU, path);
-    if (user.Exists() && user.Open(RegKey::Read) && user.HasValue(wxT("InstallationDir")))
-        return false;
-    RegKey machine(RegKey::HKLM, path, RegKey::WOW64ViewMode_64);
-    return machine.Exists() && machine.Open(RegKey::Read) &&
-           machine.HasValue(wxT("InstallationDir"));
+    return IsInstalledForAllUsersUnder(kConfigVendor, name);
 }
 
 bool ScheduleDeleteAtReboot(const wxFileName& path) { return ::ScheduleDeleteAtReboot(path); }

@@ -96,6 +96,14 @@ TEST_F(AppHostTest, InstalledForAllUsersLooksInTheMachineKeyOfThe64BitView) {
         EXPECT_TRUE(log.records.empty());
     }
 
+    // The user's own installation is the one the settings are read from first.
+    RegKey user(RegKey::HKCU, "SOFTWARE\\Corvanel\\Tessaline Amber 8");
+    ASSERT_TRUE(user.Create());
+    ASSERT_TRUE(user.SetValue("InstallationDir", "/u"));
+    EXPECT_FALSE(TestApp().IsInstalledForAllUsers());
+    ASSERT_TRUE(user.DeleteValue("InstallationDir"));
+    EXPECT_TRUE(TestApp().IsInstalledForAllUsers());
+
     TestApp().registryName = "Sub";
     EXPECT_FALSE(TestApp().IsInstalledForAllUsers());
     RegKey sub(RegKey::HKLM, "SOFTWARE\\Corvanel\\Sub\\Tessaline Amber 8",

@@ -9,6 +9,7 @@
 #include "framework/language.h"
 #include "framework/translation.h"
 #include "installer/pages/welcomewiz.h"
+#include "platform/regkey.h"
 #include "wizard_fixture.h"
 
 namespace wizardtest {
@@ -119,6 +120,40 @@ TEST_F(WizardTest, WheelOverTheLanguageChoiceRebuildsOnceSettled) {
     RunSetup(driver);
     EXPECT_EQ(rebuilds, 1);
     SetUiLanguage(0);
+}
+
+// The language chosen on the welcome page goes where the installation's settings are: to the
+// machine for a 32-bit installation for all users on a 64-bit host, read under the name with
+// the architecture suffix, as the setup itself reads the scope.
+TEST_F(WizardTest, LanguageOfAnAllUsers32BitInstallationGoesToTheMachine) {
+    env.Set("WINHOST_ELEVATED", "1");
+    const e2e::RunResult install = SilentInstall({"--allusers", "--arch=x86"});
+    ASSERT_NE(install.err.find("Finished"), std::string::npos) << install.err;
+    ASSERT_TRUE(RegKey(RegKey::HKLM, "SOFTWARE\\Corvanel\\Tessaline Amber 8 (32-bit)",
+                       RegKey::WOW64ViewMode_64)
+                    .HasValue("InstallationDir"));
+
+    WizardDriver driver;
+    driver.On(kPageWelcome, "arabic", [](siWizard* wizard) {
+        const wxArrayInt& positions = GetLanguagePositions();
+        for (size_t i = 0; i < positions.size(); ++i)
+            if (GetLanguageCode(positions[i]) == "ar")
+                Choose(Current<siWelcomeWizPage>(wizard)->GetLanguageChoice(), int(i));
+    });
+    driver.Then("rebuilt", [](siWizard* wizard) {
+        if (GetLanguageCode() != "ar" || CurrentKind(wizard) != kPageWelcome) return false;
+        CancelConfirmed(wizard);
+        return true;
+    });
+    RunSetup(driver, {"--arch=x86"});
+    SetUiLanguage(0);
+
+    wxString machine, user;
+    RegKey(RegKey::HKLM, "SOFTWARE\\Corvanel\\Common", RegKey::WOW64ViewMode_64)
+        .QueryValue("Language", machine);
+    RegKey(RegKey::HKCU, "Software\\Corvanel\\Common").QueryValue("Language", user);
+    EXPECT_EQ(machine, "ar");
+    EXPECT_EQ(user, "");
 }
 
 }  // namespace
