@@ -298,7 +298,12 @@ void siApp::RunSilently() {
                 return;
             }
             out->Printf(wxT("[%u/%u] Uninstalling previous version..."), k++, total);
-            RunUpdaterStepNow();
+            // The previous version stays whole when its undo can't run: nothing is installed
+            // over it (the error has said so).
+            if (!RunUpdaterStepNow()) {
+                delete wxMessageOutput::Set(previous);
+                return;
+            }
         }
         out->Printf(wxT("[%u/%u] Performing installation steps..."), k++, total);
         program->PrepareInstall();

@@ -418,6 +418,53 @@ bool FindFirst(const std::string& pattern, FindData* found) {
     return true;
 }
 
+bool ReplaceWhole(const std::string& path, const std::string& bytes, int* error) {
+    int failure = 0;
+    const auto fail = [&failure, error] {
+        if (error) *error = failure ? failure : EIO;
+        return false;
+    };
+    std::string folder, last;
+    SplitPath(path, &folder, &last);
+    if (last.empty()) {
+        failure = EINVAL;
+        return fail();
+    }
+    const size_t dot = last.rfind('.');
+    std::string temp =
+        folder + (dot == std::string::npos || dot == 0 ? last : last.substr(0, dot)) + "XXXXXX";
+    const int fd = mkostemp(&temp[0], O_CLOEXEC);
+    if (fd < 0) {
+        failure = errno;
+        return fail();
+    }
+    mode_t mode = 0;
+    struct stat old;
+    if (stat(path.c_str(), &old) == 0 && S_ISREG(old.st_mode)) {
+        mode = old.st_mode & 07777;
+    } else {
+        const mode_t mask = umask(0);
+        umask(mask);
+        mode = (EndsWithExe(path) ? 0777 : 0666) & ~mask;
+    }
+    bool ok = true;
+    if (fchmod(fd, mode) != 0 || !ApplySharedMode(fd, KindOfFile(path)) || !WriteWhole(fd, bytes)) {
+        failure = errno;
+        ok = false;
+    }
+    if (close(fd) != 0 && ok) {
+        failure = errno;
+        ok = false;
+    }
+    if (ok && rename(temp.c_str(), path.c_str()) != 0) {
+        failure = errno;
+        ok = false;
+    }
+    if (ok) return true;
+    unlink(temp.c_str());
+    return fail();
+}
+
 bool DeleteFile(const std::string& path) {
     struct stat st;
     if (path.empty() || lstat(path.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return false;

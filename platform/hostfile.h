@@ -103,6 +103,13 @@ std::vector<FindData> FindAll(const std::string& folder, const std::string& mask
 // or "?", the first entry of its folder matching it as a mask. False when nothing is found.
 bool FindFirst(const std::string& pattern, FindData* found);
 
+// Puts a file with `bytes` at `path` in one step: the bytes go to a new file beside it (the
+// name without its extension, then six random characters), which is then renamed over the
+// path, so that a failure leaves whatever stood there as it was and never a partial file. The new
+// file is removed again on any failure. It takes the mode of a regular file it replaces, else
+// that of a file made here. False with `*error` set to the system's error number of the call
+// that failed (a folder at the path: EISDIR; a full disk: ENOSPC).
+bool ReplaceWhole(const std::string& path, const std::string& bytes, int* error);
 // Deletes a file (not a folder); fails while it is open.
 bool DeleteFile(const std::string& path);
 // Renames or moves a file or folder; never replaces an existing target; fails while the file is

@@ -88,7 +88,14 @@ bool siCopyProgressWizPage::PerformInstallation() {
     SetProgressLabel(statusText);
     introText->SetLabel(Translate(wxT("Performing installation...")));
 
-    if (update) RunUpdaterStepNow();
+    // The previous version stays whole when its undo can't run: nothing is installed over it,
+    // and the wizard ends after the error box, as after an installation that was undone.
+    if (update && !RunUpdaterStepNow()) {
+        SetProgressLabel(nullptr);
+        program->ReleaseUninstallLock();
+        if (wizard) wizard->EndAfterFailure();
+        return false;
+    }
     program->PrepareInstall();
 
     // The pages' own steps come after the product's, in page order.
@@ -101,8 +108,9 @@ bool siCopyProgressWizPage::PerformInstallation() {
     RunStepsWithProgress();
     // The label goes with this wizard; nothing may write into it afterwards.
     SetProgressLabel(nullptr);
-    // The uninstall entry, and the record copied into the installation folder; an installation
-    // that could never be uninstalled is undone instead (its error box has said so).
+    // The uninstall entry, and the record put into the installation folder; an installation
+    // that is not complete, and so could not be uninstalled, is undone instead (its error box
+    // has said so).
     const bool finished = program->FinishInstall();
     // The record is in place (or nothing is): an uninstall may start.
     program->ReleaseUninstallLock();

@@ -426,20 +426,17 @@ void StepRecordFile::RemoveUnwrittenTempFile() {
 
 // The record of an installation goes straight to its place in the installation folder: written
 // beside it and renamed over it, so that a full disk or a write error never leaves an empty or
-// partial "Uninstall.log" in place of the one that was there. When it can't be put there it is
-// kept in the temporary file, if that can be written; either way the failure is reported, since
-// an installation without its record can't be uninstalled.
+// partial "Uninstall.log" in place of the one that was there. When it can't be put there the
+// error gives the system's reason; the installation, which could not be uninstalled without it,
+// is then undone, so the record is kept nowhere.
 bool StepRecordFile::SaveToTarget() {
-    if (writer->Save(targetPath)) return true;
-    if (!tempPath.empty() && writer->Save(tempPath)) {
-        wxLogError(wxT("The record of this installation could not be written to '%s'; it is ")
-                       wxT("kept in '%s'."),
-                   targetPath, tempPath);
-        tempPath.clear();  // no later Close removes it
-    } else {
-        wxLogError(wxT("The record of this installation could not be written to '%s'."),
-                   targetPath);
-    }
+    int error = 0;
+    if (writer->Save(targetPath, &error)) return true;
+    wxLogError(wxT("%s"),
+               wxString::Format(enginehost::Translate(wxT("The record of this installation could "
+                                                          "not be written to '%s' (%s).")),
+                                enginehost::IsolateLeftToRight(targetPath),
+                                wxSysErrorMsgStr(static_cast<unsigned long>(error))));
     return false;
 }
 
@@ -628,6 +625,9 @@ void InstallerProgramBase::ConfineToInstallFolder() {
 void InstallerProgramBase::PrepareInstall() {
     ready = true;
     uninstallerMissing = false;
+    stepFailed = false;
+    entryWritten = false;
+    undone = false;
     // What an installation for all users makes is usable by every user, whatever the umask.
     enginehost::SetSharedModes(scope == 1);
     // Nothing of the installation is written through a link planted in its folder.
@@ -667,34 +667,69 @@ int InstallerProgramBase::ExecuteNextStep() {
     const bool ok = step->DoInstall();
     byteTotal += step->GetByteCount();
     ++currentIndex;
-    // The one local copy of an installation is the uninstaller's.
-    if (auto* copy = dynamic_cast<siLocalFileCopyStep*>(step))
-        uninstallerMissing = uninstallerMissing || (!ok && copy->LeftNoCopy());
+    if (!ok) {
+        // The one local copy of an installation is the uninstaller's. One that another setup,
+        // running at the same time, held open is that setup's, complete once it ends: this
+        // installation is not the worse for it.
+        auto* copy = dynamic_cast<siLocalFileCopyStep*>(step);
+        if (!copy)
+            stepFailed = true;
+        else if (copy->LeftNoCopy())
+            uninstallerMissing = true;
+    }
     return ok ? kStepDone : kStepFailed;
 }
 
 bool InstallerProgramBase::FinishInstall() {
-    if (!uninstallerMissing) {
-        WriteUninstallRegistration();
-        return CloseRecordFile();
+    // Complete means uninstallable: every step done, the entry that offers the uninstall, and
+    // the record the uninstaller replays, in place.
+    bool complete = !uninstallerMissing && !stepFailed;
+    if (complete) {
+        entryWritten = true;
+        complete = WriteUninstallRegistration();
     }
-    // Without its uninstaller (a cut copy of it at best) the installation could never be
-    // uninstalled, and the entry would offer a broken program: its steps are undone from the
-    // last to the first, and the record goes nowhere. (An uninstaller that another setup held
-    // open while writing it is that setup's, complete once it ends: nothing is undone then.)
-    for (int i = std::min(currentIndex, GetNumberOfSteps()); i-- > 0;) GetStep(i)->Uninstall();
+    if (complete) complete = CloseRecordFile();
+    if (complete) return true;
+    // Anything less could never be uninstalled, or not wholly: what the run did is undone from
+    // the last step to the first, and the record goes nowhere. (An uninstaller that another
+    // setup held open while writing it is that setup's, complete once it ends: it counts as
+    // done.)
+    UndoInstallation(currentIndex);
+    if (uninstallerMissing) {
+        wxLogError(wxT("The uninstaller could not be put in place, so this installation could ")
+                       wxT("not be uninstalled; everything it did has been undone."));
+    } else {
+        wxLogError(wxT("%s"), wxString::Format(enginehost::Translate(wxT(
+                                                   "The installation of %s could not be completed, "
+                                                   "so everything it did has been undone.")),
+                                               GetProductTitle()));
+    }
+    return false;
+}
+
+void InstallerProgramBase::UndoInstallation(int stepsBegun) {
+    // A folder made as the parent of a deeper one may have its own step still to come: the folder
+    // steps that did not run are noted as well, so that every folder left empty goes (the undo
+    // of a folder step only notes it; DeleteCreatedDirs removes the empty ones).
+    for (int i = GetNumberOfSteps(); i-- > 0;) {
+        siStep* step = GetStep(i);
+        if (i < stepsBegun || step->GetTypeId() == kStepCreateDir) step->Uninstall();
+    }
     DeleteCreatedDirs();
+    if (entryWritten) DeleteUninstallRegistration();
     if (recordFile) recordFile->SetTarget(wxFileName());
     DeleteRecordFile();
-    wxLogError(wxT("The uninstaller could not be put in place, so this installation could not be ")
-                   wxT("uninstalled; everything it did has been undone."));
+    undone = true;
     // An update has removed the previous version before: the user must know that nothing of
     // the product is left, not only this run's work.
     if (previousUndone)
         wxLogError(wxT("The previous version of %s had been uninstalled before; run Setup again ")
                        wxT("to install it."),
                    GetProductTitle());
-    return false;
+}
+
+void InstallerProgramBase::AbortInstallation() {
+    if (!undone) UndoInstallation(currentIndex);
 }
 
 wxString InstallerProgramBase::GetCurrentStepDescription(wxWindow* window) {

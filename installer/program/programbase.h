@@ -310,8 +310,10 @@ public:
     int ExecuteUninstallStep();
     int ExecuteUpdateUninstallStep();
     // Undoes the previous installation through its own uninstaller. The caller holds the
-    // uninstall lock already (TakeUninstallLock), so nothing here can be refused.
-    void RunPreviousUninstaller();
+    // uninstall lock already (TakeUninstallLock), so nothing here can be refused. False, with
+    // a message, when the undo could not run (its copy could not be made or started, or it
+    // left the previous installation's record in place): nothing may be installed over it.
+    bool RunPreviousUninstaller();
     // Before a previous installation is undone: takes the uninstall lock, which this run then
     // holds to the end of its own installation, so that no uninstall (and no second update)
     // works on the same installation, or with the same copies in the temporary folder, until
@@ -319,7 +321,9 @@ public:
     bool TakeUninstallLock();
     // After the installation: an uninstall may start again.
     void ReleaseUninstallLock();
-    wxString PrepareUninstallerCopy(const wxString& copyName);
+    // The copy's path; empty when there is no installed uninstaller (`noSource` then set) or
+    // it could not be copied (reported).
+    wxString PrepareUninstallerCopy(const wxString& copyName, bool* noSource = nullptr);
     bool ConfirmUninstall();
     bool ConfirmExitSetup();
     // Whether this user may change the recorded installation: one made for all users needs the
@@ -330,14 +334,23 @@ public:
     // key name); an older record that doesn't is known by the name of its uninstaller.
     bool HoldsAnotherInstallation(const wxFileName& folder);
     // Ends an installation whose steps have run: the uninstall entry, then the record put in the
-    // installation folder. An installation whose uninstaller could not be put in place (a full
-    // disk) could never be uninstalled: what it did is undone instead, with a message. False
-    // when the installation is not complete (undone, or its record not in place).
+    // installation folder. An installation that is not complete could never be uninstalled, or
+    // not wholly: a step failed (a folder, a shortcut or a setting not made), the uninstaller
+    // could not be put in place, or the entry or the record could not be written (a full disk,
+    // a folder at the record's place, no write access). What it did is undone instead, with a
+    // message. False when the installation is not complete.
     bool FinishInstall();
-    // Whether FinishInstall undid the installation: nothing of it is left to use.
-    bool WasUndone() const { return uninstallerMissing; }
+    // Whether the installation was undone: nothing of it is left to use.
+    bool WasUndone() const { return undone; }
+    // Undoes the steps that began, from the last to the first, with the folders they made,
+    // the uninstall entry when this run wrote it, and the record (which goes nowhere).
+    void UndoInstallation(int stepsBegun);
+    // For the abort after a failed copy: the run ends at once, but nothing of the steps done
+    // before the one that failed stays.
+    void AbortInstallation();
     // The Windows uninstall entry.
-    void WriteUninstallRegistration();
+    // False when a value could not be written (reported in the log).
+    bool WriteUninstallRegistration();
     void DeleteUninstallRegistration();
     // The running program's own file when the run removes it as its last act: the temporary
     // copy of the uninstaller once its walk has done the clean-up (which asked for its deletion
@@ -383,6 +396,12 @@ protected:
     int currentIndex = 0;
     // Set when the copy of the uninstaller failed in this installation and left none of its own.
     bool uninstallerMissing = false;
+    // Set when another step of this installation failed.
+    bool stepFailed = false;
+    // Set once the uninstall entry has been written (or tried).
+    bool entryWritten = false;
+    // Set once the installation has been undone.
+    bool undone = false;
     // Set when this run's update has undone the previous installation.
     bool previousUndone = false;
     DynList<siStep> steps;
@@ -402,6 +421,8 @@ InstallerProgramBase* GetInstallerProgram();
 wxString RightsMessage();
 // The refusal of a folder that holds another installation, translated.
 wxString AnotherInstallationMessage(const wxFileName& folder);
+// An update that could not undo the previous version and installed nothing, translated.
+wxString PreviousVersionKeptMessage(const wxString& productTitle);
 // The refusal of an uninstall (or an update) while another one of the product runs, translated.
 wxString UninstallRunningMessage(const wxString& productTitle);
 

@@ -55,13 +55,17 @@ bool RefusesLinkedFolder(const wxFileName& folder) {
 
 }  // namespace
 
-wxString InstallerProgramBase::PrepareUninstallerCopy(const wxString& copyName) {
+wxString InstallerProgramBase::PrepareUninstallerCopy(const wxString& copyName, bool* noSource) {
+    if (noSource) *noSource = false;
     const wxString installedName = GetExecutableName(wxT("Uninstall"));
     wxFileName source = GetInstallFolderFile(installedName);
     if (!source.FileExists()) {
         source = setuphost::GetProgramFolder();
         source.SetFullName(installedName);
-        if (!source.FileExists()) return wxString();
+        if (!source.FileExists()) {
+            if (noSource) *noSource = true;
+            return wxString();
+        }
     }
     wxFileName target = GetTempFolder();
     if (!target.IsOk() || target.GetPath().empty()) return wxString();
@@ -193,15 +197,46 @@ bool InstallerProgramBase::TakeUninstallLock() {
 
 void InstallerProgramBase::ReleaseUninstallLock() { setuphost::ReleaseUninstallLock(); }
 
-void InstallerProgramBase::RunPreviousUninstaller() {
+wxString PreviousVersionKeptMessage(const wxString& productTitle) {
+    return wxString::Format(enginehost::Translate(wxT("Setup could not uninstall the previous "
+                                                      "version of %s and has stopped; nothing "
+                                                      "was changed.")),
+                            productTitle);
+}
+
+namespace {
+
+// Whether the record at `path` lists steps for an undo to replay: an update copy that has done
+// its walk has removed it; one that could not start its walk (its own copy of the record could
+// not be made, say) has left it.
+bool RecordHasSteps(const wxFileName& path) {
+    if (!path.FileExists()) return false;
+    wxLogNull quiet;
+    StepRecordFile record(path);
+    return !record.GetStepIds().empty();
+}
+
+}  // namespace
+
+bool InstallerProgramBase::RunPreviousUninstaller() {
     const wxFileName chosen = GetInstallFolder();
     if (!LoadInstallationDir()) {
         SetInstallFolder(chosen);
-        return;
+        return true;
     }
-    const wxString copy = PrepareUninstallerCopy(GetExecutableName(wxT("UninstallUpdate")));
+    const wxFileName oldRecord = GetInstalledRecordPath();
+    bool noUninstaller = false;
+    const wxString copy =
+        PrepareUninstallerCopy(GetExecutableName(wxT("UninstallUpdate")), &noUninstaller);
     SetInstallFolder(chosen);
-    if (copy.empty()) return;
+    // An installation whose uninstaller is gone can't be undone by it: the update goes on over
+    // it. One whose uninstaller is there but could not be copied (a full temporary folder) is
+    // left whole, and nothing is installed over it.
+    if (copy.empty()) {
+        if (noUninstaller) return true;
+        wxLogError(wxT("%s"), PreviousVersionKeptMessage(GetProductTitle()));
+        return false;
+    }
 
     const bool busy = setuphost::HasDisplay();
     if (busy) wxBeginBusyCursor(wxHOURGLASS_CURSOR);
@@ -211,8 +246,7 @@ void InstallerProgramBase::RunPreviousUninstaller() {
     // in that moment, the previous installation is undone already and what follows is this
     // run's own installation, which no uninstall finds before its record is in place.
     setuphost::HandOverUninstallLock();
-    DoRunProgram(Quoted(copy), wxEXEC_SYNC | wxEXEC_NODISABLE);
-    previousUndone = true;
+    const bool ran = DoRunProgram(Quoted(copy), wxEXEC_SYNC | wxEXEC_NODISABLE);
     setuphost::TakeBackUninstallLock();
     {
         wxLogNull quiet;
@@ -221,8 +255,18 @@ void InstallerProgramBase::RunPreviousUninstaller() {
             wxRemoveFile(copy);
         }
     }
+    // The walk removes the record at its end: a record still there with steps in it was not
+    // undone (the copy could not start, or could not begin its walk), and installing over it
+    // would replace it and strand what it names.
+    if (!ran || RecordHasSteps(oldRecord)) {
+        if (busy) wxEndBusyCursor();
+        wxLogError(wxT("%s"), PreviousVersionKeptMessage(GetProductTitle()));
+        return false;
+    }
+    previousUndone = true;
     setuphost::DeleteLegacySettings(GetProductString(kProductFullName));
     if (busy) wxEndBusyCursor();
+    return true;
 }
 
 bool InstallerProgramBase::ConfirmUninstall() {

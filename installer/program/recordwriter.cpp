@@ -11,6 +11,8 @@
 #include <cwctype>
 #include <vector>
 
+#include "platform/hostfile.h"
+
 namespace {
 
 // Names of groups and entries are found ignoring case, the way wxFileConfig compares them.
@@ -601,22 +603,19 @@ bool RecordWriter::EncodeText(std::string* out) const {
     return true;
 }
 
-bool RecordWriter::Save(const wxString& path) {
+bool RecordWriter::Save(const wxString& path, int* error) {
+    if (error) *error = 0;
     if (!dirty || path.empty()) return true;
-    wxTempFile file(path);
-    if (!file.IsOpened()) {
-        wxLogError(_("can't open user configuration file."));
-        return false;
-    }
     std::string bytes;
-    const bool written = EncodeText(&bytes) ? file.Write(bytes.data(), bytes.size())
-                                            : file.Write(GetText(), wxConvAuto());
-    if (!written) {
-        wxLogError(_("can't write user configuration file."));
-        return false;
+    if (!EncodeText(&bytes)) {
+        // A text the UTF-8 encoder refuses is written as wxFileConfig would write it.
+        const wxString text = GetText();
+        const wxCharBuffer converted = text.mb_str(wxConvAuto());
+        bytes.assign(converted.data(), converted.length());
     }
-    if (!file.Commit()) {
-        wxLogError(_("Failed to update user configuration file."));
+    int failure = 0;
+    if (!hostfile::ReplaceWhole(std::string(path.utf8_str()), bytes, &failure)) {
+        if (error) *error = failure;
         return false;
     }
     dirty = false;

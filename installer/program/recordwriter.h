@@ -57,9 +57,10 @@ public:
     bool IsDirty() const { return dirty; }
     // The whole text: every line followed by a line feed.
     wxString GetText() const;
-    // Writes the text to a file the way wxFileConfig saves its own (a temporary file beside it,
-    // renamed over it), when something was written; logs wxFileConfig's messages on failure.
-    bool Save(const wxString& path);
+    // Writes the text to a file the way wxFileConfig saves its own (a new file beside it,
+    // renamed over it), when something was written. On failure nothing is logged, whatever
+    // stood at the path is left as it was, and `error` receives the system's error number.
+    bool Save(const wxString& path, int* error = nullptr);
 
 private:
     // Everything lives in one arena, given back at once when the writer goes: a record of

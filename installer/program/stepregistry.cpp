@@ -94,8 +94,8 @@ bool siRegistrySetValueStep::DoInstall() {
     if (!c) return true;
     // A value that survives updates keeps whatever the user or an earlier version put there.
     if (updateFlag && (c->HasGroup(key) || c->HasEntry(key))) return true;
-    c->Write(key, value);
-    return true;
+    // A value that can't be written (a full disk, a read-only hive) is reported by the store.
+    return c->Write(key, value);
 }
 
 bool siRegistrySetValueStep::Uninstall() {

@@ -14,7 +14,7 @@ void SetProgressLabel(wxStaticText* label) { g_progressLabel = label; }
 
 bool siRunUpdaterStep::DoInstall() {
     InstallerProgramBase* program = GetInstallerProgram();
-    if (program && program->HasInstallationDir()) program->RunPreviousUninstaller();
+    if (program && program->HasInstallationDir()) return program->RunPreviousUninstaller();
     return true;
 }
 

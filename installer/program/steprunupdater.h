@@ -19,7 +19,8 @@ public:
     wxString GetDescription(wxWindow* window) override;
 };
 
-// Runs one updater step now; its DoInstall result (always true).
+// Runs one updater step now; its DoInstall result: false when the previous version could not
+// be undone (reported), so that nothing may be installed over it.
 bool RunUpdaterStepNow();
 
 // The label in which the copy-progress page shows the current step; null in a silent run.

@@ -27,28 +27,33 @@ long EstimatedSizeKb(uint64_t byteTotal) {
 
 wxString QuotedCommandPath(const wxString& path) { return wxT("\"") + path + wxT("\""); }
 
-void InstallerProgramBase::WriteUninstallRegistration() {
+bool InstallerProgramBase::WriteUninstallRegistration() {
     RegKey key(EntryRoot(*this), kUninstallEntriesKey + GetProductString(kProductUninstallKey),
                RegKey::WOW64ViewMode_64);
-    key.Create(true);
-    key.SetValue(wxT("DisplayName"),
-                 wxString::Format(wxT("%s %s"), GetEntryTitle(), GetDisplayVersion()));
+    // The first value that can't be written tells why (a full disk, a read-only hive); the
+    // others would only repeat it.
+    if (!key.Create(true)) return false;
+    bool ok = key.SetValue(wxT("DisplayName"),
+                           wxString::Format(wxT("%s %s"), GetEntryTitle(), GetDisplayVersion()));
     // Quoted, as the system's own entries are: the path holds blanks, and whoever runs the
     // entry's command splits it at blanks outside quotes.
-    key.SetValue(
-        wxT("UninstallString"),
-        QuotedCommandPath(GetInstallFolderFile(GetExecutableName(wxT("Uninstall"))).GetFullPath()));
+    ok = ok &&
+         key.SetValue(wxT("UninstallString"),
+                      QuotedCommandPath(
+                          GetInstallFolderFile(GetExecutableName(wxT("Uninstall"))).GetFullPath()));
     // The support page lies below the maker's home page, a setting of the product.
-    key.SetValue(wxT("HelpLink"), GetMakerWebAddresses().homePage + wxT("/support/"));
+    ok = ok && key.SetValue(wxT("HelpLink"), GetMakerWebAddresses().homePage + wxT("/support/"));
     wxFileName readMe;
-    if (enginehost::FindReadMe(&readMe)) key.SetValue(wxT("Readme"), readMe.GetFullPath());
+    if (ok && enginehost::FindReadMe(&readMe))
+        ok = key.SetValue(wxT("Readme"), readMe.GetFullPath());
     wxString version = GetDisplayVersion();
     if (enginehost::IsTestBuild()) version += wxT(" (Test build)");
-    key.SetValue(wxT("DisplayVersion"), version);
-    key.SetValue(wxT("Publisher"), wxString(wxT("Corvanel Ltd.")));
-    key.SetValue(wxT("EstimatedSize"), EstimatedSizeKb(GetByteTotal()));
-    key.SetValue(wxT("NoModify"), 1L);
-    key.SetValue(wxT("NoRepair"), 1L);
+    ok = ok && key.SetValue(wxT("DisplayVersion"), version);
+    ok = ok && key.SetValue(wxT("Publisher"), wxString(wxT("Corvanel Ltd.")));
+    ok = ok && key.SetValue(wxT("EstimatedSize"), EstimatedSizeKb(GetByteTotal()));
+    ok = ok && key.SetValue(wxT("NoModify"), 1L);
+    ok = ok && key.SetValue(wxT("NoRepair"), 1L);
+    return ok;
 }
 
 void InstallerProgramBase::DeleteUninstallRegistration() {

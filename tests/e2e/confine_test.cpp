@@ -289,7 +289,6 @@ TEST_P(OutsideLinks, AreReplacedNeverWrittenThrough) {
         group + "/Read me.desktop",
         merged + "/winhost-" + kProduct + ".menu",
         directories + "/winhost-" + kProduct + ".directory",
-        root + (allUsers ? "/Registry/HKLM.reg.lock" : "/Registry/HKCU.reg.lock"),
     };
     const std::string victims = scratch + "/victims";
     fs::create_directories(victims);
@@ -306,8 +305,8 @@ TEST_P(OutsideLinks, AreReplacedNeverWrittenThrough) {
     if (allUsers) args.push_back("--allusers");
     const RunResult install = SilentInstall(args);
     EXPECT_EQ(install.exitCode, 255);
-    // The shortcuts and menu files were written; a lock that is a link refuses the hive's writes.
-    for (size_t i = 0; i + 1 < places.size(); ++i) {
+    // The shortcuts and menu files were written.
+    for (size_t i = 0; i < places.size(); ++i) {
         EXPECT_FALSE(fs::is_symlink(places[i])) << places[i];
         EXPECT_TRUE(fs::is_regular_file(places[i])) << places[i];
     }
@@ -317,19 +316,38 @@ TEST_P(OutsideLinks, AreReplacedNeverWrittenThrough) {
         ASSERT_EQ(stat(entry.path().c_str(), &st), 0);
         EXPECT_EQ(st.st_mode & 07777, 0600u) << entry.path();
     }
-    fs::remove(places.back());
 
     // Swapped for links again after the installation: the uninstall removes the links only.
-    for (size_t i = 0; i + 1 < places.size(); ++i) {
+    for (size_t i = 0; i < places.size(); ++i) {
         fs::remove(places[i]);
         fs::create_symlink(victims + "/" + std::to_string(i), places[i]);
     }
     ASSERT_TRUE(hosttest::PathExists(InstallDir() + "/Uninstall.log")) << install.err;
     EXPECT_EQ(Run(InstallDir() + "/Uninstall.exe", {"--silent"}).exitCode, 255);
     ASSERT_TRUE(WaitForHostProcesses());
-    for (size_t i = 0; i + 1 < places.size(); ++i)
+    for (size_t i = 0; i < places.size(); ++i)
         EXPECT_FALSE(hosttest::PathExists(places[i])) << places[i];
     EXPECT_EQ(SnapshotTree(victims), mine);
+
+    // A hive lock that is a link refuses the hive's writes: the installation, which could not
+    // be found or uninstalled without its settings, is undone; the file the link leads to is
+    // neither written nor given modes.
+    const std::string lock =
+        root + (allUsers ? "/Registry/HKLM.reg.lock" : "/Registry/HKCU.reg.lock");
+    const std::string victim = victims + "/lock";
+    hosttest::WriteWholeFile(victim, "mine");
+    ASSERT_EQ(chmod(victim.c_str(), 0600), 0);
+    fs::remove(lock);
+    fs::create_symlink(victim, lock);
+    const RunResult refused = SilentInstall(args);
+    EXPECT_NE(refused.err.find("everything it did has been undone"), std::string::npos)
+        << refused.err;
+    EXPECT_EQ(refused.err.find("Finished installation"), std::string::npos) << refused.err;
+    EXPECT_FALSE(hosttest::PathExists(InstallDir()));
+    EXPECT_EQ(hosttest::ReadWholeFile(victim), "mine");
+    struct stat st;
+    ASSERT_EQ(stat(victim.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Scopes, OutsideLinks, ::testing::Bool(),

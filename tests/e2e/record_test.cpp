@@ -18,7 +18,7 @@ bool WriteText(const std::string& path, const std::string& text) {
 
 // In a child process: puts a file system of `size` bytes over `folder` in a private mount
 // namespace. False where the system allows no private mount namespace.
-bool MountSmallFolder(const std::string& folder, uint64_t size) {
+bool MountSmallFolder(const std::string& folder, uint64_t size, const std::string& more = "") {
     const uid_t uid = getuid();
     const gid_t gid = getgid();
     if (unshare(uid == 0 ? CLONE_NEWNS : CLONE_NEWUSER | CLONE_NEWNS) != 0) return false;
@@ -29,7 +29,7 @@ bool MountSmallFolder(const std::string& folder, uint64_t size) {
             return false;
     }
     if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) return false;
-    const std::string options = "size=" + std::to_string(size) + ",mode=0700";
+    const std::string options = "size=" + std::to_string(size) + ",mode=0700" + more;
     return mount("tmpfs", folder.c_str(), "tmpfs", 0, options.c_str()) == 0;
 }
 
@@ -190,8 +190,8 @@ protected:
 // the product, or with room for the product but not for its uninstaller. The run says why and
 // never claims to have finished, the user's file in the folder stays, and no uninstall entry
 // offers an uninstall that could not work. Full before the product is in place, the copy's box
-// (no display: abandoned, exit code 3) leaves what was copied, as an abort does; full at the
-// uninstaller, everything the installation did is undone.
+// (no display: abandoned, exit code 3) ends the run, and what was copied goes with it; full at
+// the uninstaller, everything the installation did is undone.
 struct FullDiskCase {
     const char* label;
     bool roomForTheProduct;
@@ -228,8 +228,8 @@ TEST_P(FullDisk, FailsClearlyAndLeavesNothingThatCantBeUninstalled) {
     const auto left = SnapshotTree(After() + "/" + kProduct);
     EXPECT_EQ(left.count("notes.txt") ? left.at("notes.txt") : "", "mine");
     EXPECT_FALSE(KeyExists(RegKey::HKCU, kUninstallKey + kProduct));
-    if (c.exitCode != 255) return;
-    EXPECT_EQ(left.size(), 1u);
+    // Nothing of the run is left, also after the abort (exit code 3).
+    EXPECT_EQ(left.size(), 1u) << left.rbegin()->first;
     EXPECT_FALSE(RegText(RegKey::HKCU, "Software\\Corvanel\\" + kProduct, "InstallationDir",
                          nullptr, RegKey::WOW64ViewMode_Default));
     EXPECT_FALSE(hosttest::PathExists(Desktop() + "/" + kProduct + ".desktop"));
@@ -250,25 +250,25 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(SmallProgramFiles, UpdateOnAFullDiskSaysThePreviousVersionIsGone) {
     RunResult run;
     const uint64_t room = ProductBytes() + fs::file_size(kSetupProgram) + 1024 * 1024;
-    if (!RunOnSmallDisk(room,
-                        [&] {
-                            RunResult failed;
-                            if (SilentInstall().exitCode != 255) return failed;
-                            // The old uninstaller's blocks stay taken when the update removes
-                            // it and the rest of the room goes to a filler: the undone product's
-                            // room fits the new product again, but not its uninstaller.
-                            if (link((InstallDir() + "/Uninstall.exe").c_str(),
-                                     (ProgramFiles() + "/keep").c_str()) != 0)
-                                return failed;
-                            const int fd = open((ProgramFiles() + "/filler").c_str(),
-                                                O_WRONLY | O_CREAT, 0600);
-                            std::vector<char> block(1 << 16);
-                            while (write(fd, block.data(), block.size()) > 0) {
-                            }
-                            close(fd);
-                            return SilentInstall();
-                        },
-                        &run))
+    if (!RunOnSmallDisk(
+            room,
+            [&] {
+                RunResult failed;
+                if (SilentInstall().exitCode != 255) return failed;
+                // The old uninstaller's blocks stay taken when the update removes
+                // it and the rest of the room goes to a filler: the undone product's
+                // room fits the new product again, but not its uninstaller.
+                if (link((InstallDir() + "/Uninstall.exe").c_str(),
+                         (ProgramFiles() + "/keep").c_str()) != 0)
+                    return failed;
+                const int fd = open((ProgramFiles() + "/filler").c_str(), O_WRONLY | O_CREAT, 0600);
+                std::vector<char> block(1 << 16);
+                while (write(fd, block.data(), block.size()) > 0) {
+                }
+                close(fd);
+                return SilentInstall();
+            },
+            &run))
         GTEST_SKIP() << "no private mount namespace here";
     const std::string& err = run.err;
     EXPECT_EQ(run.exitCode, 255) << err;
@@ -277,6 +277,162 @@ TEST_F(SmallProgramFiles, UpdateOnAFullDiskSaysThePreviousVersionIsGone) {
     EXPECT_EQ(err.find("Finished installation"), std::string::npos) << err;
     EXPECT_FALSE(KeyExists(RegKey::HKCU, kUninstallKey + kProduct));
 }
+
+// A folder that holds the record's place: the record can't be put in place, the reason is the
+// system's, and the installation is undone as one whose uninstaller can't be put in place; no
+// temporary record stays beside it and no uninstall entry offers an uninstaller that would find
+// nothing to do.
+TEST_F(SetupE2E, RecordThatCantBePlacedUndoesTheInstallation) {
+    fs::create_directories(InstallDir() + "/Uninstall.log/in-the-way");
+    const RunResult run = SilentInstall();
+    EXPECT_EQ(run.exitCode, 255);
+    EXPECT_NE(run.err.find("could not be written to '" + InstallDir() +
+                           "/Uninstall.log' (Is a directory)."),
+              std::string::npos)
+        << run.err;
+    EXPECT_EQ(run.err.find("error 0"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("everything it did has been undone"), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find("Finished installation"), std::string::npos) << run.err;
+    std::vector<std::string> left;
+    for (const auto& [name, bytes] : SnapshotTree(InstallDir())) left.push_back(name);
+    EXPECT_EQ(left, (std::vector<std::string>{"Uninstall.log/", "Uninstall.log/in-the-way/"}));
+    EXPECT_FALSE(KeyExists(RegKey::HKCU, kUninstallKey + kProduct));
+    EXPECT_FALSE(RegText(RegKey::HKCU, "Software\\Corvanel\\" + kProduct, "InstallationDir",
+                         nullptr, RegKey::WOW64ViewMode_Default));
+    EXPECT_FALSE(hosttest::PathExists(Desktop() + "/" + kProduct + ".desktop"));
+    EXPECT_FALSE(hosttest::PathExists(Programs() + "/" + kProduct));
+}
+
+// In a child process: a file system over `folder` holding what the folder held, then filled up
+// (no room, or no inodes) or made read-only, so that the program started next can't write there.
+enum class Block { Room, Inodes, ReadOnly };
+
+bool MountBlockedFolder(const std::string& folder, Block block) {
+    const std::string saved = folder + ".saved";
+    std::error_code ec;
+    fs::create_directories(folder, ec);
+    fs::copy(folder, saved, fs::copy_options::recursive, ec);
+    if (ec) return false;
+    if (!MountSmallFolder(folder, 1 << 20, block == Block::Inodes ? ",nr_inodes=64" : ""))
+        return false;
+    fs::copy(saved, folder, fs::copy_options::recursive, ec);
+    if (ec) return false;
+    if (block == Block::ReadOnly)
+        return mount(nullptr, folder.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) == 0;
+    if (block == Block::Inodes) {
+        // Two are left: the run's own record and the uninstall lock take them, the copy of the
+        // uninstaller finds none.
+        int i = 0;
+        for (;; ++i) {
+            const int fd = open((folder + "/inode" + std::to_string(i)).c_str(),
+                                O_WRONLY | O_CREAT | O_EXCL, 0600);
+            if (fd < 0) break;
+            close(fd);
+        }
+        return errno == ENOSPC && i >= 2 && unlink((folder + "/inode0").c_str()) == 0 &&
+               unlink((folder + "/inode1").c_str()) == 0;
+    }
+    const int fd = open((folder + "/filler").c_str(), O_WRONLY | O_CREAT, 0600);
+    if (fd < 0) return false;
+    std::vector<char> chunk(1 << 16);
+    while (write(fd, chunk.data(), chunk.size()) > 0) {
+    }
+    close(fd);
+    return true;
+}
+
+// Runs a silent installation in a child whose `folder` is blocked; false where the system
+// allows no private mount namespace.
+bool InstallWithBlockedFolder(SetupE2E* test, const std::string& folder, Block block,
+                              RunResult* result, const std::function<RunResult()>& install) {
+    const std::string errPath = folder + ".err";
+    const pid_t child = fork();
+    if (child < 0) return false;
+    if (child == 0) {
+        if (!MountBlockedFolder(folder, block)) _exit(125);
+        const RunResult run = install();
+        hosttest::WriteWholeFile(errPath, run.err);
+        _exit(run.exitCode);
+    }
+    int status = 0;
+    if (waitpid(child, &status, 0) != child || !WIFEXITED(status)) {
+        ADD_FAILURE() << "the child with the blocked folder did not end normally";
+        return false;
+    }
+    if (WEXITSTATUS(status) == 125) return false;
+    result->exitCode = WEXITSTATUS(status);
+    result->err = hosttest::ReadWholeFile(errPath);
+    (void)test;
+    return true;
+}
+
+// An update whose undo can't run (the copy of the previous version's uninstaller can't be made
+// in a temporary folder out of room or inodes) stops before it changes anything and says why;
+// the previous installation stays whole, and uninstalls completely afterwards.
+class UpdateWithBlockedTemp : public SetupE2E, public ::testing::WithParamInterface<Block> {};
+
+TEST_P(UpdateWithBlockedTemp, LeavesThePreviousVersionWhole) {
+    ASSERT_EQ(SilentInstall().exitCode, 255);
+    // A file of the previous version only, which the update would strand if it installed over
+    // a record it had not undone.
+    hosttest::WriteWholeFile(InstallDir() + "/old-only.txt", "the previous version's");
+    const auto before = SnapshotTree(InstallDir());
+    RunResult run;
+    if (!InstallWithBlockedFolder(this, TempDir(), GetParam(), &run,
+                                  [this] { return SilentInstall(); }))
+        GTEST_SKIP() << "no private mount namespace here";
+    EXPECT_EQ(run.exitCode, 255);
+    EXPECT_NE(run.err.find("Setup could not uninstall the previous version of Corvanel Tessaline "
+                           "Amber 8 and has stopped; nothing was changed."),
+              std::string::npos)
+        << run.err;
+    EXPECT_EQ(run.err.find("[3/4]"), std::string::npos) << run.err;
+    EXPECT_EQ(SnapshotTree(InstallDir()), before);
+    EXPECT_TRUE(KeyExists(RegKey::HKCU, kUninstallKey + kProduct));
+    EXPECT_TRUE(RegText(RegKey::HKCU, "Software\\Corvanel\\" + kProduct, "InstallationDir", nullptr,
+                        RegKey::WOW64ViewMode_Default));
+
+    ASSERT_EQ(Run(InstallDir() + "/Uninstall.exe", {"--silent"}).exitCode, 255);
+    ASSERT_TRUE(WaitForHostProcesses());
+    const auto left = SnapshotTree(InstallDir());
+    EXPECT_EQ(left.size(), 1u);
+    EXPECT_EQ(left.count("old-only.txt"), 1u);
+    EXPECT_FALSE(KeyExists(RegKey::HKCU, kUninstallKey + kProduct));
+}
+
+INSTANTIATE_TEST_SUITE_P(Temp, UpdateWithBlockedTemp, ::testing::Values(Block::Room, Block::Inodes),
+                         [](const ::testing::TestParamInfo<Block>& info) {
+                             return info.param == Block::Room ? "Full" : "NoInodes";
+                         });
+
+// Hives that can't be written (a full disk, a read-only file system): the failed writes are
+// reported, the run doesn't say it finished, and what it did is undone, so nothing is left that
+// no uninstall would find.
+class UnwritableHives : public SetupE2E, public ::testing::WithParamInterface<Block> {};
+
+TEST_P(UnwritableHives, UndoTheInstallation) {
+    // The hives as a first run leaves them.
+    ASSERT_EQ(Run(kSetupProgram, {"--silent", "--installdir="}).exitCode, 255);
+    RunResult run;
+    if (!InstallWithBlockedFolder(this, root + "/Registry", GetParam(), &run,
+                                  [this] { return SilentInstall(); }))
+        GTEST_SKIP() << "no private mount namespace here";
+    EXPECT_EQ(run.exitCode, 255);
+    EXPECT_NE(run.err.find("Can't set value of 'HKCU\\Software\\Corvanel\\" + kProduct +
+                           "\\InstallationDir'"),
+              std::string::npos)
+        << run.err;
+    EXPECT_NE(run.err.find("everything it did has been undone"), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find("Finished installation"), std::string::npos) << run.err;
+    EXPECT_FALSE(hosttest::PathExists(InstallDir()));
+    EXPECT_FALSE(hosttest::PathExists(Desktop() + "/" + kProduct + ".desktop"));
+    EXPECT_FALSE(hosttest::PathExists(Programs() + "/" + kProduct));
+}
+
+INSTANTIATE_TEST_SUITE_P(Hives, UnwritableHives, ::testing::Values(Block::Room, Block::ReadOnly),
+                         [](const ::testing::TestParamInfo<Block>& info) {
+                             return info.param == Block::Room ? "DiskFull" : "ReadOnly";
+                         });
 
 }  // namespace
 }  // namespace e2e

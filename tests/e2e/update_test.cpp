@@ -60,8 +60,10 @@ TEST_F(UpdateLock, WhileAnUninstallRunsTheUpdateInstallsNothingAndSaysWhy) {
 TEST_F(UpdateLock, TwoUpdatesAtOnceOneWaitsNothingAndSaysWhy) {
     ASSERT_EQ(SilentInstall().exitCode, 255);
     const std::string started = scratch + "/undo-started", go = scratch + "/undo-go";
+    // As every uninstaller's walk does at its end, it removes the record it has undone.
     const std::string script = "#!/bin/sh\ntouch '" + started + "'\ni=0\nwhile [ ! -e '" + go +
-                               "' ] && [ $i -lt 1200 ]; do sleep 0.05; i=$((i+1)); done\n";
+                               "' ] && [ $i -lt 1200 ]; do sleep 0.05; i=$((i+1)); done\nrm -f '" +
+                               InstallDir() + "/Uninstall.log'\n";
     hosttest::WriteWholeFile(InstallDir() + "/Uninstall.exe", script);
     fs::permissions(InstallDir() + "/Uninstall.exe", fs::perms::owner_all);
 
@@ -113,6 +115,8 @@ TEST_P(OlderUninstaller, RunsUnderTheSetupsLock) {
     std::string script = "#!/bin/sh\nif flock -n '" + LockFile() + "' true; then echo free >> '" +
                          said + "'; else echo held >> '" + said + "'; fi\n";
     if (GetParam().deletesTheLock) script += "rm -f '" + LockFile() + "'\n";
+    // As every uninstaller's walk does at its end, it removes the record it has undone.
+    script += "rm -f '" + InstallDir() + "/Uninstall.log'\n";
     hosttest::WriteWholeFile(InstallDir() + "/Uninstall.exe", script);
     fs::permissions(InstallDir() + "/Uninstall.exe", fs::perms::owner_all);
 

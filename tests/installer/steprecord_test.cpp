@@ -273,27 +273,22 @@ TEST_F(RecordTest, ClosingWithoutTargetLeavesNothing) {
     EXPECT_TRUE(fs::is_empty(dir.path()));
 }
 
-// The record is what an uninstall needs: when it can't be put in place, it is kept where it is
-// and its place is told, not thrown away.
-TEST_F(RecordTest, ARecordThatCannotBePutInPlaceIsKept) {
+// A record that can't be put in place says why, with the system's reason, once however often
+// the holder is closed; the installation is then undone, so nothing of the record is kept.
+TEST_F(RecordTest, ARecordThatCannotBePutInPlaceSaysWhy) {
     StepRecordFile* holder = program.GetRecordFile();
     const wxString temp = holder->GetTempPath();
     program.AddStep(new siCreateDirStep(wxFileName::DirName(dir / "a")));
     program.GetStep(0)->WriteRecordHeader();
     holder->SetTarget(wxFileName(dir / "no such folder/Uninstall.log"));
-    holder->Close();
-    holder->Close();
+    EXPECT_FALSE(holder->Close());
+    EXPECT_TRUE(holder->Close());
     program.DeleteRecordFile();
-    ASSERT_TRUE(wxFileExists(temp));
-    EXPECT_NE(ReadWholeFile(temp.ToStdString()).find("StepType=CreateDirectory"),
-              std::string::npos);
-    // Told once (after the copy's own message), however often the holder is closed.
-    ASSERT_FALSE(log.errors.empty());
-    EXPECT_TRUE(log.errors.back().Contains(temp)) << log.errors.back();
-    int told = 0;
-    for (const wxString& e : log.errors) told += e.Contains(wxT("it is kept in")) ? 1 : 0;
-    EXPECT_EQ(told, 1);
-    wxRemoveFile(temp);
+    EXPECT_FALSE(wxFileExists(temp));
+    EXPECT_TRUE(fs::is_empty(dir.path()));
+    ASSERT_EQ(log.errors.size(), 1u);
+    EXPECT_TRUE(log.errors[0].Contains(wxT("could not be written to"))) << log.errors[0];
+    EXPECT_TRUE(log.errors[0].Contains(wxT("(No such file or directory)"))) << log.errors[0];
 }
 
 // While it lives, writing a file beyond `bytes` fails as a full disk does (the write comes back

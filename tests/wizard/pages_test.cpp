@@ -525,9 +525,10 @@ TEST_F(WizardTest, UpdateWhileAnUninstallRunsStaysOnTheCopyPage) {
     EXPECT_FALSE(hosttest::PathExists(TempDir() + "/Uninstall.lock"));
 }
 
-// An installation whose record could not be put in place can't be uninstalled: the error box
-// says so, and the copy page doesn't claim the installation complete.
-TEST_F(WizardTest, RecordThatCantBePlacedIsNotCalledComplete) {
+// An installation whose record can't be put in place could not be uninstalled: it is undone as
+// one whose uninstaller can't be, the error boxes give the system's reason, and the wizard ends
+// without a finish page.
+TEST_F(WizardTest, RecordThatCantBePlacedUndoesTheInstallation) {
     // A folder where the record goes: it can't be written there.
     fs::create_directories(InstallDir() + "/Uninstall.log/in-the-way");
     WizardDriver driver;
@@ -537,17 +538,58 @@ TEST_F(WizardTest, RecordThatCantBePlacedIsNotCalledComplete) {
     driver.On(kPageCopyProgress, "install", [](siWizard* wizard) {
         auto* page = Current<siCopyProgressWizPage>(wizard);
         Click(wizard, wxID_FORWARD);
-        EXPECT_TRUE(page->IsDone());
+        EXPECT_FALSE(page->IsDone());
+        EXPECT_FALSE(wizard->IsModal());
         EXPECT_NE(page->GetIntroText()->GetLabel(), "Installation complete!");
     });
-    driver.Then("error box", [](siWizard*) {
-        const auto shown = winhost::ShownMessages();
-        if (shown.empty()) return false;
-        EXPECT_NE(shown[0].message.Find("could not be written"), wxNOT_FOUND) << shown[0].message;
-        return true;
-    });
-    FinishWithoutActions(driver);
     RunSetup(driver);
+
+    wxString shown;
+    for (const auto& box : winhost::ShownMessages()) shown += box.message + wxT("\n");
+    EXPECT_NE(shown.Find("could not be written"), wxNOT_FOUND) << shown;
+    EXPECT_NE(shown.Find("(Is a directory)"), wxNOT_FOUND) << shown;
+    EXPECT_EQ(shown.Find("error 0"), wxNOT_FOUND) << shown;
+    EXPECT_NE(shown.Find("has been undone"), wxNOT_FOUND) << shown;
+    // The folder in the way, nothing of the product, no temporary record beside it.
+    std::vector<std::string> left;
+    for (const auto& [name, bytes] : e2e::SnapshotTree(InstallDir())) left.push_back(name);
+    EXPECT_EQ(left, (std::vector<std::string>{"Uninstall.log/", "Uninstall.log/in-the-way/"}));
+    EXPECT_FALSE(KeyExists(RegKey::HKCU, e2e::kUninstallKey + e2e::kProduct));
+    EXPECT_FALSE(hosttest::PathExists(Desktop() + "/" + e2e::kProduct + ".desktop"));
+}
+
+// An update whose undo can't run (the copy of the previous version's uninstaller can't be made
+// in the temporary folder) changes nothing: the box says so in the interface's language, the
+// wizard ends, and the previous installation stays whole and uninstallable.
+TEST_F(WizardTest, UpdateWhoseUndoCantRunChangesNothing) {
+    ASSERT_EQ(SilentInstall().exitCode, 255);
+    fs::create_directories(TempDir() + "/UninstallUpdate.exe/in-the-way");
+    const auto before = e2e::SnapshotTree(InstallDir());
+    env.Set("WINHOST_LANGUAGE", "de_DE");
+    WizardDriver driver;
+    PassWelcomeAndLicence(driver);
+    driver.On(kPageOptions, "options", [](siWizard* wizard) { Click(wizard, wxID_FORWARD); });
+    driver.On(kPageProgramGroup, "group", [](siWizard* wizard) { Click(wizard, wxID_FORWARD); });
+    driver.On(kPageCopyProgress, "update", [](siWizard* wizard) {
+        auto* page = Current<siCopyProgressWizPage>(wizard);
+        Click(wizard, wxID_FORWARD);
+        EXPECT_FALSE(page->IsDone());
+        EXPECT_FALSE(wizard->IsModal());
+    });
+    RunSetup(driver);
+
+    wxString shown;
+    for (const auto& box : winhost::ShownMessages()) shown += box.message + wxT("\n");
+    EXPECT_NE(shown.Find(wxString::FromUTF8("Setup konnte die vorherige Version von Corvanel "
+                                            "Tessaline Amber 8 nicht deinstallieren")),
+              wxNOT_FOUND)
+        << shown;
+    EXPECT_EQ(e2e::SnapshotTree(InstallDir()), before);
+    EXPECT_TRUE(KeyExists(RegKey::HKCU, e2e::kUninstallKey + e2e::kProduct));
+    fs::remove_all(TempDir() + "/UninstallUpdate.exe");
+    EXPECT_EQ(Run(InstallDir() + "/Uninstall.exe", {"--silent"}).exitCode, 255);
+    ASSERT_TRUE(WaitForHostProcesses());
+    EXPECT_FALSE(hosttest::PathExists(InstallDir()));
 }
 
 // An installation whose uninstaller can't be put in place is undone: after the error boxes the
