@@ -69,6 +69,14 @@ wxString UnescapeValue(const wxString& text) {
 // The program that opens a document with the application the user chose for its type.
 const char kDocumentOpener[] = "xdg-open";
 
+// The words before a program whose path holds "%". Launchers look for the Exec line's first word
+// before they undo the "%%" of a literal percent sign (GLib does), so they would look for a
+// program that isn't there and refuse the entry. A first word found on PATH that runs the rest of
+// the line as it is gets them past it: "nice -n 0" runs it at the priority it has. ("env" would
+// take a path holding "=" for a variable to set.)
+const char* const kProgramLauncher[] = {"nice", "-n", "0"};
+const size_t kProgramLauncherWords = sizeof kProgramLauncher / sizeof kProgramLauncher[0];
+
 // The arguments of an Exec value, after the string escapes have been undone: blanks separate,
 // double quotes group, and a backslash inside quotes takes the next character as it is.
 wxArrayString ExecArguments(const wxString& exec) {
@@ -203,6 +211,18 @@ bool FindProgramGroup(const wxString& folder, MenuPlaces* places, wxArrayString*
         *places = candidate;
         *group = names;
         return true;
+    }
+    return false;
+}
+
+// Whether `folder` is a programs folder (the user's or all users') or lies below one: its
+// entries are menu entries.
+bool IsInProgramsFolder(const wxString& folder) {
+    const wxString path = StripTrailingSlashes(folder);
+    for (bool allUsers : {false, true}) {
+        const wxString root =
+            StripTrailingSlashes(FolderPath(allUsers ? Folder::CommonPrograms : Folder::Programs));
+        if (!root.empty() && (path == root || path.StartsWith(root + "/"))) return true;
     }
     return false;
 }
@@ -400,11 +420,21 @@ void CountTerminalEntries(const wxString& folder, const wxString& mimeType, cons
 wxString ShortcutExtension() { return "desktop"; }
 
 wxString DesktopExecValue(const wxString& program) {
-    return EscapeValue(QuotedExecArgument(program));
+    wxString exec;
+    if (program.find('%') != wxString::npos) {
+        for (const char* word : kProgramLauncher) exec += wxString(word) + " ";
+    }
+    return EscapeValue(exec + QuotedExecArgument(program));
 }
 
 wxString DocumentExecValue(const wxString& document) {
     return EscapeValue(wxString(kDocumentOpener) + " " + QuotedExecArgument(document));
+}
+
+wxArrayString ProgramIconExtensions() {
+    wxArrayString extensions;
+    for (const char* ext : {"svg", "png", "xpm"}) extensions.Add(ext);
+    return extensions;
 }
 
 namespace {
@@ -414,7 +444,7 @@ wxString IconOf(const wxString& target, bool program) {
     const wxFileName file(target);
     if (program) {
         // The product's own icon, when it installs one beside the program under its name.
-        for (const char* ext : {"svg", "png", "xpm"}) {
+        for (const wxString& ext : ProgramIconExtensions()) {
             wxFileName icon(file);
             icon.SetExt(ext);
             if (IsRegularFile(icon.GetFullPath())) return icon.GetFullPath();
@@ -439,8 +469,8 @@ wxString IconOf(const wxString& target, bool program) {
 
 wxString ShortcutIcon(const wxString& target) { return IconOf(target, IsProgram(target)); }
 
-bool WriteShortcut(const wxString& linkPath, const wxString& program,
-                   const wxString& workingFolder) {
+bool WriteShortcut(const wxString& linkPath, const wxString& program, const wxString& workingFolder,
+                   const wxString& programIcon) {
     if (linkPath.empty() || program.empty()) return false;
     wxFileName link(linkPath);
     // Every shortcut is an application entry: a program is started itself, a document through
@@ -451,10 +481,15 @@ bool WriteShortcut(const wxString& linkPath, const wxString& program,
     content +=
         "Exec=" + (isProgram ? DesktopExecValue(program) : DocumentExecValue(program)) + "\n";
     if (!workingFolder.empty()) content += "Path=" + EscapeValue(workingFolder) + "\n";
-    content += "Icon=" + EscapeValue(IconOf(program, isProgram)) + "\n";
-    // Desktop environments start entries on the desktop only when they are executable; for all
-    // users, whatever the umask.
-    const mode_t entryMode = hostfile::SharedModes() ? 0755 : 0755 & ~CurrentUmask();
+    const wxString icon =
+        isProgram && !programIcon.empty() ? programIcon : IconOf(program, isProgram);
+    content += "Icon=" + EscapeValue(icon) + "\n";
+    // Desktop environments start entries on the desktop only when they are executable; a menu
+    // entry is read, never run: a plain file, as the group's menu files are. For all users,
+    // whatever the umask.
+    const bool menuEntry = IsInProgramsFolder(link.GetPath());
+    const mode_t entryMode = hostfile::SharedModes() ? (menuEntry ? 0644 : 0755)
+                                                     : (menuEntry ? 0666 : 0755) & ~CurrentUmask();
     if (!WriteFileWhole(linkPath, content, entryMode)) return false;
     UpdateProgramGroupMenu(link.GetPath());
     return true;
@@ -527,7 +562,12 @@ bool ReadShortcut(const wxString& linkPath, ShortcutInfo* info) {
             wxArrayString args = ExecArguments(value);
             if (args.empty()) continue;
             result.isDocument = args.size() == 2 && args[0] == kDocumentOpener;
-            result.program = result.isDocument ? args[1] : args[0];
+            bool launched = args.size() == kProgramLauncherWords + 1;
+            for (size_t i = 0; launched && i < kProgramLauncherWords; ++i)
+                launched = args[i] == kProgramLauncher[i];
+            result.program = result.isDocument ? args[1]
+                             : launched        ? args[kProgramLauncherWords]
+                                               : args[0];
             sawTarget = true;
         }
     }

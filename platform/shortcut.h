@@ -11,13 +11,22 @@ wxString ShortcutExtension();
 
 // Writes a shortcut that starts `program` in `workingFolder` to the file `linkPath` (whose name,
 // without its extension, becomes the entry's Name). Every shortcut is an application entry with
-// an icon (ShortcutIcon). A target that is no program (not ".exe", not executable) is a
-// document: the entry then opens it with the desktop's opener, "xdg-open" with the document as
-// its one argument. The folder must exist; an existing file is replaced. The file appears whole
-// or not at all. A shortcut in a program group (a folder below a programs folder) also brings
-// the group's submenu up to date (UpdateProgramGroupMenu). Returns whether the entry was written.
-bool WriteShortcut(const wxString& linkPath, const wxString& program,
-                   const wxString& workingFolder);
+// an icon: for a program `programIcon` when given (the product's own icon file, which the
+// installation may not have put in place yet), else ShortcutIcon. A target that is no program
+// (not ".exe", not executable) is a document: the entry then opens it with the desktop's opener,
+// "xdg-open" with the document as its one argument. The folder must exist; an existing file is
+// replaced. The file appears whole or not at all. An entry in a programs folder or below it (a
+// menu entry) is a plain file (0666 less the umask, 0644 for all users), any other (the
+// desktop's) executable (0755, less the umask for one user): desktops start only executable
+// entries on the desktop. A shortcut in a program group (a folder below a
+// programs folder) also brings the group's submenu up to date (UpdateProgramGroupMenu). Returns
+// whether the entry was written.
+bool WriteShortcut(const wxString& linkPath, const wxString& program, const wxString& workingFolder,
+                   const wxString& programIcon = wxString());
+
+// The extensions of a program's own icon file, which a product installs beside the program under
+// the program's name, in the order they are preferred: "svg", "png", "xpm".
+wxArrayString ProgramIconExtensions();
 
 // The Icon of an entry for `target`: for a program, an icon file that the product installs
 // beside it under the program's name (".svg", ".png" or ".xpm"), else
@@ -51,7 +60,8 @@ struct ShortcutInfo {
 bool ReadShortcut(const wxString& linkPath, ShortcutInfo* info);
 
 // The Exec value that starts `program` without arguments: the path quoted and escaped by the
-// rules of desktop entries (exposed for tests).
+// rules of desktop entries, after "nice -n 0" when it holds "%" (launchers look for the first
+// word before they undo "%%"); exposed for tests.
 wxString DesktopExecValue(const wxString& program);
 // The Exec value that opens `document` with the desktop's opener, the path quoted likewise.
 wxString DocumentExecValue(const wxString& document);

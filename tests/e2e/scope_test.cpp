@@ -90,9 +90,9 @@ INSTANTIATE_TEST_SUITE_P(
 // An installation for all users, then a user without the rights to change the machine: neither
 // the uninstall nor an update undoes any of it, and the user is told why.
 // Installed under umask 027: for all users, every user can use what the installation made
-// (folders, programs and desktop entries 0755, other files 0644); for the current user, the umask
-// decides (0750 and 0640). Checked: everything in the installation folder but its record, the
-// program group's folder, the desktop entries and menu files.
+// (folders, programs and the Desktop shortcut 0755, other files and menu entries 0644); for the
+// current user, the umask decides (0750 and 0640). Checked: everything in the installation folder
+// but its record, the program group's folder, the desktop entries and menu files.
 class Modes : public SetupE2E, public ::testing::WithParamInterface<bool> {};
 
 TEST_P(Modes, AllUsersWhateverTheUmaskOneUserByIt) {
@@ -120,17 +120,21 @@ TEST_P(Modes, AllUsersWhateverTheUmaskOneUserByIt) {
                 made.push_back(entry.path().parent_path().string());
         }
     }
-    int desktopEntries = 0, programs = 0;
+    int desktopEntries = 0, desktopShortcuts = 0, programs = 0;
     for (const std::string& path : made) {
         struct stat st;
         ASSERT_EQ(lstat(path.c_str(), &st), 0) << path;
         const std::string ext = fs::path(path).extension().string();
-        const bool open = S_ISDIR(st.st_mode) || ext == ".exe" || ext == ".desktop";
+        // Only the desktop's entries are run; menu entries are read.
+        const bool menuEntry = path.find("/Start Menu/Programs/") != std::string::npos;
+        const bool open = S_ISDIR(st.st_mode) || ext == ".exe" || (ext == ".desktop" && !menuEntry);
         desktopEntries += ext == ".desktop";
+        desktopShortcuts += ext == ".desktop" && !menuEntry;
         programs += ext == ".exe";
         EXPECT_EQ(st.st_mode & 07777, (open ? 0777u : 0666u) & ~mask) << path;
     }
     EXPECT_GE(desktopEntries, 2);
+    EXPECT_EQ(desktopShortcuts, 1);
     EXPECT_EQ(programs, 2);
 }
 

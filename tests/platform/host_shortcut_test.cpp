@@ -35,7 +35,11 @@ TEST_F(ShortcutTest, AwkwardCharactersSurviveTheRoundTrip) {
     wxString folder = wxString::FromUTF8(" /opt/with\ttab\\/");
     std::string link = scratch + "/Odd name.desktop";
     ASSERT_TRUE(winhost::WriteShortcut(winhost::FromFs(link.c_str()), program, folder));
-    EXPECT_EQ(winhost::DesktopExecValue("/a b/c\\d\"e%f"), "\"/a b/c\\\\\\\\d\\\\\"e%%f\"");
+    // A program whose path holds "%" starts through a first word that launchers find on PATH:
+    // they look for the program before they undo "%%".
+    EXPECT_EQ(winhost::DesktopExecValue("/a b/c\\d\"e%f"),
+              "nice -n 0 \"/a b/c\\\\\\\\d\\\\\"e%%f\"");
+    EXPECT_EQ(winhost::DesktopExecValue("/a b/c\\d\"e=f"), "\"/a b/c\\\\\\\\d\\\\\"e=f\"");
     winhost::ShortcutInfo info;
     ASSERT_TRUE(winhost::ReadShortcut(winhost::FromFs(link.c_str()), &info));
     EXPECT_EQ(info.name, "Odd name");
@@ -96,6 +100,45 @@ TEST_F(ShortcutTest, IconsByTheTargetsKind) {
                                        c.target.find(".exe") == std::string::npos)
             << c.target;
     }
+}
+
+// The icon the caller knows the installation brings stands for a program's, never a document's.
+TEST_F(ShortcutTest, TheProductsIconGivenBeforeItIsThere) {
+    const std::string link = scratch + "/entry.desktop";
+    winhost::ShortcutInfo info;
+    ASSERT_TRUE(winhost::WriteShortcut(link, "/opt/P/Viewer.exe", "/opt/P/", "/opt/P/Viewer.png"));
+    ASSERT_TRUE(winhost::ReadShortcut(link, &info));
+    EXPECT_EQ(info.icon, "/opt/P/Viewer.png");
+    ASSERT_TRUE(winhost::WriteShortcut(link, "/opt/P/Read me.txt", "/opt/P/", "/opt/P/Viewer.png"));
+    ASSERT_TRUE(winhost::ReadShortcut(link, &info));
+    EXPECT_EQ(info.icon, "text-x-generic");
+}
+
+// Desktops run only executable entries on the desktop; menu entries are read, plain files.
+TEST_F(ShortcutTest, OnlyTheDesktopsEntriesAreExecutable) {
+    const mode_t old = umask(027);
+    const struct {
+        winhost::Folder folder;
+        const char* below;
+        mode_t mode;
+    } cases[] = {
+        {winhost::Folder::Desktop, "", 0750},
+        {winhost::Folder::CommonDesktop, "", 0750},
+        {winhost::Folder::Programs, "", 0640},
+        {winhost::Folder::Programs, "/Tools/Viewer", 0640},
+        {winhost::Folder::CommonPrograms, "/Viewer", 0640},
+    };
+    for (const auto& c : cases) {
+        const std::string folder = winhost::ToFs(winhost::FolderPath(c.folder)) + c.below;
+        ASSERT_TRUE(winhost::EnsureFolder(winhost::FromFs(folder.c_str())));
+        const std::string link = folder + "/Viewer.desktop";
+        ASSERT_TRUE(
+            winhost::WriteShortcut(winhost::FromFs(link.c_str()), "/opt/V/Viewer.exe", "/opt/V/"));
+        struct stat st;
+        ASSERT_EQ(stat(link.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, c.mode) << link;
+    }
+    umask(old);
 }
 
 TEST_F(ShortcutTest, ReplacesAnExistingFileAndFailsWithoutItsFolder) {
