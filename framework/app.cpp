@@ -147,6 +147,19 @@ wxString GetVersionText(const wxString& version) {
 
 void ApplyStartupLanguage() { SelectUiLanguage(wxString()); }
 
+wxArrayString HelpPageNames() {
+    wxString lang = GetLanguageCode(kCurrentLanguage).Lower();
+    lang = lang.length() >= 2 ? lang.Left(2) : wxString();
+    wxArrayString names;
+    if (!lang.empty()) {
+        names.Add("Help/" + lang + "/index.html");
+        for (const char* sub : {"modules", "content"})
+            names.Add("Help/" + wxString(sub) + "/index_" + lang + ".html");
+    }
+    names.Add("Help/index.html");
+    return names;
+}
+
 bool FindHelpFile(wxFileName& result, const wxFileName* folder) {
     wxVector<wxString> folders;
     if (folder) {
@@ -163,32 +176,15 @@ bool FindHelpFile(wxFileName& result, const wxFileName* folder) {
         folders.push_back(wxFileName::GetCwd());
     }
 
-    wxString lang = GetLanguageCode(kCurrentLanguage).Lower();
-    lang = lang.length() >= 2 ? lang.Left(2) : wxString();
-
+    const wxArrayString names = HelpPageNames();
     for (const wxString& dir : folders) {
-        wxVector<wxFileName> candidates;
-        if (!lang.empty()) {
-            wxFileName f = wxFileName::DirName(dir);
-            f.AppendDir("Help");
-            f.AppendDir(lang);
-            f.SetFullName("index.html");
-            candidates.push_back(f);
-            for (const char* sub : {"modules", "content"}) {
-                wxFileName g = wxFileName::DirName(dir);
-                g.AppendDir("Help");
-                g.AppendDir(sub);
-                g.SetFullName("index_" + lang + ".html");
-                candidates.push_back(g);
-            }
-        }
-        wxFileName plain = wxFileName::DirName(dir);
-        plain.AppendDir("Help");
-        plain.SetFullName("index.html");
-        candidates.push_back(plain);
-        for (const wxFileName& c : candidates) {
-            if (c.FileExists()) {
-                result = c;
+        for (const wxString& name : names) {
+            wxFileName page = wxFileName::DirName(dir);
+            const wxArrayString parts = wxSplit(name, '/', 0);
+            for (size_t i = 0; i + 1 < parts.size(); ++i) page.AppendDir(parts[i]);
+            page.SetFullName(parts.Last());
+            if (page.FileExists()) {
+                result = page;
                 return true;
             }
         }

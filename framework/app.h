@@ -9,6 +9,7 @@
 #pragma once
 
 #include <wx/app.h>
+#include <wx/arrstr.h>
 #include <wx/event.h>
 #include <wx/filename.h>
 #include <wx/string.h>
@@ -120,3 +121,6 @@ void ApplyStartupLanguage();
 // Looks for the product's help start page, in the given folder only, or else in the usual
 // places; result is untouched when nothing is found.
 bool FindHelpFile(wxFileName& result, const wxFileName* folder = nullptr);
+// The help start pages FindHelpFile looks for below a folder, best first: paths relative to the
+// folder with "/" between folders ("Help/de/index.html", ..., "Help/index.html").
+wxArrayString HelpPageNames();

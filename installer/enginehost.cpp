@@ -141,9 +141,11 @@ wxString StoredFolder(const wxString& value, const char* name) {
 wxString ShortcutExtension() { return winhost::ShortcutExtension(); }
 
 bool WriteShortcut(const wxString& linkPath, const wxString& programPath,
-                   const wxString& workingFolder) {
-    return winhost::WriteShortcut(linkPath, programPath, workingFolder);
+                   const wxString& workingFolder, const wxString& programIcon) {
+    return winhost::WriteShortcut(linkPath, programPath, workingFolder, programIcon);
 }
+
+wxArrayString ProgramIconExtensions() { return winhost::ProgramIconExtensions(); }
 
 bool UpdateProgramGroupMenu(const wxString& folder) {
     return winhost::UpdateProgramGroupMenu(folder);
@@ -172,8 +174,6 @@ wxConfigBase* CreateUserConfig(const wxString& appName, const wxString& vendorNa
 
 wxString GetVersionText(const wxString& version) { return ::GetVersionText(version); }
 
-bool FindHelpFile(const wxFileName& folder, wxFileName& result) {
-    return ::FindHelpFile(result, &folder);
-}
+wxArrayString HelpPageNames() { return ::HelpPageNames(); }
 
 }  // namespace enginehost

@@ -84,10 +84,12 @@ bool ReadProgramFilesDir64(wxString& path);
 // resolved against the current folder.
 wxString StoredFolder(const wxString& value, const char* name);
 
-// Shortcuts: the host's file extension, and the writer.
+// Shortcuts: the host's file extension, the writer (`programIcon`: the program's own icon file,
+// empty to take what lies beside the program now), and the extensions of a program's icon file.
 wxString ShortcutExtension();
 bool WriteShortcut(const wxString& linkPath, const wxString& programPath,
-                   const wxString& workingFolder);
+                   const wxString& workingFolder, const wxString& programIcon);
+wxArrayString ProgramIconExtensions();
 // Brings the desktop submenu of the program group in `folder` up to date with the shortcuts
 // the folder holds (removes it when none are left); other folders are left alone.
 bool UpdateProgramGroupMenu(const wxString& folder);
@@ -111,7 +113,7 @@ wxConfigBase* CreateUserConfig(const wxString& appName, const wxString& vendorNa
 
 // The version text for display: one trailing ".0" removed.
 wxString GetVersionText(const wxString& version);
-// The help start page below a folder; false when there is none.
-bool FindHelpFile(const wxFileName& folder, wxFileName& result);
+// The help start pages below a folder, best first ("/" between folders).
+wxArrayString HelpPageNames();
 
 }  // namespace enginehost

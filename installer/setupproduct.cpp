@@ -40,30 +40,34 @@ bool MyProgramSetup::InitProgram() {
     return true;
 }
 
-void MyProgramSetup::CreateProductSteps() {
-    const wxFileName folder = GetInstallFolder();
-    AddPayloadCopySteps(wxFileName(wxT("Files\\App\\"), wxPATH_DOS), folder, true, 2);
-    const wxChar* build = IsInstall64Bit() ? wxT("Files\\App64\\") : wxT("Files\\App32\\");
-    AddPayloadCopySteps(wxFileName(build, wxPATH_DOS), folder, true, 2);
-
+wxArrayString MyProgramSetup::GetInstallFolderSources() {
+    wxArrayString sources;
+    sources.Add(wxT("Files\\App"));
+    sources.Add(IsInstall64Bit() ? wxT("Files\\App64") : wxT("Files\\App32"));
+    // The language's own files: those of the whole code ("de_DE"), else of its language ("de"),
+    // else the English ones.
     const wxString code = GetLanguageCode();
-    if (!AddLanguagePayloadSteps(code) && !AddLanguagePayloadSteps(code.Left(2)))
-        AddLanguagePayloadSteps(wxT("en"));
-
-    AddStep(new siLocalFileCopyStep(setuphost::GetProgramPath(),
-                                    GetInstallFolderFile(GetExecutableName(wxT("Uninstall")))));
+    FileSys* payload = GetPayloadFileSys();
+    for (const wxString& each : {code, code.Left(2), wxString(wxT("en"))}) {
+        const wxString folder =
+            each.empty() ? wxString(wxT("Files\\App")) : each + wxT("\\Files\\App");
+        if (payload && payload->DirExists(folder)) {
+            sources.Add(folder);
+            break;
+        }
+    }
+    return sources;
 }
 
-bool MyProgramSetup::AddLanguagePayloadSteps(const wxString& code) {
-    wxString folder = wxT("Files\\App");
-    int strip = 2;
-    if (!code.empty()) {
-        folder = code + wxT("\\") + folder;
-        strip = 3;
+void MyProgramSetup::CreateProductSteps() {
+    const wxFileName folder = GetInstallFolder();
+    for (const wxString& source : GetInstallFolderSources()) {
+        // The source's own folders are not repeated below the installation folder.
+        const int strip = static_cast<int>(source.Freq(wxT('\\'))) + 1;
+        AddPayloadCopySteps(wxFileName(source + wxT("\\"), wxPATH_DOS), folder, true, strip);
     }
-    if (!GetPayloadFileSys() || !GetPayloadFileSys()->DirExists(folder)) return false;
-    return AddPayloadCopySteps(wxFileName(folder + wxT("\\"), wxPATH_DOS), GetInstallFolder(), true,
-                               strip);
+    AddStep(new siLocalFileCopyStep(setuphost::GetProgramPath(),
+                                    GetInstallFolderFile(GetExecutableName(wxT("Uninstall")))));
 }
 
 wxString MyProgramSetup::GetEulaText() {

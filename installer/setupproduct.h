@@ -15,10 +15,9 @@ public:
     void CreateProductSteps() override;
     // The licence text in the interface language; empty when the table holds none.
     wxString GetEulaText() override;
-
-    // The language folder "(code)\Files\App" ("Files\App" for an empty code) copied into the
-    // installation folder; false when the table has no such folder or its copy steps fail.
-    bool AddLanguagePayloadSteps(const wxString& code);
+    // "Files\App", the build of the chosen architecture ("Files\App64" or "Files\App32") and the
+    // language's folder "(code)\Files\App".
+    wxArrayString GetInstallFolderSources() override;
 };
 
 // The program file table the setup carries; the program's entry sets it before the start.

@@ -17,5 +17,6 @@ public:
 // The names are compared ignoring case, as the system compares file names.
 bool FindReadMe(wxFileName* path = nullptr);
 
-// Whether the installation folder holds a read-me now, or the product's files bring one.
-bool WillHaveReadMe();
+// The read-me that the installation folder holds once the installation is done (the names of
+// FindReadMe, the one the product's files bring first); `path` receives it.
+bool WillHaveReadMe(wxFileName* path = nullptr);

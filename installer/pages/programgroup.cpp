@@ -15,6 +15,22 @@ bool g_createGroup = true;
 bool GetCreateProgramGroupFlag() { return g_createGroup; }
 void SetCreateProgramGroupFlag(bool create) { g_createGroup = create; }
 
+wxString CleanProgramGroupName(const wxString& text) {
+    // Menus trim the names of their submenus: a level " A" would be the menu "A" there, which
+    // no folder of the group is.
+    wxString name, level;
+    for (size_t i = 0; i <= text.length(); ++i) {
+        if (i < text.length() && text[i] != wxT('\\') && text[i] != wxT('/')) {
+            level += text[i];
+            continue;
+        }
+        name += level.Trim(true).Trim(false);
+        if (i < text.length()) name += text[i];
+        level.clear();
+    }
+    return name;
+}
+
 void siProgramGroupPage::ApplyOptions() {
     if (applied) return;
     applied = true;
@@ -23,7 +39,7 @@ void siProgramGroupPage::ApplyOptions() {
     g_createGroup = !(parser && parser->Found(wxT("no-programgroup")));
     wxString name = program->GetProductString(kProductDisplayName);
     wxString given;
-    if (parser && parser->Found(wxT("programgroup"), &given)) name = given;
+    if (parser && parser->Found(wxT("programgroup"), &given)) name = CleanProgramGroupName(given);
     program->SetProductString(kProductProgramGroup, name);
 }
 
@@ -62,8 +78,9 @@ void siProgramGroupPage::AddSteps() {
     program->AddStep(
         new siCreateShortcutStep(program->GetInstallFolderFile(wxT("order.txt")), folder,
                                  wxString::Format(Translate(wxT("Order %s")), display)));
-    if (WillHaveReadMe()) {
-        program->AddStep(new siCreateShortcutStep(program->GetInstallFolderFile(wxT("Read me.txt")),
-                                                  folder, Translate(wxT("Read me"))));
-    }
+    // The read-me in the installing language where the product brings it, as the uninstall
+    // entry names it.
+    wxFileName readMe;
+    if (WillHaveReadMe(&readMe))
+        program->AddStep(new siCreateShortcutStep(readMe, folder, Translate(wxT("Read me"))));
 }

@@ -20,6 +20,10 @@ private:
     bool applied = false;
 };
 
+// A program-group name as typed or given, each level (between backslashes or slashes) without
+// its leading and trailing blanks.
+wxString CleanProgramGroupName(const wxString& text);
+
 // The program-group folder: the programs folder of the installation's scope with each folder
 // level of product string 5 below it.
 wxFileName GetProgramGroupFolder();

@@ -111,6 +111,7 @@ void siProgramGroupWizPage::OnNoGroupBox(wxCommandEvent& event) {
 
 bool siProgramGroupWizPage::OnNextPressed() {
     SetCreateProgramGroupFlag(!noGroupBox->IsChecked());
-    GetInstallerProgram()->SetProductString(kProductProgramGroup, folderField->GetValue());
+    GetInstallerProgram()->SetProductString(kProductProgramGroup,
+                                            CleanProgramGroupName(folderField->GetValue()));
     return true;
 }

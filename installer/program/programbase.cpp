@@ -496,7 +496,9 @@ InstallerProgramBase::~InstallerProgramBase() {
 
 wxFileName InstallerProgramBase::GetHelpPath() {
     wxFileName page;
-    if (enginehost::FindHelpFile(GetInstallFolder(), page)) return page;
+    // The page the installation brings: the shortcut made before the product's files are copied
+    // opens the same page as one made after, and a fresh installation the same as an update.
+    if (FindInstalledFile(enginehost::HelpPageNames(), &page)) return page;
     page = GetInstallFolder();
     page.AppendDir(wxT("Help"));
     page.SetFullName(wxT("index.html"));

@@ -281,6 +281,20 @@ public:
     bool PayloadHasProgram();
     bool PayloadHasHelp();
     bool PayloadHas64BitBuild();
+    // The folders of the table whose files (with their subfolders) the product's steps copy
+    // into the installation folder, in the order they are copied; none unless the product
+    // definition says.
+    virtual wxArrayString GetInstallFolderSources();
+    // What the installation folder holds once the installation is done, of `names` (paths below
+    // it, "/" between folders) in their order of preference: the first that the table brings
+    // there, under the table's spelling, else the first that the folder holds now (its file
+    // name compared ignoring case, as the system compares names). Things made before the
+    // product's files are copied (a silent run's shortcuts) so name the same files as those made
+    // after, in an installation as in an update. False when none is found.
+    bool FindInstalledFile(const wxArrayString& names, wxFileName* found);
+    // The program's own icon file beside it ("<program>.svg", ".png" or ".xpm"), as the
+    // installation folder holds it once the installation is done; empty when there is none.
+    wxString GetProgramIconFile(const wxFileName& program);
     bool IsInstall64Bit();
     bool ArchitectureDiffers();
 
@@ -475,3 +489,6 @@ void ResetArchitectureCache();
 void ResetInstallFolder();
 // False only on Windows 95: the common shell folders and machine-wide settings exist.
 bool HasCommonFolders();
+// The file of `folder` whose name equals `name` ignoring case, as the system's file names are
+// compared; its path (or the folder with `name` when there is none) goes to `path`.
+bool FindFileIgnoringCase(const wxFileName& folder, const wxString& name, wxFileName& path);

@@ -1,4 +1,5 @@
 // The product's copy steps, the folder steps they bring, and the architecture choice.
+#include <wx/dir.h>
 #include <wx/log.h>
 
 #include <unordered_map>
@@ -241,4 +242,90 @@ bool InstallerProgramBase::PayloadHasProgram() {
 
 bool InstallerProgramBase::PayloadHasHelp() {
     return payloadFileSys && payloadFileSys->FileExists(wxT("Files\\App\\Help\\index.html"));
+}
+
+wxArrayString InstallerProgramBase::GetInstallFolderSources() { return wxArrayString(); }
+
+bool FindFileIgnoringCase(const wxFileName& folder, const wxString& name, wxFileName& path) {
+    path = folder;
+    path.SetFullName(name);
+    if (path.FileExists()) return true;
+    wxDir dir(folder.GetPath());
+    if (!dir.IsOpened()) return false;
+    wxString entry;
+    for (bool more = dir.GetFirst(&entry, wxEmptyString, wxDIR_FILES | wxDIR_HIDDEN); more;
+         more = dir.GetNext(&entry)) {
+        if (entry.CmpNoCase(name) == 0) {
+            path.SetFullName(entry);
+            return true;
+        }
+    }
+    return false;
+}
+
+namespace {
+
+// The installation folder's file at `relative` ("/" or "\" between folders).
+wxFileName BelowFolder(const wxFileName& folder, const wxString& relative) {
+    wxFileName file = folder;
+    const wxArrayString parts = wxSplit(relative, wxT('/'), 0);
+    for (size_t i = 0; i + 1 < parts.size(); ++i) file.AppendDir(parts[i]);
+    file.SetFullName(parts.empty() ? wxString() : parts.Last());
+    return file;
+}
+
+}  // namespace
+
+bool InstallerProgramBase::FindInstalledFile(const wxArrayString& names, wxFileName* found) {
+    const wxArrayString sources = payloadFileSys ? GetInstallFolderSources() : wxArrayString();
+    for (const wxString& name : names) {
+        wxString tableName = name;
+        tableName.Replace(wxT("/"), wxT("\\"));
+        // The last folder copied wins: its file replaces an earlier one of the same name.
+        for (size_t i = sources.size(); i-- > 0;) {
+            wxString source = sources[i];
+            if (!source.EndsWith(wxT("\\"))) source += wxT("\\");
+            if (!payloadFileSys->FileExists(source + tableName)) continue;
+            // Looked up ignoring case: the file goes to the disk under the table's own spelling.
+            const int cut = (source + tableName).Find(wxT('\\'), true);
+            const wxString folder = (source + tableName).Left(cut + 1);
+            Utf8StringList listed;
+            payloadFileSys->List(listed, ToUtf8(folder + wxT("*.*")).c_str(), FileSys::kKeepPrefix);
+            for (uint32_t j = 0; j < listed.count; ++j) {
+                const wxString stored = FromUtf8(listed.items[j]);
+                if (stored.CmpNoCase(source + tableName) != 0) continue;
+                wxString relative = stored.Mid(source.length());
+                if (!StaysInItsFolder(relative)) break;  // never installed
+                relative.Replace(wxT("\\"), wxT("/"));
+                if (found) *found = BelowFolder(GetInstallFolder(), relative);
+                return true;
+            }
+        }
+    }
+    for (const wxString& name : names) {
+        const wxFileName file = BelowFolder(GetInstallFolder(), name);
+        wxFileName path;
+        if (FindFileIgnoringCase(wxFileName::DirName(file.GetPath()), file.GetFullName(), path)) {
+            if (found) *found = path;
+            return true;
+        }
+    }
+    return false;
+}
+
+wxString InstallerProgramBase::GetProgramIconFile(const wxFileName& program) {
+    // Only a program of the installation folder has its icon brought by the table.
+    wxFileName relative = program;
+    const wxFileName folder = GetInstallFolder();
+    if (folder.GetPath().empty() || !relative.MakeRelativeTo(folder.GetPath()) ||
+        (relative.GetDirCount() > 0 && relative.GetDirs()[0] == wxT("..")))
+        return wxString();
+    wxArrayString names;
+    for (const wxString& ext : enginehost::ProgramIconExtensions()) {
+        wxFileName icon = relative;
+        icon.SetExt(ext);
+        names.Add(icon.GetFullPath(wxPATH_UNIX));
+    }
+    wxFileName found;
+    return FindInstalledFile(names, &found) ? found.GetFullPath() : wxString();
 }

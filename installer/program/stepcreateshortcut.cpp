@@ -32,8 +32,13 @@ bool siCreateShortcutStep::DoInstall() {
     // which takes such a name for no shortcut at all, never removes: both ends make none.
     if (!IsShortcutName(name)) return false;
     const wxFileName link = GetLinkPath();
+    // The product's own icon as the installation brings it: a silent run makes its shortcuts
+    // before the product's files are copied.
+    InstallerProgramBase* installer = GetInstallerProgram();
+    const wxString icon = installer ? installer->GetProgramIconFile(program) : wxString();
     return enginehost::WriteShortcut(link.GetFullPath(), program.GetFullPath(),
-                                     program.GetPath(wxPATH_GET_VOLUME | wxPATH_GET_SEPARATOR));
+                                     program.GetPath(wxPATH_GET_VOLUME | wxPATH_GET_SEPARATOR),
+                                     icon);
 }
 
 bool siCreateShortcutStep::Uninstall() {

@@ -268,7 +268,7 @@ size_t EmbeddedLength() { return static_cast<size_t>(program_file_table_end - pr
 
 TEST(SampleTable, LookupsFoldersAndListings) {
     DataFileSys fs(program_file_table, EmbeddedLength());
-    EXPECT_EQ(ListOf(fs, "*.*", 1).size(), 217u);
+    EXPECT_EQ(ListOf(fs, "*.*", 1).size(), 218u);
     EXPECT_EQ(ListOf(fs, "*.*", 0), V{});
     EXPECT_TRUE(fs.FileExists("files\\app\\example.jpg"));
     EXPECT_FALSE(fs.FileExists("Files\\App"));
@@ -279,9 +279,10 @@ TEST(SampleTable, LookupsFoldersAndListings) {
     EXPECT_TRUE(fs.FileExists("Files\\App\\Help\\index.html"));
 
     V app = ListOf(fs, "Files\\App\\*.*", 0);
-    EXPECT_EQ(app, (V{"Read me.txt", "example.jpg", "order.txt"}));
+    EXPECT_EQ(app, (V{"Read me.txt", "Tessaline Amber 8.png", "example.jpg", "order.txt"}));
     EXPECT_EQ(ListOf(fs, "Files\\App\\*.*", 4),
-              (V{"Files\\App\\Read me.txt", "Files\\App\\example.jpg", "Files\\App\\order.txt"}));
+              (V{"Files\\App\\Read me.txt", "Files\\App\\Tessaline Amber 8.png",
+                 "Files\\App\\example.jpg", "Files\\App\\order.txt"}));
 
     // Every folder that directly holds an entry, once; each file met exactly once through them.
     V folders = ListOf(fs, "*.*", 7);
@@ -290,7 +291,7 @@ TEST(SampleTable, LookupsFoldersAndListings) {
     EXPECT_EQ(std::find(folders.begin(), folders.end(), "Files\\"), folders.end());
     size_t files = 0;
     for (const std::string& f : folders) files += ListOf(fs, (f + "*.*").c_str(), 0).size();
-    EXPECT_EQ(files, 217u);
+    EXPECT_EQ(files, 218u);
 
     V help = ListOf(fs, "Files\\App\\*.*", 7);
     // App, Help, Help\images, 12 languages, and the picture folders of ja and zh.
@@ -345,7 +346,7 @@ TEST(SampleTable, CreateAndDeleteOverTheStoredTable) {
     WriteEntry(fs, fs.OpenReadWrite("Files\\App\\Read me.txt"), "Changed");
     EXPECT_EQ(EntryText(fs, "Files\\App\\Read me.txt").substr(0, 7), "Changed");
     EXPECT_TRUE(fs.Delete("Files\\App\\example.jpg"));
-    EXPECT_EQ(ListOf(fs, "*.*", 1).size(), 216u);
+    EXPECT_EQ(ListOf(fs, "*.*", 1).size(), 217u);
 
     // A second file system over the same table still sees the stored bytes.
     DataFileSys fresh(program_file_table, EmbeddedLength());

@@ -146,9 +146,13 @@ TEST_P(InstalledShortcuts, ValidateLoadAndMakeTheGroupASubmenuThatUninstallRemov
     loadArgs.insert(loadArgs.end(), entries.begin(), entries.end());
     const RunResult loaded = Run(kPython, loadArgs);
     EXPECT_EQ(loaded.exitCode, 0) << loaded.out << loaded.err;
-    EXPECT_EQ(LineSet(loaded.out),
-              (std::set<std::string>{"loaded " + kProduct, "loaded " + kProduct + " Help",
-                                     "loaded Order " + kProduct, "loaded Read me"}));
+    // The product's own icon, which the installation copies after it has made the entries.
+    const std::string icon = InstallDir() + "/" + kProduct + ".png";
+    EXPECT_EQ(
+        LineSet(loaded.out),
+        (std::set<std::string>{
+            "loaded " + kProduct + " | " + icon, "loaded " + kProduct + " Help | help-browser",
+            "loaded Order " + kProduct + " | text-x-generic", "loaded Read me | text-x-generic"}));
 
     const std::string configHome = root + "/Users/ann/.config";
     const std::string configDirs = root + "/etc/xdg";
@@ -160,7 +164,7 @@ TEST_P(InstalledShortcuts, ValidateLoadAndMakeTheGroupASubmenuThatUninstallRemov
               (std::set<std::string>{
                   "menu Tools = Tools",
                   "menu Tools/Viewer = Viewer",
-                  ids + kProduct + ".desktop = " + kProduct + " | application-x-executable",
+                  ids + kProduct + ".desktop = " + kProduct + " | " + icon,
                   ids + kProduct + " Help.desktop = " + kProduct + " Help | help-browser",
                   ids + "Order " + kProduct + ".desktop = Order " + kProduct + " | text-x-generic",
                   ids + "Read me.desktop = Read me | text-x-generic",
@@ -227,7 +231,9 @@ TEST_F(DesktopClients, NativeUserShortcutsAndGroupThroughTheXdgFolders) {
         Run(kPython, {kClients, "load", group + "/Viewer.desktop", desktop + "/Viewer.desktop",
                       desktop + "/Read me.desktop"});
     EXPECT_EQ(loaded.exitCode, 0) << loaded.out << loaded.err;
-    EXPECT_EQ(loaded.out, "loaded Viewer\nloaded Viewer\nloaded Read me\n");
+    EXPECT_EQ(loaded.out,
+              "loaded Viewer | application-x-executable\nloaded Viewer | "
+              "application-x-executable\nloaded Read me | text-x-generic\n");
 
     const std::string nothing = scratch + "/nothing";
     const RunResult read = ReadMenu(home + "/.config", nothing, home + "/.local/share", nothing);
@@ -243,6 +249,97 @@ TEST_F(DesktopClients, NativeUserShortcutsAndGroupThroughTheXdgFolders) {
     EXPECT_EQ(ReadMenu(home + "/.config", nothing, home + "/.local/share", nothing).out, "");
     EXPECT_FALSE(hosttest::PathExists(home + "/.config/menus"));
     EXPECT_FALSE(hosttest::PathExists(directories));
+}
+
+// An installation folder may hold anything a folder name can. "%" is doubled in the Exec line,
+// and launchers look for the program before they undo that: the entries must still load, pass
+// the validator, make the submenu and start the program; "=", "$" and blanks come along.
+TEST_F(DesktopClients, AnInstallationFolderHoldingPercentSignsStartsFromItsEntries) {
+    const std::string folder = ProgramFiles() + "/100% a=b $HOME/" + kProduct;
+    ASSERT_EQ(SilentInstall({"--installdir", folder}).exitCode, 255);
+    ASSERT_TRUE(hosttest::PathExists(folder + "/" + kProduct + ".exe"));
+    const std::string group = Programs() + "/" + kProduct + "/";
+    const std::vector<std::string> entries{
+        group + kProduct + ".desktop", group + kProduct + " Help.desktop",
+        group + "Order " + kProduct + ".desktop", group + "Read me.desktop",
+        Desktop() + "/" + kProduct + ".desktop"};
+    for (const std::string& file : FilesEndingIn(root, {".desktop", ".directory"}))
+        EXPECT_EQ(ValidationErrors(file), "") << file;
+
+    std::vector<std::string> args{kClients, "exec"};
+    args.insert(args.end(), entries.begin(), entries.end());
+    const RunResult run = Run(kPython, args);
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.out, kProduct + " = nice|-n|0|" + folder + "/" + kProduct + ".exe\n" + kProduct +
+                           " Help = xdg-open|" + folder + "/Help/en/index.html\n" + "Order " +
+                           kProduct + " = xdg-open|" + folder + "/order.txt\n" +
+                           "Read me = xdg-open|" + folder + "/Read me.txt\n" + kProduct +
+                           " = nice|-n|0|" + folder + "/" + kProduct + ".exe\n");
+
+    const RunResult menu = ReadMenu(root + "/Users/ann/.config", root + "/etc/xdg",
+                                    scratch + "/nothing", scratch + "/nothing");
+    EXPECT_EQ(menu.exitCode, 0) << menu.err;
+    EXPECT_NE(menu.out.find("entry " + kProduct + " " + kProduct + "-" + kProduct +
+                            ".desktop = " + kProduct + " | " + folder + "/" + kProduct + ".png"),
+              std::string::npos)
+        << menu.out;
+
+    const std::string started =
+        "Tessaline Amber 8 (64-bit build), the image-enlarging "
+        "application by Corvanel.\nThis is the sample product installed "
+        "by the Tessaline Amber 8 Setup.\n";
+    for (const std::string& entry : {entries[0], entries[4]}) {
+        const RunResult launched = Run(kPython, {kClients, "launch", entry});
+        EXPECT_EQ(launched.exitCode, 0) << entry << ": " << launched.err;
+        EXPECT_EQ(launched.out, started) << entry;
+    }
+}
+
+// What the entries open is what the installation brings, in the installing language, whether
+// the product's files are copied before the entries (the wizard) or after (a silent run), and
+// in a fresh installation as in an update: the German read-me, the German help, the product's
+// own icon.
+TEST_F(DesktopClients, AGermanInstallationsEntriesOpenItsOwnFilesAfterAnUpdateToo) {
+    env.Set("WINHOST_LANGUAGE", "de_DE");
+    const std::string group = Programs() + "/" + kProduct + "/";
+    const std::vector<std::string> entries{
+        group + kProduct + ".desktop", group + kProduct + " Hilfe.desktop",
+        group + "Lies mich.desktop", Desktop() + "/" + kProduct + ".desktop"};
+    const std::string expected = kProduct + " = " + InstallDir() + "/" + kProduct + ".exe\n" +
+                                 kProduct + " Hilfe = xdg-open|" + InstallDir() +
+                                 "/Help/de/index.html\n" + "Lies mich = xdg-open|" + InstallDir() +
+                                 "/Lies mich.txt\n" + kProduct + " = " + InstallDir() + "/" +
+                                 kProduct + ".exe\n";
+    const std::string icon = InstallDir() + "/" + kProduct + ".png";
+    for (const char* run : {"installation", "update"}) {
+        ASSERT_EQ(SilentInstall().exitCode, 255) << run;
+        std::vector<std::string> args{kClients, "exec"};
+        args.insert(args.end(), entries.begin(), entries.end());
+        const RunResult targets = Run(kPython, args);
+        EXPECT_EQ(targets.exitCode, 0) << run << ": " << targets.err;
+        EXPECT_EQ(targets.out, expected) << run;
+        args[1] = "load";
+        EXPECT_EQ(Run(kPython, args).out,
+                  "loaded " + kProduct + " | " + icon + "\nloaded " + kProduct +
+                      " Hilfe | help-browser\nloaded Lies mich | text-x-generic\nloaded " +
+                      kProduct + " | " + icon + "\n")
+            << run;
+    }
+}
+
+// Menus trim the names of their submenus, so the group's levels lose their blanks where the
+// name is taken: the submenu is there with its entries.
+TEST_F(DesktopClients, AGroupNameWithBlanksIsASubmenuAllTheSame) {
+    ASSERT_EQ(SilentInstall({"--programgroup", " Tools \\  Viewer\t"}).exitCode, 255);
+    EXPECT_TRUE(hosttest::IsFolder(Programs() + "/Tools/Viewer"));
+    const std::string nothing = scratch + "/nothing";
+    const RunResult menu =
+        ReadMenu(root + "/Users/ann/.config", root + "/etc/xdg", nothing, nothing);
+    EXPECT_EQ(menu.exitCode, 0) << menu.err;
+    const std::set<std::string> lines = LineSet(menu.out);
+    EXPECT_EQ(lines.count("menu Tools = Tools"), 1u) << menu.out;
+    EXPECT_EQ(lines.count("menu Tools/Viewer = Viewer"), 1u) << menu.out;
+    EXPECT_EQ(lines.size(), 6u) << menu.out;  // the two levels and the group's four entries
 }
 
 // An installation for all users made natively by root under umask 027, then used by another user

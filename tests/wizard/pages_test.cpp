@@ -75,7 +75,12 @@ TEST_F(WizardTest, BackAndNextKeepEveryPagesStateAndTheChoicesAreInstalled) {
         EXPECT_FALSE(page->GetNameField()->IsEnabled());
         Click(wizard, wxID_FORWARD);
     });
-    driver.On(kPageProgramGroup, "group", [](siWizard* wizard) { Click(wizard, wxID_FORWARD); });
+    driver.On(kPageProgramGroup, "group", [](siWizard* wizard) {
+        // Blanks around a level are not kept: menus trim the names of their submenus.
+        Current<siProgramGroupWizPage>(wizard)->GetFolderField()->SetValue(
+            " Graphics \\\tTessaline Amber 8  ");
+        Click(wizard, wxID_FORWARD);
+    });
     driver.On(kPageCopyProgress, "install", [](siWizard* wizard) {
         auto* page = Current<siCopyProgressWizPage>(wizard);
         Click(wizard, wxID_FORWARD);
@@ -99,6 +104,7 @@ TEST_F(WizardTest, BackAndNextKeepEveryPagesStateAndTheChoicesAreInstalled) {
     EXPECT_TRUE(
         hosttest::PathExists(Programs() + "/Graphics/Tessaline Amber 8/Tessaline Amber 8.desktop"));
     EXPECT_FALSE(hosttest::PathExists(Programs() + "/Tessaline Amber 8"));
+    EXPECT_FALSE(hosttest::PathExists(Programs() + "/ Graphics "));
 }
 
 TEST_F(WizardTest, OptionsPageRefusesWhatCannotBeInstalled) {

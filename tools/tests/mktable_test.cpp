@@ -154,7 +154,7 @@ TEST(EmbeddedTable, HoldsTheSampleProductInTheStoredLayout) {
     const unsigned char* table = program_file_table;
     size_t length = static_cast<size_t>(program_file_table_end - program_file_table);
     auto entries = ParseIndex(table);
-    ASSERT_EQ(entries.size(), 217u);
+    ASSERT_EQ(entries.size(), 218u);
     uint32_t expectOffset = U32(table);
     for (const RawEntry& e : entries) {
         EXPECT_EQ(e.offset, expectOffset) << e.name;
@@ -165,7 +165,8 @@ TEST(EmbeddedTable, HoldsTheSampleProductInTheStoredLayout) {
 
     fs::path payload = fs::path(SETUP_SOURCE_DIR) / "payload";
     const char* samples[] = {"Files\\App\\example.jpg", "Files\\Internal\\Eula_JA.txt",
-                             "de_DE\\Files\\App\\Lies mich.txt", "Files\\App\\Help\\index.html"};
+                             "de_DE\\Files\\App\\Lies mich.txt", "Files\\App\\Help\\index.html",
+                             "Files\\App\\Tessaline Amber 8.png"};
     for (const char* name : samples) {
         const RawEntry* found = nullptr;
         for (const RawEntry& e : entries) {
