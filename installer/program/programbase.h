@@ -347,6 +347,12 @@ public:
     // product's other build. A record names its installation ("/Globals/Product", the uninstall
     // key name); an older record that doesn't is known by the name of its uninstaller.
     bool HoldsAnotherInstallation(const wxFileName& folder);
+    // Folder steps for the missing folders above the installation folder (PrepareInstall).
+    void AddOuterFolderSteps();
+    // The same test where an update or uninstall finds its recorded folder: true, with a
+    // warning that names the folder, when that folder holds another installation, which is
+    // then left alone.
+    bool LeavesAnotherInstallation(const wxFileName& folder);
     // Ends an installation whose steps have run: the uninstall entry, then the record put in the
     // installation folder. An installation that is not complete could never be uninstalled, or
     // not wholly: a step failed (a folder, a shortcut or a setting not made), the uninstaller

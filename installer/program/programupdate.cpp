@@ -60,6 +60,11 @@ wxString InstallerProgramBase::PrepareUninstallerCopy(const wxString& copyName, 
     const wxString installedName = GetExecutableName(wxT("Uninstall"));
     wxFileName source = GetInstallFolderFile(installedName);
     if (!source.FileExists()) {
+        // Only the uninstall looks beside the running program: that is the installed
+        // uninstaller, whose record lies beside it. An update runs nothing but the uninstaller
+        // of the recorded installation's folder, never one that stands beside the setup (a
+        // downloads folder holds anything).
+        if (GetRunMode() != kRunModeUninstall) return wxString();
         source = setuphost::GetProgramFolder();
         source.SetFullName(installedName);
         if (!source.FileExists()) {
@@ -126,6 +131,14 @@ wxString UninstallRunningMessage(const wxString& productTitle) {
                             productTitle);
 }
 
+bool InstallerProgramBase::LeavesAnotherInstallation(const wxFileName& folder) {
+    if (!HoldsAnotherInstallation(folder)) return false;
+    wxLogWarning(wxT("The folder '%s' holds another installation, which is not undone; it is ")
+                     wxT("left alone."),
+                 folder.GetPath(wxPATH_GET_VOLUME));
+    return true;
+}
+
 bool InstallerProgramBase::HoldsAnotherInstallation(const wxFileName& folder) {
     wxFileName record = wxFileName::DirName(folder.GetPath(wxPATH_GET_VOLUME));
     record.SetFullName(kRecordFileName);
@@ -138,6 +151,13 @@ bool InstallerProgramBase::HoldsAnotherInstallation(const wxFileName& folder) {
 
 bool InstallerProgramBase::DoPrepareUpdateOrUninstall(bool forUpdate) {
     LoadInstallationDir();
+    // Only this product's installation is undone: a recorded folder that holds another one
+    // now (the folder removed by hand, another product installed there) is not ours. The
+    // uninstall then looks beside the running program, as without a record there.
+    if (LeavesAnotherInstallation(GetInstallFolder())) {
+        if (forUpdate) return false;
+        SetInstallFolder(setuphost::GetProgramFolder());
+    }
     if (RefusesLinkedFolder(GetInstallFolder())) return false;
     // Half an uninstall would leave an installation that can neither be used nor removed: none
     // of it is undone without the rights to undo all of it.
@@ -164,7 +184,7 @@ bool InstallerProgramBase::DoPrepareUpdateOrUninstall(bool forUpdate) {
         SetInstallFolder(setuphost::GetProgramFolder());
         if (RefusesLinkedFolder(GetInstallFolder())) return false;
         record = GetInstalledRecordPath();
-        if (!record.FileExists()) return false;
+        if (!record.FileExists() || LeavesAnotherInstallation(GetInstallFolder())) return false;
     }
     const wxFileName tempRecord = GetTempRecordPath();
     // Replaying a stale record left in the temporary folder would undo another installation.
@@ -220,7 +240,11 @@ bool RecordHasSteps(const wxFileName& path) {
 
 bool InstallerProgramBase::RunPreviousUninstaller() {
     const wxFileName chosen = GetInstallFolder();
-    if (!LoadInstallationDir()) {
+    // The recorded folder's uninstaller runs only on that folder's record of this product:
+    // without a record there it would have nothing of ours to undo, and with another
+    // installation's it would undo that one.
+    if (!LoadInstallationDir() || !GetInstalledRecordPath().FileExists() ||
+        LeavesAnotherInstallation(GetInstallFolder())) {
         SetInstallFolder(chosen);
         return true;
     }

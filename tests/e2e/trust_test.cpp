@@ -6,6 +6,13 @@
 namespace e2e {
 namespace {
 
+// The product's own program and uninstaller in a folder, as an installation puts them there.
+void ExpectProductFiles(const std::string& folder) {
+    EXPECT_TRUE(hosttest::PathExists(folder + "/" + kProduct + ".exe")) << folder;
+    EXPECT_TRUE(hosttest::PathExists(folder + "/Uninstall.exe")) << folder;
+    EXPECT_TRUE(hosttest::PathExists(folder + "/Uninstall.log")) << folder;
+}
+
 const char kSettings[] = "Software\\Corvanel\\Tessaline Amber 8";
 const char kCurrentVersion[] = "Software\\Microsoft\\Windows\\CurrentVersion";
 
@@ -78,6 +85,93 @@ INSTANTIATE_TEST_SUITE_P(
         StoredFolderCase{"ProgramFilesDirIsEmpty", true, "", ""},
         StoredFolderCase{"ProgramFilesDirIsRelative", true, "rel", "ProgramFilesDir=\"rel"}),
     [](const ::testing::TestParamInfo<StoredFolderCase>& info) { return info.param.label; });
+
+}  // namespace
+}  // namespace e2e
+
+namespace e2e {
+namespace {
+
+// The product's earlier installation folder was removed by hand and another product installed
+// there since, with its own record and uninstaller. An update into another folder leaves that
+// installation alone (whatever its uninstaller is: a program of its own, or one of this
+// engine, which would replay the other product's record), says so, and installs.
+struct OtherProductCase {
+    const char* label;
+    bool engineUninstaller;  // the other product's uninstaller is a program of this engine
+};
+
+class OtherProductInTheRecordedFolder : public SetupE2E,
+                                        public ::testing::WithParamInterface<OtherProductCase> {};
+
+TEST_P(OtherProductInTheRecordedFolder, IsLeftAloneByTheUpdate) {
+    const std::string folder = scratch + "/X", target = scratch + "/Z";
+    ASSERT_NE(SilentInstall({"--installdir", folder}).err.find("Finished installation"),
+              std::string::npos);
+    fs::remove_all(folder);
+
+    // The other product: its files, its record of them, and its uninstaller.
+    fs::create_directories(folder);
+    std::string record = "[Globals]\nProduct=Wrenfield 3\nStepCount=4\n";
+    for (int i = 1; i <= 3; ++i) {
+        const std::string file = folder + "/wren" + std::to_string(i) + ".dat";
+        hosttest::WriteWholeFile(file, "the other product's");
+        record += "[Uninstall/Steps/" + std::to_string(i) +
+                  "]\nStepType=DataFileCopy\nstrTarget=" + file + "\n";
+    }
+    record +=
+        "[Uninstall/Steps/4]\nStepType=LocalFileCopy\nstrTarget=" + folder + "/Uninstall.exe\n";
+    hosttest::WriteWholeFile(folder + "/Uninstall.log", record);
+    const std::string ran = scratch + "/other-uninstaller-ran";
+    if (GetParam().engineUninstaller) {
+        fs::copy_file(kSetupProgram, folder + "/Uninstall.exe");
+    } else {
+        hosttest::WriteWholeFile(folder + "/Uninstall.exe", "#!/bin/sh\ntouch '" + ran + "'\n");
+        fs::permissions(folder + "/Uninstall.exe", fs::perms::owner_all);
+    }
+    const auto before = SnapshotTree(folder);
+
+    const RunResult run = SilentInstall({"--installdir", target});
+    EXPECT_EQ(run.exitCode, 255);
+    EXPECT_NE(run.err.find("Finished installation"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("The folder '" + folder + "' holds another installation"),
+              std::string::npos)
+        << run.err;
+    ASSERT_TRUE(WaitForHostProcesses());
+    EXPECT_EQ(SnapshotTree(folder), before);
+    EXPECT_FALSE(hosttest::PathExists(ran));
+    ExpectProductFiles(target);
+    std::string value;
+    RegText(RegKey::HKCU, kUninstallKey + kProduct, "UninstallString", &value);
+    EXPECT_EQ(value, "\"" + target + "/Uninstall.exe\"");
+}
+
+INSTANTIATE_TEST_SUITE_P(Uninstallers, OtherProductInTheRecordedFolder,
+                         ::testing::Values(OtherProductCase{"OfItsOwn", false},
+                                           OtherProductCase{"OfThisEngine", true}),
+                         [](const ::testing::TestParamInfo<OtherProductCase>& info) {
+                             return info.param.label;
+                         });
+
+// An update whose recorded installation has lost its uninstaller runs none: not one that stands
+// beside the setup, as in a downloads folder, which is nothing of the installation's.
+TEST_F(SetupE2E, UpdateNeverRunsAnUninstallerBesideTheSetup) {
+    ASSERT_EQ(SilentInstall().exitCode, 255);
+    ASSERT_TRUE(fs::remove(InstallDir() + "/Uninstall.exe"));
+    const std::string downloads = scratch + "/Downloads";
+    const std::string setup = ProgramCopy(kProduct + " Setup.exe", downloads);
+    const std::string ran = scratch + "/downloaded-uninstaller-ran";
+    hosttest::WriteWholeFile(downloads + "/Uninstall.exe", "#!/bin/sh\ntouch '" + ran + "'\n");
+    fs::permissions(downloads + "/Uninstall.exe", fs::perms::owner_all);
+
+    const RunResult run = Run(setup, {"--silent"});
+    EXPECT_EQ(run.exitCode, 255);
+    EXPECT_NE(run.err.find("Finished installation"), std::string::npos) << run.err;
+    ASSERT_TRUE(WaitForHostProcesses());
+    EXPECT_FALSE(hosttest::PathExists(ran));
+    EXPECT_FALSE(hosttest::PathExists(TempDir() + "/UninstallUpdate.exe"));
+    ExpectProductFiles(InstallDir());
+}
 
 }  // namespace
 }  // namespace e2e
