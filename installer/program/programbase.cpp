@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "base/diskfilesys.h"
 #include "base/filesys.h"
@@ -647,7 +648,26 @@ void InstallerProgramBase::PrepareInstall() {
         machineWide ? GetProductString(kProductUninstallKey) : wxString(), machineWide);
     value->SetKeepEmptyGroup(true);
     AddStep(value);
+    AddOuterFolderSteps();
     CreateProductSteps();
+}
+
+void InstallerProgramBase::AddOuterFolderSteps() {
+    // Folders this installation makes above its own (--installdir=A/B/C where only A is there)
+    // are its own as well: each gets a folder step, the outermost first, so that the uninstall
+    // removes them when nothing else is left in them, as it does the outer levels of a program
+    // group. The installation folder's own step comes with its files.
+    std::vector<wxFileName> missing;
+    wxFileName outer = wxFileName::DirName(g_installFolder.GetPath(wxPATH_GET_VOLUME));
+    outer.RemoveLastDir();
+    while (outer.GetDirCount() > 0 &&
+           !wxFileName::Exists(outer.GetPath(wxPATH_GET_VOLUME),
+                               wxFILE_EXISTS_ANY | wxFILE_EXISTS_NO_FOLLOW)) {
+        missing.push_back(outer);
+        outer.RemoveLastDir();
+    }
+    for (auto folder = missing.rbegin(); folder != missing.rend(); ++folder)
+        EnsureCreateDirStep(*folder);
 }
 
 int InstallerProgramBase::ExecuteNextStep() {

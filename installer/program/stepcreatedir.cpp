@@ -90,13 +90,15 @@ void siCreateDirStep::ReadRecord() {
     // A folder that climbs with ".." is some other folder than the one the step made.
     ClearUnlessUndoable(folder, path);
     if (!folder.IsOk() || path.empty()) return;
-    // Folders are made in the installation folder, for the program group in a Start-menu folder,
-    // and the desktop's for the desktop shortcut (a host folder, which stays): an entry naming
-    // any other folder is not this installation's.
+    // Folders are made in the installation folder and above it (those that were missing), for
+    // the program group in a Start-menu folder, and the desktop's for the desktop shortcut (a
+    // host folder, which stays): an entry naming any other folder is not this installation's.
     const InstallerProgramBase* program = GetInstallerProgram();
     const wxFileName installFolder = program ? program->GetInstallFolder() : wxFileName();
     const bool inInstallation =
-        !installFolder.GetPath().empty() && IsUndoablePath(folder, installFolder);
+        !installFolder.GetPath().empty() &&
+        (IsUndoablePath(folder, installFolder) ||
+         (folder.GetDirCount() > 0 && IsUndoablePath(installFolder, folder)));
     const wxString own = folder.GetPath(wxPATH_GET_VOLUME);
     const ShortcutFolders& shell = GetShortcutFolders();
     if (inInstallation || !FolderHolding(folder, shell.startMenus).empty() ||

@@ -110,6 +110,48 @@ TEST_F(SetupE2E, EmptyFoldersOfOursGoAndAnInstallationFolderWithUserFilesStays) 
     EXPECT_TRUE(hosttest::IsFolder(scratch));
 }
 
+// Folders the setup made above the chosen installation folder (A/B/C, where only A was there)
+// are its own: the uninstall, and the undo before an update into another folder, remove them
+// when nothing else is left in them. What was there before, or holds the user's files, stays.
+struct OuterFolderCase {
+    const char* label;
+    bool existedBefore;  // A/B was there (empty) before the installation
+    bool userFile;       // the user put a file into A/B afterwards
+    bool update;         // undone by an update into another folder instead of the uninstaller
+    bool kept;           // A/B is there afterwards
+};
+
+class OuterFolders : public SetupE2E, public ::testing::WithParamInterface<OuterFolderCase> {};
+
+TEST_P(OuterFolders, MadeByTheSetupGoWhenEmpty) {
+    const OuterFolderCase& c = GetParam();
+    const std::string outer = scratch + "/A", made = outer + "/B", folder = made + "/C";
+    fs::create_directories(c.existedBefore ? made : outer);
+    const RunResult install = SilentInstall({"--installdir", folder});
+    ASSERT_NE(install.err.find("Finished installation"), std::string::npos) << install.err;
+    if (c.userFile) hosttest::WriteWholeFile(made + "/notes.txt", "mine");
+
+    const RunResult undo = c.update ? SilentInstall({"--installdir", scratch + "/Z"})
+                                    : Run(folder + "/Uninstall.exe", {"--silent"});
+    EXPECT_EQ(undo.exitCode, 255);
+    ASSERT_TRUE(WaitForHostProcesses());
+    EXPECT_EQ(undo.err.find("Couldn't remove"), std::string::npos) << undo.err;
+    EXPECT_FALSE(hosttest::PathExists(folder));
+    EXPECT_EQ(hosttest::IsFolder(made), c.kept);
+    EXPECT_TRUE(hosttest::IsFolder(outer));
+    if (c.userFile) {
+        EXPECT_EQ(hosttest::ReadWholeFile(made + "/notes.txt"), "mine");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, OuterFolders,
+    ::testing::Values(OuterFolderCase{"MadeGo", false, false, false, false},
+                      OuterFolderCase{"MadeGoOnUpdateElsewhere", false, false, true, false},
+                      OuterFolderCase{"MadeWithTheUsersFileStay", false, true, false, true},
+                      OuterFolderCase{"ThereBeforeStay", true, false, false, true}),
+    [](const ::testing::TestParamInfo<OuterFolderCase>& info) { return info.param.label; });
+
 TEST_F(SetupE2E, UninstallDeclinedChangesNothing) {
     ASSERT_EQ(SilentInstall().exitCode, 255);
     const auto before = SnapshotTree(root);
