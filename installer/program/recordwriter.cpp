@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <cwchar>
 #include <cwctype>
 #include <vector>
@@ -15,12 +16,91 @@
 
 namespace {
 
-// Names of groups and entries are found ignoring case, the way wxFileConfig compares them.
-std::wstring Fold(const wxString& name) {
-    std::wstring folded(name.wc_str(), name.length());
-    for (wchar_t& c : folded) c = static_cast<wchar_t>(std::towlower(static_cast<wint_t>(c)));
-    return folded;
+// Texts as the writer keeps them: UTF-8, extended to every 32-bit value of a wchar_t (a
+// surrogate in its 3-byte form, values above U+10FFFF in the long forms UTF-8 once had, and 0xFE
+// with six continuation bytes for the rest). Those forms never come from a file the writer reads
+// (it reads strict UTF-8 only); they keep a written text whole. `unencodable` is set when one is
+// used.
+void AppendStored(std::string& out, const wchar_t* text, size_t n, bool* unencodable) {
+    for (size_t i = 0; i < n; ++i) {
+        const uint32_t c = static_cast<uint32_t>(text[i]);
+        if (c < 0x80) {
+            out += static_cast<char>(c);
+            continue;
+        }
+        int more;
+        unsigned char lead;
+        if (c < 0x800) {
+            more = 1, lead = 0xC0;
+        } else if (c < 0x10000) {
+            more = 2, lead = 0xE0;
+        } else if (c < 0x200000) {
+            more = 3, lead = 0xF0;
+        } else if (c < 0x4000000) {
+            more = 4, lead = 0xF8;
+        } else if (c < 0x80000000u) {
+            more = 5, lead = 0xFC;
+        } else {
+            more = 6, lead = 0xFE;
+        }
+        if ((c >= 0xD800 && c < 0xE000) || c >= 0x110000) *unencodable = true;
+        out += static_cast<char>(lead | (more == 6 ? 0 : c >> (6 * more)));
+        for (int k = more - 1; k >= 0; --k)
+            out += static_cast<char>(0x80 | ((c >> (6 * k)) & 0x3F));
+    }
 }
+
+// The next character of a kept text (strict UTF-8 or the extended forms above).
+uint32_t NextStored(const char*& p) {
+    const unsigned lead = static_cast<unsigned char>(*p++);
+    if (lead < 0x80) return lead;
+    int more;
+    uint32_t value;
+    if (lead < 0xE0) {
+        more = 1, value = lead & 0x1F;
+    } else if (lead < 0xF0) {
+        more = 2, value = lead & 0x0F;
+    } else if (lead < 0xF8) {
+        more = 3, value = lead & 0x07;
+    } else if (lead < 0xFC) {
+        more = 4, value = lead & 0x03;
+    } else if (lead < 0xFE) {
+        more = 5, value = lead & 0x01;
+    } else {
+        more = 6, value = 0;
+    }
+    for (int k = 0; k < more; ++k) value = (value << 6) | (static_cast<unsigned char>(*p++) & 0x3F);
+    return value;
+}
+
+std::wstring WideOf(std::string_view text) {
+    std::wstring wide;
+    wide.reserve(text.size());
+    for (const char *p = text.data(), *end = p + text.size(); p < end;)
+        wide += static_cast<wchar_t>(NextStored(p));
+    return wide;
+}
+
+// Names of groups and entries are found ignoring case, the way wxFileConfig compares them.
+uint32_t Folded(uint32_t c) { return static_cast<uint32_t>(std::towlower(static_cast<wint_t>(c))); }
+
+size_t FoldedHash(std::string_view name, size_t seed) {
+    uint64_t hash = 14695981039346656037ull ^ seed;
+    for (const char *p = name.data(), *end = p + name.size(); p < end;) {
+        hash ^= Folded(NextStored(p));
+        hash *= 1099511628211ull;
+    }
+    return static_cast<size_t>(hash);
+}
+
+bool FoldedEqual(std::string_view a, std::string_view b) {
+    const char *p = a.data(), *pe = p + a.size(), *q = b.data(), *qe = q + b.size();
+    while (p < pe && q < qe)
+        if (Folded(NextStored(p)) != Folded(NextStored(q))) return false;
+    return p == pe && q == qe;
+}
+
+bool IsSpace(uint32_t c) { return std::iswspace(static_cast<wint_t>(c)) != 0; }
 
 // A group path taken apart as wxConfig takes it apart: empty names are passed over, ".." goes up
 // one level (a warning when there is none above). A "." is passed over without being dropped
@@ -107,54 +187,92 @@ void AppendValue(std::wstring& out, const wxString& value) {
 }  // namespace
 
 struct RecordWriter::Line {
-    Text text;
     Line* prev = nullptr;
     Line* next = nullptr;
-    explicit Line(Text&& t) : text(std::move(t)) {}
-};
-
-struct RecordWriter::Entry {
-    Text name;
-    Text value;
-    bool hasValue = false;
-    Line* line = nullptr;
-    Entry(const wxString& n, std::pmr::memory_resource* arena)
-        : name(n.wc_str(), n.length(), arena), value(arena) {}
+    const char* text = nullptr;
+    uint32_t size = 0;
+    uint32_t capacity = 0;  // of the line's own block in the arena; 0 for a piece of the file
 };
 
 struct RecordWriter::Group {
-    Group* parent;
-    Text fullName;              // from the root, each name after a "/"; empty for the root
-    TextMap<Group*> subgroups;  // by folded name
-    TextMap<Entry*> entries;    // by folded name
+    Group* parent = nullptr;
+    const char* name = nullptr;  // as first met; empty for the root
+    uint32_t nameSize = 0;
     Line* line = nullptr;
     // Where new lines go: after the last entry, and after the last sub-group's lines.
-    Entry* lastEntry = nullptr;
+    Line* lastEntryLine = nullptr;
     Group* lastGroup = nullptr;
-    Group(Group* p, std::pmr::memory_resource* arena)
-        : parent(p), fullName(arena), subgroups(arena), entries(arena) {}
+    // The sub-groups, the newest first.
+    Group* children = nullptr;
+    Group* nextSibling = nullptr;
+    std::string_view Name() const { return std::string_view(name, nameSize); }
 };
 
-size_t RecordWriter::TextHash::operator()(const Text& text) const {
-    return std::hash<std::wstring_view>()(std::wstring_view(text.data(), text.size()));
+struct RecordWriter::Entry {
+    Group* group = nullptr;
+    const char* name = nullptr;  // as first met
+    uint32_t nameSize = 0;
+    uint32_t valueStart = 0;  // where the line's value begins, behind the "="
+    Line* line = nullptr;
+    std::string_view Name() const { return std::string_view(name, nameSize); }
+};
+
+size_t RecordWriter::GroupHash::operator()(const Group* group) const {
+    return FoldedHash(group->Name(), reinterpret_cast<uintptr_t>(group->parent));
 }
 
-// Pieces are made in the arena and never destroyed one by one: they own nothing but arena memory.
-template <typename T, typename... Args>
-T* RecordWriter::Make(Args&&... args) {
-    void* place = arena.allocate(sizeof(T), alignof(T));
-    return new (place) T(std::forward<Args>(args)...);
+bool RecordWriter::GroupEqual::operator()(const Group* a, const Group* b) const {
+    return a->parent == b->parent && FoldedEqual(a->Name(), b->Name());
 }
 
-RecordWriter::RecordWriter() : root(Make<Group>(nullptr, &arena)) {}
+size_t RecordWriter::EntryHash::operator()(const Entry* entry) const {
+    return FoldedHash(entry->Name(), reinterpret_cast<uintptr_t>(entry->group));
+}
+
+bool RecordWriter::EntryEqual::operator()(const Entry* a, const Entry* b) const {
+    return a->group == b->group && FoldedEqual(a->Name(), b->Name());
+}
+
+// Pieces are made in the arena and never destroyed one by one: they own nothing.
+template <typename T>
+T* RecordWriter::Make() {
+    return new (arena.allocate(sizeof(T), alignof(T))) T();
+}
+
+const char* RecordWriter::Keep(const std::string& bytes) {
+    if (bytes.empty()) return "";
+    char* place = static_cast<char*>(arena.allocate(bytes.size(), 1));
+    std::memcpy(place, bytes.data(), bytes.size());
+    return place;
+}
+
+std::string RecordWriter::Stored(const std::wstring& text) {
+    std::string bytes;
+    bytes.reserve(text.size());
+    AppendStored(bytes, text.data(), text.size(), &unencodable);
+    return bytes;
+}
+
+RecordWriter::RecordWriter() : root(Make<Group>()) {}
 
 RecordWriter::~RecordWriter() = default;
 
-RecordWriter::Group* RecordWriter::NewGroup(Group* parent, const wxString& name) {
-    Group* group = Make<Group>(parent, &arena);
-    group->fullName = parent->fullName;
-    group->fullName += L'/';
-    group->fullName.append(name.wc_str(), name.length());
+RecordWriter::Group* RecordWriter::SubGroup(Group* parent, std::string_view name, bool make,
+                                            bool stable) {
+    Group probe;
+    probe.parent = parent;
+    probe.name = name.data();
+    probe.nameSize = static_cast<uint32_t>(name.size());
+    const auto found = groups.find(&probe);
+    if (found != groups.end()) return *found;
+    if (!make) return nullptr;
+    Group* group = Make<Group>();
+    group->parent = parent;
+    group->name = stable ? name.data() : Keep(std::string(name));
+    group->nameSize = probe.nameSize;
+    group->nextSibling = parent->children;
+    parent->children = group;
+    groups.insert(group);
     return group;
 }
 
@@ -162,42 +280,61 @@ RecordWriter::Group* RecordWriter::NewGroup(Group* parent, const wxString& name)
 // only when something is written into it).
 RecordWriter::Group* RecordWriter::FindGroup(const wxString& path) {
     Group* group = root;
-    for (const wxString& part : SplitPath(path)) {
-        const std::wstring folded = Fold(part);
-        Group*& slot = group->subgroups[Text(folded.data(), folded.size(), &arena)];
-        if (!slot) slot = NewGroup(group, part);
-        group = slot;
-    }
+    for (const wxString& part : SplitPath(path))
+        group = SubGroup(group, Stored(part.ToStdWstring()), true);
     return group;
+}
+
+RecordWriter::Entry* RecordWriter::FindEntry(Group* group, std::string_view name) const {
+    Entry probe;
+    probe.group = group;
+    probe.name = name.data();
+    probe.nameSize = static_cast<uint32_t>(name.size());
+    const auto found = entries.find(&probe);
+    return found == entries.end() ? nullptr : *found;
 }
 
 // The group's "[name]" line; a group that has none yet gets it after the last line of its
 // parent's entries and sub-groups. The root has no line of its own until it holds an entry.
 RecordWriter::Line* RecordWriter::GroupLine(Group* group) {
     if (!group->line && group->parent) {
+        std::vector<const Group*> chain;
+        for (const Group* g = group; g->parent; g = g->parent) chain.push_back(g);
+        std::wstring full;
+        for (auto g = chain.rbegin(); g != chain.rend(); ++g) {
+            if (!full.empty()) full += L'/';
+            full += WideOf((*g)->Name());
+        }
         std::wstring text = L"[";
-        AppendName(text, wxString(group->fullName.data() + 1, group->fullName.size() - 1));
+        AppendName(text, wxString(full));
         text += L']';
-        group->line =
-            InsertAfter(LastGroupLine(group->parent), Text(text.data(), text.size(), &arena));
+        group->line = InsertAfter(LastGroupLine(group->parent), Stored(text));
         group->parent->lastGroup = group;
     }
     return group->line;
 }
 
 RecordWriter::Line* RecordWriter::LastGroupLine(Group* group) {
-    if (group->lastGroup) return LastGroupLine(group->lastGroup);
+    while (group->lastGroup) group = group->lastGroup;
     return LastEntryLine(group);
 }
 
 RecordWriter::Line* RecordWriter::LastEntryLine(Group* group) {
-    if (group->lastEntry) return group->lastEntry->line;
+    if (group->lastEntryLine) return group->lastEntryLine;
     return GroupLine(group);
 }
 
-// After a line, or first of all when there is none to follow.
-RecordWriter::Line* RecordWriter::InsertAfter(Line* after, Text&& text) {
-    Line* line = Make<Line>(std::move(text));
+// After a line, or first of all when there is none to follow. A text that is no piece of the
+// file is copied into the arena.
+RecordWriter::Line* RecordWriter::InsertAfter(Line* after, std::string_view text) {
+    Line* line = Make<Line>();
+    const bool inFile = file && text.data() >= file.get() && text.data() <= file.get() + fileSize;
+    if (inFile) {
+        line->text = text.data();
+        line->size = static_cast<uint32_t>(text.size());
+    } else {
+        SetLineText(line, std::string(text));
+    }
     line->prev = after;
     line->next = after ? after->next : head;
     if (line->next) {
@@ -213,6 +350,18 @@ RecordWriter::Line* RecordWriter::InsertAfter(Line* after, Text&& text) {
     return line;
 }
 
+// A new text for a line: in its own block when it fits (a value written again and again, as the
+// step count is, takes no more room), else in a new one.
+void RecordWriter::SetLineText(Line* line, const std::string& text) {
+    if (text.size() > line->capacity) {
+        const size_t capacity = std::max<size_t>(text.size(), 16);
+        line->text = static_cast<char*>(arena.allocate(capacity, 1));
+        line->capacity = static_cast<uint32_t>(capacity);
+    }
+    if (!text.empty()) std::memcpy(const_cast<char*>(line->text), text.data(), text.size());
+    line->size = static_cast<uint32_t>(text.size());
+}
+
 // The group of a key's path and the key's own name (what follows the last "/").
 RecordWriter::Group* RecordWriter::GroupOf(const wxString& key, wxString* name) {
     const wchar_t* text = key.wc_str();
@@ -220,107 +369,77 @@ RecordWriter::Group* RecordWriter::GroupOf(const wxString& key, wxString* name) 
     while (cut > 0 && text[cut - 1] != L'/') --cut;
     // Without a "/" the key names an entry of the root; "/name" too.
     name->assign(text + cut, key.length() - cut);
-    return GroupOfPath(Text(text, cut > 1 ? cut - 1 : cut, &arena));
+    return GroupOfPath(std::wstring_view(text, cut > 1 ? cut - 1 : cut));
 }
 
 namespace {
 
 // "/name/name/...": every name present, none of them "." or "..".
-bool IsPlainPath(const std::wstring_view path) {
-    if (path.size() < 2 || path[0] != L'/' || path.back() == L'/') return false;
+template <typename Char>
+bool IsPlainPath(const std::basic_string_view<Char> path) {
+    if (path.size() < 2 || path[0] != '/' || path.back() == '/') return false;
     size_t start = 1;
     for (;;) {
-        const size_t end = std::min(path.find(L'/', start), path.size());
-        const std::wstring_view name = path.substr(start, end - start);
-        if (name.empty() || name == L"." || name == L"..") return false;
+        const size_t end = std::min(path.find('/', start), path.size());
+        const std::basic_string_view<Char> name = path.substr(start, end - start);
+        const bool dots = name.find_first_not_of('.') == name.npos;  // "." or ".."
+        if (name.empty() || (dots && name.size() <= 2)) return false;
         if (end == path.size()) return true;
         start = end + 1;
     }
 }
 
-}  // namespace
-
-// The group of a path text. A path of plain names is found from its parent's group, which was
-// found before (a new step's group costs one lookup in the steps' group); any other path is taken
-// apart from the root, as wxConfig does.
-RecordWriter::Group* RecordWriter::GroupOfPath(Text&& path) {
-    const auto known = groupOfPath.find(path);
-    if (known != groupOfPath.end()) return known->second;
-    Group* group;
-    const std::wstring_view view(path.data(), path.size());
-    if (IsPlainPath(view)) {
-        const size_t cut = view.rfind(L'/');
-        Group* parent = cut == 0 ? root : GroupOfPath(Text(path.data(), cut, &arena));
-        const wxString last(path.data() + cut + 1, path.size() - cut - 1);
-        const std::wstring folded = Fold(last);
-        Group*& slot = parent->subgroups[Text(folded.data(), folded.size(), &arena)];
-        if (!slot) slot = NewGroup(parent, last);
-        group = slot;
-    } else {
-        group = FindGroup(wxString(path.data(), path.size()));
-    }
-    groupOfPath.emplace(std::move(path), group);
-    return group;
-}
-
-bool RecordWriter::Write(const wxString& key, const wxString& value) {
-    wxString name;
-    Group* group = GroupOf(key, &name);
-
-    if (name.empty()) {
-        // A group of its own, without entries.
-        dirty = true;
-        GroupLine(group);
-        return true;
-    }
-    if (name[0] == wxT('!')) {
-        wxLogError(_("Config entry name cannot start with '%c'."), wxT('!'));
-        return false;
-    }
-
-    const std::wstring folded = Fold(name);
-    Entry*& slot = group->entries[Text(folded.data(), folded.size(), &arena)];
-    if (!slot) slot = Make<Entry>(name, &arena);
-    Entry* entry = slot;
-    dirty = true;
-    const size_t length = value.length();
-    if (entry->hasValue && entry->value.compare(0, Text::npos, value.wc_str(), length) == 0)
-        return true;
-    entry->hasValue = true;
-    entry->value.assign(value.wc_str(), length);
-
-    std::wstring line;
-    line.reserve(entry->name.size() + length + 8);
-    AppendName(line, wxString(entry->name.data(), entry->name.size()));
-    line += L'=';
-    AppendValue(line, value);
-    if (entry->line) {
-        entry->line->text.assign(line.data(), line.size());
-    } else {
-        entry->line = InsertAfter(LastEntryLine(group), Text(line.data(), line.size(), &arena));
-        group->lastEntry = entry;
-        // The root has no line of its own: its first entry stands for it.
-        if (!group->line) group->line = entry->line;
+// A value as wxFileConfig unescapes it, into `out` when given; false where it would warn (a
+// backslash at the end, a double quote inside a quoted value) and for an escape it doesn't know.
+// Every byte it looks at is ASCII, so it works on UTF-8 as it stands.
+bool UnescapeValue(const char* text, size_t length, std::string* out) {
+    if (out) out->clear();
+    if (length == 0) return true;
+    const bool quoted = text[0] == '"';
+    for (size_t i = quoted ? 1 : 0; i < length; ++i) {
+        const char c = text[i];
+        char plain = c;
+        if (c == '\\') {
+            if (++i == length) return false;
+            switch (text[i]) {
+                case 'n':
+                    plain = '\n';
+                    break;
+                case 'r':
+                    plain = '\r';
+                    break;
+                case 't':
+                    plain = '\t';
+                    break;
+                case '\\':
+                    plain = '\\';
+                    break;
+                case '"':
+                    plain = '"';
+                    break;
+                default:
+                    return false;
+            }
+        } else if (c == '"' && quoted) {
+            if (i != length - 1) return false;
+            continue;
+        }
+        if (out) *out += plain;
     }
     return true;
 }
 
-namespace {
-
 // UTF-8 as wxWidgets' converters decode it, for text that is plainly UTF-8: no byte-order mark,
 // no NUL, no carriage return (a line end that is not a line feed), no malformed sequence, no
-// surrogate. False for anything else.
-bool DecodePlainUtf8(const std::string& bytes, std::wstring* out) {
-    if (bytes.size() >= 3 && static_cast<unsigned char>(bytes[0]) == 0xEF) return false;
-    out->clear();
-    out->reserve(bytes.size());
-    const unsigned char* p = reinterpret_cast<const unsigned char*>(bytes.data());
-    const unsigned char* const end = p + bytes.size();
+// surrogate.
+bool IsPlainUtf8(const char* bytes, size_t size) {
+    if (size >= 3 && static_cast<unsigned char>(bytes[0]) == 0xEF) return false;
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(bytes);
+    const unsigned char* const end = p + size;
     while (p < end) {
         const unsigned c = *p++;
         if (c < 0x80) {
             if (c == 0 || c == '\r') return false;
-            *out += static_cast<wchar_t>(c);
             continue;
         }
         int more;
@@ -341,144 +460,187 @@ bool DecodePlainUtf8(const std::string& bytes, std::wstring* out) {
         }
         p += more;
         if (value < lowest || value > 0x10FFFF || (value >= 0xD800 && value < 0xE000)) return false;
-        *out += static_cast<wchar_t>(value);
-    }
-    return true;
-}
-
-// A value as wxFileConfig unescapes it; false where it would warn (a backslash at the end, a
-// double quote inside a quoted value) and for an escape it doesn't know.
-bool UnescapeValue(const wchar_t* text, size_t length, std::wstring* out) {
-    out->clear();
-    if (length == 0) return true;
-    const bool quoted = text[0] == L'"';
-    for (size_t i = quoted ? 1 : 0; i < length; ++i) {
-        const wchar_t c = text[i];
-        if (c == L'\\') {
-            if (++i == length) return false;
-            switch (text[i]) {
-                case L'n':
-                    *out += L'\n';
-                    break;
-                case L'r':
-                    *out += L'\r';
-                    break;
-                case L't':
-                    *out += L'\t';
-                    break;
-                case L'\\':
-                    *out += L'\\';
-                    break;
-                case L'"':
-                    *out += L'"';
-                    break;
-                default:
-                    return false;
-            }
-        } else if (c != L'"' || !quoted) {
-            *out += c;
-        } else if (i != length - 1) {
-            return false;
-        }
     }
     return true;
 }
 
 }  // namespace
 
+// The group of a path text. A path of plain names is walked name by name from the root; any
+// other path is taken apart as wxConfig does.
+RecordWriter::Group* RecordWriter::GroupOfPath(std::wstring_view path) {
+    if (!IsPlainPath(path)) return FindGroup(wxString(path.data(), path.size()));
+    Group* group = root;
+    size_t start = 1;
+    std::string name;
+    for (;;) {
+        const size_t end = std::min(path.find(L'/', start), path.size());
+        name.clear();
+        AppendStored(name, path.data() + start, end - start, &unencodable);
+        group = SubGroup(group, name, true);
+        if (end == path.size()) return group;
+        start = end + 1;
+    }
+}
+
+wxString RecordWriter::ValueOf(const Entry* entry) const {
+    std::string value;
+    UnescapeValue(entry->line->text + entry->valueStart, entry->line->size - entry->valueStart,
+                  &value);
+    return wxString(WideOf(value));
+}
+
+bool RecordWriter::Write(const wxString& key, const wxString& value) {
+    wxString name;
+    Group* group = GroupOf(key, &name);
+
+    if (name.empty()) {
+        // A group of its own, without entries.
+        dirty = true;
+        GroupLine(group);
+        return true;
+    }
+    if (name[0] == wxT('!')) {
+        wxLogError(_("Config entry name cannot start with '%c'."), wxT('!'));
+        return false;
+    }
+
+    const std::string storedName = Stored(name.ToStdWstring());
+    Entry* entry = FindEntry(group, storedName);
+    dirty = true;
+    if (entry && ValueOf(entry) == value) return true;
+
+    // The line names the entry as it was first met.
+    std::wstring line;
+    line.reserve(name.length() + value.length() + 8);
+    AppendName(line, entry ? wxString(WideOf(entry->Name())) : name);
+    const size_t valueStart = line.size() + 1;
+    line += L'=';
+    AppendValue(line, value);
+    const std::string text = Stored(line);
+    if (entry) {
+        entry->valueStart = static_cast<uint32_t>(Stored(line.substr(0, valueStart)).size());
+        SetLineText(entry->line, text);
+        return true;
+    }
+    entry = Make<Entry>();
+    entry->group = group;
+    entry->name = Keep(storedName);
+    entry->nameSize = static_cast<uint32_t>(storedName.size());
+    entry->valueStart = static_cast<uint32_t>(Stored(line.substr(0, valueStart)).size());
+    entry->line = InsertAfter(LastEntryLine(group), text);
+    entries.insert(entry);
+    group->lastEntryLine = entry->line;
+    // The root has no line of its own: its first entry stands for it.
+    if (!group->line) group->line = entry->line;
+    return true;
+}
+
 std::unique_ptr<RecordWriter> RecordWriter::ReadFile(const wxString& path) {
     if (path.empty() || !wxFileExists(path)) return nullptr;
-    std::string bytes;
+    std::unique_ptr<RecordWriter> record(new RecordWriter());
     {
         wxLogNull quiet;  // wxFileConfig, reading it instead, reports what goes wrong
         wxFile file;
         if (!file.Open(path)) return nullptr;
         const wxFileOffset length = file.Length();
-        if (length < 0) return nullptr;
-        bytes.resize(static_cast<size_t>(length));
-        if (length > 0 && file.Read(&bytes[0], bytes.size()) != static_cast<ssize_t>(bytes.size()))
+        if (length < 0 || static_cast<uint64_t>(length) > UINT32_MAX) return nullptr;
+        record->fileSize = static_cast<size_t>(length);
+        record->file.reset(new char[record->fileSize + 1]);
+        if (length > 0 && file.Read(record->file.get(), record->fileSize) !=
+                              static_cast<ssize_t>(record->fileSize))
             return nullptr;
     }
-    std::wstring text;
-    if (!DecodePlainUtf8(bytes, &text)) return nullptr;
-    std::unique_ptr<RecordWriter> record(new RecordWriter());
-    if (!record->ParseLines(text)) return nullptr;
+    if (!IsPlainUtf8(record->file.get(), record->fileSize)) return nullptr;
+    if (!record->ParseLines()) return nullptr;
     return record;
 }
 
 // The lines as wxFileConfig parses them, for a text made only of group lines "[a/b/c]" (names
 // present, none "." or "..", each group once) and entry lines "name=value" (a name without
 // blanks, "/" or "\\", not beginning with "!", once in its group): each line kept, each group
-// given its line, each entry its line and value. False on any other line.
-bool RecordWriter::ParseLines(const std::wstring& text) {
+// given its line, each entry its line. False on any other line.
+bool RecordWriter::ParseLines() {
+    const char* const text = file.get();
     Group* current = root;
-    std::wstring value;
     size_t start = 0;
-    while (start < text.size()) {
-        size_t end = text.find(L'\n', start);
-        if (end == std::wstring::npos) end = text.size();
-        const wchar_t* line = text.data() + start;
+    while (start < fileSize) {
+        const char* newline =
+            static_cast<const char*>(std::memchr(text + start, '\n', fileSize - start));
+        const size_t end = newline ? static_cast<size_t>(newline - text) : fileSize;
+        const char* line = text + start;
         const size_t length = end - start;
         start = end + 1;
-        if (length == 0 || std::iswspace(static_cast<wint_t>(line[0])) || line[0] == L';' ||
-            line[0] == L'#') {
-            return false;
-        }
-        if (line[0] == L'[') {
-            if (length < 3 || line[length - 1] != L']') return false;
-            Text path(L"/", &arena);
-            path.append(line + 1, length - 2);
-            if (path.find_first_of(L"[]\\") != Text::npos) return false;
-            if (!IsPlainPath(std::wstring_view(path.data(), path.size()))) return false;
-            if (static_cast<size_t>(std::count(path.begin(), path.end(), L'/')) > kMaxGroupDepth)
+        if (length == 0 || line[0] == ';' || line[0] == '#') return false;
+        const char* cursor = line;
+        if (IsSpace(NextStored(cursor))) return false;
+        if (line[0] == '[') {
+            if (length < 3 || line[length - 1] != ']') return false;
+            const std::string_view inner(line + 1, length - 2);
+            if (inner.find_first_of("[]\\") != std::string_view::npos) return false;
+            std::string path = "/";
+            path.append(inner.data(), inner.size());
+            if (!IsPlainPath(std::string_view(path))) return false;
+            if (static_cast<size_t>(std::count(path.begin(), path.end(), '/')) > kMaxGroupDepth)
                 return false;
-            current = GroupOfPath(std::move(path));
+            current = root;
+            size_t from = 0;
+            for (;;) {
+                const size_t to = std::min(inner.find('/', from), inner.size());
+                current = SubGroup(current, inner.substr(from, to - from), true, true);
+                if (to == inner.size()) break;
+                from = to + 1;
+            }
             if (current->line) return false;  // a group met twice
-            current->line = InsertAfter(tail, Text(line, length, &arena));
+            current->line = InsertAfter(tail, std::string_view(line, length));
             current->parent->lastGroup = current;
             continue;
         }
-        const wchar_t* equals = std::wmemchr(line, L'=', length);
-        if (!equals || equals == line || line[0] == L'!') return false;
+        const char* equals = static_cast<const char*>(std::memchr(line, '=', length));
+        if (!equals || equals == line || line[0] == '!') return false;
         const size_t nameLength = static_cast<size_t>(equals - line);
-        for (size_t i = 0; i < nameLength; ++i) {
-            const wchar_t c = line[i];
-            if (c == L'\\' || c == L'/' || std::iswspace(static_cast<wint_t>(c))) return false;
+        for (const char* p = line; p < equals;) {
+            const uint32_t c = NextStored(p);
+            if (c == '\\' || c == '/' || IsSpace(c)) return false;
         }
-        const wchar_t* valueText = equals + 1;
+        const char* valueText = equals + 1;
         const size_t valueLength = length - nameLength - 1;
-        if (valueLength > 0 && std::iswspace(static_cast<wint_t>(valueText[0]))) return false;
-        if (!UnescapeValue(valueText, valueLength, &value)) return false;
-        const wxString name(line, nameLength);
-        const std::wstring folded = Fold(name);
-        Entry*& slot = current->entries[Text(folded.data(), folded.size(), &arena)];
-        if (slot) return false;  // a name met twice in one group
-        slot = Make<Entry>(name, &arena);
-        slot->hasValue = true;
-        slot->value.assign(value.data(), value.size());
-        slot->line = InsertAfter(tail, Text(line, length, &arena));
-        current->lastEntry = slot;
+        if (valueLength > 0) {
+            const char* first = valueText;
+            if (IsSpace(NextStored(first))) return false;
+        }
+        if (!UnescapeValue(valueText, valueLength, nullptr)) return false;
+        const std::string_view name(line, nameLength);
+        if (FindEntry(current, name)) return false;  // a name met twice in one group
+        Entry* entry = Make<Entry>();
+        entry->group = current;
+        entry->name = line;
+        entry->nameSize = static_cast<uint32_t>(nameLength);
+        entry->valueStart = static_cast<uint32_t>(nameLength + 1);
+        entry->line = InsertAfter(tail, std::string_view(line, length));
+        entries.insert(entry);
+        current->lastEntryLine = entry->line;
         // The root has no line of its own: its first entry stands for it.
-        if (!current->line) current->line = slot->line;
+        if (!current->line) current->line = entry->line;
     }
     return true;
 }
 
 std::vector<wxString> RecordWriter::GroupNames(const wxString& path) const {
-    const Group* group = root;
+    RecordWriter* self = const_cast<RecordWriter*>(this);
+    Group* group = root;
     for (const wxString& part : SplitPath(path)) {
-        const std::wstring folded = Fold(part);
-        const auto found = group->subgroups.find(Text(folded.data(), folded.size()));
-        if (found == group->subgroups.end()) return {};
-        group = found->second;
+        std::string name;
+        bool ignored = false;
+        const std::wstring wide = part.ToStdWstring();
+        AppendStored(name, wide.data(), wide.size(), &ignored);
+        group = self->SubGroup(group, name, false);
+        if (!group) return {};
     }
     std::vector<wxString> names;
-    names.reserve(group->subgroups.size());
-    for (const auto& sub : group->subgroups) {
-        const Text& full = sub.second->fullName;
-        const size_t cut = full.rfind(L'/');
-        names.emplace_back(full.data() + cut + 1, full.size() - cut - 1);
-    }
+    for (const Group* sub = group->children; sub; sub = sub->nextSibling)
+        names.emplace_back(WideOf(sub->Name()));
+    std::reverse(names.begin(), names.end());
     return names;
 }
 
@@ -550,20 +712,20 @@ bool RecordWriter::Read(const wxString& key, wxString* value) {
     // which they were first met.
     wxString name;
     Group* group = GroupOf(key, &name);
-    const std::wstring folded = Fold(name);
-    const auto found = group->entries.find(Text(folded.data(), folded.size(), &arena));
-    if (found == group->entries.end()) return false;
-    value->assign(found->second->value.data(), found->second->value.size());
+    std::string stored;
+    bool ignored = false;
+    const std::wstring wide = name.ToStdWstring();
+    AppendStored(stored, wide.data(), wide.size(), &ignored);
+    const Entry* entry = FindEntry(group, stored);
+    if (!entry) return false;
+    *value = ValueOf(entry);
     return true;
 }
 
 wxString RecordWriter::GetText() const {
-    size_t length = 0;
-    for (const Line* line = head; line; line = line->next) length += line->text.size() + 1;
     std::wstring text;
-    text.reserve(length);
     for (const Line* line = head; line; line = line->next) {
-        text.append(line->text.data(), line->text.size());
+        text += WideOf(std::string_view(line->text, line->size));
         text += L'\n';
     }
     return wxString(text);
@@ -572,32 +734,13 @@ wxString RecordWriter::GetText() const {
 // The lines in UTF-8, each followed by a line feed, as wxConvAuto writes them; false when a
 // character has no UTF-8 form (a lone surrogate), which the strict converter refuses.
 bool RecordWriter::EncodeText(std::string* out) const {
+    if (unencodable) return false;
     size_t length = 0;
-    for (const Line* line = head; line; line = line->next) length += line->text.size() + 1;
+    for (const Line* line = head; line; line = line->next) length += line->size + 1;
     out->clear();
-    out->reserve(length + length / 4);
+    out->reserve(length);
     for (const Line* line = head; line; line = line->next) {
-        for (const wchar_t wc : line->text) {
-            const uint32_t c = static_cast<uint32_t>(wc);
-            if (c < 0x80) {
-                *out += static_cast<char>(c);
-            } else if (c < 0x800) {
-                *out += static_cast<char>(0xC0 | (c >> 6));
-                *out += static_cast<char>(0x80 | (c & 0x3F));
-            } else if (c < 0x10000) {
-                if (c >= 0xD800 && c < 0xE000) return false;
-                *out += static_cast<char>(0xE0 | (c >> 12));
-                *out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-                *out += static_cast<char>(0x80 | (c & 0x3F));
-            } else if (c < 0x110000) {
-                *out += static_cast<char>(0xF0 | (c >> 18));
-                *out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-                *out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-                *out += static_cast<char>(0x80 | (c & 0x3F));
-            } else {
-                return false;
-            }
-        }
+        out->append(line->text, line->size);
         *out += '\n';
     }
     return true;

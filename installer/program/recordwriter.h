@@ -2,7 +2,7 @@
 // lines and "key=value" lines in the same order, names and values escaped the same way, one
 // line feed after each line, UTF-8. An installation writes thousands of entries and the
 // uninstall reads them back; wxFileConfig spends tens of thousands of instructions on each one,
-// this keeps the lines in a list and the groups and entries in maps.
+// this keeps the lines in a list and the groups and entries in two hash sets.
 //
 // It offers what the record holder does with a record: writes and reads by path. A record is
 // started empty or read from a file written in this layout (ReadFile); a file with anything
@@ -16,7 +16,7 @@
 #include <memory_resource>
 #include <string>
 #include <string_view>
-#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 class RecordWriter {
@@ -63,39 +63,62 @@ public:
     bool Save(const wxString& path, int* error = nullptr);
 
 private:
-    // Everything lives in one arena, given back at once when the writer goes: a record of
-    // thousands of steps is tens of thousands of small pieces.
-    using Text = std::pmr::wstring;
-    // The hash of a name. Not declared noexcept, so that the maps keep each node's hash beside
-    // it: a lookup then compares stored hashes instead of hashing every name along a chain.
-    struct TextHash {
-        size_t operator()(const Text& text) const;
-    };
-    template <typename T>
-    using TextMap = std::pmr::unordered_map<Text, T, TextHash>;
+    // Lines, groups and entries live in one arena, given back at once when the writer goes. A
+    // record read from a file keeps the file's bytes: its lines and names are pieces of them, so
+    // a record costs a few times its file in memory (it cost 40 times, in wide texts and a map
+    // of its own in every group). Texts are UTF-8; a character that UTF-8 has no form for (a
+    // lone surrogate) is kept in the same scheme extended, and the record is then saved the way
+    // wxFileConfig saves such text.
     struct Line;
-    struct Entry;
     struct Group;
+    struct Entry;
+    // Groups by their parent and their name, entries by their group and their name, names
+    // without regard to case. The hashes are not declared noexcept, so that the sets keep each
+    // one beside its element instead of folding the name again.
+    struct GroupHash {
+        size_t operator()(const Group* group) const;
+    };
+    struct GroupEqual {
+        bool operator()(const Group* a, const Group* b) const;
+    };
+    struct EntryHash {
+        size_t operator()(const Entry* entry) const;
+    };
+    struct EntryEqual {
+        bool operator()(const Entry* a, const Entry* b) const;
+    };
 
-    template <typename T, typename... Args>
-    T* Make(Args&&... args);
-    Group* NewGroup(Group* parent, const wxString& name);
+    template <typename T>
+    T* Make();
+    // A copy of the bytes in the arena.
+    const char* Keep(const std::string& bytes);
+    // The sub-group of that name (UTF-8 as the writer keeps texts), made when missing and asked
+    // for; `stable`: the name's bytes live as long as the writer and need no copy.
+    Group* SubGroup(Group* parent, std::string_view name, bool make, bool stable = false);
     Group* FindGroup(const wxString& path);
     Group* GroupOf(const wxString& key, wxString* name);
-    Group* GroupOfPath(Text&& path);
+    Group* GroupOfPath(std::wstring_view path);
+    Entry* FindEntry(Group* group, std::string_view name) const;
     Line* GroupLine(Group* group);
     Line* LastGroupLine(Group* group);
     Line* LastEntryLine(Group* group);
-    Line* InsertAfter(Line* after, Text&& text);
+    Line* InsertAfter(Line* after, std::string_view text);
+    void SetLineText(Line* line, const std::string& text);
+    // The texts as the writer keeps them; sets `unencodable` for a character without a UTF-8
+    // form.
+    std::string Stored(const std::wstring& text);
+    wxString ValueOf(const Entry* entry) const;
     bool EncodeText(std::string* out) const;
-    bool ParseLines(const std::wstring& text);
+    bool ParseLines();
 
     std::pmr::monotonic_buffer_resource arena;
+    std::unique_ptr<char[]> file;  // the bytes of the file read, when there is one
+    size_t fileSize = 0;
     Line* head = nullptr;
     Line* tail = nullptr;
     Group* root = nullptr;
-    // The group each path text led to (groups are never removed): the steps' keys name the same
-    // few groups again and again.
-    TextMap<Group*> groupOfPath{&arena};
+    std::unordered_set<Group*, GroupHash, GroupEqual> groups;
+    std::unordered_set<Entry*, EntryHash, EntryEqual> entries;
+    bool unencodable = false;
     bool dirty = false;
 };

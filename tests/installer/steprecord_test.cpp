@@ -10,6 +10,7 @@
 
 #include "enginefixture.h"
 #include "installer/program/programbase.h"
+#include "installer/program/recordwriter.h"
 #include "installer/program/stepcreatedir.h"
 #include "installer/program/stepdatafilecopy.h"
 #include "installer/program/stepregistry.h"
@@ -247,6 +248,30 @@ TEST_F(RecordTest, DeepOrOvercountedRecordsReadInBoundedMemory) {
                 std::chrono::seconds(20), 64 << 20));
         }
     }
+}
+
+// A record of 120,000 copies (8 MB, each step a group of its own) is read in a bounded multiple of
+// its size: it took 260 MB to read, 434 MB with its steps rebuilt.
+TEST_F(RecordTest, LargeRecordReadsInBoundedMemory) {
+    const int count = 120000;
+    std::string text = "[Globals]\nProduct=Tessaline Amber 8\nStepCount=" + std::to_string(count) +
+                       "\n[Uninstall]\n[Uninstall/Steps]\n";
+    for (int i = 1; i <= count; ++i)
+        text += "[Uninstall/Steps/" + std::to_string(i) +
+                "]\nStepType=DataFileCopy\nstrTarget=/o/T/f" + std::to_string(i) + "\n";
+    const std::string path = dir / "large.log";
+    WriteWholeFile(path, text);
+    text = std::string();
+    EXPECT_TRUE(testfiles::EndsInChild(
+        [&] {
+            std::unique_ptr<RecordWriter> record =
+                RecordWriter::ReadFile(wxString::FromUTF8(path.c_str()));
+            wxString target;
+            return record && record->GroupNames(kStepsGroup).size() == count &&
+                   record->Read(wxT("/Uninstall/Steps/119999/strTarget"), &target) &&
+                   target == wxT("/o/T/f119999");
+        },
+        std::chrono::seconds(60), 150 << 20));
 }
 
 TEST_F(RecordTest, PrototypesHaveDistinctNames) {
