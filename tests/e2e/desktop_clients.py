@@ -17,18 +17,24 @@ Menus and entries are found through the XDG_* variables of the environment.
 import sys
 
 
-def load(paths):
+def app_infos(paths):
+    """Every entry as GLib's desktop-app-info loader reads it: (path, info or None)."""
     import gi
 
     gi.require_version("Gio", "2.0")
     from gi.repository import Gio
 
-    ok = True
     for path in paths:
         try:
             info = Gio.DesktopAppInfo.new_from_filename(path)
         except TypeError:  # the constructor answered NULL
             info = None
+        yield path, info
+
+
+def load(paths):
+    ok = True
+    for path, info in app_infos(paths):
         if info is None:
             print("refused " + path)
             ok = False
@@ -39,17 +45,10 @@ def load(paths):
 
 
 def execs(paths):
-    import gi
-
-    gi.require_version("Gio", "2.0")
-    from gi.repository import Gio, GLib
+    from gi.repository import GLib
 
     ok = True
-    for path in paths:
-        try:
-            info = Gio.DesktopAppInfo.new_from_filename(path)
-        except TypeError:  # the constructor answered NULL
-            info = None
+    for path, info in app_infos(paths):
         if info is None:
             print("refused " + path)
             ok = False
