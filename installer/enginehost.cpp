@@ -72,10 +72,34 @@ std::string Bytes(const wxString& path) {
     while (bytes.size() > 1 && bytes.back() == '/') bytes.pop_back();
     return bytes;
 }
+
+bool IsLink(const std::string& path) {
+    hostfile::FindData found;
+    return !path.empty() && hostfile::FindFirst(path, &found) && found.isLink;
+}
+
+// The symbolic link on the way from `top` to the entry `relative` below it (the entry's own place
+// left out: a link there is removed as a link); `path` when there is none.
+wxString LinkOnTheWay(const std::string& top, bool followRoot, const std::string& relative,
+                      const wxString& path) {
+    if (!followRoot && IsLink(top)) return NativeNameToWx(top.c_str());
+    std::string folder = top == "/" ? std::string() : top;
+    for (size_t slash = relative.find('/'); slash != std::string::npos;
+         slash = relative.find('/', slash + 1)) {
+        const std::string place = folder + "/" + relative.substr(0, slash);
+        if (IsLink(place)) return NativeNameToWx(place.c_str());
+    }
+    return path;
+}
 }  // namespace
 
+void ForgetRemovalRoot() {
+    g_removalRoot.reset();
+    g_removalFollowsRoot = false;
+}
+
 EntryRemoval RemoveEntryBelow(const wxString& root, bool followRoot, const wxString& path,
-                              bool folder) {
+                              bool folder, wxString* link) {
     const std::string top = Bytes(root);
     if (!g_removalRoot || g_removalRoot->Root() != top || g_removalFollowsRoot != followRoot) {
         g_removalRoot.reset(new hostfile::Beneath(top, followRoot));
@@ -83,7 +107,10 @@ EntryRemoval RemoveEntryBelow(const wxString& root, bool followRoot, const wxStr
     }
     std::string relative;
     const std::string entry = Bytes(path);
-    if (entry != top && !g_removalRoot->Relative(entry, &relative)) return kEntryRefused;
+    if (entry != top && !g_removalRoot->Relative(entry, &relative)) {
+        if (link) *link = path;
+        return kEntryRefused;
+    }
     hostfile::Beneath::Removal result;
     if (relative.empty()) {
         result = folder ? g_removalRoot->RemoveFolder(std::string()) : hostfile::Beneath::kFailed;
@@ -97,6 +124,7 @@ EntryRemoval RemoveEntryBelow(const wxString& root, bool followRoot, const wxStr
         case hostfile::Beneath::kAbsent:
             return kEntryAbsent;
         case hostfile::Beneath::kRefused:
+            if (link) *link = LinkOnTheWay(top, followRoot, relative, path);
             return kEntryRefused;
         case hostfile::Beneath::kNotEmpty:
             return kEntryNotEmpty;
@@ -106,9 +134,7 @@ EntryRemoval RemoveEntryBelow(const wxString& root, bool followRoot, const wxStr
 }
 
 bool IsSymbolicLink(const wxFileName& folder) {
-    hostfile::FindData found;
-    const std::string path = Bytes(folder.GetPath(wxPATH_GET_VOLUME));
-    return !path.empty() && hostfile::FindFirst(path, &found) && found.isLink;
+    return IsLink(Bytes(folder.GetPath(wxPATH_GET_VOLUME)));
 }
 
 wxFileName GetSpecialFolder(int kind) { return ::GetSpecialFolder(kind); }

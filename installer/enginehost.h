@@ -55,9 +55,13 @@ enum EntryRemoval {
 // Removes the file at `path` (with `folder`, the empty folder) reached from the folder `root`
 // without following a symbolic link on the way; a link standing at the entry's own place is
 // removed as a link. With `followRoot` false the root itself must not be a link. `path` must be
-// `root` itself (a folder) or lie below it.
+// `root` itself (a folder) or lie below it. On kEntryRefused, `link` (when given) receives the
+// symbolic link that stands on the way: the root, or a folder between it and the entry; `path`
+// itself when none is found there any more.
 EntryRemoval RemoveEntryBelow(const wxString& root, bool followRoot, const wxString& path,
-                              bool folder);
+                              bool folder, wxString* link = nullptr);
+// Closes the folder that RemoveEntryBelow keeps open for the next removal.
+void ForgetRemovalRoot();
 // Whether the folder itself (not the folders above it) is a symbolic link.
 bool IsSymbolicLink(const wxFileName& folder);
 

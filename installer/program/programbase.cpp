@@ -178,11 +178,19 @@ wxString FolderHolding(const wxFileName& path, const wxArrayString& folders) {
     return wxString();
 }
 
-void WarnLinkedPlace(const wxString& path) {
-    wxLogWarning(wxT("'%s' is reached through a symbolic link, which may lead out of what this ")
-                     wxT("installation made; it is left in place."),
-                 path);
+namespace {
+wxArrayString g_warnedLinks;
+}  // namespace
+
+void WarnLinkedPlace(const wxString& link) {
+    if (g_warnedLinks.Index(link) != wxNOT_FOUND) return;
+    g_warnedLinks.Add(link);
+    wxLogWarning(wxT("'%s' is a symbolic link, which may lead out of what this installation ")
+                     wxT("made; nothing is removed through it."),
+                 link);
 }
+
+void ForgetWarnedLinks() { g_warnedLinks.Clear(); }
 
 void ForgetForeignPlace(wxFileName& path, const wxString& text) {
     wxLogWarning(wxT("The uninstall record names '%s', which is no part of this installation; it ")

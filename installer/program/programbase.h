@@ -455,9 +455,12 @@ void SetSetupShortName(const wxString& name);
 // A record is a file in the installation folder; a damaged or planted one must not make the
 // uninstaller delete files elsewhere.
 bool IsUndoablePath(const wxFileName& path, const wxFileName& inside = wxFileName());
-// The warning for a place that an undo reaches only through a symbolic link, which it never
-// follows: the place is left as it is.
-void WarnLinkedPlace(const wxString& path);
+// The warning for a symbolic link through which an undo would reach its places; it never
+// follows one, so what lies behind it is left as it is. One warning per link and run: an undo
+// refuses every entry below a linked folder.
+void WarnLinkedPlace(const wxString& link);
+// Forgets the links warned about (a new run warns again).
+void ForgetWarnedLinks();
 // For a path read from a record (`text`) that names no part of this installation: a warning
 // names it and the path is cleared, so the step's undo leaves that place alone.
 void ForgetForeignPlace(wxFileName& path, const wxString& text);
@@ -467,7 +470,7 @@ void ClearUnlessUndoable(wxFileName& path, const wxString& text,
 
 // The host's folders that receive shortcuts, each with its volume and without a trailing
 // separator (those the host lacks are left out). Looked up once per run, not for every entry of
-// a record; ResetCreateDirStepList forgets them.
+// a record; ForgetShortcutFolders (and ResetEngineState) forget them.
 struct ShortcutFolders {
     wxArrayString desktops;    // the user's and the common desktop
     wxArrayString startMenus;  // the user's and the common Start-menu programs
@@ -483,8 +486,7 @@ void EnsureCreateDirStep(const wxFileName& folder);
 // The same for a folder given as its path (wxFileName::GetPath with the volume); the copy steps
 // of one folder, made one after another, ask for it at the cost of a comparison.
 void EnsureCreateDirStepForPath(const wxString& folderPath);
-// Forgets which folders have a step and the shortcut folders (a new run in the same process,
-// tests).
+// Forgets which folders have a step (a new run in the same process, tests).
 void ResetCreateDirStepList();
 // Forgets the shortcut folders looked up by GetShortcutFolders.
 void ForgetShortcutFolders();

@@ -223,4 +223,7 @@ void ResetEngineState() {
     ResetInstallFolder();
     ResetCreateDirStepList();
     ResetArchitectureCache();
+    ForgetShortcutFolders();
+    ForgetWarnedLinks();
+    enginehost::ForgetRemovalRoot();
 }

@@ -74,7 +74,6 @@ void ResetCreateDirStepList() {
     g_dirStepKeys.clear();
     g_hasLastFolderPath = false;
     g_lastFolderPath.clear();
-    ForgetShortcutFolders();
 }
 
 void ResetArchitectureCache() {

@@ -156,13 +156,14 @@ void DeleteCreatedDirs() {
             root = parent.GetPath(wxPATH_GET_VOLUME);
             if (root.empty()) root = wxT("/");
         }
-        switch (enginehost::RemoveEntryBelow(root, followRoot, path, true)) {
+        wxString link;
+        switch (enginehost::RemoveEntryBelow(root, followRoot, path, true, &link)) {
             case enginehost::kEntryRemoved:
             case enginehost::kEntryAbsent:
             case enginehost::kEntryNotEmpty:  // in use: something else is in it
                 break;
             case enginehost::kEntryRefused:
-                WarnLinkedPlace(path);
+                WarnLinkedPlace(link);
                 break;
             default:
                 wxLogError("Couldn't remove folder '%s'", path);

@@ -50,9 +50,10 @@ bool siCreateShortcutStep::Uninstall() {
     const wxString root = FolderHolding(folder, GetShortcutFolders().all);
     enginehost::EntryRemoval removal = enginehost::kEntryFailed;
     if (!root.empty()) {
-        removal = enginehost::RemoveEntryBelow(root, true, link.GetFullPath(), false);
+        wxString linked;
+        removal = enginehost::RemoveEntryBelow(root, true, link.GetFullPath(), false, &linked);
         if (removal == enginehost::kEntryRefused) {
-            WarnLinkedPlace(link.GetFullPath());
+            WarnLinkedPlace(linked);
             return false;
         }
     } else if (!link.FileExists() || wxRemoveFile(link.GetFullPath())) {

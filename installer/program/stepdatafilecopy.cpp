@@ -153,13 +153,15 @@ bool qviCopyStepBase::OnUninstall() {
         if (plain.GetDirs()[i] == wxT(".")) plain.RemoveDir(i);
     }
     const wxString path = plain.GetFullPath();
-    switch (enginehost::RemoveEntryBelow(folder.GetPath(wxPATH_GET_VOLUME), false, path, false)) {
+    wxString link;
+    switch (enginehost::RemoveEntryBelow(folder.GetPath(wxPATH_GET_VOLUME), false, path, false,
+                                         &link)) {
         case enginehost::kEntryRemoved:
             return true;
         case enginehost::kEntryAbsent:
             return false;
         case enginehost::kEntryRefused:
-            WarnLinkedPlace(path);
+            WarnLinkedPlace(link);
             return false;
         default:
             wxLogSysError(_("File '%s' couldn't be removed"), path);

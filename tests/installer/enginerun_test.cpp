@@ -229,18 +229,31 @@ TEST_F(EngineRunTest, LinksInTheInstallationAreNeverFollowed) {
         uninstaller.GetRecordFile()->Open(uninstaller.GetInstalledRecordPath());
         const int count = uninstaller.RebuildStepsFromRecord();
         ASSERT_GT(count, 0);
-        log.all.clear();
-        for (int i = count - 1; i >= 0; --i) uninstaller.GetStep(i)->Uninstall();
         uninstaller.DeleteRecordFile();
         wxRemoveFile(uninstaller.GetInstalledRecordPath().GetFullPath());
-        DeleteCreatedDirs();
+        // The copy steps first, then (their warning forgotten) the folder steps: each kind of
+        // step warns of the link on its own.
+        for (const bool folderSteps : {false, true}) {
+            log.all.clear();
+            ForgetWarnedLinks();
+            for (int i = count - 1; i >= 0; --i) {
+                siStep* step = uninstaller.GetStep(i);
+                if ((step->GetTypeName() == wxT("CreateDirectory")) == folderSteps)
+                    step->Uninstall();
+            }
+            // The folders go at the end of an undo, the deepest first.
+            if (folderSteps) DeleteCreatedDirs();
+            ASSERT_EQ(log.all.size(), 1u) << (folderSteps ? "folder steps" : "copy steps");
+            EXPECT_EQ(log.all[0], "'" + installFolder +
+                                      "/Help' is a symbolic link, which may lead out of what "
+                                      "this installation made; nothing is removed through it.");
+        }
     }
-    // The link went as a link; the files below it were the user's and stay, each with a warning
-    // (index.html, de/seite.html, and the folder de).
+    // The link went as a link; the files below it were the user's and stay. One warning names
+    // the link, not one for every entry of the record below it.
     EXPECT_FALSE(fs::exists(installFolder.ToStdString()));
     EXPECT_EQ(SnapshotTree(user), mine);
     EXPECT_TRUE(fs::exists(scratch / "moved/index.html"));
-    EXPECT_EQ(log.all.size(), 3u);
     EXPECT_TRUE(log.errors.empty()) << log.errors[0];
 }
 

@@ -2,7 +2,12 @@
 #include "installer/program/stepcreateshortcut.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 #include <wx/fileconf.h>
+
+#include <algorithm>
+#include <chrono>
+#include <functional>
 
 #include "enginefixture.h"
 #include "installer/enginehost.h"
@@ -41,7 +46,7 @@ TEST_F(ShortcutStepTest, WritesTheHostsShortcutAfterItsFolderStep) {
     const std::string programs =
         enginehost::GetShellFolderPath(winhost::kShellPrograms).ToStdString();
     ASSERT_FALSE(programs.empty());
-    const wxFileName group = wxFileName::DirName(programs + "/Corvanel");
+    const wxFileName group = wxFileName::DirName(programs + "/Viewers");
     auto* step = new siCreateShortcutStep(target, group, wxT("Tessaline Amber 8"));
     program.AddStep(step);
     // The folder step came first, from the constructor.
@@ -52,7 +57,7 @@ TEST_F(ShortcutStepTest, WritesTheHostsShortcutAfterItsFolderStep) {
 
     EXPECT_EQ(program.ExecuteNextStep(), kStepDone);
     EXPECT_EQ(program.ExecuteNextStep(), kStepDone);
-    const std::string link = programs + "/Corvanel/Tessaline Amber 8.desktop";
+    const std::string link = programs + "/Viewers/Tessaline Amber 8.desktop";
     ASSERT_TRUE(fs::exists(link));
     winhost::ShortcutInfo info;
     ASSERT_TRUE(winhost::ReadShortcut(wxString(link), &info));
@@ -62,7 +67,7 @@ TEST_F(ShortcutStepTest, WritesTheHostsShortcutAfterItsFolderStep) {
     const std::string record = dir / "Uninstall.log";
     const std::string text = CloseRecordInto(program, record);
     EXPECT_NE(text.find("[Uninstall/Steps/2]\nStepType=CreateShortcut\nstrShortcutPath=" +
-                        (programs + "/Corvanel/") +
+                        (programs + "/Viewers/") +
                         "\nstrProgramPath=" + std::string(target.GetFullPath().utf8_str()) +
                         "\nstrShortcutName=Tessaline Amber 8\n"),
               std::string::npos)
@@ -99,5 +104,95 @@ TEST_F(ShortcutStepTest, MissingFolderFailsQuietly) {
     EXPECT_FALSE(step.DoInstall());
     EXPECT_TRUE(log.errors.empty());
 }
+
+// The undo of a shortcut that it can't remove says why and answers false, and leaves what stands
+// there: a group folder swapped for a link to the user's folder (one warning names the link), a
+// folder standing at the shortcut's place, a shortcut outside the shell folders that the system
+// won't let go.
+struct UndoFailureCase {
+    const char* label;
+    // Puts the obstacle in place below `programs` (the host's Start-menu folder) or `dir`;
+    // returns the folder of the shortcut named "Viewer".
+    std::function<std::string(const std::string& programs, const TempDir& dir)> plant;
+    bool linkWarned;   // one warning names the group folder as a symbolic link
+    bool errorLogged;  // "Unable to remove shortcut 'Viewer'."
+    bool asOtherUser;  // undone by a user without rights on the folder (in a child process)
+};
+
+class ShortcutUndoFailure : public ShortcutStepTest,
+                            public ::testing::WithParamInterface<UndoFailureCase> {};
+
+TEST_P(ShortcutUndoFailure, SaysWhyAndLeavesWhatStandsThere) {
+    const UndoFailureCase& c = GetParam();
+    const std::string programs =
+        enginehost::GetShellFolderPath(winhost::kShellPrograms).ToStdString();
+    ASSERT_FALSE(programs.empty());
+    fs::remove_all(programs + "/Viewers");
+    const std::string folder = c.plant(programs, dir);
+    const std::string link = folder + "/Viewer.desktop";
+    const auto before = SnapshotTree(dir.path());
+    siCreateShortcutStep step(wxFileName(wxString(dir / "p.exe")),
+                              wxFileName::DirName(wxString(folder)), wxT("Viewer"));
+    GetShortcutFolders();  // looked up before a child process drops its rights
+    const wxString warning = "'" + wxString(programs) +
+                             "/Viewers' is a symbolic link, which may lead out of what this "
+                             "installation made; nothing is removed through it.";
+    const auto undo = [&] {
+        log.all.clear();
+        log.errors.clear();
+        const bool undone = step.Uninstall();
+        const bool warned = std::count(log.all.begin(), log.all.end(), warning) == 1;
+        // The system's reason may come first.
+        const bool erred =
+            !log.errors.empty() && log.errors.back() == wxT("Unable to remove shortcut 'Viewer'.");
+        return !undone && warned == c.linkWarned && erred == c.errorLogged &&
+               log.all.size() - log.errors.size() == (c.linkWarned ? 1u : 0u);
+    };
+    if (c.asOtherUser) {
+        // Reached by everybody, changed by nobody but its owner.
+        fs::permissions(dir.path(), fs::perms::others_exec, fs::perm_options::add);
+        fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec |
+                                    fs::perms::group_read | fs::perms::group_exec |
+                                    fs::perms::others_read | fs::perms::others_exec);
+        EXPECT_TRUE(testfiles::EndsInChild(
+            [&] {
+                // Root may remove anything: the undo runs as somebody else then.
+                if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) return false;
+                return undo();
+            },
+            std::chrono::seconds(20)));
+        fs::permissions(folder, fs::perms::owner_all, fs::perm_options::add);
+    } else {
+        EXPECT_TRUE(undo()) << (log.all.empty() ? wxString() : log.all[0]);
+    }
+    EXPECT_EQ(SnapshotTree(dir.path()), before);
+    EXPECT_TRUE(fs::exists(fs::symlink_status(link)));
+    fs::remove_all(programs + "/Viewers");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Obstacles, ShortcutUndoFailure,
+    ::testing::Values(
+        UndoFailureCase{"GroupFolderSwappedForALink",
+                        [](const std::string& programs, const TempDir& dir) {
+                            WriteWholeFile(dir / "user/Viewer.desktop", "the user's own");
+                            fs::create_directories(programs);
+                            fs::create_directory_symlink(dir / "user", programs + "/Viewers");
+                            return programs + "/Viewers";
+                        },
+                        true, false, false},
+        UndoFailureCase{"AFolderAtTheShortcutsPlace",
+                        [](const std::string& programs, const TempDir&) {
+                            fs::create_directories(programs + "/Viewers/Viewer.desktop/kept");
+                            return programs + "/Viewers";
+                        },
+                        false, true, false},
+        UndoFailureCase{"OutsideTheShellFoldersNotRemovable",
+                        [](const std::string&, const TempDir& dir) {
+                            WriteWholeFile(dir / "elsewhere/Viewer.desktop", "[Desktop Entry]\n");
+                            return dir / "elsewhere";
+                        },
+                        false, true, true}),
+    [](const ::testing::TestParamInfo<UndoFailureCase>& info) { return info.param.label; });
 
 }  // namespace
