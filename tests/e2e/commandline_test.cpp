@@ -110,7 +110,7 @@ TEST_P(FolderNames, InstallAndUninstallTheirOwnBytes) {
     for (const auto& entry : fs::directory_iterator(parent)) made.insert(entry.path().string());
     EXPECT_EQ(made, std::set<std::string>{folder});
 
-    const RunResult uninstall = RunWithTheHostsProcesses(folder + "/Uninstall.exe", {"--silent"});
+    const RunResult uninstall = Run(folder + "/Uninstall.exe", {"--silent"});
     EXPECT_EQ(uninstall.exitCode, 255);
     EXPECT_EQ(uninstall.err, "");
     EXPECT_FALSE(hosttest::PathExists(folder));

@@ -75,6 +75,7 @@ struct LinkCase {
     std::function<void(const std::string&folder, const std::string&user)> before, after;
     int installExit;             // 3: the copies into the linked place failed and were abandoned
     const char* uninstallError;  // on the uninstaller's standard error; "" for none
+    const char* linkWarned;      // the link that the uninstall's one warning names; "" for none
     bool folderLeft;             // the installation folder (or the link standing for it) stays
 };
 
@@ -111,6 +112,15 @@ TEST_P(SymbolicLinks, AreNeverFollowedOutOfTheInstallation) {
                             nullptr, RegKey::WOW64ViewMode_Default));
         EXPECT_TRUE(hosttest::PathExists(Desktop() + "/" + kProduct + ".desktop"));
         EXPECT_TRUE(hosttest::PathExists(fs::path(user).parent_path() / "moved/Uninstall.log"));
+    } else if (*c.linkWarned) {
+        // One warning for the link, however many entries of the record lie behind it.
+        EXPECT_EQ(Lines(uninstall.err).size(), 1u) << uninstall.err;
+        EXPECT_NE(uninstall.err.find("Warning: '" + InstallDir() + "/" + c.linkWarned +
+                                     "' is a symbolic link, which may lead out of what this "
+                                     "installation made; nothing is removed through it.\n"),
+                  std::string::npos)
+            << uninstall.err;
+        EXPECT_FALSE(KeyExists(RegKey::HKCU, kUninstallKey + kProduct));
     } else {
         EXPECT_EQ(uninstall.err, "");
         EXPECT_FALSE(KeyExists(RegKey::HKCU, kUninstallKey + kProduct));
@@ -130,38 +140,38 @@ INSTANTIATE_TEST_SUITE_P(
                                    fs::create_directories(folder);
                                    Link(user + "/Read me.txt", folder + "/Read me.txt");
                                },
-                               nullptr, 255, "", false},
+                               nullptr, 255, "", "", false},
                       LinkCase{"PlantedAtAFolder",
                                [](const std::string& folder, const std::string& user) {
                                    fs::create_directories(folder);
                                    Link(user, folder + "/Help");
                                },
-                               nullptr, 3, "", true},
+                               nullptr, 3, "", "", true},
                       LinkCase{"PlantedAsTheInstallationFolder",
                                [](const std::string& folder, const std::string& user) {
                                    Link(user, folder);
                                },
-                               nullptr, 3, "", true},
+                               nullptr, 3, "", "", true},
                       LinkCase{"SwappedForAFile", nullptr,
                                [](const std::string& folder, const std::string& user) {
                                    fs::remove(folder + "/Read me.txt");
                                    Link(user + "/Read me.txt", folder + "/Read me.txt");
                                },
-                               255, "", false},
+                               255, "", "", false},
                       LinkCase{"SwappedForAFolder", nullptr,
                                [](const std::string& folder, const std::string& user) {
                                    fs::rename(folder + "/Help",
                                               fs::path(user).parent_path() / "moved");
                                    Link(user, folder + "/Help");
                                },
-                               255, "", false},
+                               255, "", "Help", false},
                       LinkCase{"SwappedForTheInstallationFolder", nullptr,
                                [](const std::string& folder, const std::string& user) {
                                    const std::string moved = fs::path(user).parent_path() / "moved";
                                    fs::rename(folder, moved);
                                    Link(moved, folder);
                                },
-                               255, "is a symbolic link; nothing is uninstalled.", true}),
+                               255, "is a symbolic link; nothing is uninstalled.", "", true}),
     [](const ::testing::TestParamInfo<LinkCase>& info) { return info.param.label; });
 
 // Entries added to an installation's record that name what the installation never made: each is
@@ -202,7 +212,7 @@ TEST_P(ForeignEntries, AreLeftAlone) {
 
     // Elevated, so that a machine-wide value could be deleted if the entry were followed.
     env.Set("WINHOST_ELEVATED", "1");
-    const RunResult run = RunWithTheHostsProcesses(InstallDir() + "/Uninstall.exe", {"--silent"});
+    const RunResult run = Run(InstallDir() + "/Uninstall.exe", {"--silent"});
     ASSERT_EQ(run.exitCode, 255);
     EXPECT_TRUE(c.kept(scratch));
     // One warning tells the user which entry was left alone, by the name the record gives it.

@@ -3,8 +3,10 @@
 #pragma once
 
 #include <dirent.h>
+#include <errno.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -123,32 +125,30 @@ protected:
         return root + "/Users/ann/AppData/Roaming/Microsoft/Windows/Start Menu/Programs";
     }
 
-    // Runs a program with arguments in a folder (the scratch folder by default) and waits for it.
+    // Runs a program with arguments in a folder (the scratch folder by default) and collects
+    // everything it and the processes it started write until the last of them has closed its
+    // output: the uninstaller ends at once and its temporary copy, which does the work, goes on
+    // writing into the standard error it inherited. A process that keeps its output open longer
+    // than the time limit fails the test.
     RunResult Run(const std::string& program, const std::vector<std::string>& args = {},
                   std::string cwd = std::string()) {
-        return RunAndCollect(program, args, cwd, false);
-    }
-
-    // Runs the program as Run does, and reads its output once no process of this host is left:
-    // the uninstaller's temporary copy writes into the standard error that it inherited.
-    RunResult RunWithTheHostsProcesses(const std::string& program,
-                                       const std::vector<std::string>& args = {}) {
-        return RunAndCollect(program, args, std::string(), true);
-    }
-
-    RunResult RunAndCollect(const std::string& program, const std::vector<std::string>& args,
-                            std::string cwd, bool waitForHost) {
         if (cwd.empty()) cwd = scratch;
-        const std::string outPath = scratch + "/.out", errPath = scratch + "/.err";
         RunResult result;
+        int out[2], err[2];
+        if (pipe2(out, O_CLOEXEC) != 0) return result;
+        if (pipe2(err, O_CLOEXEC) != 0) {
+            close(out[0]);
+            close(out[1]);
+            return result;
+        }
         const pid_t pid = fork();
         if (pid == 0) {
             if (beforeExec && !beforeExec()) _exit(125);
             if (chdir(cwd.c_str()) != 0) _exit(126);
-            const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-            const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-            dup2(out, 1);
-            dup2(err, 2);
+            // dup2 clears close-on-exec on the copies, so the program and its children inherit
+            // them.
+            dup2(out[1], 1);
+            dup2(err[1], 2);
             std::vector<char*> argv;
             argv.push_back(const_cast<char*>(program.c_str()));
             for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
@@ -156,17 +156,46 @@ protected:
             execv(program.c_str(), argv.data());
             _exit(127);
         }
+        close(out[1]);
+        close(err[1]);
+        const bool closed = CollectUntilClosed(out[0], err[0], &result.out, &result.err);
+        close(out[0]);
+        close(err[0]);
         int status = 0;
-        waitpid(pid, &status, 0);
-        result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        if (waitForHost) {
-            EXPECT_TRUE(WaitForHostProcesses());
-        }
-        result.out = hosttest::ReadWholeFile(outPath);
-        result.err = hosttest::ReadWholeFile(errPath);
-        fs::remove(outPath);
-        fs::remove(errPath);
+        if (pid > 0) waitpid(pid, &status, 0);
+        result.exitCode = pid > 0 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        EXPECT_TRUE(closed) << program << ": its output stayed open; so far:\n" << result.err;
         return result;
+    }
+
+    // Reads both descriptors until every writer has closed them; false when that takes longer
+    // than the time limit.
+    static bool CollectUntilClosed(int outFd, int errFd, std::string* out, std::string* err,
+                                   int seconds = 60) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+        pollfd fds[2] = {{outFd, POLLIN, 0}, {errFd, POLLIN, 0}};
+        std::string* into[2] = {out, err};
+        int open = 2;
+        while (open > 0) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                deadline - std::chrono::steady_clock::now());
+            if (left.count() <= 0) return false;
+            const int ready = poll(fds, 2, static_cast<int>(left.count()));
+            if (ready < 0 && errno == EINTR) continue;
+            if (ready < 0) return false;
+            for (int i = 0; i < 2; ++i) {
+                if (fds[i].fd < 0 || fds[i].revents == 0) continue;
+                char buffer[4096];
+                const ssize_t n = read(fds[i].fd, buffer, sizeof buffer);
+                if (n > 0) {
+                    into[i]->append(buffer, static_cast<size_t>(n));
+                } else if (n == 0 || errno != EINTR) {
+                    fds[i].fd = -1;
+                    --open;
+                }
+            }
+        }
+        return true;
     }
 
     // Run in the child process of Run just before the program starts (false: it doesn't start).

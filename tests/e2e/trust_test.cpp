@@ -65,8 +65,7 @@ TEST_P(StoredFolders, ThatAreNotAbsoluteAreTakenAsAbsent) {
     RegText(RegKey::HKCU, kSettings, "InstallationDir", &recorded, RegKey::WOW64ViewMode_Default);
     EXPECT_EQ(recorded, InstallDir());
 
-    ASSERT_EQ(RunWithTheHostsProcesses(InstallDir() + "/Uninstall.exe", {"--silent"}).exitCode,
-              255);
+    ASSERT_EQ(Run(InstallDir() + "/Uninstall.exe", {"--silent"}).exitCode, 255);
     EXPECT_FALSE(hosttest::PathExists(InstallDir()));
     EXPECT_FALSE(KeyExists(RegKey::HKCU, kUninstallKey + kProduct));
     EXPECT_EQ(SnapshotTree(work), before);
