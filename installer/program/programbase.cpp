@@ -758,10 +758,6 @@ void InstallerProgramBase::UndoInstallation(int stepsBegun) {
                    GetProductTitle());
 }
 
-void InstallerProgramBase::AbortInstallation() {
-    if (!undone) UndoInstallation(currentIndex);
-}
-
 wxString InstallerProgramBase::GetCurrentStepDescription(wxWindow* window) {
     if (!ready || currentIndex < 0 || currentIndex >= GetNumberOfSteps()) return wxString();
     return GetStep(currentIndex)->GetDescription(window);

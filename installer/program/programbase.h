@@ -365,9 +365,6 @@ public:
     // Undoes the steps that began, from the last to the first, with the folders they made,
     // the uninstall entry when this run wrote it, and the record (which goes nowhere).
     void UndoInstallation(int stepsBegun);
-    // For the abort after a failed copy: the run ends at once, but nothing of the steps done
-    // before the one that failed stays.
-    void AbortInstallation();
     // The Windows uninstall entry.
     // False when a value could not be written (reported in the log).
     bool WriteUninstallRegistration();

@@ -12,6 +12,7 @@
 #include <cwctype>
 #include <vector>
 
+#include "base/nativename.h"
 #include "platform/hostfile.h"
 
 namespace {
@@ -757,7 +758,7 @@ bool RecordWriter::Save(const wxString& path, int* error) {
         bytes.assign(converted.data(), converted.length());
     }
     int failure = 0;
-    if (!hostfile::ReplaceWhole(std::string(path.utf8_str()), bytes, &failure)) {
+    if (!hostfile::ReplaceWhole(NativeNameBytes(path), bytes, &failure)) {
         if (error) *error = failure;
         return false;
     }

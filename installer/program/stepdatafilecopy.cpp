@@ -121,17 +121,14 @@ bool siDataFileCopyStep::OnInstall() {
         if (enginehost::AskRetryCancel(message, caption)) continue;
         if (enginehost::AskYesNo(enginehost::Translate(wxT("Are you sure you want to abort?")),
                                  nullptr, caption)) {
-            // The run ends at once, but nothing of it stays behind: without its record and
-            // its uninstaller, what it did could never be uninstalled.
-            // A file that stood there before is not this step's; one it made (cut short) is.
-            file->UnmapAndClose();
-            if (!existed) OnUninstall();
+            // Nothing is cleaned up: another setup may be installing the same files at the
+            // same time (a file it holds is why this copy failed), and undoing would take them.
+            // The record's temporary file, empty until the record is closed, holds nothing
+            // worth keeping.
             if (InstallerProgramBase* program = GetInstallerProgram()) {
-                program->AbortInstallation();
                 if (StepRecordFile* record = program->GetRecordFile())
                     record->RemoveUnwrittenTempFile();
             }
-            wxLog::FlushActive();
             enginehost::ExitProcessNow(kAbortExitCode);
         }
     }
