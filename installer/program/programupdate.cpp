@@ -64,7 +64,10 @@ wxString InstallerProgramBase::PrepareUninstallerCopy(const wxString& copyName, 
         // uninstaller, whose record lies beside it. An update runs nothing but the uninstaller
         // of the recorded installation's folder, never one that stands beside the setup (a
         // downloads folder holds anything).
-        if (GetRunMode() != kRunModeUninstall) return wxString();
+        if (GetRunMode() != kRunModeUninstall) {
+            if (noSource) *noSource = true;
+            return wxString();
+        }
         source = setuphost::GetProgramFolder();
         source.SetFullName(installedName);
         if (!source.FileExists()) {
