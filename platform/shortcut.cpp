@@ -139,7 +139,10 @@ bool WriteFileWhole(const wxString& path, const wxString& text, mode_t mode) {
               fchmod(fd, mode) == 0 && fsync(fd) == 0;
     ok = close(fd) == 0 && ok;
     if (ok && std::rename(temp.c_str(), target.c_str()) == 0) return true;
+    // The caller reports the reason of the call that failed, not of this clean-up.
+    const int reason = errno;
     unlink(temp.c_str());
+    errno = reason;
     return false;
 }
 

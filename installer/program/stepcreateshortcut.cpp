@@ -4,6 +4,8 @@
 #include <wx/filefn.h>
 #include <wx/log.h>
 
+#include <cerrno>
+
 #include "installer/enginehost.h"
 
 bool IsShortcutName(const wxString& name) {
@@ -36,9 +38,16 @@ bool siCreateShortcutStep::DoInstall() {
     // before the product's files are copied.
     InstallerProgramBase* installer = GetInstallerProgram();
     const wxString icon = installer ? installer->GetProgramIconFile(program) : wxString();
-    return enginehost::WriteShortcut(link.GetFullPath(), program.GetFullPath(),
-                                     program.GetPath(wxPATH_GET_VOLUME | wxPATH_GET_SEPARATOR),
-                                     icon);
+    if (enginehost::WriteShortcut(link.GetFullPath(), program.GetFullPath(),
+                                  program.GetPath(wxPATH_GET_VOLUME | wxPATH_GET_SEPARATOR), icon))
+        return true;
+    // A full disk or a folder that can't be written: said with the system's reason.
+    const int reason = errno ? errno : EIO;
+    wxLogError(wxT("%s"),
+               wxString::Format(enginehost::Translate(wxT("Unable to create shortcut '%s' (%s).")),
+                                enginehost::IsolateLeftToRight(link.GetFullPath()),
+                                wxSysErrorMsgStr(static_cast<unsigned long>(reason))));
+    return false;
 }
 
 bool siCreateShortcutStep::Uninstall() {

@@ -405,34 +405,68 @@ INSTANTIATE_TEST_SUITE_P(Temp, UpdateWithBlockedTemp, ::testing::Values(Block::R
                              return info.param == Block::Room ? "Full" : "NoInodes";
                          });
 
-// Hives that can't be written (a full disk, a read-only file system): the failed writes are
+// Places outside the installation folder that can't be written: the hives (a full disk, a
+// read-only file system), the desktop and the Start menu (the shortcuts). The failed writes are
 // reported, the run doesn't say it finished, and what it did is undone, so nothing is left that
 // no uninstall would find.
-class UnwritableHives : public SetupE2E, public ::testing::WithParamInterface<Block> {};
+struct BlockedPlaceCase {
+    const char* label;
+    std::string (*place)(const SetupE2E& test);
+    Block block;
+    const char* message;  // the failed write's own report
+};
 
-TEST_P(UnwritableHives, UndoTheInstallation) {
-    // The hives as a first run leaves them.
+class BlockedPlace : public SetupE2E, public ::testing::WithParamInterface<BlockedPlaceCase> {
+public:
+    using SetupE2E::Desktop;
+    using SetupE2E::Programs;
+    std::string Root() const { return root; }
+};
+
+TEST_P(BlockedPlace, UndoesTheInstallation) {
+    const BlockedPlaceCase& c = GetParam();
+    // The hives and folders as a first run leaves them.
     ASSERT_EQ(Run(kSetupProgram, {"--silent", "--installdir="}).exitCode, 255);
+    fs::create_directories(Desktop());
+    fs::create_directories(Programs());
     RunResult run;
-    if (!InstallWithBlockedFolder(this, root + "/Registry", GetParam(), &run,
+    if (!InstallWithBlockedFolder(this, c.place(*this), c.block, &run,
                                   [this] { return SilentInstall(); }))
         GTEST_SKIP() << "no private mount namespace here";
     EXPECT_EQ(run.exitCode, 255);
-    EXPECT_NE(run.err.find("Can't set value of 'HKCU\\Software\\Corvanel\\" + kProduct +
-                           "\\InstallationDir'"),
-              std::string::npos)
-        << run.err;
+    EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
     EXPECT_NE(run.err.find("everything it did has been undone"), std::string::npos) << run.err;
     EXPECT_EQ(run.err.find("Finished installation"), std::string::npos) << run.err;
     EXPECT_FALSE(hosttest::PathExists(InstallDir()));
+    EXPECT_FALSE(KeyExists(RegKey::HKCU, kUninstallKey + kProduct));
+    EXPECT_FALSE(RegText(RegKey::HKCU, "Software\\Corvanel\\" + kProduct, "InstallationDir",
+                         nullptr, RegKey::WOW64ViewMode_Default));
     EXPECT_FALSE(hosttest::PathExists(Desktop() + "/" + kProduct + ".desktop"));
     EXPECT_FALSE(hosttest::PathExists(Programs() + "/" + kProduct));
 }
 
-INSTANTIATE_TEST_SUITE_P(Hives, UnwritableHives, ::testing::Values(Block::Room, Block::ReadOnly),
-                         [](const ::testing::TestParamInfo<Block>& info) {
-                             return info.param == Block::Room ? "DiskFull" : "ReadOnly";
-                         });
+std::string Hives(const SetupE2E& test) {
+    return static_cast<const BlockedPlace&>(test).Root() + "/Registry";
+}
+std::string DesktopOf(const SetupE2E& test) {
+    return static_cast<const BlockedPlace&>(test).Desktop();
+}
+std::string StartMenuOf(const SetupE2E& test) {
+    return static_cast<const BlockedPlace&>(test).Programs();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Places, BlockedPlace,
+    ::testing::Values(
+        BlockedPlaceCase{"HivesOnAFullDisk", Hives, Block::Room,
+                         "Can't set value of 'HKCU\\Software\\Corvanel\\Tessaline Amber "
+                         "8\\InstallationDir'"},
+        BlockedPlaceCase{"HivesReadOnly", Hives, Block::ReadOnly,
+                         "Can't set value of 'HKCU\\Software\\Corvanel\\Tessaline Amber "
+                         "8\\InstallationDir'"},
+        BlockedPlaceCase{"DesktopReadOnly", DesktopOf, Block::ReadOnly, "shortcut"},
+        BlockedPlaceCase{"StartMenuOnAFullDisk", StartMenuOf, Block::Inodes, "shortcut"}),
+    [](const ::testing::TestParamInfo<BlockedPlaceCase>& info) { return info.param.label; });
 
 }  // namespace
 }  // namespace e2e

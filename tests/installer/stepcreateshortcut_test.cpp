@@ -98,11 +98,15 @@ TEST_F(ShortcutStepTest, NamelessShortcutIsNeitherMadeNorUndone) {
     EXPECT_TRUE(log.errors.empty());
 }
 
-TEST_F(ShortcutStepTest, MissingFolderFailsQuietly) {
+// A shortcut that can't be written says why: the installation is undone for it, and the user
+// must learn what failed.
+TEST_F(ShortcutStepTest, MissingFolderFailsWithTheSystemsReason) {
     siCreateShortcutStep step(wxFileName(wxString(dir / "p.exe")),
                               wxFileName::DirName(dir / "no/such/folder"), wxT("Name"));
     EXPECT_FALSE(step.DoInstall());
-    EXPECT_TRUE(log.errors.empty());
+    ASSERT_EQ(log.errors.size(), 1u);
+    EXPECT_TRUE(log.errors[0].StartsWith(wxT("Unable to create shortcut '"))) << log.errors[0];
+    EXPECT_TRUE(log.errors[0].EndsWith(wxT("(No such file or directory)."))) << log.errors[0];
 }
 
 // The undo of a shortcut that it can't remove says why and answers false, and leaves what stands

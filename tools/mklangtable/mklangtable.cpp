@@ -43,7 +43,7 @@
 namespace {
 
 constexpr int kLanguageCount = 25;
-constexpr int kSourceTextCount = 160;
+constexpr int kSourceTextCount = 161;
 
 // The texts that the program looks up by their English wording, in table order. The English
 // file holds these and a few more that only the maker's other programs use.
