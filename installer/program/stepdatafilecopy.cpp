@@ -76,13 +76,13 @@ bool RemoveCopiedFile(const wxFileName& target) {
 
 siDataFileCopyStep::siDataFileCopyStep(const wxFileName& src, const wxFileName& dst) {
     source = src;
-    target = dst;
-    EnsureCreateDirStepForPath(target.GetPath(wxPATH_GET_VOLUME));
+    target = dst.GetFullPath();
+    EnsureCreateDirStepForPath(dst.GetPath(wxPATH_GET_VOLUME));
 }
 
 bool siDataFileCopyStep::OnInstall() {
     const wxString src = source.GetFullPath(wxPATH_DOS);
-    const wxString dst = target.GetFullPath();
+    const wxString& dst = target;
     const bool programLike = IsProgramLike(source);
     if (!payloadFileSys || !diskFileSys) return false;
 
@@ -140,12 +140,12 @@ bool siDataFileCopyStep::OnInstall() {
 bool qviCopyStepBase::OnUninstall() {
     const InstallerProgramBase* program = GetInstallerProgram();
     const wxFileName folder = program ? program->GetInstallFolder() : wxFileName();
-    if (folder.GetPath().empty() || !IsUndoablePath(target, folder))
-        return RemoveCopiedFile(target);
+    const wxFileName file = GetTarget();
+    if (folder.GetPath().empty() || !IsUndoablePath(file, folder)) return RemoveCopiedFile(file);
     // Removed by its own name from the installation folder: a link at its place goes as a link,
     // and a folder on the way that has become a link is never followed.
     // A "." among the names names no other folder.
-    wxFileName plain = target;
+    wxFileName plain = file;
     for (size_t i = plain.GetDirCount(); i-- > 0;) {
         if (plain.GetDirs()[i] == wxT(".")) plain.RemoveDir(i);
     }
@@ -166,18 +166,19 @@ bool qviCopyStepBase::OnUninstall() {
     }
 }
 
-void qviCopyStepBase::WriteRecord() { WriteRecordString(wxT("strTarget"), target.GetFullPath()); }
+void qviCopyStepBase::WriteRecord() { WriteRecordString(wxT("strTarget"), target); }
 
 void qviCopyStepBase::ReadRecord() {
     wxString path;
     ReadRecordString(wxT("strTarget"), path);
-    target.Assign(path);
+    wxFileName file(path);
     // Copies go into the installation folder only; an entry naming another place is not ours.
     const InstallerProgramBase* program = GetInstallerProgram();
-    ClearUnlessUndoable(target, path, program ? program->GetInstallFolder() : wxFileName());
+    ClearUnlessUndoable(file, path, program ? program->GetInstallFolder() : wxFileName());
+    target = file.GetFullPath();
 }
 
 wxString qviCopyStepBase::GetDescription(wxWindow* window) {
-    return enginehost::ShortenPathToFit(target, window,
+    return enginehost::ShortenPathToFit(GetTarget(), window,
                                         enginehost::Translate(wxT("Installing file '%s'")));
 }

@@ -11,12 +11,12 @@
 
 siLocalFileCopyStep::siLocalFileCopyStep(const wxFileName& src, const wxFileName& dst) {
     source = src;
-    target = dst;
+    target = dst.GetFullPath();
 }
 
 bool siLocalFileCopyStep::OnInstall() {
     const wxString src = source.GetFullPath();
-    const wxString dst = target.GetFullPath();
+    const wxString& dst = target;
     leftNoCopy = true;
     if (!diskFileSys) return false;
     if (!diskFileSys->FileExists(src)) {

@@ -251,7 +251,7 @@ TEST_F(RecordTest, DeepOrOvercountedRecordsReadInBoundedMemory) {
 }
 
 // A record of 120,000 copies (8 MB, each step a group of its own) is read in a bounded multiple of
-// its size: it took 260 MB to read, 434 MB with its steps rebuilt.
+// its size: it took 260 MB to read, 434 MB with its steps rebuilt (now 51 and 102 MB).
 TEST_F(RecordTest, LargeRecordReadsInBoundedMemory) {
     const int count = 120000;
     std::string text = "[Globals]\nProduct=Tessaline Amber 8\nStepCount=" + std::to_string(count) +
@@ -271,7 +271,20 @@ TEST_F(RecordTest, LargeRecordReadsInBoundedMemory) {
                    record->Read(wxT("/Uninstall/Steps/119999/strTarget"), &target) &&
                    target == wxT("/o/T/f119999");
         },
-        std::chrono::seconds(60), 150 << 20));
+        std::chrono::seconds(60), 100 << 20))
+        << "the record alone";
+    // Its steps rebuilt as the uninstall rebuilds them, each copy holding its target.
+    EXPECT_TRUE(testfiles::EndsInChild(
+        [&] {
+            TestProgram fresh;
+            fresh.CreatePrototypes();
+            fresh.SetInstallFolder(wxFileName::DirName(wxT("/o/T")));
+            if (RebuildFromRecord(fresh, path) != count) return false;
+            auto* last = dynamic_cast<qviCopyStepBase*>(fresh.GetStep(count - 1));
+            return last && last->GetTarget().GetFullPath() == wxT("/o/T/f120000");
+        },
+        std::chrono::seconds(60), 150 << 20))
+        << "the record and its steps";
 }
 
 TEST_F(RecordTest, PrototypesHaveDistinctNames) {
