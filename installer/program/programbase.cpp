@@ -231,10 +231,13 @@ private:
 }  // namespace
 
 StepRecordFile::StepRecordFile() {
+    // Only in the host's private temporary folder: the library's own fall-back reads TMPDIR as
+    // it stands, which may name a folder below the current one.
     wxFileName prefix = enginehost::GetSpecialFolder(kFolderTemp);
-    if (!prefix.IsOk()) prefix = wxFileName::DirName(wxFileName::GetTempDir());
-    prefix.SetFullName(wxT("qvinstaller"));
-    tempPath = wxFileName::CreateTempFileName(prefix.GetFullPath());
+    if (prefix.IsOk() && !prefix.GetPath().empty()) {
+        prefix.SetFullName(wxT("qvinstaller"));
+        tempPath = wxFileName::CreateTempFileName(prefix.GetFullPath());
+    }
     // The file is new and empty: the record starts empty, and is written there when closed.
     // Without a file (none could be made) the record lives in memory.
     writer = new RecordWriter();
