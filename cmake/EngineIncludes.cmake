@@ -1,20 +1,76 @@
-# Fails when a file of the installation engine (installer/program/) includes the wizard, its
-# pages or the application, or any header of installer/ other than the engine's own and its three
-# adapters: enginehost.h (the steps and the runner), setuphost.h (the start-up, update and
-# uninstall walks) and misc.h (DoRunProgram).
-#   cmake -DSOURCE=<repository> -P EngineIncludes.cmake
-file(GLOB _engine ${SOURCE}/installer/program/*.cpp ${SOURCE}/installer/program/*.h)
+# Fails when an object of the installation engine (installer/program/) was compiled with a header
+# of the wizard, its pages or the application, or any header of installer/ other than the engine's
+# own and its three adapters: enginehost.h (the steps and the runner), setuphost.h (the start-up,
+# update and uninstall walks) and misc.h (DoRunProgram). It reads what the compiler resolved (the
+# objects' dependency files), so a relative include, odd spacing or a path that climbs out of
+# another library is judged by the file it reached. Run it after the build:
+#   cmake -DSOURCE=<repository> -DOBJECTS=<object|object|...> -DWORKDIR=<compiler's folder>
+#         -P EngineIncludes.cmake
+cmake_minimum_required(VERSION 3.20)
+file(REAL_PATH "${SOURCE}" _source)
+set(_installer "${_source}/installer")
+set(_allowed "${_installer}/enginehost.h" "${_installer}/setuphost.h" "${_installer}/misc.h")
+set(_forbidden "${_source}/framework/app.h")
+
+string(REPLACE "|" ";" _objects "${OBJECTS}")
+set(_engineObjects "")
+foreach(_object ${_objects})
+  if(_object MATCHES "/program/[^/]+\\.cpp\\.o(bj)?$")
+    list(APPEND _engineObjects "${_object}")
+  endif()
+endforeach()
+
+# Every engine source must have been compiled, or a part of the engine would go unchecked.
+file(GLOB _sources RELATIVE ${_installer}/program ${_installer}/program/*.cpp)
+file(GLOB _headers ${_installer}/program/*.h)
 set(_bad "")
-foreach(_file ${_engine})
-  file(STRINGS ${_file} _lines REGEX "#include \"(installer/|framework/app\\.h)")
-  foreach(_line ${_lines})
-    if(NOT _line MATCHES
-       "#include \"installer/(program/[^/\"]+|enginehost\\.h|setuphost\\.h|misc\\.h)\"")
-      list(APPEND _bad "${_file}: ${_line}")
+set(_seen "")
+foreach(_name ${_sources})
+  set(_depfile "")
+  foreach(_object ${_engineObjects})
+    if(_object MATCHES "/program/${_name}\\.o(bj)?$")
+      set(_depfile "${_object}.d")
+    endif()
+  endforeach()
+  if(NOT _depfile OR NOT EXISTS "${_depfile}")
+    list(APPEND _bad "installer/program/${_name}: no dependency file (build the program first)")
+    continue()
+  endif()
+  file(READ "${_depfile}" _text)
+  # Make rules: the target, a colon, then the prerequisites; "\ " is a space in a name.
+  string(REPLACE "\\\n" " " _text "${_text}")
+  string(REPLACE "\\ " "<space>" _text "${_text}")
+  string(REGEX REPLACE "^[^\n]*[^\\]: " "" _text "${_text}")
+  string(REGEX REPLACE "[ \t\r\n]+" ";" _text "${_text}")
+  foreach(_entry ${_text})
+    string(REPLACE "<space>" " " _entry "${_entry}")
+    if(_entry STREQUAL "" OR _entry MATCHES ":$")
+      continue()
+    endif()
+    cmake_path(ABSOLUTE_PATH _entry BASE_DIRECTORY "${WORKDIR}" NORMALIZE OUTPUT_VARIABLE _path)
+    if(EXISTS "${_path}")
+      file(REAL_PATH "${_path}" _path)
+    endif()
+    list(APPEND _seen "${_path}")
+    cmake_path(IS_PREFIX _installer "${_path}" NORMALIZE _inInstaller)
+    cmake_path(GET _path PARENT_PATH _folder)
+    if(_path IN_LIST _forbidden
+       OR (_inInstaller AND NOT _folder STREQUAL "${_installer}/program"
+           AND NOT _path IN_LIST _allowed))
+      list(APPEND _bad "installer/program/${_name}: ${_path}")
     endif()
   endforeach()
 endforeach()
+foreach(_header ${_headers})
+  file(REAL_PATH "${_header}" _header)
+  if(NOT _header IN_LIST _seen)
+    list(APPEND _bad "${_header}: included by no engine source, so never checked")
+  endif()
+endforeach()
+list(REMOVE_DUPLICATES _bad)
 if(_bad)
   list(JOIN _bad "\n" _text)
   message(FATAL_ERROR "The engine includes what it must reach through its adapters:\n${_text}")
 endif()
+list(LENGTH _sources _count)
+message(STATUS "${_count} engine sources include only the engine and its adapters")
