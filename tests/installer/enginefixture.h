@@ -83,7 +83,9 @@ public:
         if (productSteps) productSteps(*this);
     }
     wxString GetEulaText() override { return wxString(); }
+    wxArrayString GetInstallFolderSources() override { return installFolderSources; }
     std::function<void(TestProgram&)> productSteps;
+    wxArrayString installFolderSources;
 };
 
 // Fills a program as the setup does before it runs: the maker's and the product's names, the

@@ -250,6 +250,51 @@ TEST_F(PayloadTest, TableQuestions) {
     EXPECT_FALSE(bare.PayloadHasHelp());
 }
 
+// What the installation folder will hold, asked before anything is copied: the table's files
+// first (under the table's spelling, the last folder copied winning), the folder's present
+// files only when the table brings none of the names.
+TEST_F(PayloadTest, InstalledFilesAreTheTablesBeforeTheFolders) {
+    const std::string table = BuildTable({{"Files\\App\\READ me.TXT", "en"},
+                                          {"Files\\App\\Help\\De\\Index.html", "de"},
+                                          {"Files\\App\\..\\evil.txt", "x"},
+                                          {"Files\\App\\viewer.PNG", "replaced"},
+                                          {"Files\\App64\\Viewer.png", "icon"},
+                                          {"de_DE\\Files\\App\\Lies mich.txt", "lies"}});
+    Use(table);
+    const std::string folder = scratch / "App";
+    program.SetInstallFolder(wxFileName::DirName(folder));
+    program.installFolderSources = wxSplit(wxT("Files\\App Files\\App64 de_DE\\Files\\App"), ' ');
+    fs::create_directories(folder);
+    WriteWholeFile(folder + "/notes.TXT", "mine");
+    WriteWholeFile(folder + "/Read me.txt", "old");
+
+    const auto found = [this](const std::vector<const char*>& names) {
+        wxArrayString list;
+        for (const char* name : names) list.Add(name);
+        wxFileName path;
+        return program.FindInstalledFile(list, &path) ? path.GetFullPath().ToStdString()
+                                                      : std::string("-");
+    };
+    EXPECT_EQ(found({"Lies mich.txt", "Read Me.txt"}), folder + "/Lies mich.txt");
+    // The table's own spelling, though the folder holds another one now.
+    EXPECT_EQ(found({"Liesmich.txt", "Read Me.txt"}), folder + "/READ me.TXT");
+    EXPECT_EQ(found({"Help/de/index.html", "Help/index.html"}), folder + "/Help/De/Index.html");
+    EXPECT_EQ(found({"Viewer.svg", "Viewer.png"}), folder + "/Viewer.png");
+    EXPECT_EQ(found({"../evil.txt"}), "-");  // never installed
+    EXPECT_EQ(found({"Notes.txt"}), folder + "/notes.TXT");
+    EXPECT_EQ(found({"Help/en/index.html"}), "-");
+
+    EXPECT_EQ(program.GetProgramIconFile(wxFileName(folder + "/Viewer.exe")),
+              folder + "/Viewer.png");
+    EXPECT_EQ(program.GetProgramIconFile(wxFileName(scratch / "Viewer.exe")), "");
+    // Without a table, the folder alone answers.
+    TestProgram bare;
+    bare.SetInstallFolder(wxFileName::DirName(folder));
+    wxFileName path;
+    ASSERT_TRUE(bare.FindInstalledFile(wxArrayString(1, wxT("Read Me.txt")), &path));
+    EXPECT_EQ(path.GetFullPath(), folder + "/Read me.txt");
+}
+
 TEST_F(PayloadTest, ShellFoldersFollowTheScope) {
     program.SetScope(0);
     EXPECT_EQ(program.GetDesktopFolder().GetPath(), wxString(Root() + "/Users/ann/Desktop"));
