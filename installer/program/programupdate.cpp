@@ -6,6 +6,8 @@
 #include <wx/log.h>
 #include <wx/utils.h>
 
+#include <cerrno>
+
 #include "base/filesys.h"
 #include "framework/translation.h"
 #include "installer/enginehost.h"
@@ -27,16 +29,23 @@ bool PlaceTaken(const wxString& path) {
     return wxFileName::Exists(path, wxFILE_EXISTS_ANY | wxFILE_EXISTS_NO_FOLLOW);
 }
 
-bool CheckedCopy(FileSys* disk, const wxString& source, const wxString& target) {
+bool CheckedCopy(FileSys* disk, const wxString& source, const wxString& target,
+                 int* error = nullptr) {
     if (setuphost::IsSameFile(source, target)) return true;
     wxLogNull quiet;
     // A link at the place is removed as a link: the copy must never be written through it (a
     // dangling one would have the copy made wherever it points).
     if (PlaceTaken(target)) wxRemoveFile(target);
-    if (PlaceTaken(target)) return false;
+    if (PlaceTaken(target)) {
+        if (error) *error = EEXIST;
+        return false;
+    }
     // The disk file system copies a program whole through the kernel and keeps it executable.
+    errno = 0;
     const bool copied = disk ? disk->Copy(source, target, 65536, nullptr, nullptr, nullptr)
                              : wxCopyFile(source, target, false);
+    // The reason is the failed call's, before the clean-up below.
+    if (error) *error = errno;
     if (copied && wxFileExists(target)) return true;
     wxRemoveFile(target);
     return false;
@@ -81,8 +90,14 @@ wxString InstallerProgramBase::PrepareUninstallerCopy(const wxString& copyName, 
     if (GetRunMode() == kRunModeUninstall && IsSilent())
         target.SetName(target.GetName() + wxT("-s"));
     if (target.SameAs(source)) return target.GetFullPath();
-    if (!CheckedCopy(diskFileSys, source.GetFullPath(), target.GetFullPath())) {
-        wxLogError(wxT("Could not copy '%s' to '%s'."), source.GetFullPath(), target.GetFullPath());
+    int error = 0;
+    if (!CheckedCopy(diskFileSys, source.GetFullPath(), target.GetFullPath(), &error)) {
+        if (error)
+            wxLogError(wxT("Could not copy '%s' to '%s' (%s)."), source.GetFullPath(),
+                       target.GetFullPath(), wxSysErrorMsgStr(static_cast<unsigned long>(error)));
+        else
+            wxLogError(wxT("Could not copy '%s' to '%s'."), source.GetFullPath(),
+                       target.GetFullPath());
         return wxString();
     }
     return target.GetFullPath();

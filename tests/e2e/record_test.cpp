@@ -386,6 +386,8 @@ TEST_P(UpdateWithBlockedTemp, LeavesThePreviousVersionWhole) {
                            "Amber 8 and has stopped; nothing was changed."),
               std::string::npos)
         << run.err;
+    EXPECT_NE(run.err.find("UninstallUpdate.exe' (No space left on device)."), std::string::npos)
+        << run.err;
     EXPECT_EQ(run.err.find("[3/4]"), std::string::npos) << run.err;
     EXPECT_EQ(SnapshotTree(InstallDir()), before);
     EXPECT_TRUE(KeyExists(RegKey::HKCU, kUninstallKey + kProduct));
