@@ -133,6 +133,27 @@ EntryRemoval RemoveEntryBelow(const wxString& root, bool followRoot, const wxStr
     }
 }
 
+bool MakeFoldersBelow(const wxString& root, const wxString& path, bool* throughLink) {
+    *throughLink = false;
+    const std::string top = Bytes(root);
+    const std::string entry = Bytes(path);
+    if (!::MakeDirPath(wxFileName::DirName(root))) return false;
+    if (entry == top) return true;
+    hostfile::Beneath below(top, true);
+    std::string relative;
+    if (!below.Relative(entry, &relative)) return false;
+    if (below.MakeFolders(relative)) return true;
+    *throughLink = errno == ELOOP;
+    return false;
+}
+
+wxString LinkBelow(const wxString& root, const wxString& path) {
+    const std::string top = Bytes(root);
+    std::string relative;
+    if (!hostfile::Beneath(top, true).Relative(Bytes(path), &relative)) return path;
+    return LinkOnTheWay(top, true, relative, path);
+}
+
 bool IsSymbolicLink(const wxFileName& folder) {
     return IsLink(Bytes(folder.GetPath(wxPATH_GET_VOLUME)));
 }
@@ -167,8 +188,10 @@ wxString StoredFolder(const wxString& value, const char* name) {
 wxString ShortcutExtension() { return winhost::ShortcutExtension(); }
 
 bool WriteShortcut(const wxString& linkPath, const wxString& programPath,
-                   const wxString& workingFolder, const wxString& programIcon) {
-    return winhost::WriteShortcut(linkPath, programPath, workingFolder, programIcon);
+                   const wxString& workingFolder, const wxString& programIcon, const wxString& root,
+                   bool* throughLink) {
+    return winhost::WriteShortcut(linkPath, programPath, workingFolder, programIcon, root,
+                                  throughLink);
 }
 
 wxArrayString ProgramIconExtensions() { return winhost::ProgramIconExtensions(); }

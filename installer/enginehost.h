@@ -62,6 +62,13 @@ EntryRemoval RemoveEntryBelow(const wxString& root, bool followRoot, const wxStr
                               bool folder, wxString* link = nullptr);
 // Closes the folder that RemoveEntryBelow keeps open for the next removal.
 void ForgetRemovalRoot();
+// Makes the folder `root` as MakeDirPath does (links followed: where it is, is the user's
+// choice), then the folder `path` below it without following a link; `throughLink` tells that a
+// link stood on the way (nothing was made through it).
+bool MakeFoldersBelow(const wxString& root, const wxString& path, bool* throughLink);
+// The symbolic link on the way from the folder `root` (followed) to `path` below it: a folder
+// between them, or `path` itself when that is the link or none is found.
+wxString LinkBelow(const wxString& root, const wxString& path);
 // Whether the folder itself (not the folders above it) is a symbolic link.
 bool IsSymbolicLink(const wxFileName& folder);
 
@@ -91,8 +98,11 @@ wxString StoredFolder(const wxString& value, const char* name);
 // Shortcuts: the host's file extension, the writer (`programIcon`: the program's own icon file,
 // empty to take what lies beside the program now), and the extensions of a program's icon file.
 wxString ShortcutExtension();
+// With a `root` (the shell folder that holds the link's folder) nothing is written through a
+// symbolic link below the root: `throughLink` tells that one stood on the way.
 bool WriteShortcut(const wxString& linkPath, const wxString& programPath,
-                   const wxString& workingFolder, const wxString& programIcon);
+                   const wxString& workingFolder, const wxString& programIcon,
+                   const wxString& root = wxString(), bool* throughLink = nullptr);
 wxArrayString ProgramIconExtensions();
 // Brings the desktop submenu of the program group in `folder` up to date with the shortcuts
 // the folder holds (removes it when none are left); other folders are left alone.

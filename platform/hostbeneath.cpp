@@ -228,6 +228,22 @@ int Beneath::Open(const std::string& relative, bool write, int disposition, bool
 }
 
 bool Beneath::MakeFolders(const std::string& relative) {
+    return MakeFolders(relative, SharedModes());
+}
+
+int Beneath::OpenFolderFd(const std::string& relativeFolder) {
+    if (relativeFolder.empty()) {
+        const int base = RootFd();
+        return base < 0 ? -1 : fcntl(base, F_DUPFD_CLOEXEC, 0);
+    }
+    if (!PlainRelative(relativeFolder)) {
+        errno = EINVAL;
+        return -1;
+    }
+    return OpenFolder(relativeFolder);
+}
+
+bool Beneath::MakeFolders(const std::string& relative, bool shared) {
     if (!PlainRelative(relative)) return false;
     for (int attempt = 0; attempt < 2; ++attempt) {
         if (attempt) Forget();
@@ -244,12 +260,14 @@ bool Beneath::MakeFolders(const std::string& relative) {
             const bool made = mkdirat(current, name.c_str(), 0777) == 0;
             if (!made && errno != EEXIST) ok = false;
             const int next = ok ? OpenChildFolder(current, name.c_str()) : -1;
-            if (made && next >= 0 && SharedModes()) {
+            if (made && next >= 0 && shared) {
                 // The walk's descriptors are O_PATH ones, which can't change a mode.
                 const int folder =
                     openat(current, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-                ApplySharedMode(folder, Made::Folder);
-                if (folder >= 0) close(folder);
+                if (folder >= 0) {
+                    fchmod(folder, 0755);
+                    close(folder);
+                }
             }
             if (current != base) CloseKeepingErrno(current);
             current = next;

@@ -37,6 +37,13 @@ public:
     // mode of hostfile.h); true when all
     // are folders afterwards. A link among them is never followed: the call fails.
     bool MakeFolders(const std::string& relative);
+    // The same, the folders made 0755 whatever the umask when `shared` is true (the umask decides
+    // otherwise), whether or not shared modes are on.
+    bool MakeFolders(const std::string& relative, bool shared);
+    // The folder at the relative path ("" for the root), opened (O_PATH) for the *at calls; the
+    // caller closes it. -1 with errno when it can't be reached: ELOOP when a symbolic link
+    // stands on the way.
+    int OpenFolderFd(const std::string& relativeFolder);
 
     enum Removal {
         kRemoved,

@@ -6,6 +6,7 @@
 #include <unistd.h>
 #include <wx/filename.h>
 
+#include <atomic>
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
@@ -14,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/hostbeneath.h"
 #include "platform/hostenv.h"
 #include "platform/hostfile.h"
 #include "platform/hostpaths.h"
@@ -127,23 +129,79 @@ wxString QuotedExecArgument(const wxString& text) {
     return quoted + "\"";
 }
 
-// Writes `bytes` to `path` through a temporary file in the same folder that is renamed into
-// place, so that the file appears whole or not at all; an existing file is replaced.
-bool WriteFileWhole(const wxString& path, const wxString& text, mode_t mode) {
-    wxCharBuffer utf8 = text.utf8_str();
-    std::string target = ToFs(path);
-    std::string temp = target + ".XXXXXX";
-    int fd = mkstemp(&temp[0]);
+// Writes `text` to the file `name` of the opened folder `dirFd` through a temporary file in the
+// same folder that is renamed into place, so that the file appears whole or not at all; an
+// existing file (or a link standing at its place) is replaced.
+bool WriteFileWhole(int dirFd, const std::string& name, const wxString& text, mode_t mode) {
+    const wxScopedCharBuffer utf8 = text.utf8_str();
+    static std::atomic<unsigned> counter{0};
+    std::string temp;
+    int fd = -1;
+    for (int attempt = 0; fd < 0 && attempt < 100; ++attempt) {
+        temp = "." + name + "." + std::to_string(getpid()) + "." + std::to_string(counter++);
+        fd =
+            openat(dirFd, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd < 0 && errno != EEXIST) return false;
+    }
     if (fd < 0) return false;
     bool ok = hostfile::WriteWhole(fd, std::string(utf8.data(), utf8.length())) &&
               fchmod(fd, mode) == 0 && fsync(fd) == 0;
     ok = close(fd) == 0 && ok;
-    if (ok && std::rename(temp.c_str(), target.c_str()) == 0) return true;
+    if (ok && renameat(dirFd, temp.c_str(), dirFd, name.c_str()) == 0) return true;
     // The caller reports the reason of the call that failed, not of this clean-up.
     const int reason = errno;
-    unlink(temp.c_str());
+    unlinkat(dirFd, temp.c_str(), 0);
     errno = reason;
     return false;
+}
+
+// A folder below `base` (followed: where the user keeps it is the user's choice) and what lies
+// below it, reached without following a symbolic link.
+struct PlaceBelow {
+    wxString base;
+    std::string relative;  // "" for the base itself
+
+    wxString Path() const {
+        return relative.empty() ? base : base + "/" + FromFs(relative.c_str());
+    }
+};
+
+// Writes the file `name` in the place; false when it can't, `throughLink` true when a symbolic
+// link stands on the way (nothing is written through it).
+bool WriteFileBelow(const PlaceBelow& place, const wxString& name, const wxString& text,
+                    mode_t mode, bool* throughLink = nullptr) {
+    hostfile::Beneath below(ToFs(place.base), true);
+    const int dirFd = below.OpenFolderFd(place.relative);
+    if (dirFd < 0) {
+        if (throughLink) *throughLink = errno == ELOOP;
+        return false;
+    }
+    const bool ok = WriteFileWhole(dirFd, ToFs(name), text, mode);
+    close(dirFd);
+    return ok;
+}
+
+// Removes the file `name` of the place (a link standing there as the link); true when it is gone.
+bool RemoveFileBelow(const PlaceBelow& place, const wxString& name) {
+    hostfile::Beneath below(ToFs(place.base), true);
+    const std::string entry =
+        place.relative.empty() ? ToFs(name) : place.relative + "/" + ToFs(name);
+    const hostfile::Beneath::Removal removal = below.RemoveFile(entry);
+    return removal == hostfile::Beneath::kRemoved || removal == hostfile::Beneath::kAbsent;
+}
+
+// Removes the place's own folder when it is empty; a link at its place is no folder of ours.
+void RemoveIfEmpty(const PlaceBelow& place) {
+    if (place.relative.empty()) return;
+    const size_t slash = place.relative.rfind('/');
+    const std::string parent =
+        slash == std::string::npos ? std::string() : place.relative.substr(0, slash);
+    const std::string name = place.relative.substr(slash == std::string::npos ? 0 : slash + 1);
+    hostfile::Beneath below(ToFs(place.base), true);
+    const int dirFd = below.OpenFolderFd(parent);
+    if (dirFd < 0) return;
+    unlinkat(dirFd, name.c_str(), AT_REMOVEDIR);
+    close(dirFd);
 }
 
 mode_t CurrentUmask() {
@@ -155,41 +213,48 @@ mode_t CurrentUmask() {
 // ---- Program groups as submenus ----
 
 // Where the desktop menu of a program group goes: the programs folder it lies in, the folder of
-// merged menu files and the folder of directory entries of the same scope.
+// merged menu files and the folder of directory entries of the same scope, each below the base
+// folder of its kind (the XDG configuration and data folders, or the machine's), which is
+// followed; below it nothing is written through a symbolic link.
 struct MenuPlaces {
     wxString programs;
-    wxString merged;
-    wxString directories;
+    PlaceBelow merged;
+    PlaceBelow directories;
     bool allUsers = false;
     // The emulated machine's folders are no XDG data folders: its menu files name them.
     bool namesItsFolders = false;
 };
 
+const char kMergedFolder[] = "menus/applications-merged";
+const char kDirectoriesFolder[] = "desktop-directories";
+
 MenuPlaces PlacesFor(bool allUsers) {
     MenuPlaces places;
     places.allUsers = allUsers;
     places.programs = FolderPath(allUsers ? Folder::CommonPrograms : Folder::Programs);
+    places.merged.relative = kMergedFolder;
+    places.directories.relative = kDirectoriesFolder;
     if (IsEmulated()) {
         places.namesItsFolders = true;
         if (allUsers) {
             const wxString root = Root();
-            places.merged = root + "/etc/xdg/menus/applications-merged";
-            places.directories = root + "/usr/local/share/desktop-directories";
+            places.merged.base = root + "/etc/xdg";
+            places.directories.base = root + "/usr/local/share";
         } else {
             const wxString profile = FolderPath(Folder::Profile);
             if (profile.empty()) return MenuPlaces();
-            places.merged = profile + "/.config/menus/applications-merged";
-            places.directories = profile + "/.local/share/desktop-directories";
+            places.merged.base = profile + "/.config";
+            places.directories.base = profile + "/.local/share";
         }
     } else if (allUsers) {
-        places.merged = "/etc/xdg/menus/applications-merged";
-        places.directories = "/usr/local/share/desktop-directories";
+        places.merged.base = "/etc/xdg";
+        places.directories.base = "/usr/local/share";
     } else {
         const wxString config = XdgBaseFolder("XDG_CONFIG_HOME", ".config");
         const wxString data = XdgBaseFolder("XDG_DATA_HOME", ".local/share");
         if (config.empty() || data.empty()) return MenuPlaces();
-        places.merged = config + "/menus/applications-merged";
-        places.directories = data + "/desktop-directories";
+        places.merged.base = config;
+        places.directories.base = data;
     }
     return places;
 }
@@ -201,7 +266,7 @@ bool FindProgramGroup(const wxString& folder, MenuPlaces* places, wxArrayString*
     for (bool allUsers : {false, true}) {
         MenuPlaces candidate = PlacesFor(allUsers);
         const wxString root = StripTrailingSlashes(candidate.programs);
-        if (root.empty() || candidate.merged.empty()) continue;
+        if (root.empty() || candidate.merged.base.empty()) continue;
         wxString rest;
         if (!path.StartsWith(root + "/", &rest)) continue;
         wxArrayString names;
@@ -250,8 +315,8 @@ wxString GroupFileKey(const wxArrayString& group) {
     return FromFs(out.c_str());
 }
 
-wxString MenuFilePath(const MenuPlaces& places, const wxArrayString& group) {
-    return places.merged + "/winhost-" + GroupFileKey(group) + ".menu";
+wxString MenuFileName(const wxArrayString& group) {
+    return "winhost-" + GroupFileKey(group) + ".menu";
 }
 
 // The directory entry of level `level` (1 = the outermost) of the group's submenus; every group
@@ -308,7 +373,7 @@ wxString MenuFileText(const MenuPlaces& places, const wxArrayString& group,
         "  <Name>Applications</Name>\n";
     if (places.namesItsFolders) {
         text += "  <AppDir>" + XmlText(StripTrailingSlashes(places.programs)) + "</AppDir>\n";
-        text += "  <DirectoryDir>" + XmlText(places.directories) + "</DirectoryDir>\n";
+        text += "  <DirectoryDir>" + XmlText(places.directories.Path()) + "</DirectoryDir>\n";
     }
     wxString indent = "  ";
     for (size_t level = 1; level <= group.size(); ++level) {
@@ -328,9 +393,10 @@ wxString MenuFileText(const MenuPlaces& places, const wxArrayString& group,
     return text + "</Menu>\n";
 }
 
-// Creates the folder and its missing parents; for all users they are open to every user.
-bool MakeFolder(const wxString& path, bool allUsers) {
-    std::string bytes = ToFs(path);
+// Creates the place's base folder and its missing parents (links followed: the user's choice),
+// then its folders below the base (no link followed); for all users they are open to every user.
+bool MakeFolder(const PlaceBelow& place, bool allUsers) {
+    std::string bytes = ToFs(place.base);
     for (size_t slash = bytes.find('/', 1);; slash = bytes.find('/', slash + 1)) {
         std::string part = bytes.substr(0, slash);
         if (mkdir(part.c_str(), 0777) == 0) {
@@ -346,11 +412,9 @@ bool MakeFolder(const wxString& path, bool allUsers) {
         }
         if (slash == std::string::npos) break;
     }
-    struct stat st;
-    return stat(bytes.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    hostfile::Beneath below(bytes, true);
+    return place.relative.empty() || below.MakeFolders(place.relative, allUsers);
 }
-
-void RemoveIfEmpty(const wxString& folder) { rmdir(ToFs(folder).c_str()); }
 
 // ---- Other applications' entries ----
 
@@ -473,7 +537,8 @@ wxString IconOf(const wxString& target, bool program) {
 wxString ShortcutIcon(const wxString& target) { return IconOf(target, IsProgram(target)); }
 
 bool WriteShortcut(const wxString& linkPath, const wxString& program, const wxString& workingFolder,
-                   const wxString& programIcon) {
+                   const wxString& programIcon, const wxString& root, bool* throughLink) {
+    if (throughLink) *throughLink = false;
     if (linkPath.empty() || program.empty()) return false;
     wxFileName link(linkPath);
     // Every shortcut is an application entry: a program is started itself, a document through
@@ -493,7 +558,16 @@ bool WriteShortcut(const wxString& linkPath, const wxString& program, const wxSt
     const bool menuEntry = IsInProgramsFolder(link.GetPath());
     const mode_t entryMode = hostfile::SharedModes() ? (menuEntry ? 0644 : 0755)
                                                      : (menuEntry ? 0666 : 0755) & ~CurrentUmask();
-    if (!WriteFileWhole(linkPath, content, entryMode)) return false;
+    // The entry's folder, reached from the root without following a link.
+    PlaceBelow place;
+    place.base = StripTrailingSlashes(root.empty() ? link.GetPath() : root);
+    const std::string folder = ToFs(StripTrailingSlashes(link.GetPath()));
+    const std::string base = ToFs(place.base);
+    if (folder != base) {
+        hostfile::Beneath below(base, true);
+        if (!below.Relative(folder, &place.relative)) return false;
+    }
+    if (!WriteFileBelow(place, link.GetFullName(), content, entryMode, throughLink)) return false;
     UpdateProgramGroupMenu(link.GetPath());
     return true;
 }
@@ -503,18 +577,16 @@ bool UpdateProgramGroupMenu(const wxString& folder) {
     wxArrayString group;
     if (!FindProgramGroup(folder, &places, &group)) return true;
     const wxArrayString ids = GroupEntryIds(folder, group);
-    const wxString menuFile = MenuFilePath(places, group);
+    const wxString menuFile = MenuFileName(group);
     if (ids.empty()) {
         // The group is gone or empty: so is its submenu.
-        bool ok = unlink(ToFs(menuFile).c_str()) == 0 || errno == ENOENT;
-        for (size_t level = 1; level <= group.size(); ++level) {
-            const wxString entry = places.directories + "/" + DirectoryEntryName(group, level);
-            ok = (unlink(ToFs(entry).c_str()) == 0 || errno == ENOENT) && ok;
-        }
+        bool ok = RemoveFileBelow(places.merged, menuFile);
+        for (size_t level = 1; level <= group.size(); ++level)
+            ok = RemoveFileBelow(places.directories, DirectoryEntryName(group, level)) && ok;
         RemoveIfEmpty(places.merged);
         RemoveIfEmpty(places.directories);
         // The user's "menus" folder holds nothing but what programs put there.
-        if (!places.allUsers) RemoveIfEmpty(wxFileName(places.merged).GetPath());
+        if (!places.allUsers) RemoveIfEmpty(PlaceBelow{places.merged.base, "menus"});
         return ok;
     }
     const mode_t fileMode = places.allUsers ? 0644 : 0666 & ~CurrentUmask();
@@ -526,12 +598,13 @@ bool UpdateProgramGroupMenu(const wxString& folder) {
         const wxString entry =
             "[Desktop Entry]\nType=Directory\nName=" + EscapeValue(group[level - 1]) +
             "\nIcon=folder\n";
-        ok = WriteFileWhole(places.directories + "/" + DirectoryEntryName(group, level), entry,
-                            fileMode) &&
-             ok;
+        ok =
+            WriteFileBelow(places.directories, DirectoryEntryName(group, level), entry, fileMode) &&
+            ok;
     }
     // The menu file last: the directory entries it names are there when a menu reads it.
-    return WriteFileWhole(menuFile, MenuFileText(places, group, ids), fileMode) && ok;
+    return WriteFileBelow(places.merged, menuFile, MenuFileText(places, group, ids), fileMode) &&
+           ok;
 }
 
 bool DesktopEntryNeedsTerminal(const wxString& mimeType, const wxString& program) {

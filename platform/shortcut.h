@@ -18,11 +18,15 @@ wxString ShortcutExtension();
 // replaced. The file appears whole or not at all. An entry in a programs folder or below it (a
 // menu entry) is a plain file (0666 less the umask, 0644 for all users), any other (the
 // desktop's) executable (0755, less the umask for one user): desktops start only executable
-// entries on the desktop. A shortcut in a program group (a folder below a
-// programs folder) also brings the group's submenu up to date (UpdateProgramGroupMenu). Returns
-// whether the entry was written.
+// entries on the desktop. With a `root` (a folder that holds the link's folder, such as the
+// desktop or a programs folder), the link's folder is reached from the root without following a
+// symbolic link: a link on the way makes nothing, with `throughLink` set, as the uninstall would
+// refuse to remove the entry through it. A link at the entry's own place is replaced. A shortcut
+// in a program group (a folder below a programs folder) also brings the group's submenu up to
+// date (UpdateProgramGroupMenu). Returns whether the entry was written.
 bool WriteShortcut(const wxString& linkPath, const wxString& program, const wxString& workingFolder,
-                   const wxString& programIcon = wxString());
+                   const wxString& programIcon = wxString(), const wxString& root = wxString(),
+                   bool* throughLink = nullptr);
 
 // The extensions of a program's own icon file, which a product installs beside the program under
 // the program's name, in the order they are preferred: "svg", "png", "xpm".
@@ -40,7 +44,8 @@ wxString ShortcutIcon(const wxString& target);
 // entry per level, in the menu places of the same scope (docs/host.md). This writes them to
 // list the desktop entries the folder holds now, or removes them when it holds none (or is
 // gone), so that undoing the group's last shortcut removes its submenu. Any other folder is left
-// alone. False when a file could not be written or removed.
+// alone. Below the XDG configuration and data folders (or the machine's) nothing is written or
+// removed through a symbolic link. False when a file could not be written or removed.
 bool UpdateProgramGroupMenu(const wxString& folder);
 
 // Whether the applications' desktop entries (in the XDG data folders) that open `mimeType` with

@@ -178,6 +178,12 @@ wxString FolderHolding(const wxFileName& path, const wxArrayString& folders) {
     return wxString();
 }
 
+wxString ShortcutRootOf(const wxFileName& path) {
+    const ShortcutFolders& shell = GetShortcutFolders();
+    const wxString root = FolderHolding(path, shell.startMenus);
+    return root.empty() ? FolderHolding(path, shell.desktops) : root;
+}
+
 namespace {
 wxArrayString g_warnedLinks;
 }  // namespace

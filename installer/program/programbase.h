@@ -481,6 +481,11 @@ const ShortcutFolders& GetShortcutFolders();
 // ".."); empty when none holds it.
 wxString FolderHolding(const wxFileName& path, const wxArrayString& folders);
 
+// The shell folder from which a shortcut, or a folder made for shortcuts, in `path` is reached:
+// the nearest that holds it, a Start-menu folder before the desktops (a desktop that is the home
+// folder holds the Start menu). Empty when none does. Install and undo start from the same one.
+wxString ShortcutRootOf(const wxFileName& path);
+
 // Adds one folder step for the folder unless an earlier step already stands for the same path.
 void EnsureCreateDirStep(const wxFileName& folder);
 // The same for a folder given as its path (wxFileName::GetPath with the volume); the copy steps

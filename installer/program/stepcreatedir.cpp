@@ -66,7 +66,16 @@ bool siCreateDirStep::DoInstall() {
         disk->MakeDirs(path);
         return true;
     }
-    enginehost::MakeDirPath(folder);
+    // A folder for shortcuts (a program group and its outer levels) is made from the shell folder
+    // that holds it, as the undo removes it: a link on the way is the user's or another
+    // program's, and nothing is made through it.
+    const wxString root = ShortcutRootOf(folder);
+    bool throughLink = false;
+    if (root.empty()) {
+        enginehost::MakeDirPath(folder);
+    } else if (!enginehost::MakeFoldersBelow(root, path, &throughLink) && throughLink) {
+        WarnLinkedPlace(enginehost::LinkBelow(root, path));
+    }
     return true;
 }
 
@@ -144,11 +153,14 @@ void DeleteCreatedDirs() {
             root = installFolder;
             followRoot = false;
         } else {
-            // A Start-menu folder before the desktops: a desktop that is the home folder holds
-            // the Start menu, and the folder nearest to the entry is the one to start from.
-            const ShortcutFolders& shell = GetShortcutFolders();
-            root = FolderHolding(folder, shell.startMenus);
-            if (root.empty()) root = FolderHolding(folder, shell.desktops);
+            root = ShortcutRootOf(folder);
+            // A link at a shortcut folder's place was never written through (the installation
+            // refuses it): it is the user's or another program's, and stays.
+            struct stat st;
+            if (!root.empty() && lstat(path.fn_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+                WarnLinkedPlace(path);
+                continue;
+            }
         }
         if (root.empty()) {
             wxFileName parent = folder;

@@ -38,9 +38,18 @@ bool siCreateShortcutStep::DoInstall() {
     // before the product's files are copied.
     InstallerProgramBase* installer = GetInstallerProgram();
     const wxString icon = installer ? installer->GetProgramIconFile(program) : wxString();
+    // Written from the shell folder that holds it, as the undo removes it: never through a link
+    // on the way (a program group folder that is a link leads to somebody else's folder).
+    bool throughLink = false;
     if (enginehost::WriteShortcut(link.GetFullPath(), program.GetFullPath(),
-                                  program.GetPath(wxPATH_GET_VOLUME | wxPATH_GET_SEPARATOR), icon))
+                                  program.GetPath(wxPATH_GET_VOLUME | wxPATH_GET_SEPARATOR), icon,
+                                  ShortcutRootOf(folder), &throughLink))
         return true;
+    if (throughLink) {
+        // Not ours to write through: the shortcut is left out, as its undo would leave it.
+        WarnLinkedPlace(enginehost::LinkBelow(ShortcutRootOf(folder), link.GetFullPath()));
+        return true;
+    }
     // A full disk or a folder that can't be written: said with the system's reason.
     const int reason = errno ? errno : EIO;
     wxLogError(wxT("%s"),
@@ -56,7 +65,7 @@ bool siCreateShortcutStep::Uninstall() {
     const wxFileName link = GetLinkPath();
     // Removed by its own name from the shell folder that holds it (ReadRecord made sure one
     // does): a folder on the way that has become a link is never followed.
-    const wxString root = FolderHolding(folder, GetShortcutFolders().all);
+    const wxString root = ShortcutRootOf(folder);
     enginehost::EntryRemoval removal = enginehost::kEntryFailed;
     if (!root.empty()) {
         wxString linked;

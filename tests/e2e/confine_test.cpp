@@ -365,5 +365,68 @@ INSTANTIATE_TEST_SUITE_P(Scopes, OutsideLinks, ::testing::Bool(),
                              return info.param ? "AllUsers" : "CurrentUser";
                          });
 
+// Folders of the shortcut places that are symbolic links (to a folder of the user's): the program
+// group's folder, an outer level of a nested group, the folders of the group's menu files. The
+// installation writes nothing through them (the uninstall would never remove it through them):
+// the group's entries are not made, with the uninstall's warning; a menu folder that is a link
+// only costs the submenu. The installation completes, and the uninstall leaves the user's folder
+// as it was.
+struct LinkedPlaceCase {
+    const char* label;
+    std::vector<std::string> args;
+    const char* linked;  // the place, below the user's profile, that is a link
+    int warnings;        // install warnings naming a link
+};
+
+class LinkedShortcutPlaces : public SetupE2E,
+                             public ::testing::WithParamInterface<LinkedPlaceCase> {};
+
+TEST_P(LinkedShortcutPlaces, GetNothingWrittenThroughThem) {
+    const LinkedPlaceCase& c = GetParam();
+    const std::string user = scratch + "/user";
+    fs::create_directories(user);
+    hosttest::WriteWholeFile(user + "/mine.txt", "mine");
+    const std::string place = root + "/Users/ann/" + c.linked;
+    fs::create_directories(fs::path(place).parent_path());
+    Link(user, place);
+    const auto mine = SnapshotTree(user);
+
+    const RunResult install = SilentInstall(c.args);
+    EXPECT_EQ(install.exitCode, 255);
+    EXPECT_EQ(Lines(install.err).back(), "[3/3] Finished installation") << install.err;
+    int warnings = 0;
+    for (const std::string& line : Lines(install.err))
+        warnings += line.find("is a symbolic link") != std::string::npos;
+    EXPECT_EQ(warnings, c.warnings) << install.err;
+    EXPECT_EQ(SnapshotTree(user), mine);
+    EXPECT_TRUE(hosttest::PathExists(Desktop() + "/" + kProduct + ".desktop"));
+    ASSERT_TRUE(hosttest::PathExists(InstallDir() + "/Uninstall.log"));
+
+    EXPECT_EQ(Run(InstallDir() + "/Uninstall.exe", {"--silent"}).exitCode, 255);
+    EXPECT_EQ(SnapshotTree(user), mine);
+    EXPECT_TRUE(fs::is_symlink(place));
+    EXPECT_FALSE(hosttest::PathExists(InstallDir()));
+    EXPECT_FALSE(hosttest::PathExists(Desktop() + "/" + kProduct + ".desktop"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Places, LinkedShortcutPlaces,
+    ::testing::Values(
+        // The group folder: its folder and its four entries are left out, with one warning.
+        LinkedPlaceCase{"ProgramGroup",
+                        {},
+                        "AppData/Roaming/Microsoft/Windows/Start Menu/"
+                        "Programs/Tessaline Amber 8",
+                        1},
+        // The outer level: the inner folder and the entries are left out, with one warning.
+        LinkedPlaceCase{"OuterLevelOfTheGroup",
+                        {"--programgroup", "Tools\\Viewer"},
+                        "AppData/Roaming/Microsoft/Windows/Start Menu/Programs/Tools",
+                        1},
+        LinkedPlaceCase{"MergedMenus", {}, ".config/menus/applications-merged", 0},
+        LinkedPlaceCase{"MenusFolder", {}, ".config/menus", 0},
+        LinkedPlaceCase{"DirectoryEntries", {}, ".local/share/desktop-directories", 0}),
+    [](const ::testing::TestParamInfo<LinkedPlaceCase>& info) { return info.param.label; });
+
 }  // namespace
 }  // namespace e2e
