@@ -8,6 +8,7 @@
 #include <chrono>
 #include <string>
 
+#include "base/nativename.h"
 #include "platform/osinfo.h"
 #include "platform/shellfolders.h"
 
@@ -23,7 +24,7 @@ bool IsDirectory(const std::string& path) {
 }  // namespace
 
 Utf8String GetProgramsMenuFolder() {
-    std::string path(FromWx(winhost::GetShellFolderPath(winhost::kShellPrograms)).c_str());
+    std::string path = NativeNameBytes(winhost::GetShellFolderPath(winhost::kShellPrograms));
     if (path.empty()) return Utf8String();
     while (!path.empty() && path.back() == '/') path.pop_back();
     path += '/';

@@ -3,6 +3,7 @@
 
 #include <wx/log.h>
 
+#include "base/nativename.h"
 #include "framework/app.h"
 #include "framework/config.h"
 #include "framework/fileutil.h"
@@ -104,7 +105,7 @@ bool AskYesNoBox(const wxString& message, const wxString& caption) {
 bool HasDisplay() { return winhost::HasDisplay(); }
 
 bool IsSameFile(const wxString& a, const wxString& b) {
-    return hostfile::IsSameFile(a.utf8_string(), b.utf8_string());
+    return hostfile::IsSameFile(NativeNameBytes(a), NativeNameBytes(b));
 }
 
 }  // namespace setuphost

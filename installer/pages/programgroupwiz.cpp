@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "base/nativename.h"
 #include "base/sysinfo.h"
 #include "base/utf8string.h"
 #include "framework/translation.h"
@@ -60,7 +61,7 @@ void siProgramGroupWizPage::CreateControls() {
     auto* folderLabel = new wxStaticText(this, wxID_ANY, Translate(wxT("Program Folder:")));
     folderField = new wxTextCtrl(this, wxID_ANY, program->GetProductString(kProductProgramGroup));
 
-    const wxString menu = wxString::FromUTF8(GetProgramsMenuFolder().c_str());
+    const wxString menu = NativeNameToWx(GetProgramsMenuFolder().c_str());
     if (!menu.empty() && wxDir::Exists(menu)) {
         wxProgramGroupTraverser traverser(existingFolders);
         wxDir(menu).Traverse(traverser, wxEmptyString, wxDIR_DIRS);
