@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -122,20 +120,15 @@ TEST(OruFileText, LongLineReadsInLinearTime) {
     const size_t size = 8 << 20;
     std::string oneLine(size, 'x'), shortLines(size, 'x');
     for (size_t i = 1023; i < size; i += 1024) shortLines[i] = '\n';
-    auto seconds = [](const std::function<void()>& work) {
-        const auto start = std::chrono::steady_clock::now();
-        work();
-        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    };
     MemFile lines(&shortLines[0], static_cast<int64_t>(size), 1);
-    const double baseline = seconds([&] {
+    const double baseline = SecondsOf([&] {
         uint64_t total = 0;
         while (!lines.IsEof()) total += lines.ReadLine().Length();
         EXPECT_EQ(total, size - size / 1024);
     });
     MemFile line(&oneLine[0], static_cast<int64_t>(size), 1);
     Utf8String text;
-    const double whole = seconds([&] { text = line.ReadLine(); });
+    const double whole = SecondsOf([&] { text = line.ReadLine(); });
     EXPECT_EQ(text.Length(), size);
     EXPECT_EQ(line.Tell(), static_cast<int64_t>(size));
     EXPECT_EQ(std::string(text.c_str()), oneLine);

@@ -3,7 +3,6 @@
 #include <pthread.h>
 
 #include <algorithm>
-#include <chrono>
 #include <fstream>
 #include <functional>
 #include <random>
@@ -185,13 +184,6 @@ TEST(RegistryStore, WideHives) {
     RegNode back;
     ASSERT_TRUE(winhost::ParseRegHive(formatted, back, &line)) << line;
     EXPECT_EQ(winhost::FormatRegHive(back, winhost::RegHive::CurrentUser), formatted);
-}
-
-// Seconds that `work` takes.
-double SecondsOf(const std::function<void()>& work) {
-    const auto start = std::chrono::steady_clock::now();
-    work();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
 // A key of tens of thousands of values costs about its length to read, as the same values spread

@@ -8,7 +8,6 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <vector>
 
 #include "platform/registry_store.h"
@@ -376,16 +375,11 @@ TEST_F(RegKeyTest, CopyOfAKeyOfManyValuesTakesLinearTime) {
         hive += "\"Value " + std::to_string(i) + "\"=\"data " + std::to_string(i) + "\"\n";
     ASSERT_TRUE(testfiles::WriteWholeFile(HivePath("HKCU.reg"), hive));
     RegKey wide(RegKey::HKCU, "Software\\Wide");
-    auto seconds = [](const std::function<void()>& work) {
-        const auto start = std::chrono::steady_clock::now();
-        work();
-        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    };
     EXPECT_TRUE(wide.HasValue("Value 19999"));
     // Rewriting the hive (a key of its own added) sets the scale.
     const double rewrite =
-        seconds([&] { EXPECT_TRUE(RegKey(RegKey::HKCU, "Software\\Other").Create()); });
-    const double copy = seconds([&] { EXPECT_TRUE(wide.Copy("HKCU\\Software\\Copy")); });
+        SecondsOf([&] { EXPECT_TRUE(RegKey(RegKey::HKCU, "Software\\Other").Create()); });
+    const double copy = SecondsOf([&] { EXPECT_TRUE(wide.Copy("HKCU\\Software\\Copy")); });
     // Quadratic, the copy took 100 times as long as the rewrite on a quiet machine.
     EXPECT_LT(copy, (5 * rewrite + 0.2) * kTimeLimitScale)
         << "rewrite " << rewrite << " s, copy " << copy << " s";
