@@ -94,20 +94,28 @@ namespace {
 // The product's earlier installation folder was removed by hand and another product installed
 // there since, with its own record and uninstaller. An update into another folder leaves that
 // installation alone (whatever its uninstaller is: a program of its own, or one of this
-// engine, which would replay the other product's record), says so, and installs.
+// engine, which would replay the other product's record), says so, and installs. So does the
+// uninstaller of the product's installation when the user had moved that elsewhere: it never
+// runs the uninstaller it finds in the recorded folder, nor replays that folder's record.
 struct OtherProductCase {
     const char* label;
     bool engineUninstaller;  // the other product's uninstaller is a program of this engine
+    bool uninstall;          // the installation was moved, and its uninstaller runs
 };
 
 class OtherProductInTheRecordedFolder : public SetupE2E,
                                         public ::testing::WithParamInterface<OtherProductCase> {};
 
-TEST_P(OtherProductInTheRecordedFolder, IsLeftAloneByTheUpdate) {
-    const std::string folder = scratch + "/X", target = scratch + "/Z";
+TEST_P(OtherProductInTheRecordedFolder, IsLeftAlone) {
+    const OtherProductCase& c = GetParam();
+    const std::string folder = scratch + "/X", target = scratch + "/Z", moved = scratch + "/Y";
     ASSERT_NE(SilentInstall({"--installdir", folder}).err.find("Finished installation"),
               std::string::npos);
-    fs::remove_all(folder);
+    if (c.uninstall) {
+        fs::rename(folder, moved);
+    } else {
+        fs::remove_all(folder);
+    }
 
     // The other product: its files, its record of them, and its uninstaller.
     fs::create_directories(folder);
@@ -122,7 +130,7 @@ TEST_P(OtherProductInTheRecordedFolder, IsLeftAloneByTheUpdate) {
         "[Uninstall/Steps/4]\nStepType=LocalFileCopy\nstrTarget=" + folder + "/Uninstall.exe\n";
     hosttest::WriteWholeFile(folder + "/Uninstall.log", record);
     const std::string ran = scratch + "/other-uninstaller-ran";
-    if (GetParam().engineUninstaller) {
+    if (c.engineUninstaller) {
         fs::copy_file(kSetupProgram, folder + "/Uninstall.exe");
     } else {
         hosttest::WriteWholeFile(folder + "/Uninstall.exe", "#!/bin/sh\ntouch '" + ran + "'\n");
@@ -130,15 +138,17 @@ TEST_P(OtherProductInTheRecordedFolder, IsLeftAloneByTheUpdate) {
     }
     const auto before = SnapshotTree(folder);
 
-    const RunResult run = SilentInstall({"--installdir", target});
+    const RunResult run = c.uninstall ? Run(moved + "/Uninstall.exe", {"--silent"})
+                                      : SilentInstall({"--installdir", target});
     EXPECT_EQ(run.exitCode, 255);
-    EXPECT_NE(run.err.find("Finished installation"), std::string::npos) << run.err;
     EXPECT_NE(run.err.find("The folder '" + folder + "' holds another installation"),
               std::string::npos)
         << run.err;
     ASSERT_TRUE(WaitForHostProcesses());
     EXPECT_EQ(SnapshotTree(folder), before);
     EXPECT_FALSE(hosttest::PathExists(ran));
+    if (c.uninstall) return;
+    EXPECT_NE(run.err.find("Finished installation"), std::string::npos) << run.err;
     ExpectProductFiles(target);
     std::string value;
     RegText(RegKey::HKCU, kUninstallKey + kProduct, "UninstallString", &value);
@@ -146,8 +156,10 @@ TEST_P(OtherProductInTheRecordedFolder, IsLeftAloneByTheUpdate) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Uninstallers, OtherProductInTheRecordedFolder,
-                         ::testing::Values(OtherProductCase{"OfItsOwn", false},
-                                           OtherProductCase{"OfThisEngine", true}),
+                         ::testing::Values(OtherProductCase{"OfItsOwn", false, false},
+                                           OtherProductCase{"OfThisEngine", true, false},
+                                           OtherProductCase{"OfItsOwnUninstall", false, true},
+                                           OtherProductCase{"OfThisEngineUninstall", true, true}),
                          [](const ::testing::TestParamInfo<OtherProductCase>& info) {
                              return info.param.label;
                          });
