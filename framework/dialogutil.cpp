@@ -67,6 +67,14 @@ wxString ShortenPathToFit(const wxFileName& path, wxWindow* window, const wxStri
     return ShortenPathToFit(path, window->GetSize().GetWidth(), measure, format);
 }
 
+namespace {
+int g_besideTheBox = 0;  // live LogBesideTheBox scopes
+}  // namespace
+
+LogBesideTheBox::LogBesideTheBox() { ++g_besideTheBox; }
+LogBesideTheBox::~LogBesideTheBox() { --g_besideTheBox; }
+bool IsLoggingBesideTheBox() { return g_besideTheBox > 0; }
+
 bool LanguageHasNoMnemonics(const wxString& languageCode) { return IsComplexScript(languageCode); }
 
 namespace {

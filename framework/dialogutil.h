@@ -26,6 +26,19 @@ wxString ShortenPathToFit(const wxFileName& path, int windowWidth, const TextWid
 // format is data, so it is never handed to printf.
 wxString FillPathFormat(const wxString& format, const wxString& text);
 
+// While one lives, the log's messages go on to the log target that was there before the program's
+// interface log (standard error when there was none) but not into the message box the interface
+// shows: for the library's own lines (system error texts, registry errors, in English) behind the
+// program's translated sentence, which is what the user reads.
+class LogBesideTheBox {
+public:
+    LogBesideTheBox();
+    ~LogBesideTheBox();
+    LogBesideTheBox(const LogBesideTheBox&) = delete;
+    LogBesideTheBox& operator=(const LogBesideTheBox&) = delete;
+};
+bool IsLoggingBesideTheBox();
+
 wxString AssignMnemonics(wxWindow* window, const wxWindowList& excluded, const wxString& used,
                          bool walkDescendants);
 wxString AssignMoreMnemonics(wxWindow* window, const wxString& used);

@@ -1,5 +1,6 @@
 #include "framework/fileutil.h"
 
+#include <errno.h>
 #include <wx/dir.h>
 #include <wx/file.h>
 #include <wx/filefn.h>
@@ -9,6 +10,9 @@
 #include <wx/utils.h>
 
 #include "base/diskfilesys.h"
+#include "framework/dialogutil.h"
+#include "framework/language.h"
+#include "framework/translation.h"
 #include "platform/osinfo.h"
 #include "platform/restart.h"
 #include "platform/shellfolders.h"
@@ -56,15 +60,21 @@ bool ScheduleDeleteAtReboot(const wxFileName& path) {
     return AddWininitRequest(full);
 }
 
-bool MakeDirPath(const wxFileName& folder) {
+bool MakeDirPath(const wxFileName& folder, int* errorOut) {
     if (folder.HasName() || folder.HasExt()) return true;
     wxFileName copy(folder);
     copy.Normalize(kNormalise);
     wxString failed;
     int error = 0;
     if (MakeFolderPath(FolderText(copy), &failed, &error)) return true;
-    wxLogSysError(static_cast<long>(error), _("Directory '%s' couldn't be created"),
-                  failed + wxFileName::GetPathSeparator());
+    if (errorOut) *errorOut = error;
+    const wxString path = failed + wxFileName::GetPathSeparator();
+    {
+        LogBesideTheBox besideTheBox;
+        wxLogSysError(static_cast<long>(error), _("Directory '%s' couldn't be created"), path);
+    }
+    wxLogError(wxT("%s"), FillPathFormat(Translate(wxT("An error occured while creating '%s'")),
+                                         IsolateLeftToRight(path)));
     return false;
 }
 
@@ -79,10 +89,10 @@ wxString ExistingAncestorFolder(const wxFileName& path) {
     return copy.DirExists() ? copy.GetFullPath() : wxString();
 }
 
-bool CanWriteToFolder(const wxFileName& folder) {
+bool CanWriteToFolder(const wxFileName& folder, int* error) {
     wxFileName ancestor = wxFileName::DirName(ExistingAncestorFolder(folder));
     wxFileName copy(folder);
-    if (!MakeDirPath(copy)) {
+    if (!MakeDirPath(copy, error)) {
         RemoveCreatedFolders(copy, ancestor);
         return false;
     }
@@ -102,6 +112,8 @@ bool CanWriteToFolder(const wxFileName& folder) {
             file.Close();
             wxRemoveFile(target.GetFullPath());
             created = true;
+        } else if (error) {
+            *error = errno;
         }
         break;
     }

@@ -11,11 +11,15 @@ bool ScheduleDeleteAtReboot(const wxFileName& path);
 
 // Creates every missing folder of a folder path (made absolute first). A path with a name or an
 // extension creates nothing and answers true. Folders made before a failure stay.
-bool MakeDirPath(const wxFileName& folder);
+// A failure is logged as the interface's sentence with the folder ("An error occured while creating
+// '%s'", translated); the system's reason is logged beside the box (LogBesideTheBox). *error (may
+// be null) receives the system's error number of a failure.
+bool MakeDirPath(const wxFileName& folder, int* error = nullptr);
 
 // Whether a file can be created in the folder, existing or not. Folders it had to make are removed
 // again, and no file that was there before is touched.
-bool CanWriteToFolder(const wxFileName& folder);
+// *error (may be null) receives the system's error number when the answer is no.
+bool CanWriteToFolder(const wxFileName& folder, int* error = nullptr);
 
 // The deepest existing folder of a folder path, with a trailing separator ("" when none); a path
 // with a name or an extension is returned whole, untested.

@@ -8,6 +8,7 @@
 #include "framework/config.h"
 #include "framework/languagedata.h"
 #include "framework/translation.h"
+#include "platform/msgbox.h"
 #include "platform/osinfo.h"
 
 namespace {
@@ -130,6 +131,7 @@ void SetUiLanguage(int index) {
     // Ours must be in place before the locale is made, or the locale would install its own.
     AttachTranslationsToWx(index);
     CreateUiLocale(code);
+    winhost::SetBoxLayoutDirection(IsUiRightToLeft());
 }
 
 bool IsLanguageAllowed(const wxString& /*code*/) { return true; }

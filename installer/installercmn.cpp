@@ -7,6 +7,7 @@
 #include <wx/utils.h>
 
 #include <cwctype>
+#include <memory>
 
 #include "framework/translation.h"
 #include "installer/pages/copyprogress.h"
@@ -113,6 +114,10 @@ bool siApp::OnStart() {
     SetAppName(kSetupFullName);
     setuphost::ApplyStartupLanguage();
     ClearHiddenPages();
+    // With a display, what the run logs is shown in the program's own boxes, in the interface
+    // language, from here on: also the refusals and warnings before or without a wizard.
+    std::unique_ptr<InterfaceLog> interfaceLog;
+    if (!IsHeadless()) interfaceLog = std::make_unique<InterfaceLog>();
 
     MyProgramSetup* program = new MyProgramSetup();
     SetSetupShortName(wxT("Tessaline Amber"));

@@ -9,6 +9,8 @@
 #include <wx/msgout.h>
 #include <wx/sizer.h>
 
+#include <memory>
+
 #include "framework/language.h"
 #include "framework/translation.h"
 #include "installer/installercmn.h"
@@ -23,7 +25,6 @@ namespace {
 #include "installer/windowicon.xpm"
 
 bool g_abortConfirmed = false;
-int g_besideTheBox = 0;  // live LogBesideTheBox scopes
 
 // Right to left for the languages written that way.
 wxLayoutDirection InterfaceLayoutDirection() {
@@ -45,55 +46,6 @@ void SetInterfaceDirection(wxLayoutDirection direction) {
         dlsym(RTLD_DEFAULT, "gtk_widget_set_default_direction"));
     if (setDefault) setDefault(direction == wxLayout_RightToLeft ? 2 : 1);  // GtkTextDirection
 }
-
-// While the wizard runs, the log's errors and warnings are shown as the interface shows them, in
-// one message box per batch, but through the host's message-box seam; every message also goes on
-// to the log target that was there before.
-class WizardLog : public wxLog {
-public:
-    WizardLog() : previous(wxLog::SetActiveTarget(this)) {}
-    ~WizardLog() override {
-        Flush();
-        wxLog::SetActiveTarget(previous);
-    }
-    WizardLog(const WizardLog&) = delete;
-    WizardLog& operator=(const WizardLog&) = delete;
-
-    void Flush() override {
-        if (!text.empty()) {
-            const bool error = level <= wxLOG_Error;
-            const wxString caption =
-                wxString::Format(Translate(error ? wxT("%s Error") : wxT("%s Warning")),
-                                 wxTheApp ? wxTheApp->GetAppDisplayName() : wxString());
-            // Shown once: a box may let the log flush again while it is open.
-            const wxString message = text;
-            text.clear();
-            level = wxLOG_Warning;
-            winhost::MessageBox(message, caption,
-                                wxOK | wxCENTRE | (error ? wxICON_ERROR : wxICON_WARNING));
-        }
-        if (previous) previous->Flush();
-    }
-
-protected:
-    void DoLogRecord(wxLogLevel recordLevel, const wxString& message,
-                     const wxLogRecordInfo& info) override {
-        if (previous) {
-            previous->LogRecord(recordLevel, message, info);
-        } else if (g_besideTheBox > 0 && recordLevel <= wxLOG_Warning) {
-            wxMessageOutputStderr().Output(message);
-        }
-        if (recordLevel > wxLOG_Warning || g_besideTheBox > 0) return;
-        if (!text.empty()) text += wxT("\n");
-        text += message;
-        if (recordLevel < level) level = recordLevel;
-    }
-
-private:
-    wxLog* previous;
-    wxString text;
-    wxLogLevel level = wxLOG_Warning;
-};
 
 }  // namespace
 
@@ -173,8 +125,44 @@ wxString WizardTitle() {
                             program->GetDisplayVersion());
 }
 
-LogBesideTheBox::LogBesideTheBox() { ++g_besideTheBox; }
-LogBesideTheBox::~LogBesideTheBox() { --g_besideTheBox; }
+InterfaceLog::InterfaceLog() : previous(wxLog::SetActiveTarget(this)) {
+    // wxWidgets' own log window would show every message a second time, with its English button.
+    onward = dynamic_cast<wxLogGui*>(previous) ? nullptr : previous;
+}
+
+InterfaceLog::~InterfaceLog() {
+    Flush();
+    wxLog::SetActiveTarget(previous);
+}
+
+void InterfaceLog::Flush() {
+    if (!text.empty()) {
+        const bool error = level <= wxLOG_Error;
+        const wxString caption =
+            wxString::Format(Translate(error ? wxT("%s Error") : wxT("%s Warning")),
+                             wxTheApp ? wxTheApp->GetAppDisplayName() : wxString());
+        // Shown once: a box may let the log flush again while it is open.
+        const wxString message = text;
+        text.clear();
+        level = wxLOG_Warning;
+        winhost::MessageBox(message, caption,
+                            wxOK | wxCENTRE | (error ? wxICON_ERROR : wxICON_WARNING));
+    }
+    if (onward) onward->Flush();
+}
+
+void InterfaceLog::DoLogRecord(wxLogLevel recordLevel, const wxString& message,
+                               const wxLogRecordInfo& info) {
+    if (onward) {
+        onward->LogRecord(recordLevel, message, info);
+    } else if (IsLoggingBesideTheBox() && recordLevel <= wxLOG_Warning) {
+        wxMessageOutputStderr().Output(message);
+    }
+    if (recordLevel > wxLOG_Warning || IsLoggingBesideTheBox()) return;
+    if (!text.empty()) text += wxT("\n");
+    text += message;
+    if (recordLevel < level) level = recordLevel;
+}
 
 bool IsAbortConfirmed() { return g_abortConfirmed; }
 void SetAbortConfirmed(bool confirmed) { g_abortConfirmed = confirmed; }
@@ -186,7 +174,10 @@ wxIcon GetWindowIcon() {
 }
 
 void RunWizardPasses(const wxVector<siPage*>& pages, siWizard** current) {
-    WizardLog log;
+    // The start-up shows the log in the interface's boxes already; a second one would show each
+    // message twice.
+    std::unique_ptr<InterfaceLog> log;
+    if (!dynamic_cast<InterfaceLog*>(wxLog::GetActiveTarget())) log.reset(new InterfaceLog);
     do {
         SetWizardRestart(false);
         // Windows are made left to right, as wxWidgets expects them, and turned afterwards.

@@ -3,9 +3,12 @@
 #pragma once
 
 #include <wx/icon.h>
+#include <wx/log.h>
 #include <wx/string.h>
 #include <wx/vector.h>
 #include <wx/wizard.h>
+
+#include "framework/dialogutil.h"
 
 class siPage;
 
@@ -63,16 +66,30 @@ wxString WizardTitle();
 bool IsAbortConfirmed();
 void SetAbortConfirmed(bool confirmed);
 
-// While one lives, the log's messages go on to the log target that was there before the wizard
-// (standard error when there was none) but not into the message box the wizard shows: for the
-// library's own lines (system error texts, registry errors, in English) behind a page's
-// translated refusal, which is what the user reads.
-class LogBesideTheBox {
+// The log of the interface: errors and warnings are shown in one message box per batch, as
+// wxWidgets' own log window would, but through the host's message-box seam, in the program's own
+// translated box; every message also goes on to the log target that was there before (not to
+// wxWidgets' log window, which would show it a second time). Messages logged while a
+// LogBesideTheBox lives stay out of the box. Made for the start-up's whole run when there is a
+// display, and by RunWizardPasses when none is active.
+class InterfaceLog : public wxLog {
 public:
-    LogBesideTheBox();
-    ~LogBesideTheBox();
-    LogBesideTheBox(const LogBesideTheBox&) = delete;
-    LogBesideTheBox& operator=(const LogBesideTheBox&) = delete;
+    InterfaceLog();
+    ~InterfaceLog() override;
+    InterfaceLog(const InterfaceLog&) = delete;
+    InterfaceLog& operator=(const InterfaceLog&) = delete;
+
+    void Flush() override;
+
+protected:
+    void DoLogRecord(wxLogLevel recordLevel, const wxString& message,
+                     const wxLogRecordInfo& info) override;
+
+private:
+    wxLog* previous;
+    wxLog* onward = nullptr;
+    wxString text;
+    wxLogLevel level = wxLOG_Warning;
 };
 
 // The program's own window icon (32 x 32), built into the program.

@@ -1,7 +1,13 @@
 #include "platform/msgbox.h"
 
 #include <wx/app.h>
-#include <wx/msgdlg.h>
+#include <wx/artprov.h>
+#include <wx/button.h>
+#include <wx/dialog.h>
+#include <wx/display.h>
+#include <wx/sizer.h>
+#include <wx/statbmp.h>
+#include <wx/stattext.h>
 #include <wx/translation.h>
 
 #include <cstdio>
@@ -9,6 +15,7 @@
 #include <mutex>
 
 #include "platform/hostenv.h"
+#include "platform/textwrap.h"
 
 namespace winhost {
 
@@ -19,6 +26,102 @@ std::deque<Answer> g_script;
 std::vector<ShownMessage> g_shown;
 wxString g_envParsed;  // the WINHOST_ANSWERS text the queue below was made from
 std::deque<Answer> g_envScript;
+bool g_rightToLeft = false;
+BoxWatcher g_watcher;
+
+// The buttons' ids: not wxWidgets' stock ids, whose buttons GTK would name itself, in the
+// process's language rather than the interface's.
+const int kFirstButtonId = wxID_HIGHEST + 0x5B0;
+int ButtonId(Answer answer) { return kFirstButtonId + static_cast<int>(answer); }
+
+// The widest a box's text is: 60 average characters, and never more than the screen leaves.
+const int kTextChars = 60;
+const size_t kLongestRun = 120;
+
+// The program's own message box.
+class BoxDialog : public wxDialog {
+public:
+    BoxDialog(wxWindow* parent, const wxString& message, const wxString& caption, long style)
+        : wxDialog(parent, wxID_ANY, caption, wxDefaultPosition, wxDefaultSize,
+                   wxDEFAULT_DIALOG_STYLE) {
+        auto* row = new wxBoxSizer(wxHORIZONTAL);
+        const wxArtID art = (style & wxICON_ERROR)         ? wxART_ERROR
+                            : (style & wxICON_WARNING)     ? wxART_WARNING
+                            : (style & wxICON_QUESTION)    ? wxART_QUESTION
+                            : (style & wxICON_INFORMATION) ? wxART_INFORMATION
+                                                           : wxArtID();
+        if (!art.empty()) {
+            const wxBitmap icon = wxArtProvider::GetBitmap(art, wxART_MESSAGE_BOX);
+            if (icon.IsOk()) row->Add(new wxStaticBitmap(this, wxID_ANY, icon), 0, wxALL, 10);
+        }
+        auto* text = new wxStaticText(this, wxID_ANY, wxString());
+        int room = kTextChars * GetCharWidth();
+        const int shownOn = parent ? wxDisplay::GetFromWindow(parent) : wxNOT_FOUND;
+        const int screen =
+            wxDisplay(shownOn == wxNOT_FOUND ? 0u : unsigned(shownOn)).GetClientArea().GetWidth();
+        if (screen > 0 && room > screen / 2) room = screen / 2;
+        // The label is given with its own line breaks: "&" stays a character.
+        wxString shown = ShortenLongRuns(message, kLongestRun);
+        shown.Replace(wxT("&"), wxT("&&"));
+        text->SetLabel(WrapText(
+            shown, room, [text](const wxString& s) { return text->GetTextExtent(s).GetWidth(); }));
+        row->Add(text, 1, wxALL | wxALIGN_CENTER_VERTICAL, 10);
+
+        auto* buttons = new wxBoxSizer(wxHORIZONTAL);
+        buttons->AddStretchSpacer();
+        std::vector<std::pair<Answer, const char*>> offered;
+        Answer preferred = Answer::Ok;
+        Answer escape = Answer::Ok;
+        if (style & kRetryCancelStyle) {
+            offered = {{Answer::Retry, "Retry"}, {Answer::Cancel, "Cancel"}};
+            preferred = Answer::Retry;
+            escape = Answer::Cancel;
+        } else if (style & wxYES_NO) {
+            offered = {{Answer::Yes, "Yes"}, {Answer::No, "No"}};
+            if (style & wxCANCEL) offered.push_back({Answer::Cancel, "Cancel"});
+            preferred = (style & wxCANCEL) && (style & wxCANCEL_DEFAULT) ? Answer::Cancel
+                        : (style & wxNO_DEFAULT)                         ? Answer::No
+                                                                         : Answer::Yes;
+            escape = (style & wxCANCEL) ? Answer::Cancel : Answer::No;
+        } else {
+            offered = {{Answer::Ok, "OK"}};
+            if (style & wxCANCEL) offered.push_back({Answer::Cancel, "Cancel"});
+            preferred =
+                (style & wxCANCEL) && (style & wxCANCEL_DEFAULT) ? Answer::Cancel : Answer::Ok;
+            escape = (style & wxCANCEL) ? Answer::Cancel : Answer::Ok;
+        }
+        for (const auto& [answer, label] : offered) {
+            auto* button = new wxButton(this, ButtonId(answer), wxGetTranslation(label));
+            buttons->Add(button, 0, wxLEFT, 6);
+            if (answer == preferred) {
+                button->SetDefault();
+                button->SetFocus();
+            }
+            button->Bind(wxEVT_BUTTON, [this](wxCommandEvent& event) { EndModal(event.GetId()); });
+        }
+        SetEscapeId(ButtonId(escape));
+        SetAffirmativeId(ButtonId(preferred));
+
+        auto* top = new wxBoxSizer(wxVERTICAL);
+        top->Add(row, 1, wxEXPAND);
+        top->Add(buttons, 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 10);
+        SetSizerAndFit(top);
+        if (g_rightToLeft) SetDirectionDeep(this);
+        CentreOnParent();
+    }
+
+    static Answer AnswerOf(int id) {
+        for (Answer a : {Answer::Ok, Answer::Cancel, Answer::Yes, Answer::No, Answer::Retry})
+            if (ButtonId(a) == id) return a;
+        return Answer::Cancel;
+    }
+
+private:
+    static void SetDirectionDeep(wxWindow* window) {
+        window->SetLayoutDirection(wxLayout_RightToLeft);
+        for (wxWindow* child : window->GetChildren()) SetDirectionDeep(child);
+    }
+};
 
 bool ParseAnswer(const wxString& text, Answer* answer) {
     static const Answer all[] = {Answer::Ok, Answer::Cancel, Answer::Yes, Answer::No,
@@ -107,35 +210,17 @@ Answer Show(const wxString& message, const wxString& caption, long style, wxWind
         }
         WriteToStderr(message, caption, shown.answer, "scripted");
     } else if (CanShowWindow()) {
-        if (IsRetryCancel(style)) {
-            wxMessageDialog dialog(parent, message, caption, wxYES_NO | wxICON_ERROR | wxCENTRE);
-            // Retry has no stock label; its text goes through the program's translations.
-            dialog.SetYesNoLabels(wxGetTranslation("&Retry"), wxGetTranslation("Cancel"));
-            shown.answer = dialog.ShowModal() == wxID_YES ? Answer::Retry : Answer::Cancel;
-        } else {
-            // As wxMessageBox, with the buttons named through wxGetTranslation, so that they are
-            // in the interface language (GTK would otherwise name its stock buttons itself).
-            if (!(style & wxICON_NONE) && !(style & wxICON_MASK))
-                style |= (style & wxYES) ? wxICON_QUESTION : wxICON_INFORMATION;
-            wxMessageDialog dialog(parent, message, caption, style);
-            dialog.SetYesNoCancelLabels(wxGetTranslation("Yes"), wxGetTranslation("No"),
-                                        wxGetTranslation("Cancel"));
-            dialog.SetOKCancelLabels(wxGetTranslation("OK"), wxGetTranslation("Cancel"));
-            switch (dialog.ShowModal()) {
-                case wxID_YES:
-                    shown.answer = Answer::Yes;
-                    break;
-                case wxID_NO:
-                    shown.answer = Answer::No;
-                    break;
-                case wxID_CANCEL:
-                    shown.answer = Answer::Cancel;
-                    break;
-                default:
-                    shown.answer = Answer::Ok;
-                    break;
-            }
+        if (!IsRetryCancel(style) && !(style & wxICON_NONE) && !(style & wxICON_MASK))
+            style |= (style & wxYES) ? wxICON_QUESTION : wxICON_INFORMATION;
+        BoxDialog dialog(parent, message, caption, style);
+        if (g_watcher) {
+            const BoxWatcher watcher = g_watcher;
+            dialog.CallAfter([&dialog, watcher] { watcher(dialog); });
         }
+        shown.answer = BoxDialog::AnswerOf(dialog.ShowModal());
+        // A Yes/No box closed without an answer is a No; any other closed box its Cancel.
+        if (!Offers(style, shown.answer))
+            shown.answer = (style & wxYES_NO) ? Answer::No : Answer::Ok;
     } else {
         WriteToStderr(message, caption, shown.answer, "no display");
     }
@@ -178,6 +263,16 @@ int MessageBox(const wxString& message, const wxString& caption, long style, wxW
 
 bool RetryCancelBox(const wxString& message, const wxString& caption, wxWindow* parent) {
     return Show(message, caption, kRetryCancelStyle | wxICON_ERROR, parent) == Answer::Retry;
+}
+
+void SetBoxLayoutDirection(bool rightToLeft) { g_rightToLeft = rightToLeft; }
+
+void SetBoxWatcher(BoxWatcher watcher) { g_watcher = std::move(watcher); }
+
+bool AnswerBox(wxDialog& dialog, Answer answer) {
+    if (!dialog.FindWindow(ButtonId(answer))) return false;
+    dialog.EndModal(ButtonId(answer));
+    return true;
 }
 
 void PushScriptedAnswers(std::initializer_list<Answer> answers) {

@@ -2,7 +2,12 @@
 //
 // - Scripted answers (tests: PushScriptedAnswers in-process, WINHOST_ANSWERS for a whole process)
 //   are used first, in order; the box then goes to standard error, no window is shown.
-// - With a display and a GUI application object the box is a wxWidgets dialog.
+// - With a display and a GUI application object the box is the program's own dialog: an icon, the
+//   message wrapped to at most 60 average characters (long runs such as paths broken at their
+//   separators, and a run of more than 120 characters shortened in the middle), so that the box
+//   fits any screen 1024 pixels wide; buttons named through wxGetTranslation ("OK", "Cancel",
+//   "Yes", "No", "Retry"), so they are in the interface language; laid out right to left when
+//   SetBoxLayoutDirection says so.
 // - Without a display the text goes to standard error and the box takes its safe answer at once,
 //   so an unattended run never waits: the box's default button (Yes for a Yes/No question unless
 //   wxNO_DEFAULT, OK for OK/Cancel unless wxCANCEL_DEFAULT), and Cancel for the Retry/Cancel box.
@@ -12,9 +17,11 @@
 #include <wx/defs.h>
 #include <wx/string.h>
 
+#include <functional>
 #include <initializer_list>
 #include <vector>
 
+class wxDialog;
 class wxWindow;
 
 namespace winhost {
@@ -34,6 +41,16 @@ int MessageBox(const wxString& message, const wxString& caption, long style = wx
 // The task-modal Retry/Cancel box with an error icon; true when the answer is Retry. Closing the
 // box is Cancel.
 bool RetryCancelBox(const wxString& message, const wxString& caption, wxWindow* parent = nullptr);
+
+// The direction boxes are laid out in: right to left for the interface languages written that way.
+void SetBoxLayoutDirection(bool rightToLeft);
+
+// Called with every box dialog once it is shown (tests look at it and answer it with AnswerBox);
+// an empty function removes the watcher.
+using BoxWatcher = std::function<void(wxDialog&)>;
+void SetBoxWatcher(BoxWatcher watcher);
+// Ends a box dialog with the answer, as a click on its button does (false: it has no such button).
+bool AnswerBox(wxDialog& dialog, Answer answer);
 
 // Answers for the next boxes of this process, taken before those of WINHOST_ANSWERS.
 void PushScriptedAnswers(std::initializer_list<Answer> answers);

@@ -111,7 +111,7 @@ wxString ShortenLongRuns(const wxString& text, size_t longest) {
         run.clear();
     };
     for (wxUniChar c : text) {
-        if (c == ' ' || c == '\t' || c == '\n' || c == '\r') {
+        if (c == ' ' || c == '\t' || c == '\n' || c == '\r' || BreaksAnywhere(c)) {
             flush();
             out += c;
         } else {

@@ -22,8 +22,9 @@ wxArrayString WrapParagraph(const wxString& paragraph, int width, const TextWidt
 // lines counted with CR and LF each ending one, as the window's height is fitted to.
 wxString WrapText(const wxString& text, int width, const TextWidth& measure, int* lines = nullptr);
 
-// A run of more than `longest` characters without a blank (a long path or name) keeps its first
-// and last characters around "…", so that no run is longer than `longest`.
+// A run of more than `longest` characters without a blank (a long path or name; the characters of
+// Chinese and Japanese end a run as blanks do) keeps its first and last characters around "…",
+// so that no run is longer than `longest`.
 wxString ShortenLongRuns(const wxString& text, size_t longest);
 
 }  // namespace winhost

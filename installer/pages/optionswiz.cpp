@@ -1,6 +1,7 @@
 // The options page's window.
 #include "installer/pages/optionswiz.h"
 
+#include <errno.h>
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/combobox.h>
@@ -241,13 +242,20 @@ bool siOptionsWizPage::OnNextPressed() {
     // The checks' own log lines say why in the library's English: they go to the log, and the
     // user's box holds the page's translated refusal alone.
     bool writable;
+    int error = 0;
     {
         LogBesideTheBox besideTheBox;
-        writable = wizardhost::CanWriteToFolder(folder);
+        writable = wizardhost::CanWriteToFolder(folder, &error);
     }
     if (!writable) {
-        ReportError(wxString::Format(Translate(wxT("Can't write to folder '%s'")),
-                                     IsolateLeftToRight(folder.GetPath(wxPATH_GET_VOLUME))));
+        const wxString path = IsolateLeftToRight(folder.GetPath(wxPATH_GET_VOLUME));
+        // A name the system can't take is no matter of rights.
+        if (error == ENAMETOOLONG) {
+            ReportError(
+                wxString::Format(Translate(wxT("The folder name '%s' is too long.")), path));
+            return false;
+        }
+        ReportError(wxString::Format(Translate(wxT("Can't write to folder '%s'")), path));
         ReportError(rights);
         return false;
     }

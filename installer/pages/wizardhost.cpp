@@ -58,7 +58,9 @@ void StoreLastAskedCheckForUpdate() { ::StoreLastAskedCheckForUpdate(); }
 
 bool MakeDirPath(const wxFileName& folder) { return ::MakeDirPath(folder); }
 
-bool CanWriteToFolder(const wxFileName& folder) { return ::CanWriteToFolder(folder); }
+bool CanWriteToFolder(const wxFileName& folder, int* error) {
+    return ::CanWriteToFolder(folder, error);
+}
 
 bool CanWriteMachineSettings(bool quiet) { return ::CanWriteMachineSettings(quiet); }
 

@@ -42,7 +42,8 @@ void StoreLastAskedCheckForUpdate();
 
 // Folders.
 bool MakeDirPath(const wxFileName& folder);
-bool CanWriteToFolder(const wxFileName& folder);
+// *error (may be null) receives the system's error number when the answer is no.
+bool CanWriteToFolder(const wxFileName& folder, int* error = nullptr);
 // Whether the machine-wide settings can be written; without `quiet` a refusal is logged.
 bool CanWriteMachineSettings(bool quiet);
 

@@ -191,17 +191,21 @@ wxArrayString g_warnedLinks;
 void WarnLinkedPlace(const wxString& link) {
     if (g_warnedLinks.Index(link) != wxNOT_FOUND) return;
     g_warnedLinks.Add(link);
-    wxLogWarning(wxT("'%s' is a symbolic link, which may lead out of what this installation ")
-                     wxT("made; nothing is removed through it."),
-                 link);
+    wxLogWarning(wxT("%s"), wxString::Format(enginehost::Translate(
+                                                 wxT("'%s' is a symbolic link, which may lead ")
+                                                     wxT("out of what this installation made; ")
+                                                         wxT("nothing is removed through it.")),
+                                             enginehost::IsolateLeftToRight(link)));
 }
 
 void ForgetWarnedLinks() { g_warnedLinks.Clear(); }
 
 void ForgetForeignPlace(wxFileName& path, const wxString& text) {
-    wxLogWarning(wxT("The uninstall record names '%s', which is no part of this installation; it ")
-                     wxT("is left in place."),
-                 text);
+    wxLogWarning(wxT("%s"),
+                 wxString::Format(
+                     enginehost::Translate(wxT("The uninstall record names '%s', which is ") wxT(
+                         "no part of this installation; it is ") wxT("left in place.")),
+                     enginehost::IsolateLeftToRight(text)));
     path.Clear();
 }
 

@@ -108,9 +108,13 @@ void siCreateShortcutStep::ReadRecord() {
     // Start-menu folders only: an entry naming another folder names somebody else's file.
     if (!name.empty() && (!IsShortcutName(name) || !IsUndoablePath(folder) ||
                           FolderHolding(folder, GetShortcutFolders().all).empty())) {
-        wxLogWarning(wxT("The uninstall record names the shortcut '%s' in '%s', which is no ")
-                         wxT("shortcut of this installation; it is left in place."),
-                     name, folderPath);
+        wxLogWarning(
+            wxT("%s"),
+            wxString::Format(
+                enginehost::Translate(wxT("The uninstall record names the shortcut '%s' in ")
+                                          wxT("'%s', which is no shortcut of this ")
+                                              wxT("installation; it is left in place.")),
+                enginehost::IsolateLeftToRight(name), enginehost::IsolateLeftToRight(folderPath)));
         name.clear();
     }
 }

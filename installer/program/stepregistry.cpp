@@ -37,9 +37,11 @@ bool IsOwnSettingsKey(const wxString& app, const wxString& vendor) {
 }
 
 void WarnForeignSetting(const wxString& where) {
-    wxLogWarning(wxT("The uninstall record names the registry setting '%s', which is no setting ")
-                     wxT("of this product; it is left in place."),
-                 where);
+    wxLogWarning(wxT("%s"), wxString::Format(enginehost::Translate(
+                                                 wxT("The uninstall record names the registry ")
+                                                     wxT("setting '%s', which is no setting of ")
+                                                         wxT("this product; it is left in place.")),
+                                             enginehost::IsolateLeftToRight(where)));
 }
 
 }  // namespace

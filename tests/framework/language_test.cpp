@@ -106,7 +106,7 @@ TEST_F(LanguageTest, CharsetRowsAndTheirEncodings) {
 }
 
 TEST_F(LanguageTest, EverySourceTextIsFoundAtItsIndex) {
-    ASSERT_EQ(GetSourceTextCount(), 161);
+    ASSERT_EQ(GetSourceTextCount(), 167);
     for (int i = 0; i < GetSourceTextCount(); ++i) {
         const wxString text = GetSourceText(i);
         ASSERT_FALSE(text.empty()) << i;
@@ -116,8 +116,8 @@ TEST_F(LanguageTest, EverySourceTextIsFoundAtItsIndex) {
         }
     }
     EXPECT_EQ(FindSourceText("%s %s Setup"), 0);
-    EXPECT_EQ(FindSourceText("point"), 160);
-    EXPECT_EQ(FindSourceText("Cancel"), 21);
+    EXPECT_EQ(FindSourceText("point"), 166);
+    EXPECT_EQ(FindSourceText("Cancel"), 22);
 }
 
 TEST_F(LanguageTest, UnknownTextsAreNotFound) {

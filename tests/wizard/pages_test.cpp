@@ -285,8 +285,9 @@ TEST_F(WizardTest, RefusalBoxesHoldOnlyThePagesOwnTranslatedMessages) {
             shown[0].message,
             wxString::Format(Translate("Can't write to folder '%s'"), blocked) + "\n" + rights);
         EXPECT_EQ(shown[0].caption, wxString::Format(Translate("%s Error"), "Tessaline Amber 8"));
-        // The library's reason (in English) is in the log, not in the box.
-        EXPECT_EQ(log.errors.size(), 3u);
+        // The library's reason (in English) and the folder's own sentence are in the log, not in
+        // the box.
+        EXPECT_EQ(log.errors.size(), 4u);
         if (!log.errors.empty()) {
             EXPECT_EQ(shown[0].message.Find(log.errors[0]), wxNOT_FOUND) << log.errors[0];
         }

@@ -2,13 +2,18 @@
 // choice settles under the mouse wheel, and the program's message boxes speak the interface
 // language and fit the screen.
 #include <dlfcn.h>
+#include <wx/button.h>
 #include <wx/choice.h>
+#include <wx/dialog.h>
 #include <wx/stattext.h>
 #include <wx/utils.h>
 
+#include "framework/dialogutil.h"
+#include "framework/fileutil.h"
 #include "framework/language.h"
 #include "framework/translation.h"
 #include "installer/pages/welcomewiz.h"
+#include "platform/msgbox.h"
 #include "platform/regkey.h"
 #include "wizard_fixture.h"
 
@@ -154,6 +159,137 @@ TEST_F(WizardTest, LanguageOfAnAllUsers32BitInstallationGoesToTheMachine) {
     RegKey(RegKey::HKCU, "Software\\Corvanel\\Common").QueryValue("Language", user);
     EXPECT_EQ(machine, "ar");
     EXPECT_EQ(user, "");
+}
+
+// What a box showed: every text of its windows, its buttons' labels, its size and direction.
+struct BoxLook {
+    wxString caption;
+    wxString texts;
+    std::vector<wxString> buttons;
+    wxSize size;
+    bool rightToLeft = false;
+};
+
+void Collect(wxWindow* window, BoxLook& look) {
+    for (wxWindow* child : window->GetChildren()) {
+        if (auto* button = dynamic_cast<wxButton*>(child))
+            look.buttons.push_back(button->GetLabelText());
+        else if (!child->GetLabel().empty())
+            look.texts += child->GetLabel() + "\n";
+        Collect(child, look);
+    }
+}
+
+// While it lives, the host's boxes open real windows on the display; each is looked at, pictured
+// when SETUP_BOX_SHOTS names a folder (for people to look at), and answered.
+class RealBoxes {
+public:
+    explicit RealBoxes(std::string shotName) : name(std::move(shotName)) {
+        setenv("DISPLAY", g_display.c_str(), 1);
+        winhost::SetBoxWatcher([this](wxDialog& dialog) {
+            for (int i = 0; i < 10; ++i) {
+                wxYield();
+                wxMilliSleep(10);
+            }
+            BoxLook look;
+            look.caption = dialog.GetTitle();
+            look.size = dialog.GetSize();
+            look.rightToLeft = dialog.GetLayoutDirection() == wxLayout_RightToLeft;
+            Collect(&dialog, look);
+            looks.push_back(look);
+            if (const char* folder = getenv("SETUP_BOX_SHOTS")) {
+                const wxString file = wxString::Format("%s/%s-%zu.png", folder, name, looks.size());
+                wxArrayString output;
+                const wxScopedCharBuffer path = file.utf8_str();
+                const char* argv[] = {"import", "-window", "root", path.data(), nullptr};
+                wxExecute(const_cast<char**>(argv), wxEXEC_SYNC | wxEXEC_NOEVENTS);
+            }
+            // Its first button: Retry, Yes or OK.
+            if (!winhost::AnswerBox(dialog, winhost::Answer::Retry) &&
+                !winhost::AnswerBox(dialog, winhost::Answer::No))
+                winhost::AnswerBox(dialog, winhost::Answer::Ok);
+        });
+    }
+    ~RealBoxes() {
+        winhost::SetBoxWatcher(nullptr);
+        unsetenv("DISPLAY");
+    }
+    std::vector<BoxLook> looks;
+
+private:
+    std::string name;
+};
+
+// In German and in Arabic, every kind of box the program shows speaks the interface language, and
+// fits a screen 1024 pixels wide although it names a folder of 300 characters.
+TEST_F(WizardTest, BoxesSpeakTheInterfaceLanguageAndFitTheScreen) {
+    const wxString longName(wxT('n'), 300);
+    const wxString longPath = wxString::FromUTF8(scratch) + "/" + longName;
+    const char* const libraryWords[] = {"couldn't", "Directory", "error 36", "File name too long",
+                                        "Retry",    "Cancel",    "Yes",      "No"};
+    for (const char* code : {"de_DE", "ar"}) {
+        SetUiLanguage(FindLanguageIndex(code, false));
+        ASSERT_EQ(GetLanguageCode(), code);
+        RealBoxes boxes(code);
+        // The failed copy's Retry/Cancel box.
+        EXPECT_TRUE(winhost::RetryCancelBox(
+            wxString::Format(Translate("An error occured while creating '%s'"),
+                             IsolateLeftToRight(longPath)) +
+                "\n" + Translate("Perhaps the disk is full?"),
+            "Tessaline Amber 8"));
+        // A question.
+        EXPECT_FALSE(AskYesNo(Translate("Are you sure you want to abort?"), nullptr));
+        {
+            // The log's box: a folder that can't be made while installing, and the uninstaller's
+            // refusal and a record warning shown before or without a wizard.
+            InterfaceLog log;
+            EXPECT_FALSE(MakeDirPath(wxFileName::DirName(longPath + "/x")));
+        }
+        {
+            InterfaceLog log;
+            wxLogError("%s", wxString::Format(Translate("The installation folder '%s' is a "
+                                                        "symbolic link; nothing is uninstalled."),
+                                              IsolateLeftToRight(longPath)));
+            wxLogWarning("%s",
+                         wxString::Format(Translate("The uninstall record names '%s', which is no "
+                                                    "part of this installation; it is left in "
+                                                    "place."),
+                                          IsolateLeftToRight(longPath)));
+        }
+        ASSERT_EQ(boxes.looks.size(), 4u) << code;
+        const std::vector<std::vector<const char*>> buttons = {
+            {"Retry", "Cancel"}, {"Yes", "No"}, {"OK"}, {"OK"}};
+        for (size_t i = 0; i < boxes.looks.size(); ++i) {
+            const BoxLook& look = boxes.looks[i];
+            ASSERT_EQ(look.buttons.size(), buttons[i].size()) << code << " box " << i;
+            for (size_t b = 0; b < look.buttons.size(); ++b) {
+                EXPECT_EQ(look.buttons[b], Translate(buttons[i][b])) << code << " box " << i;
+                if (std::string(code) == "ar") {
+                    EXPECT_EQ(look.buttons[b].find_first_of("ABCDEFGHIJKLMNOPQRSTUVWXYZ"),
+                              wxString::npos)
+                        << look.buttons[b];
+                }
+            }
+            for (const char* word : libraryWords) {
+                EXPECT_EQ(look.texts.Find(word), wxNOT_FOUND)
+                    << code << " box " << i << ": " << word << " in " << look.texts;
+                if (Translate(word) == word) continue;
+                for (const wxString& label : look.buttons) {
+                    EXPECT_EQ(label.Find(word), wxNOT_FOUND) << label;
+                }
+            }
+            EXPECT_LE(look.size.GetWidth(), 1024) << code << " box " << i;
+            EXPECT_LE(look.size.GetHeight(), 768) << code << " box " << i;
+            EXPECT_EQ(look.rightToLeft, std::string(code) == "ar") << code << " box " << i;
+        }
+        EXPECT_EQ(boxes.looks[2].caption,
+                  wxString::Format(Translate("%s Error"), wxTheApp->GetAppDisplayName()));
+        EXPECT_NE(boxes.looks[2].texts.Find(
+                      Translate("An error occured while creating '%s'").BeforeFirst('%')),
+                  wxNOT_FOUND)
+            << boxes.looks[2].texts;
+    }
+    SetUiLanguage(0);
 }
 
 }  // namespace

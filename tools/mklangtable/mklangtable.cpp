@@ -43,7 +43,7 @@
 namespace {
 
 constexpr int kLanguageCount = 25;
-constexpr int kSourceTextCount = 161;
+constexpr int kSourceTextCount = 167;
 
 // The texts that the program looks up by their English wording, in table order. The English
 // file holds these and a few more that only the maker's other programs use.
@@ -53,6 +53,8 @@ const char* const kRequiredSourceTexts[] = {
     "%s %s Updater",
     "%s Help",
     "%s requires Windows NT (%s). Aborting...",
+    "'%s' is a symbolic link, which may lead out of what this installation made; nothing is "
+    "removed through it.",
     "1/10 mm",
     "< Back",
     "About",
@@ -129,6 +131,7 @@ const char* const kRequiredSourceTexts[] = {
     "Quit %s",
     "Read me",
     "Recent Images",
+    "Retry",
     "Running program '%s'",
     "Save As",
     "Select Images",
@@ -148,7 +151,13 @@ const char* const kRequiredSourceTexts[] = {
     "Starts other Corvanel applications or visits their homepage",
     "TB",
     "The folder '%s' holds another installation. Please choose another folder.",
+    "The folder name '%s' is too long.",
     "The installation folder '%s' is a symbolic link; nothing is uninstalled.",
+    "The uninstall record names '%s', which is no part of this installation; it is left in place.",
+    "The uninstall record names the registry setting '%s', which is no setting of this product; it "
+    "is left in place.",
+    "The uninstall record names the shortcut '%s' in '%s', which is no shortcut of this "
+    "installation; it is left in place.",
     "This program will install %s on your computer.",
     "This program will update the %s installation to version %s.",
     "This setting will be effective the next time the program is run.",
