@@ -8,6 +8,7 @@
 #include <wx/vector.h>
 
 #include "framework/app.h"
+#include "installer/program/programbase.h"
 
 class siPage;
 class siWizard;
@@ -16,6 +17,8 @@ class siWizard;
 extern const wxChar kSetupFullName[];  // "Tessaline Amber 8"
 extern const wxChar kSetupMaker[];     // "Corvanel"
 extern const wxChar kSetupVersion[];   // "8.1.0"
+// The product's number in the maker's product list.
+constexpr int kSetupProductId = 14;
 // The display name: empty until the product definition fills it with the full name.
 wxString GetSetupDisplayName();
 void SetSetupDisplayName(const wxString& name);
@@ -56,7 +59,7 @@ public:
     // platform): the name the installation writes its settings under, and the setup reads the
     // scope under.
     wxString GetInstallationKeyName() const override;
-    int GetProductId() const override { return 14; }
+    int GetProductId() const override { return kSetupProductId; }
     wxString GetVersionString() const override { return kSetupVersion; }
 
     siWizard* GetWizard() const { return wizard; }
@@ -72,7 +75,7 @@ private:
     void ShowNeedsDisplay();
 
     siPageList pages;
-    int mode = 4;
+    int mode = kRunModeNothing;
     siWizard* wizard = nullptr;
 };
 

@@ -36,7 +36,7 @@ bool MyProgramSetup::InitProgram() {
     SetVersionText(kSetupVersion);
     // Read under the name the installation wrote its settings under, architecture suffix
     // included: the other build's installation is not this one.
-    SetScope(setuphost::IsInstalledForAllUsers(keyName) ? 1 : 0);
+    SetScope(setuphost::IsInstalledForAllUsers(keyName) ? kScopeAllUsers : kScopeCurrentUser);
     return true;
 }
 

@@ -88,7 +88,7 @@ void siOptionsPage::ApplyOptions() {
     program->SetInstallFolder(wxFileName::DirName(g_folderText));
 
     if (Found(wxT("allusers")) && HasCommonFolders() && setuphost::CanWriteMachineSettings(true))
-        program->SetScope(1);
+        program->SetScope(kScopeAllUsers);
 
     g_desktopIcon = !Found(wxT("no-desktoplink")) && program->PayloadHasProgram();
 

@@ -25,6 +25,9 @@
 
 namespace {
 
+// The choices of the "Install for" box, in the order shown.
+enum { kCurrentUserChoice = 0, kAllUsersChoice = 1 };
+
 // What no file name may hold on the system the setup was made for.
 const wxChar kForbiddenNameChars[] = wxT("*?\\/:\"<>|");
 
@@ -134,7 +137,7 @@ void siOptionsWizPage::CreateControls() {
         scopeBox = new wxRadioBox(this, wxID_ANY, Translate(wxT("Install for")), wxDefaultPosition,
                                   wxDefaultSize, 2, scopes, 1, wxRA_SPECIFY_COLS,
                                   wxDefaultValidator, wxT("radioBox"));
-        scopeBox->SetSelection(program->GetScope() == 1 ? 1 : 0);
+        scopeBox->SetSelection(program->IsForAllUsers() ? kAllUsersChoice : kCurrentUserChoice);
         box->Add(scopeBox, groupFlags);
     }
 
@@ -264,9 +267,11 @@ bool siOptionsWizPage::OnNextPressed() {
         ReportError(AnotherInstallationMessage(folder));
         return false;
     }
-    const int scope = scopeBox ? scopeBox->GetSelection() : 1;
+    const InstallScope scope = !scopeBox || scopeBox->GetSelection() == kAllUsersChoice
+                                   ? kScopeAllUsers
+                                   : kScopeCurrentUser;
     bool machineSettings = true;
-    if (scope == 1) {
+    if (scope == kScopeAllUsers) {
         LogBesideTheBox besideTheBox;
         machineSettings = wizardhost::CanWriteMachineSettings(false);
     }

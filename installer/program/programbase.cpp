@@ -653,7 +653,7 @@ void InstallerProgramBase::PrepareInstall() {
     entryWritten = false;
     undone = false;
     // What an installation for all users makes is usable by every user, whatever the umask.
-    enginehost::SetSharedModes(scope == 1);
+    enginehost::SetSharedModes(IsForAllUsers());
     // Nothing of the installation is written through a link planted in its folder.
     ConfineToInstallFolder();
     if (recordFile) {
@@ -663,7 +663,7 @@ void InstallerProgramBase::PrepareInstall() {
     // Every reader looks for the folder under the program configuration's name (the uninstall
     // key name, with the architecture suffix); a machine-wide value names it explicitly, since
     // the machine-wide store would otherwise take the application's name.
-    const bool machineWide = scope == 1;
+    const bool machineWide = IsForAllUsers();
     auto* value = new siRegistrySetValueStep(
         GetConfigPath(wxT("InstallationDir")), g_installFolder.GetPath(wxPATH_GET_VOLUME),
         machineWide ? GetProductString(kProductUninstallKey) : wxString(), machineWide);

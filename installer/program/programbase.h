@@ -33,6 +33,15 @@ enum {
     kRunModeNothing = 4,
 };
 
+// Whom an installation is for. All users: the machine-wide registry root and the common shell
+// folders; any other value stands for the current user. A program starts unset, until the
+// product definition or the options page says.
+enum InstallScope {
+    kScopeCurrentUser = 0,
+    kScopeAllUsers = 1,
+    kScopeUnset = 2,
+};
+
 // Results of ExecuteNextStep.
 enum {
     kStepDone = 0,
@@ -256,8 +265,9 @@ public:
     wxString GetDisplayVersion() const;
     const wxString& GetVersionText() const { return versionText; }
     void SetVersionText(const wxString& text) { versionText = text; }
-    int GetScope() const { return scope; }
-    void SetScope(int value) { scope = value; }
+    InstallScope GetScope() const { return scope; }
+    void SetScope(InstallScope value) { scope = value; }
+    bool IsForAllUsers() const { return scope == kScopeAllUsers; }
 
     // Program settings in the program configuration.
     wxString GetConfigPath(const wxString& name) const;
@@ -428,7 +438,7 @@ protected:
     int recordedStepCounter = 0;
     DynList<siStep> prototypes;
     wxArrayString productStrings;
-    int scope = 2;
+    InstallScope scope = kScopeUnset;
     // 64-bit: an installation above 2 GiB still gets its right size.
     uint64_t byteTotal = 0;
     wxFileName programFileToRemove;

@@ -217,13 +217,13 @@ wxFileName ShellFolder(int csidl) {
 }  // namespace
 
 wxFileName InstallerProgramBase::GetDesktopFolder() {
-    const bool common = scope == 1 && HasCommonFolders();
+    const bool common = IsForAllUsers() && HasCommonFolders();
     return ShellFolder(common ? winhost::kShellCommonDesktopDirectory
                               : winhost::kShellDesktopDirectory);
 }
 
 wxFileName InstallerProgramBase::GetProgramsFolder() {
-    const bool common = scope == 1 && HasCommonFolders();
+    const bool common = IsForAllUsers() && HasCommonFolders();
     return ShellFolder(common ? winhost::kShellCommonPrograms : winhost::kShellPrograms);
 }
 

@@ -109,7 +109,7 @@ wxString RightsMessage() {
 }
 
 bool InstallerProgramBase::MayChangeInstallation() {
-    return scope != 1 || setuphost::CanWriteMachineSettings(true);
+    return !IsForAllUsers() || setuphost::CanWriteMachineSettings(true);
 }
 
 namespace {

@@ -15,7 +15,7 @@ const wxChar kUninstallEntriesKey[] =
 namespace {
 
 RegKey::StdKey EntryRoot(const InstallerProgramBase& program) {
-    return program.GetScope() == 1 ? RegKey::HKLM : RegKey::HKCU;
+    return program.IsForAllUsers() ? RegKey::HKLM : RegKey::HKCU;
 }
 
 }  // namespace

@@ -97,7 +97,7 @@ inline void PrepareProgram(TestProgram& program) {
     program.SetProductString(kProductFullName, wxT("Tessaline Amber 8"));
     program.SetProductString(kProductUninstallKey, wxT("Tessaline Amber 8"));
     program.SetVersionText(wxT("8.1.0"));
-    program.SetScope(0);
+    program.SetScope(kScopeCurrentUser);
     program.SetDiskFileSys(CreateDiskFileSys());
     program.CreatePrototypes();
     program.SetConfig(CreateConfig(wxT("Tessaline Amber 8"), false));

@@ -3,6 +3,7 @@
 #include <wx/log.h>
 
 #include "framework/app.h"
+#include "installer/installercmn.h"
 #include "tests/platform/host_fixture.h"
 
 namespace {
@@ -12,7 +13,7 @@ namespace {
 class EngineTestApp : public qvApp {
 public:
     bool OnStart() override { return true; }
-    int GetProductId() const override { return 14; }
+    int GetProductId() const override { return kSetupProductId; }
 };
 
 }  // namespace

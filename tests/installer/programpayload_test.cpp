@@ -296,9 +296,9 @@ TEST_F(PayloadTest, InstalledFilesAreTheTablesBeforeTheFolders) {
 }
 
 TEST_F(PayloadTest, ShellFoldersFollowTheScope) {
-    program.SetScope(0);
+    program.SetScope(kScopeCurrentUser);
     EXPECT_EQ(program.GetDesktopFolder().GetPath(), wxString(Root() + "/Users/ann/Desktop"));
-    program.SetScope(1);
+    program.SetScope(kScopeAllUsers);
     EXPECT_EQ(program.GetDesktopFolder().GetPath(), wxString(Root() + "/Users/Public/Desktop"));
     EXPECT_TRUE(HasCommonFolders());
     {

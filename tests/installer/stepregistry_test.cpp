@@ -231,7 +231,7 @@ TEST_F(MachineValueTest, UndoDeletesTheMachineWideValueNotTheUsers) {
         program.CreatePrototypes();
         program.SetConfig(CreateConfig(wxT("Tessaline Amber 8"), false));
         program.SetRecordFile(new StepRecordFile());
-        program.SetScope(1);
+        program.SetScope(kScopeAllUsers);
         program.SetInstallFolder(wxFileName::DirName(wxT("/opt/Tessaline Amber 8")));
         program.PrepareInstall();
         ASSERT_EQ(program.GetNumberOfSteps(), 1);
