@@ -56,7 +56,10 @@ int CreateExclusive(int dirFd, const char* name, int flags, mode_t perms, bool* 
         if (taken) *taken = true;
         return CloseKeepingErrno(fd);
     }
-    if (fd >= 0) ApplySharedMode(fd, KindOfFile(name));
+    if (fd >= 0) {
+        ApplySharedMode(fd, KindOfFile(name));
+        GiveToHomeOwner(fd, dirFd);
+    }
     return fd;
 }
 
@@ -221,7 +224,10 @@ int Beneath::Open(const std::string& relative, bool write, int disposition, bool
         } while (fd < 0 && errno == EINTR);
         if (fd < 0) return -1;
         fd = FinishOpen(fd, write, disposition == kCreateAlways);
-        if (fd >= 0) ApplySharedMode(fd, KindOfFile(name));
+        if (fd >= 0) {
+            ApplySharedMode(fd, KindOfFile(name));
+            GiveToHomeOwner(fd, dirFd);
+        }
         return fd;
     }
     return -1;
@@ -260,6 +266,7 @@ bool Beneath::MakeFolders(const std::string& relative, bool shared) {
             const bool made = mkdirat(current, name.c_str(), 0777) == 0;
             if (!made && errno != EEXIST) ok = false;
             const int next = ok ? OpenChildFolder(current, name.c_str()) : -1;
+            if (made && next >= 0) GiveToHomeOwner(next, current);
             if (made && next >= 0 && shared) {
                 // The walk's descriptors are O_PATH ones, which can't change a mode.
                 const int folder =

@@ -136,6 +136,42 @@ bool ApplySharedMode(int fd, Made kind) {
     return fd >= 0 && fchmod(fd, kind == Made::File ? 0644 : 0755) == 0;
 }
 
+namespace {
+
+// The owner of the home folder when root works in a home that belongs to another user.
+bool ForeignHomeOwner(uid_t* owner) {
+    if (geteuid() != 0) return false;
+    const char* home = std::getenv("HOME");
+    struct stat st;
+    if (!home || home[0] != '/' || stat(home, &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid == 0)
+        return false;
+    *owner = st.st_uid;
+    return true;
+}
+
+}  // namespace
+
+void GiveToHomeOwner(int fd, int folderFd) {
+    uid_t owner;
+    if (fd < 0 || folderFd < 0 || !ForeignHomeOwner(&owner)) return;
+    struct stat folder, made;
+    if (fstat(folderFd, &folder) != 0 || folder.st_uid != owner) return;
+    if (fstat(fd, &made) != 0 || (!S_ISDIR(made.st_mode) && made.st_nlink != 1)) return;
+    if (made.st_uid == folder.st_uid && made.st_gid == folder.st_gid) return;
+    (void)!fchownat(fd, "", folder.st_uid, folder.st_gid, AT_EMPTY_PATH);
+}
+
+void GiveToHomeOwner(int fd, const std::string& path) {
+    uid_t owner;
+    if (fd < 0 || !ForeignHomeOwner(&owner)) return;
+    std::string folder, last;
+    SplitPath(path, &folder, &last);
+    if (folder.empty()) folder = ".";
+    const int folderFd = open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    GiveToHomeOwner(fd, folderFd);
+    if (folderFd >= 0) close(folderFd);
+}
+
 Made KindOfFile(const std::string& name) { return EndsWithExe(name) ? Made::Program : Made::File; }
 
 int FinishOpen(int fd, bool write, bool empty) {
@@ -186,6 +222,7 @@ int Open(const std::string& path, bool write, int disposition, bool* existed) {
                 return -1;
             }
             ApplySharedMode(fd, KindOfFile(path));
+            GiveToHomeOwner(fd, path);
             return fd;
         }
         struct stat before;
@@ -197,7 +234,10 @@ int Open(const std::string& path, bool write, int disposition, bool* existed) {
     }
     fd = FinishOpen(fd, write, disposition == kCreateAlways);
     if (fd < 0) return -1;
-    if (creates) ApplySharedMode(fd, KindOfFile(path));
+    if (creates) {
+        ApplySharedMode(fd, KindOfFile(path));
+        GiveToHomeOwner(fd, path);
+    }
     return fd;
 }
 
@@ -442,7 +482,11 @@ bool ReplaceWhole(const std::string& path, const std::string& bytes, int* error)
     struct stat old;
     if (stat(path.c_str(), &old) == 0 && S_ISREG(old.st_mode)) {
         mode = old.st_mode & 07777;
+        // Root rewriting a user's file leaves it the user's (only root can give a file away).
+        if (geteuid() == 0 && (old.st_uid != 0 || old.st_gid != 0))
+            (void)!fchown(fd, old.st_uid, old.st_gid);
     } else {
+        GiveToHomeOwner(fd, path);
         const mode_t mask = umask(0);
         umask(mask);
         mode = (EndsWithExe(path) ? 0777 : 0666) & ~mask;
@@ -491,11 +535,11 @@ bool MoveFile(const std::string& from, const std::string& to) {
 
 bool CreateDirectory(const std::string& path) {
     if (path.empty() || mkdir(path.c_str(), 0777) != 0) return false;
-    if (SharedModes()) {
-        const int fd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        ApplySharedMode(fd, Made::Folder);
-        if (fd >= 0) close(fd);
-    }
+    // Through the folder just made, never through a link put in its place meanwhile.
+    const int fd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    ApplySharedMode(fd, Made::Folder);
+    GiveToHomeOwner(fd, path);
+    if (fd >= 0) close(fd);
     return true;
 }
 

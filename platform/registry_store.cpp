@@ -182,6 +182,7 @@ int MakeFolders(const std::string& folder, mode_t mode) {
     const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (fd >= 0) {
         fchmod(fd, mode);
+        hostfile::GiveToHomeOwner(fd, folder);
         close(fd);
     }
     return 0;
@@ -243,6 +244,7 @@ long ReplaceFile(const std::string& path, const std::string& text, mode_t mode,
     } else {
         // Whatever the umask: the machine's hive must be readable by every user.
         fchmod(fd, mode);
+        hostfile::GiveToHomeOwner(fd, path);
     }
     bool ok = hostfile::WriteWhole(fd, text) && fsync(fd) == 0;
     int err = errno;
@@ -941,6 +943,7 @@ long RegModifyHive(RegHive hive, const std::function<long(RegNode& root, bool& c
     int lockFd =
         open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW, fileMode);
     if (lockFd < 0) return ErrnoToRegError(errno);
+    hostfile::GiveToHomeOwner(lockFd, lockPath);
     struct stat lockStat;
     if (fstat(lockFd, &lockStat) != 0 || !S_ISREG(lockStat.st_mode)) {
         close(lockFd);

@@ -144,6 +144,7 @@ bool WriteFileWhole(int dirFd, const std::string& name, const wxString& text, mo
         if (fd < 0 && errno != EEXIST) return false;
     }
     if (fd < 0) return false;
+    hostfile::GiveToHomeOwner(fd, dirFd);
     bool ok = hostfile::WriteWhole(fd, std::string(utf8.data(), utf8.length())) &&
               fchmod(fd, mode) == 0 && fsync(fd) == 0;
     ok = close(fd) == 0 && ok;
@@ -400,13 +401,12 @@ bool MakeFolder(const PlaceBelow& place, bool allUsers) {
     for (size_t slash = bytes.find('/', 1);; slash = bytes.find('/', slash + 1)) {
         std::string part = bytes.substr(0, slash);
         if (mkdir(part.c_str(), 0777) == 0) {
-            if (allUsers) {
-                // Through the folder just made, never through a link put in its place meanwhile.
-                const int fd = open(part.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-                const bool shared = fd >= 0 && fchmod(fd, 0755) == 0;
-                if (fd >= 0) close(fd);
-                if (!shared) return false;
-            }
+            // Through the folder just made, never through a link put in its place meanwhile.
+            const int fd = open(part.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            hostfile::GiveToHomeOwner(fd, part);
+            const bool shared = !allUsers || (fd >= 0 && fchmod(fd, 0755) == 0);
+            if (fd >= 0) close(fd);
+            if (!shared) return false;
         } else if (errno != EEXIST) {
             return false;
         }
