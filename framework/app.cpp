@@ -11,6 +11,7 @@
 #include "framework/product.h"
 #include "framework/specialfolders.h"
 #include "platform/hostenv.h"
+#include "platform/hostpaths.h"
 #include "platform/msgbox.h"
 #include "platform/osinfo.h"
 #include "platform/regkey.h"
@@ -104,13 +105,24 @@ bool qvApp::IsInstalledForAllUsers() const {
     return IsInstalledForAllUsersUnder(GetVendorName(), GetInstallationKeyName());
 }
 
+namespace {
+// Whether a settings key records an installation: an "InstallationDir" that is an absolute
+// folder, as every reader of the value takes it (a relative or empty one names none).
+bool RecordsInstallation(RegKey& key) {
+    wxString folder;
+    return key.Exists() && key.Open(RegKey::Read) && key.HasValue("InstallationDir") &&
+           key.QueryValue("InstallationDir", folder) &&
+           !winhost::StoredFolder(folder, "InstallationDir").empty();
+}
+}  // namespace
+
 bool IsInstalledForAllUsersUnder(const wxString& vendor, const wxString& name) {
     wxLogNull quiet;
     const wxString path = wxString::Format("SOFTWARE\\%s\\%s", vendor, name);
     RegKey user(RegKey::HKCU, path);
-    if (user.Exists() && user.Open(RegKey::Read) && user.HasValue("InstallationDir")) return false;
+    if (RecordsInstallation(user)) return false;
     RegKey machine(RegKey::HKLM, path, RegKey::WOW64ViewMode_64);
-    return machine.Exists() && machine.Open(RegKey::Read) && machine.HasValue("InstallationDir");
+    return RecordsInstallation(machine);
 }
 
 void qvApp::SetLanguage(const wxString& code) {

@@ -19,9 +19,15 @@ const char kCurrentVersion[] = "Software\\Microsoft\\Windows\\CurrentVersion";
 // A value the user's or the machine's hive holds where a folder is read, edited by hand or
 // damaged: an empty, relative or junk one is no folder, so the default applies; nothing lands
 // in the current folder, and the warning names the value.
+enum class Stored {
+    UserInstallationDir,     // the user's settings key
+    MachineInstallationDir,  // the machine's settings key (an installation for all users)
+    ProgramFilesDir,         // the machine's, in both views
+};
+
 struct StoredFolderCase {
     const char* label;
-    bool machine;       // the machine hive's "ProgramFilesDir" (both views), else "InstallationDir"
+    Stored where;
     const char* value;  // as stored
     const char* named;  // how the warning names it ("": an empty value, which is merely unset)
 };
@@ -31,7 +37,7 @@ class StoredFolders : public SetupE2E, public ::testing::WithParamInterface<Stor
 TEST_P(StoredFolders, ThatAreNotAbsoluteAreTakenAsAbsent) {
     const StoredFolderCase& c = GetParam();
     const wxString value = wxString::FromUTF8(c.value);
-    if (c.machine) {
+    if (c.where == Stored::ProgramFilesDir) {
         env.Set("WINHOST_ELEVATED", "1");
         for (const RegKey::WOW64ViewMode view :
              {RegKey::WOW64ViewMode_64, RegKey::WOW64ViewMode_Default}) {
@@ -39,6 +45,12 @@ TEST_P(StoredFolders, ThatAreNotAbsoluteAreTakenAsAbsent) {
             ASSERT_TRUE(key.Create());
             ASSERT_TRUE(key.SetValue(wxT("ProgramFilesDir"), value));
         }
+        env.Set("WINHOST_ELEVATED", "0");
+    } else if (c.where == Stored::MachineInstallationDir) {
+        env.Set("WINHOST_ELEVATED", "1");
+        RegKey key(RegKey::HKLM, kSettings, RegKey::WOW64ViewMode_64);
+        ASSERT_TRUE(key.Create());
+        ASSERT_TRUE(key.SetValue(wxT("InstallationDir"), value));
         env.Set("WINHOST_ELEVATED", "0");
     } else {
         RegKey key(RegKey::HKCU, kSettings);
@@ -73,16 +85,20 @@ TEST_P(StoredFolders, ThatAreNotAbsoluteAreTakenAsAbsent) {
 
 INSTANTIATE_TEST_SUITE_P(
     Values, StoredFolders,
-    ::testing::Values(
-        StoredFolderCase{"InstallationDirIsTheCurrentFolder", false, ".", "InstallationDir=\"."},
-        StoredFolderCase{"InstallationDirIsRelative", false, "Old/Place",
-                         "InstallationDir=\"Old/Place"},
-        StoredFolderCase{"InstallationDirClimbs", false, "/tmp/../work",
-                         "InstallationDir=\"/tmp/../work"},
-        StoredFolderCase{"InstallationDirIsJunk", false, "\x01\x7f~#]",
-                         "InstallationDir=\"\x01\x7f~#]"},
-        StoredFolderCase{"ProgramFilesDirIsEmpty", true, "", ""},
-        StoredFolderCase{"ProgramFilesDirIsRelative", true, "rel", "ProgramFilesDir=\"rel"}),
+    ::testing::Values(StoredFolderCase{"InstallationDirIsTheCurrentFolder",
+                                       Stored::UserInstallationDir, ".", "InstallationDir=\"."},
+                      StoredFolderCase{"InstallationDirIsRelative", Stored::UserInstallationDir,
+                                       "Old/Place", "InstallationDir=\"Old/Place"},
+                      StoredFolderCase{"InstallationDirClimbs", Stored::UserInstallationDir,
+                                       "/tmp/../work", "InstallationDir=\"/tmp/../work"},
+                      StoredFolderCase{"InstallationDirIsJunk", Stored::UserInstallationDir,
+                                       "\x01\x7f~#]", "InstallationDir=\"\x01\x7f~#]"},
+                      StoredFolderCase{"MachineInstallationDirIsRelative",
+                                       Stored::MachineInstallationDir, "Old/Place",
+                                       "InstallationDir=\"Old/Place"},
+                      StoredFolderCase{"ProgramFilesDirIsEmpty", Stored::ProgramFilesDir, "", ""},
+                      StoredFolderCase{"ProgramFilesDirIsRelative", Stored::ProgramFilesDir, "rel",
+                                       "ProgramFilesDir=\"rel"}),
     [](const ::testing::TestParamInfo<StoredFolderCase>& info) { return info.param.label; });
 
 }  // namespace
