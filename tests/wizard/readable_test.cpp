@@ -6,12 +6,14 @@
 #include <wx/choice.h>
 #include <wx/dialog.h>
 #include <wx/stattext.h>
+#include <wx/textentry.h>
 #include <wx/utils.h>
 
 #include "framework/dialogutil.h"
 #include "framework/fileutil.h"
 #include "framework/language.h"
 #include "framework/translation.h"
+#include "installer/pages/optionswiz.h"
 #include "installer/pages/welcomewiz.h"
 #include "platform/msgbox.h"
 #include "platform/regkey.h"
@@ -219,6 +221,28 @@ public:
 private:
     std::string name;
 };
+
+// A folder name the system can't take is refused as what it is, not as missing rights.
+TEST_F(WizardTest, TooLongFolderNameIsRefusedAsSuch) {
+    const wxString folder = wxString::FromUTF8(scratch) + "/" + wxString(wxT('n'), 300);
+    WizardDriver driver;
+    PassWelcomeAndLicence(driver);
+    driver.On(kPageOptions, "long name", [&](siWizard* wizard) {
+        Current<siOptionsWizPage>(wizard)->GetFolderField()->SetValue(folder);
+        Click(wizard, wxID_FORWARD);
+    });
+    driver.Then("refused", [&](siWizard* wizard) {
+        const auto shown = winhost::ShownMessages();
+        if (shown.empty()) return false;
+        EXPECT_EQ(CurrentKind(wizard), kPageOptions);
+        EXPECT_EQ(shown.size(), 1u);
+        EXPECT_EQ(shown[0].message,
+                  wxString::Format(Translate("The folder name '%s' is too long."), folder));
+        CancelConfirmed(wizard);
+        return true;
+    });
+    RunSetup(driver);
+}
 
 // In German and in Arabic, every kind of box the program shows speaks the interface language, and
 // fits a screen 1024 pixels wide although it names a folder of 300 characters.

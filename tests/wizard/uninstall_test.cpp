@@ -10,6 +10,8 @@
 #include <cstdlib>
 #include <iostream>
 
+#include "framework/language.h"
+#include "framework/translation.h"
 #include "installer/pages/uninstallwiz.h"
 #include "wizard_fixture.h"
 
@@ -84,6 +86,38 @@ TEST_F(WizardTest, UninstallWizardUndoesEverything) {
     ASSERT_EQ(opened.size(), 1u);
     EXPECT_EQ(opened[0].rfind("https://", 0), 0u) << opened[0];
     EXPECT_NE(opened[0].find("feedback"), std::string::npos) << opened[0];
+}
+
+const char kRefusalChildSwitch[] = "WIZARD_TEST_REFUSAL_CHILD";
+
+// Runs in the temporary copy: the refusal comes before any wizard, in the program's own box.
+TEST(UninstallChild, RefusesALinkedFolderInItsOwnTranslatedBox) {
+    if (!getenv(kRefusalChildSwitch)) GTEST_SKIP() << "run by UninstallRefusalSpeaksGerman";
+    App().GetPages().clear();
+    SetInstallerCommandLine(nullptr);
+    winhost::ClearShownMessages();
+    EXPECT_FALSE(App().OnStart());
+    ASSERT_EQ(GetLanguageCode(), "de_DE");
+    const auto shown = winhost::ShownMessages();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_NE(shown[0].message.Find(Translate("The installation folder '%s' is a symbolic link; "
+                                              "nothing is uninstalled.")
+                                        .BeforeFirst('%')),
+              wxNOT_FOUND)
+        << shown[0].message;
+    EXPECT_EQ(shown[0].caption, wxString::Format(Translate("%s Error"), "Tessaline Amber 8"));
+    EXPECT_TRUE(shown[0].style & wxICON_ERROR);
+}
+
+TEST_F(WizardTest, UninstallRefusalSpeaksGerman) {
+    ASSERT_EQ(SilentInstall().exitCode, 255);
+    fs::rename(InstallDir(), InstallDir() + " real");
+    fs::create_directory_symlink(InstallDir() + " real", InstallDir());
+    env.Set("WINHOST_LANGUAGE", "de_DE");
+    const e2e::RunResult child = RunAsTemporaryCopy("UninstallChild.Refuses*", kRefusalChildSwitch);
+    EXPECT_EQ(child.exitCode, 0) << child.out << child.err;
+    EXPECT_NE(child.out.find("[  PASSED  ] 1 test"), std::string::npos) << child.out << child.err;
+    EXPECT_TRUE(hosttest::PathExists(InstallDir() + " real/Uninstall.log"));
 }
 
 }  // namespace
