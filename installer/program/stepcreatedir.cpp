@@ -55,13 +55,15 @@ std::set<FileIdentity> HostFolders() {
 
 }  // namespace
 
-siCreateDirStep::siCreateDirStep(const wxFileName& dir) : folder(dir), recorded(true) {}
+siCreateDirStep::siCreateDirStep(const wxFileName& dir)
+    : folder(dir.GetFullPath()), recorded(true) {}
 
 bool siCreateDirStep::DoInstall() {
+    const wxFileName dir = GetFolder();
     // A folder that cannot be made shows up as failures of the copies into it. One below the
     // installation folder is made from that folder, never through a link standing in it.
     auto* disk = dynamic_cast<Win32DiskFileSys*>(diskFileSys);
-    const wxString path = folder.GetPath(wxPATH_GET_VOLUME);
+    const wxString path = dir.GetPath(wxPATH_GET_VOLUME);
     if (disk && disk->IsConfined(path)) {
         disk->MakeDirs(path);
         return true;
@@ -69,10 +71,10 @@ bool siCreateDirStep::DoInstall() {
     // A folder for shortcuts (a program group and its outer levels) is made from the shell folder
     // that holds it, as the undo removes it: a link on the way is the user's or another
     // program's, and nothing is made through it.
-    const wxString root = ShortcutRootOf(folder);
+    const wxString root = ShortcutRootOf(dir);
     bool throughLink = false;
     if (root.empty()) {
-        enginehost::MakeDirPath(folder);
+        enginehost::MakeDirPath(dir);
     } else if (!enginehost::MakeFoldersBelow(root, path, &throughLink) && throughLink) {
         WarnLinkedPlace(enginehost::LinkBelow(root, path));
     }
@@ -80,7 +82,7 @@ bool siCreateDirStep::DoInstall() {
 }
 
 bool siCreateDirStep::Uninstall() {
-    const wxString path = folder.GetFullPath();
+    const wxString& path = folder;
     // An entry without a path names no folder that this installation made.
     if (!path.empty() && g_createdFolders.Index(path, true) == wxNOT_FOUND) {
         g_createdFolders.Add(path);
@@ -89,13 +91,13 @@ bool siCreateDirStep::Uninstall() {
 }
 
 void siCreateDirStep::WriteRecord() {
-    WriteRecordString(wxT("strPath"), folder.GetPath(wxPATH_GET_VOLUME));
+    WriteRecordString(wxT("strPath"), GetFolder().GetPath(wxPATH_GET_VOLUME));
 }
 
-void siCreateDirStep::ReadRecord() {
-    wxString path;
-    ReadRecordString(wxT("strPath"), path);
-    folder = wxFileName::DirName(path);
+namespace {
+
+// Forgets a recorded folder (clears it, with the warning) that this installation can't have made.
+void ForgetUnlessMade(wxFileName& folder, const wxString& path) {
     // A folder that climbs with ".." is some other folder than the one the step made.
     ClearUnlessUndoable(folder, path);
     if (!folder.IsOk() || path.empty()) return;
@@ -116,8 +118,18 @@ void siCreateDirStep::ReadRecord() {
     ForgetForeignPlace(folder, path);
 }
 
+}  // namespace
+
+void siCreateDirStep::ReadRecord() {
+    wxString path;
+    ReadRecordString(wxT("strPath"), path);
+    wxFileName dir = wxFileName::DirName(path);
+    ForgetUnlessMade(dir, path);
+    folder = dir.GetFullPath();
+}
+
 wxString siCreateDirStep::GetDescription(wxWindow* window) {
-    return enginehost::ShortenPathToFit(folder, window,
+    return enginehost::ShortenPathToFit(GetFolder(), window,
                                         enginehost::Translate(wxT("Creating folder '%s'")));
 }
 

@@ -23,10 +23,12 @@ public:
     int GetTypeId() override { return kStepCreateDir; }
     wxString GetDescription(wxWindow* window) override;
 
-    const wxFileName& GetFolder() const { return folder; }
+    wxFileName GetFolder() const { return wxFileName(folder); }
 
 private:
-    wxFileName folder;
+    // The folder's full path. Not a wxFileName, for the reason the copy steps keep their
+    // targets as paths: an uninstall holds a step for every folder in its record.
+    wxString folder;
     bool recorded = false;
 };
 

@@ -250,41 +250,58 @@ TEST_F(RecordTest, DeepOrOvercountedRecordsReadInBoundedMemory) {
     }
 }
 
-// A record of 120,000 copies (8 MB, each step a group of its own) is read in a bounded multiple of
-// its size: it took 260 MB to read, 434 MB with its steps rebuilt (now 51 and 102 MB).
+// A record of 120,000 copies or folders (8 MB, each step a group of its own) is read in a bounded
+// multiple of its size: the copies took 260 MB to read, 434 MB with their steps rebuilt (now 51
+// and 102 MB), the folders 188 MB rebuilt (now 81 MB).
 TEST_F(RecordTest, LargeRecordReadsInBoundedMemory) {
     const int count = 120000;
-    std::string text = "[Globals]\nProduct=Tessaline Amber 8\nStepCount=" + std::to_string(count) +
-                       "\n[Uninstall]\n[Uninstall/Steps]\n";
-    for (int i = 1; i <= count; ++i)
-        text += "[Uninstall/Steps/" + std::to_string(i) +
-                "]\nStepType=DataFileCopy\nstrTarget=/o/T/f" + std::to_string(i) + "\n";
-    const std::string path = dir / "large.log";
-    WriteWholeFile(path, text);
-    text = std::string();
-    EXPECT_TRUE(testfiles::EndsInChild(
-        [&] {
-            std::unique_ptr<RecordWriter> record =
-                RecordWriter::ReadFile(wxString::FromUTF8(path.c_str()));
-            wxString target;
-            return record && record->GroupNames(kStepsGroup).size() == count &&
-                   record->Read(wxT("/Uninstall/Steps/119999/strTarget"), &target) &&
-                   target == wxT("/o/T/f119999");
-        },
-        std::chrono::seconds(60), 100 << 20))
-        << "the record alone";
-    // Its steps rebuilt as the uninstall rebuilds them, each copy holding its target.
-    EXPECT_TRUE(testfiles::EndsInChild(
-        [&] {
-            TestProgram fresh;
-            fresh.CreatePrototypes();
-            fresh.SetInstallFolder(wxFileName::DirName(wxT("/o/T")));
-            if (RebuildFromRecord(fresh, path) != count) return false;
-            auto* last = dynamic_cast<qviCopyStepBase*>(fresh.GetStep(count - 1));
-            return last && last->GetTarget().GetFullPath() == wxT("/o/T/f120000");
-        },
-        std::chrono::seconds(60), 150 << 20))
-        << "the record and its steps";
+    struct Kind {
+        const char* type;
+        const char* key;
+        const char* place;  // the step's file or folder, its number appended
+    } const kinds[] = {
+        {"DataFileCopy", "strTarget", "/o/T/f"},
+        {"CreateDirectory", "strPath", "/o/T/d"},
+    };
+    for (const Kind& kind : kinds) {
+        SCOPED_TRACE(kind.type);
+        std::string text =
+            "[Globals]\nProduct=Tessaline Amber 8\nStepCount=" + std::to_string(count) +
+            "\n[Uninstall]\n[Uninstall/Steps]\n";
+        for (int i = 1; i <= count; ++i)
+            text += "[Uninstall/Steps/" + std::to_string(i) + "]\nStepType=" + kind.type + "\n" +
+                    kind.key + "=" + kind.place + std::to_string(i) + "\n";
+        const std::string path = dir / "large.log";
+        WriteWholeFile(path, text);
+        text = std::string();
+        const wxString last = wxString(kind.place) + wxT("120000");
+        EXPECT_TRUE(testfiles::EndsInChild(
+            [&] {
+                std::unique_ptr<RecordWriter> record =
+                    RecordWriter::ReadFile(wxString::FromUTF8(path.c_str()));
+                wxString place;
+                return record && record->GroupNames(kStepsGroup).size() == count &&
+                       record->Read(wxT("/Uninstall/Steps/120000/") + wxString(kind.key), &place) &&
+                       place == last;
+            },
+            std::chrono::seconds(60), 100 << 20))
+            << "the record alone";
+        // Its steps rebuilt as the uninstall rebuilds them, each holding its file or folder.
+        EXPECT_TRUE(testfiles::EndsInChild(
+            [&] {
+                TestProgram fresh;
+                fresh.CreatePrototypes();
+                fresh.SetInstallFolder(wxFileName::DirName(wxT("/o/T")));
+                if (RebuildFromRecord(fresh, path) != count) return false;
+                siStep* step = fresh.GetStep(count - 1);
+                auto* copy = dynamic_cast<qviCopyStepBase*>(step);
+                auto* folder = dynamic_cast<siCreateDirStep*>(step);
+                return (copy && copy->GetTarget().GetFullPath() == last) ||
+                       (folder && folder->GetFolder().GetPath() == last);
+            },
+            std::chrono::seconds(60), 150 << 20))
+            << "the record and its steps";
+    }
 }
 
 TEST_F(RecordTest, PrototypesHaveDistinctNames) {
