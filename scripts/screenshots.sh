@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Pictures of every page of the wizard and of the uninstall wizard, in English, Arabic (right to
-# left) and Japanese, taken under a virtual display with imagemagick's import.
+# left) and Japanese, and of every kind of message box in German and Arabic, taken under a virtual
+# display with imagemagick's import.
 #
 #   scripts/screenshots.sh [build folder] [output folder]   (defaults: build, build/screenshots)
 set -euo pipefail
@@ -35,3 +36,16 @@ for language in en_US ar ja_JP; do
   done
   ls "$dir"
 done
+
+# The boxes: the failed copy's Retry/Cancel box, a question, a folder that can't be made, the
+# uninstaller's refusal with a record warning; each names a folder of 300 characters.
+dir="$out/boxes"
+rm -rf "$dir"
+mkdir -p "$dir"
+echo "== boxes"
+SETUP_BOX_SHOTS="$dir" xvfb-run -a -s "-screen 0 1024x768x24" \
+  "$tests" --gtest_filter='WizardTest.BoxesSpeakTheInterfaceLanguageAndFitTheScreen' --gtest_brief=1
+for picture in "$dir"/*.png; do
+  convert "$picture" -trim +repage "$picture"
+done
+ls "$dir"
