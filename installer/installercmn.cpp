@@ -14,6 +14,7 @@
 #include "installer/pages/eula.h"
 #include "installer/pages/finished.h"
 #include "installer/pages/options.h"
+#include "installer/pages/page.h"
 #include "installer/pages/programgroup.h"
 #include "installer/pages/uninstall.h"
 #include "installer/pages/welcome.h"
@@ -82,6 +83,14 @@ void InsertExtraPages(siPageList& pages) {
 
 bool GetWizardRestart() { return g_wizardRestart; }
 void SetWizardRestart(bool restart) { g_wizardRestart = restart; }
+
+void ResetSetupState() {
+    ResetEngineState();
+    SetWizardRestart(false);
+    SetAbortConfirmed(false);
+    ResetIsUpdating();
+    if (auto* app = dynamic_cast<siApp*>(wxTheApp)) app->GetPages().clear();
+}
 
 // ---------------------------------------------------------------------------------------------
 

@@ -46,6 +46,11 @@ void InsertExtraPages(siPageList& pages);
 bool GetWizardRestart();
 void SetWizardRestart(bool restart);
 
+// Puts every program-wide value of a run back to how a run starts: the engine's
+// (ResetEngineState), the wizard's and the pages' flags, and the application's page list. One
+// run per process needs none of it; tests that start the setup several times do.
+void ResetSetupState();
+
 class siApp : public qvApp {
 public:
     siApp();

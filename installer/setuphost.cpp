@@ -10,7 +10,6 @@
 #include "framework/language.h"
 #include "framework/product.h"
 #include "framework/specialfolders.h"
-#include "installer/installercmn.h"
 #include "platform/hostfile.h"
 #include "platform/msgbox.h"
 #include "platform/regconfig.h"

@@ -20,6 +20,7 @@
 #include "framework/specialfolders.h"
 #include "installer/enginehost.h"
 #include "installer/program/programbase.h"
+#include "installer/program/stepcreatedir.h"
 #include "installer/program/steprunupdater.h"
 #include "installer/setuphost.h"
 
@@ -219,9 +220,13 @@ void ResetEngineState() {
     SetExtractOnly(false);
     SetPresetFolder(false);
     SetInstallerCommandLine(nullptr);
+    g_commandLineInvalid = false;
     SetProgressLabel(nullptr);
+    SetSetupShortName(wxString());
+    InstallerProgramBase::GetDefaultFolderNames().Clear();
     ResetInstallFolder();
     ResetCreateDirStepList();
+    GetCreatedFolders().Clear();
     ResetArchitectureCache();
     ForgetShortcutFolders();
     ForgetWarnedLinks();

@@ -41,8 +41,10 @@ void SetPresetFolder(bool value);
 // Tests give a program its arguments this way (the program name is not part of them).
 void SetInstallerCommandLine(const wxArrayString* args);
 
-// Puts every program-wide value of the engine back to how a run starts: run mode "nothing", not
-// silent, no forced architecture, no extraction, no preset folder, the process's own command
-// line, no progress label, no installation folder, and no remembered folder steps or
-// architecture answers. One run per process needs none of it; tests that run several do.
+// Puts every program-wide value and cache of the engine back to how a run starts: run mode
+// "nothing", not silent, no forced architecture, no extraction, no preset folder, the process's
+// own command line, no progress label, short name or default folder names, no installation
+// folder, no remembered folder steps or folders to remove, no architecture answers, shortcut
+// folders or warned links, and no folder kept open for removals. One run per process needs none
+// of it; tests that run several do.
 void ResetEngineState();

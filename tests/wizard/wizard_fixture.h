@@ -230,11 +230,7 @@ protected:
         winhost::ClearShownMessages();
         wizardhost::ClearScriptedFolders();
         wizardhost::ClearChooserOpenedAt();
-        ResetEngineState();
-        SetAbortConfirmed(false);
-        SetWizardRestart(false);
-        ResetIsUpdating();
-        App().GetPages().clear();
+        ResetSetupState();
     }
 
     // Documents and programs "opened" from now on are noted, one a line, in the file whose path
