@@ -2,8 +2,6 @@
 // tools rather than our reader: desktop-file-validate on every entry, GLib's desktop-app-info
 // loader on every application entry, and python3-xdg's menu parser for the program group's
 // submenu (tests/e2e/desktop_clients.py). scripts/install-deps.sh installs them.
-#include <sched.h>
-#include <sys/mount.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -359,65 +357,51 @@ TEST_F(DesktopClients, NativeAllUsersInstallationServesAnotherUser) {
     ASSERT_EQ(chown(other.c_str(), 65534, 65534), 0);
     fs::create_directories(scratch + "/tmp");
     ASSERT_EQ(chmod((scratch + "/tmp").c_str(), 01777), 0);
-    const std::string report = scratch + "/report";
-
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        if (unshare(CLONE_NEWNS) != 0 ||
-            mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
-            _exit(125);
-        for (const char* place : {"/opt", "/usr/local/share", "/etc/xdg", "/var/lib"}) {
-            if (mount("tmpfs", place, "tmpfs", 0, "mode=0755") != 0) _exit(125);
-        }
-        for (const char* name :
-             {"WINHOST_ROOT", "WINHOST_ELEVATED", "WINHOST_USER_NAME", "DISPLAY", "WAYLAND_DISPLAY",
-              "XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_DATA_DIRS", "XDG_CONFIG_DIRS"})
-            unsetenv(name);
-        setenv("HOME", (scratch + "/root").c_str(), 1);
-        setenv("TMPDIR", (scratch + "/tmp").c_str(), 1);
-        std::string out;
-        umask(027);
-        const RunResult install = SilentInstall({"--allusers", "--no-desktoplink"});
-        umask(022);
-        out += "install " + Lines(install.err).back() + "\n";
-        const auto asOther = [&](const std::vector<std::string>& args) {
-            std::vector<std::string> all{"--reuid=nobody", "--regid=nogroup", "--clear-groups",
-                                         "env", "HOME=" + other};
-            all.insert(all.end(), args.begin(), args.end());
-            return Run(setpriv, all);
-        };
-        const std::string folder = "/opt/" + kProduct;
-        out += "run " + std::to_string(asOther({folder + "/" + kProduct + ".exe"}).exitCode) + "\n";
-        // Every file of the product; the record is the uninstaller's.
-        out += "read " +
-               std::to_string(asOther({"find", folder, "-type", "f", "!", "-name", "Uninstall.log",
-                                       "-exec", "cat", "{}", "+"})
-                                  .exitCode) +
-               "\n";
-        const std::vector<std::string> entries =
-            FilesEndingIn("/usr/local/share/applications", {".desktop"});
-        std::vector<std::string> load{kPython, clients, "load"};
-        load.insert(load.end(), entries.begin(), entries.end());
-        const RunResult loaded = asOther(load);
-        out += "glib " + std::to_string(loaded.exitCode) + " " +
-               std::to_string(Lines(loaded.out).size()) + "\n";
-        const RunResult uninstall = asOther({folder + "/Uninstall.exe", "--silent"});
-        const bool refused = uninstall.err.find(
-                                 "You don't have the required user rights, please "
-                                 "contact your administrator.") != std::string::npos;
-        out += std::string("refused ") + (refused ? "yes" : uninstall.err) + "\n";
-        const bool kept = hosttest::PathExists(folder + "/Uninstall.log") && !entries.empty() &&
-                          hosttest::PathExists(entries[0]);
-        out += std::string("kept ") + (kept ? "yes" : "no") + "\n";
-        hosttest::WriteWholeFile(report, out);
-        _exit(0);
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    if (WEXITSTATUS(status) == 125) GTEST_SKIP() << "no private mount namespace here";
-    EXPECT_EQ(hosttest::ReadWholeFile(report),
+    std::string report;
+    const bool ran = InPrivateMachine(
+        [&] {
+            setenv("HOME", (scratch + "/root").c_str(), 1);
+            setenv("TMPDIR", (scratch + "/tmp").c_str(), 1);
+            std::string out;
+            umask(027);
+            const RunResult install = SilentInstall({"--allusers", "--no-desktoplink"});
+            umask(022);
+            out += "install " + Lines(install.err).back() + "\n";
+            const auto asOther = [&](const std::vector<std::string>& args) {
+                std::vector<std::string> all{"--reuid=nobody", "--regid=nogroup", "--clear-groups",
+                                             "env", "HOME=" + other};
+                all.insert(all.end(), args.begin(), args.end());
+                return Run(setpriv, all);
+            };
+            const std::string folder = "/opt/" + kProduct;
+            out += "run " + std::to_string(asOther({folder + "/" + kProduct + ".exe"}).exitCode) +
+                   "\n";
+            // Every file of the product; the record is the uninstaller's.
+            out += "read " +
+                   std::to_string(asOther({"find", folder, "-type", "f", "!", "-name",
+                                           "Uninstall.log", "-exec", "cat", "{}", "+"})
+                                      .exitCode) +
+                   "\n";
+            const std::vector<std::string> entries =
+                FilesEndingIn("/usr/local/share/applications", {".desktop"});
+            std::vector<std::string> load{kPython, clients, "load"};
+            load.insert(load.end(), entries.begin(), entries.end());
+            const RunResult loaded = asOther(load);
+            out += "glib " + std::to_string(loaded.exitCode) + " " +
+                   std::to_string(Lines(loaded.out).size()) + "\n";
+            const RunResult uninstall = asOther({folder + "/Uninstall.exe", "--silent"});
+            const bool refused = uninstall.err.find(
+                                     "You don't have the required user rights, please "
+                                     "contact your administrator.") != std::string::npos;
+            out += std::string("refused ") + (refused ? "yes" : uninstall.err) + "\n";
+            const bool kept = hosttest::PathExists(folder + "/Uninstall.log") && !entries.empty() &&
+                              hosttest::PathExists(entries[0]);
+            out += std::string("kept ") + (kept ? "yes" : "no") + "\n";
+            return out;
+        },
+        &report);
+    if (!ran) GTEST_SKIP() << "no private mount namespace here";
+    EXPECT_EQ(report,
               "install [3/3] Finished installation\nrun 0\nread 0\nglib 0 4\nrefused yes\n"
               "kept yes\n");
 }

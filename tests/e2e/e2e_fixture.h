@@ -7,7 +7,9 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <sched.h>
 #include <sys/file.h>
+#include <sys/mount.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <wx/log.h>
@@ -200,6 +202,37 @@ protected:
 
     // Run in the child process of Run just before the program starts (false: it doesn't start).
     std::function<bool()> beforeExec;
+
+    // Runs `work` natively in a child with a private mount namespace whose machine places (/opt,
+    // /usr/local/share, /etc/xdg, /var/lib) are empty file systems, so that nothing of this
+    // machine changes; the native placement's variables are unset. `work` answers the report,
+    // which lands in *report. False when the namespace can't be had here (the test skips).
+    bool InPrivateMachine(const std::function<std::string()>& work, std::string* report) {
+        const std::string file = scratch + "/.report";
+        const pid_t child = fork();
+        if (child < 0) return false;
+        if (child == 0) {
+            if (unshare(CLONE_NEWNS) != 0 ||
+                mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+                _exit(125);
+            for (const char* place : {"/opt", "/usr/local/share", "/etc/xdg", "/var/lib"}) {
+                if (mount("tmpfs", place, "tmpfs", 0, "mode=0755") != 0) _exit(125);
+            }
+            for (const char* name :
+                 {"WINHOST_ROOT", "WINHOST_ELEVATED", "WINHOST_USER_NAME", "DISPLAY",
+                  "WAYLAND_DISPLAY", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME",
+                  "XDG_DATA_DIRS", "XDG_CONFIG_DIRS"})
+                unsetenv(name);
+            hosttest::WriteWholeFile(file, work());
+            _exit(0);
+        }
+        int status = 0;
+        if (waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) == 125)
+            return false;
+        *report = hosttest::ReadWholeFile(file);
+        fs::remove(file);
+        return true;
+    }
 
     // A copy of the setup program under another name (in the scratch folder unless a folder is
     // given).

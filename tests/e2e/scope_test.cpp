@@ -1,8 +1,6 @@
 // Installations for all users and for one user, of either build, in the default folder or a
 // chosen one: installed, updated and uninstalled as processes; and the rights an installation for
 // all users needs before anything of it is undone.
-#include <sched.h>
-#include <sys/mount.h>
 #include <sys/stat.h>
 
 #include "e2e_fixture.h"
@@ -208,54 +206,41 @@ std::string ForeignOwned(const std::string& folder) {
 
 TEST_P(RootInAUsersHome, MakesEverythingThereTheUsers) {
     if (geteuid() != 0) GTEST_SKIP() << "giving files to another user needs root";
-    const std::string home = scratch + "/" + GetParam(), report = scratch + "/report";
+    const std::string home = scratch + "/" + GetParam();
     fs::create_directories(home);
     ASSERT_EQ(chown(home.c_str(), 4242, 4242), 0);
     fs::create_directories(scratch + "/tmp");
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        if (unshare(CLONE_NEWNS) != 0 ||
-            mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
-            _exit(125);
-        for (const char* place : {"/opt", "/usr/local/share", "/etc/xdg", "/var/lib"}) {
-            if (mount("tmpfs", place, "tmpfs", 0, "mode=0755") != 0) _exit(125);
-        }
-        for (const char* name : {"WINHOST_ROOT", "WINHOST_ELEVATED", "WINHOST_USER_NAME",
-                                 "XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME"})
-            unsetenv(name);
-        setenv("HOME", home.c_str(), 1);
-        setenv("TMPDIR", (scratch + "/tmp").c_str(), 1);
-        const std::string folder = home + "/apps/" + kProduct;
-        std::string out;
-        const RunResult install =
-            SilentInstall({"--installdir", folder, "--programgroup", "Tools\\Viewer"});
-        out += "install " + Lines(install.err).back() + "\n";
-        const bool made = hosttest::PathExists(folder + "/Uninstall.log") &&
-                          hosttest::PathExists(home + "/Desktop/" + kProduct + ".desktop") &&
-                          hosttest::PathExists(home + "/.config/winhost/HKCU.reg") &&
-                          hosttest::PathExists(home + "/.local/share/applications/Tools/Viewer");
-        out += std::string("made ") + (made ? "yes" : "no") + "\n";
-        out += "foreign after install:" + ForeignOwned(home) + "\n";
-        const RunResult uninstall = Run(folder + "/Uninstall.exe", {"--silent"});
-        out += "uninstall " + std::to_string(uninstall.exitCode) + " " +
-               std::string(hosttest::PathExists(folder) ? "left" : "gone") + "\n";
-        out += "foreign after uninstall:" + ForeignOwned(home) + "\n";
-        std::string beside;
-        for (const auto& entry : fs::directory_iterator(scratch)) {
-            const std::string name = entry.path().filename().string();
-            if (name != GetParam() && name != "tmp" && name != "report" && name[0] != '.')
-                beside += " " + name;
-        }
-        out += "beside:" + beside + "\n";
-        hosttest::WriteWholeFile(report, out);
-        _exit(0);
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    if (WEXITSTATUS(status) == 125) GTEST_SKIP() << "no private mount namespace here";
-    EXPECT_EQ(hosttest::ReadWholeFile(report),
+    std::string report;
+    const bool ran = InPrivateMachine(
+        [&] {
+            setenv("HOME", home.c_str(), 1);
+            setenv("TMPDIR", (scratch + "/tmp").c_str(), 1);
+            const std::string folder = home + "/apps/" + kProduct;
+            std::string out;
+            const RunResult install =
+                SilentInstall({"--installdir", folder, "--programgroup", "Tools\\Viewer"});
+            out += "install " + Lines(install.err).back() + "\n";
+            const bool made =
+                hosttest::PathExists(folder + "/Uninstall.log") &&
+                hosttest::PathExists(home + "/Desktop/" + kProduct + ".desktop") &&
+                hosttest::PathExists(home + "/.config/winhost/HKCU.reg") &&
+                hosttest::PathExists(home + "/.local/share/applications/Tools/Viewer");
+            out += std::string("made ") + (made ? "yes" : "no") + "\n";
+            out += "foreign after install:" + ForeignOwned(home) + "\n";
+            const RunResult uninstall = Run(folder + "/Uninstall.exe", {"--silent"});
+            out += "uninstall " + std::to_string(uninstall.exitCode) + " " +
+                   std::string(hosttest::PathExists(folder) ? "left" : "gone") + "\n";
+            out += "foreign after uninstall:" + ForeignOwned(home) + "\n";
+            std::string beside;
+            for (const auto& entry : fs::directory_iterator(scratch)) {
+                const std::string name = entry.path().filename().string();
+                if (name != GetParam() && name != "tmp" && name[0] != '.') beside += " " + name;
+            }
+            return out + "beside:" + beside + "\n";
+        },
+        &report);
+    if (!ran) GTEST_SKIP() << "no private mount namespace here";
+    EXPECT_EQ(report,
               "install [3/3] Finished installation\nmade yes\nforeign after install:\n"
               "uninstall 255 gone\nforeign after uninstall:\nbeside:\n");
 }
