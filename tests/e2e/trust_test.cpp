@@ -1,6 +1,9 @@
 // The setup acts only on places it can vouch for, run as processes: folders read from the hives
 // must be absolute, and an update undoes only this product's installation, with the uninstaller
 // of that installation's own folder.
+#include <sched.h>
+#include <sys/mount.h>
+
 #include "e2e_fixture.h"
 
 namespace e2e {
@@ -106,6 +109,62 @@ INSTANTIATE_TEST_SUITE_P(
 
 namespace e2e {
 namespace {
+
+// The environment's folders as a careless shell leaves them: relative. None is resolved against
+// the current folder: a relative WINHOST_ROOT is no machine (the native placement serves), the
+// relative XDG folders and TMPDIR give way to the home's and /tmp's, and the warnings name each.
+// Run as root in a private mount namespace whose machine places (/opt, /usr/local/share,
+// /etc/xdg, /var/lib) are empty file systems, so that nothing of this machine changes.
+TEST_F(SetupE2E, RelativeFoldersFromTheEnvironmentAreTakenAsUnset) {
+    if (geteuid() != 0) GTEST_SKIP() << "the native machine places need root";
+    const std::string home = scratch + "/home", work = scratch + "/work";
+    const std::string report = scratch + "/report";
+    fs::create_directories(home);
+    fs::create_directories(work);
+    hosttest::WriteWholeFile(work + "/Read me.txt", "mine");
+    const auto before = SnapshotTree(work);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (unshare(CLONE_NEWNS) != 0 ||
+            mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+            _exit(125);
+        for (const char* place : {"/opt", "/usr/local/share", "/etc/xdg", "/var/lib"}) {
+            if (mount("tmpfs", place, "tmpfs", 0, "mode=0755") != 0) _exit(125);
+        }
+        unsetenv("WINHOST_USER_NAME");
+        setenv("WINHOST_ROOT", "machine", 1);
+        setenv("HOME", home.c_str(), 1);
+        setenv("XDG_DATA_HOME", "data", 1);
+        setenv("XDG_CONFIG_HOME", "./config", 1);
+        setenv("XDG_CACHE_HOME", "cache", 1);
+        std::string out;
+        const std::string folder = "/opt/" + kProduct;
+        const RunResult install = Run(kSetupProgram, {"--silent"}, work);
+        out += "install " + Lines(install.err).back() + "\n";
+        for (const char* name :
+             {"WINHOST_ROOT=\"machine", "XDG_DATA_HOME=\"data", "XDG_CONFIG_HOME=\"./config"}) {
+            if (install.err.find(std::string("ignoring ") + name) == std::string::npos)
+                out += std::string("unnamed ") + name + "\n";
+        }
+        for (const std::string& path :
+             {folder + "/Uninstall.log", home + "/.config/winhost/HKCU.reg",
+              home + "/.local/share/applications/" + kProduct + "/" + kProduct + ".desktop"}) {
+            if (!hosttest::PathExists(path)) out += "missing " + path + "\n";
+        }
+        const RunResult uninstall = Run(folder + "/Uninstall.exe", {"--silent"}, work);
+        out += std::string("uninstalled ") + (hosttest::PathExists(folder) ? "no" : "yes") + "\n";
+        hosttest::WriteWholeFile(report, out);
+        _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 125) GTEST_SKIP() << "no private mount namespace here";
+    EXPECT_EQ(hosttest::ReadWholeFile(report),
+              "install [3/3] Finished installation\nuninstalled yes\n");
+    EXPECT_EQ(SnapshotTree(work), before);
+}
 
 // The product's earlier installation folder was removed by hand and another product installed
 // there since, with its own record and uninstaller. An update into another folder leaves that
