@@ -2,7 +2,7 @@
 #pragma once
 
 constexpr int kLanguageCount = 25;
-constexpr int kSourceTextCount = 167;
+constexpr int kSourceTextCount = 168;
 
 // One interface language; all texts UTF-8.
 struct LanguageRecord {

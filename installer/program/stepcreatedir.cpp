@@ -190,7 +190,9 @@ void DeleteCreatedDirs() {
                 WarnLinkedPlace(link);
                 break;
             default:
-                wxLogError("Couldn't remove folder '%s'", path);
+                wxLogError(wxT("%s"), wxString::Format(
+                                          enginehost::Translate(wxT("Couldn't remove folder '%s'")),
+                                          enginehost::IsolateLeftToRight(path)));
                 break;
         }
     }

@@ -106,7 +106,7 @@ TEST_F(LanguageTest, CharsetRowsAndTheirEncodings) {
 }
 
 TEST_F(LanguageTest, EverySourceTextIsFoundAtItsIndex) {
-    ASSERT_EQ(GetSourceTextCount(), 167);
+    ASSERT_EQ(GetSourceTextCount(), 168);
     for (int i = 0; i < GetSourceTextCount(); ++i) {
         const wxString text = GetSourceText(i);
         ASSERT_FALSE(text.empty()) << i;
@@ -116,7 +116,7 @@ TEST_F(LanguageTest, EverySourceTextIsFoundAtItsIndex) {
         }
     }
     EXPECT_EQ(FindSourceText("%s %s Setup"), 0);
-    EXPECT_EQ(FindSourceText("point"), 166);
+    EXPECT_EQ(FindSourceText("point"), 167);
     EXPECT_EQ(FindSourceText("Cancel"), 22);
 }
 

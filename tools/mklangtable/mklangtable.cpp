@@ -43,7 +43,7 @@
 namespace {
 
 constexpr int kLanguageCount = 25;
-constexpr int kSourceTextCount = 167;
+constexpr int kSourceTextCount = 168;
 
 // The texts that the program looks up by their English wording, in table order. The English
 // file holds these and a few more that only the maker's other programs use.
@@ -77,6 +77,7 @@ const char* const kRequiredSourceTexts[] = {
     "change any settings.",
     "Close",
     "Could not find help file.",
+    "Couldn't remove folder '%s'",
     "Create desktop icon",
     "Create icons",
     "Creating folder '%s'",
