@@ -5,6 +5,7 @@
 #include <wx/file.h>
 #include <wx/filefn.h>
 #include <wx/log.h>
+#include <wx/process.h>
 #include <wx/textfile.h>
 #include <wx/time.h>
 #include <wx/utils.h>
@@ -13,7 +14,9 @@
 #include "framework/dialogutil.h"
 #include "framework/language.h"
 #include "framework/translation.h"
+#include "platform/hostenv.h"
 #include "platform/osinfo.h"
+#include "platform/ownedtemp.h"
 #include "platform/restart.h"
 #include "platform/shellfolders.h"
 
@@ -89,6 +92,37 @@ wxString ExistingAncestorFolder(const wxFileName& path) {
     return copy.DirExists() ? copy.GetFullPath() : wxString();
 }
 
+namespace {
+
+// The test files of runs that were killed between making and deleting theirs: empty, of this
+// user, named "<number>-<process id>.tmp" after a process that is gone.
+void RemoveStaleTestFiles(const wxString& folder) {
+    wxLogNull quiet;
+    wxDir dir(folder);
+    if (!dir.IsOpened()) return;
+    wxArrayString stale;
+    wxString name;
+    for (bool more = dir.GetFirst(&name, wxT("*-*.tmp"), wxDIR_FILES | wxDIR_HIDDEN); more;
+         more = dir.GetNext(&name)) {
+        const wxString number = name.BeforeFirst(wxT('-'));
+        const wxString process = name.AfterFirst(wxT('-')).BeforeLast(wxT('.'));
+        unsigned long n = 0, pid = 0;
+        if (number.empty() || process.empty() ||
+            number.find_first_not_of(wxT("0123456789")) != wxString::npos ||
+            process.find_first_not_of(wxT("0123456789")) != wxString::npos || !number.ToULong(&n) ||
+            n > 1023 || !process.ToULong(&pid) || pid == 0 || pid == wxGetProcessId() ||
+            wxProcess::Exists(static_cast<int>(pid)))
+            continue;
+        stale.Add(name);
+    }
+    for (const wxString& file : stale) {
+        const wxFileName path(folder, file);
+        if (path.GetSize() == 0) hostfile::RemoveIfUnheld(winhost::ToFs(path.GetFullPath()));
+    }
+}
+
+}  // namespace
+
 bool CanWriteToFolder(const wxFileName& folder, int* error) {
     wxFileName ancestor = wxFileName::DirName(ExistingAncestorFolder(folder));
     wxFileName copy(folder);
@@ -100,6 +134,7 @@ bool CanWriteToFolder(const wxFileName& folder, int* error) {
     target.Normalize(kNormalise);
     // The test file gets a name nothing uses yet and is created exclusively, so a file that was
     // already there is never overwritten or deleted.
+    RemoveStaleTestFiles(target.GetPath());
     const long start = static_cast<long>(wxGetLocalTimeMillis().GetValue() & 0x3FF);
     const unsigned long pid = wxGetProcessId();
     bool created = false;

@@ -200,6 +200,10 @@ bool UpdateProgramGroupMenu(const wxString& folder) {
     return winhost::UpdateProgramGroupMenu(folder);
 }
 
+void RemoveShortcutLeftovers(const wxString& linkPath) {
+    winhost::RemoveShortcutLeftovers(linkPath);
+}
+
 long Execute(const wxArrayString& argv, int flags) { return winhost::Execute(argv, flags); }
 
 bool NeedsTerminal(const wxString& mimeType, const wxString& program) {

@@ -107,6 +107,8 @@ wxArrayString ProgramIconExtensions();
 // Brings the desktop submenu of the program group in `folder` up to date with the shortcuts
 // the folder holds (removes it when none are left); other folders are left alone.
 bool UpdateProgramGroupMenu(const wxString& folder);
+// Removes the temporary files that killed runs left beside the shortcut at `linkPath`.
+void RemoveShortcutLeftovers(const wxString& linkPath);
 
 // Starts a program from an argument vector; `flags` are wxExecute's. Asynchronous: the new
 // process id, 0 when it could not start. Synchronous: the exit code, -1 when it could not start.

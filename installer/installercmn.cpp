@@ -189,6 +189,8 @@ bool siApp::OnStart() {
                 run = false;
                 break;
             }
+            // What killed setups and uninstalls left in the temporary folder goes first.
+            program->RemoveLeftoversOfKilledRuns();
             AddPageUnlessHidden(pages, new siWelcomePage());
             AddPageUnlessHidden(pages, new siEulaPage());
             AddPageUnlessHidden(pages, new siOptionsPage());
@@ -215,8 +217,8 @@ bool siApp::OnStart() {
             }
             // A second uninstall started while one runs would replace the first one's copies
             // in the temporary folder.
-            if (!setuphost::AcquireUninstallLock(program->GetTempFolder())) {
-                ShowStartError(UninstallRunningMessage(program->GetProductTitle()));
+            if (!program->TakeUninstallLock()) {
+                ShowStartError(UninstallLockRefusal(program->GetProductTitle()));
                 run = false;
                 break;
             }
@@ -307,7 +309,7 @@ void siApp::RunSilently() {
             // Nothing is undone or installed while an uninstall (or another update) works on
             // the installation.
             if (!program->TakeUninstallLock()) {
-                ShowStartError(UninstallRunningMessage(program->GetProductTitle()));
+                ShowStartError(UninstallLockRefusal(program->GetProductTitle()));
                 delete wxMessageOutput::Set(previous);
                 return;
             }

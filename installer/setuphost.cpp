@@ -22,14 +22,29 @@ namespace setuphost {
 namespace {
 winhost::RunLock g_uninstallLock;
 bool g_borrowed = false;
+// Why the last attempt to take the lock failed, when not because another run holds it.
+wxString g_lockRefusal;
 }  // namespace
 
 bool AcquireUninstallLock(const wxFileName& tempFolder) {
-    if (!tempFolder.IsOk() || tempFolder.GetPath().empty()) return false;
+    g_lockRefusal.clear();
+    if (!tempFolder.IsOk() || tempFolder.GetPath().empty()) {
+        g_lockRefusal = wxT("There is no temporary folder for the uninstall.");
+        return false;
+    }
     wxFileName lock = tempFolder;
     lock.SetFullName(wxT("Uninstall.lock"));
-    return g_uninstallLock.AdoptOrAcquire(lock.GetFullPath());
+    if (g_uninstallLock.AdoptOrAcquire(lock.GetFullPath())) return true;
+    const wxString reason = g_uninstallLock.FailureReason();
+    if (!reason.empty())
+        g_lockRefusal = wxString::Format(wxT("The uninstall lock '%s' could not be taken: %s."),
+                                         lock.GetFullPath(), reason);
+    return false;
 }
+
+wxString UninstallLockFailure() { return g_lockRefusal; }
+
+bool HoldsFreshUninstallLock() { return g_uninstallLock.IsHeld() && !g_uninstallLock.IsAdopted(); }
 
 bool BorrowUninstallLock(const wxFileName& tempFolder) {
     if (!AcquireUninstallLock(tempFolder)) return false;

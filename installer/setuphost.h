@@ -44,6 +44,13 @@ bool HasDisplay();
 // of its own installation.
 // False when another uninstall (or update) holds it.
 bool AcquireUninstallLock(const wxFileName& tempFolder);
+// After AcquireUninstallLock or BorrowUninstallLock failed: what kept the lock's file from
+// being made or locked (a folder in its place, a full disk, ...), as a message; empty when
+// another uninstall holds the lock.
+wxString UninstallLockFailure();
+// Whether this run took the lock itself rather than from the program that started it: then no
+// other uninstall or update runs, and what one left in the temporary folder is a killed run's.
+bool HoldsFreshUninstallLock();
 // The update copy of an uninstaller: shares the lock that the setup waiting for it holds and
 // lent it; takes it when it is free (a setup that lends none started it). False when another
 // uninstall holds it.

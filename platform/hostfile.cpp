@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "platform/hostfile_internal.h"
+#include "platform/ownedtemp.h"
 
 namespace hostfile {
 
@@ -458,55 +459,66 @@ bool FindFirst(const std::string& pattern, FindData* found) {
     return true;
 }
 
+namespace {
+
+// The temporary files of ReplaceWhole are named as wxWidgets names those of its configuration
+// files: the folder, the name without its extension, and six random characters ("Uninstall"
+// followed by them beside "Uninstall.log").
+std::string ReplaceTempPrefix(const std::string& path) {
+    std::string folder, last;
+    SplitPath(path, &folder, &last);
+    if (last.empty()) return std::string();
+    const size_t dot = last.rfind('.');
+    return folder + (dot == std::string::npos || dot == 0 ? last : last.substr(0, dot));
+}
+
+}  // namespace
+
+void RemoveReplaceLeftovers(const std::string& path) {
+    const std::string prefix = ReplaceTempPrefix(path);
+    if (!prefix.empty()) RemoveStaleTemps(prefix);
+}
+
 bool ReplaceWhole(const std::string& path, const std::string& bytes, int* error) {
     int failure = 0;
     const auto fail = [&failure, error] {
         if (error) *error = failure ? failure : EIO;
         return false;
     };
-    std::string folder, last;
-    SplitPath(path, &folder, &last);
-    if (last.empty()) {
+    const std::string prefix = ReplaceTempPrefix(path);
+    if (prefix.empty()) {
         failure = EINVAL;
-        return fail();
-    }
-    const size_t dot = last.rfind('.');
-    std::string temp =
-        folder + (dot == std::string::npos || dot == 0 ? last : last.substr(0, dot)) + "XXXXXX";
-    const int fd = mkostemp(&temp[0], O_CLOEXEC);
-    if (fd < 0) {
-        failure = errno;
         return fail();
     }
     mode_t mode = 0;
     struct stat old;
-    if (stat(path.c_str(), &old) == 0 && S_ISREG(old.st_mode)) {
+    const bool replacing = stat(path.c_str(), &old) == 0 && S_ISREG(old.st_mode);
+    if (replacing) {
         mode = old.st_mode & 07777;
+    } else {
+        const mode_t mask = umask(0);
+        umask(mask);
+        mode = (EndsWithExe(path) ? 0777 : 0666) & ~mask;
+    }
+    // Held while it is written (a killed run's is removed by the next write here).
+    OwnedTemp temp;
+    if (!temp.Create(prefix, mode)) {
+        failure = errno;
+        return fail();
+    }
+    const int fd = temp.Fd();
+    if (replacing) {
         // Root rewriting a user's file leaves it the user's (only root can give a file away).
         if (geteuid() == 0 && (old.st_uid != 0 || old.st_gid != 0))
             (void)!fchown(fd, old.st_uid, old.st_gid);
     } else {
         GiveToHomeOwner(fd, path);
-        const mode_t mask = umask(0);
-        umask(mask);
-        mode = (EndsWithExe(path) ? 0777 : 0666) & ~mask;
     }
-    bool ok = true;
-    if (fchmod(fd, mode) != 0 || !ApplySharedMode(fd, KindOfFile(path)) || !WriteWhole(fd, bytes)) {
+    if (!ApplySharedMode(fd, KindOfFile(path)) || !WriteWhole(fd, bytes) || !temp.CommitTo(path)) {
         failure = errno;
-        ok = false;
+        return fail();
     }
-    if (close(fd) != 0 && ok) {
-        failure = errno;
-        ok = false;
-    }
-    if (ok && rename(temp.c_str(), path.c_str()) != 0) {
-        failure = errno;
-        ok = false;
-    }
-    if (ok) return true;
-    unlink(temp.c_str());
-    return fail();
+    return true;
 }
 
 bool DeleteFile(const std::string& path) {

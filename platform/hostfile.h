@@ -119,6 +119,8 @@ bool FindFirst(const std::string& pattern, FindData* found);
 // that of a file made here. False with `*error` set to the system's error number of the call
 // that failed (a folder at the path: EISDIR; a full disk: ENOSPC).
 bool ReplaceWhole(const std::string& path, const std::string& bytes, int* error);
+// Removes the temporary files that killed runs left of their ReplaceWhole of `path`.
+void RemoveReplaceLeftovers(const std::string& path);
 // Deletes a file (not a folder); fails while it is open.
 bool DeleteFile(const std::string& path);
 // Renames or moves a file or folder; never replaces an existing target; fails while the file is

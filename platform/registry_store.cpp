@@ -22,6 +22,7 @@
 #include "platform/hostfile.h"
 #include "platform/hostpaths.h"
 #include "platform/osinfo.h"
+#include "platform/ownedtemp.h"
 
 namespace winhost {
 
@@ -227,37 +228,26 @@ long ErrnoToRegError(int err) {
 // Writes the new image beside the hive and renames it into place, so that a reader sees either
 // the old or the new hive, never a part of one. The new file takes the owner, group and mode of
 // the one it replaces (`existing`, when there is one): root writing a user's hive leaves it the
-// user's.
+// user's. The image is written under a temporary name held while it is written; what a killed
+// writer left is removed on the way.
 long ReplaceFile(const std::string& path, const std::string& text, mode_t mode,
                  const struct stat* existing) {
-    static std::atomic<unsigned> counter{0};
-    char suffix[64];
-    std::snprintf(suffix, sizeof suffix, ".tmp.%ld.%u", static_cast<long>(getpid()), counter++);
-    std::string temp = path + suffix;
-    int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
-    if (fd < 0) return ErrnoToRegError(errno);
+    hostfile::OwnedTemp temp;
+    if (!temp.Create(path + ".tmp.", mode)) return ErrnoToRegError(errno);
+    const int fd = temp.Fd();
     if (existing) {
         // Only root can give a file away; anyone else writes the hive as before.
         if (existing->st_uid != geteuid() || existing->st_gid != getegid())
             (void)!fchown(fd, existing->st_uid, existing->st_gid);
         fchmod(fd, existing->st_mode & 07777);
     } else {
-        // Whatever the umask: the machine's hive must be readable by every user.
-        fchmod(fd, mode);
         hostfile::GiveToHomeOwner(fd, path);
     }
-    bool ok = hostfile::WriteWhole(fd, text) && fsync(fd) == 0;
-    int err = errno;
-    if (close(fd) != 0 && ok) {
-        ok = false;
-        err = errno;
-    }
-    if (ok && rename(temp.c_str(), path.c_str()) != 0) {
-        ok = false;
-        err = errno;
-    }
-    if (!ok) {
-        unlink(temp.c_str());
+    // Without one the mode is the one asked for, whatever the umask: the machine's hive must
+    // be readable by every user.
+    if (!hostfile::WriteWhole(fd, text) || fsync(fd) != 0 || !temp.CommitTo(path)) {
+        const int err = errno;
+        temp.Remove();
         return ErrnoToRegError(err);
     }
     return kRegOk;

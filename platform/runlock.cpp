@@ -3,6 +3,7 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <stdlib.h>
+#include <string.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -17,6 +18,10 @@ namespace {
 
 // Names the handed-over descriptor and its file for the started program: "<fd>:<path>".
 const char kHandOverVariable[] = "WINHOST_RUN_LOCK";
+
+// The failure of a lock whose place holds something that is neither a file nor a link (a FIFO,
+// a device); no errno says so.
+constexpr int kNotAFile = -1;
 
 // Whether the open file is still the one at the path (the holder deletes the file when it lets
 // the lock go, so a lock taken on a deleted file locks nothing anyone else sees).
@@ -35,13 +40,36 @@ void SetCloseOnExec(int fd, bool close) {
 
 bool RunLock::TryAcquire(const wxString& path) {
     if (IsHeld()) return true;
+    failure = 0;
     const std::string bytes = ToFs(path);
-    if (bytes.empty()) return false;
+    if (bytes.empty()) {
+        failure = ENOENT;
+        return false;
+    }
     for (int attempt = 0; attempt < 8; ++attempt) {
-        const int file = open(bytes.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-        if (file < 0) return false;
-        if (flock(file, LOCK_EX | LOCK_NB) != 0) {
+        const int file =
+            open(bytes.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
+        if (file < 0) {
+            const int err = errno;
+            // A link at the lock's place (dangling or not) locks nothing and is never followed:
+            // it is replaced by the lock file.
+            struct stat st;
+            if (err == ELOOP && lstat(bytes.c_str(), &st) == 0 && S_ISLNK(st.st_mode) &&
+                unlink(bytes.c_str()) == 0)
+                continue;
+            failure = err;
+            return false;
+        }
+        struct stat st;
+        if (fstat(file, &st) != 0 || !S_ISREG(st.st_mode)) {
             close(file);
+            failure = kNotAFile;
+            return false;
+        }
+        if (flock(file, LOCK_EX | LOCK_NB) != 0) {
+            const int err = errno;
+            close(file);
+            if (err != EWOULDBLOCK) failure = err;
             return false;
         }
         if (IsFileAtPath(file, bytes)) {
@@ -53,6 +81,12 @@ bool RunLock::TryAcquire(const wxString& path) {
         close(file);
     }
     return false;
+}
+
+wxString RunLock::FailureReason() const {
+    if (failure == 0) return wxString();
+    if (failure == kNotAFile) return wxT("something other than a file is in its place");
+    return FromFs(strerror(failure));
 }
 
 bool RunLock::AdoptOrAcquire(const wxString& path) {

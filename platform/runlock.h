@@ -22,8 +22,12 @@ public:
     RunLock& operator=(const RunLock&) = delete;
 
     // Takes the lock on the file at `path` (made when missing) without waiting; false when
-    // another run holds it, or the file can't be made.
+    // another run holds it, or the file can't be made. A link at the path (dangling or not) is
+    // replaced by the lock file, never followed.
     bool TryAcquire(const wxString& path);
+    // After a TryAcquire or AdoptOrAcquire that failed: why the lock file could not be made or
+    // locked (a folder in its place, a full disk, ...); empty when another run holds the lock.
+    wxString FailureReason() const;
     // Takes over the lock on `path` that the program that started this one handed over; else,
     // as TryAcquire, takes it when it is free.
     bool AdoptOrAcquire(const wxString& path);
@@ -48,6 +52,7 @@ public:
 
 private:
     int fd = -1;
+    int failure = 0;  // errno of the last failed attempt; 0 when the lock was held by another
     bool adopted = false;
     wxString lockPath;
 };

@@ -6,7 +6,6 @@
 #include <unistd.h>
 #include <wx/filename.h>
 
-#include <atomic>
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
@@ -19,6 +18,7 @@
 #include "platform/hostenv.h"
 #include "platform/hostfile.h"
 #include "platform/hostpaths.h"
+#include "platform/ownedtemp.h"
 
 namespace winhost {
 
@@ -129,29 +129,25 @@ wxString QuotedExecArgument(const wxString& text) {
     return quoted + "\"";
 }
 
+// The beginning of the names of the temporary files of writes of the file `name`: hidden, the
+// name, a dot, and then six random letters and digits.
+std::string TempStart(const std::string& name) { return "." + name + "."; }
+
 // Writes `text` to the file `name` of the opened folder `dirFd` through a temporary file in the
 // same folder that is renamed into place, so that the file appears whole or not at all; an
-// existing file (or a link standing at its place) is replaced.
+// existing file (or a link standing at its place) is replaced. The temporary file is held while
+// it is written, and what killed runs left of their writes of the same file goes first.
 bool WriteFileWhole(int dirFd, const std::string& name, const wxString& text, mode_t mode) {
     const wxScopedCharBuffer utf8 = text.utf8_str();
-    static std::atomic<unsigned> counter{0};
-    std::string temp;
-    int fd = -1;
-    for (int attempt = 0; fd < 0 && attempt < 100; ++attempt) {
-        temp = "." + name + "." + std::to_string(getpid()) + "." + std::to_string(counter++);
-        fd =
-            openat(dirFd, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-        if (fd < 0 && errno != EEXIST) return false;
-    }
-    if (fd < 0) return false;
-    hostfile::GiveToHomeOwner(fd, dirFd);
-    bool ok = hostfile::WriteWhole(fd, std::string(utf8.data(), utf8.length())) &&
-              fchmod(fd, mode) == 0 && fsync(fd) == 0;
-    ok = close(fd) == 0 && ok;
-    if (ok && renameat(dirFd, temp.c_str(), dirFd, name.c_str()) == 0) return true;
+    hostfile::OwnedTemp temp;
+    if (!temp.CreateAt(dirFd, TempStart(name), mode)) return false;
+    hostfile::GiveToHomeOwner(temp.Fd(), dirFd);
+    if (hostfile::WriteWhole(temp.Fd(), std::string(utf8.data(), utf8.length())) &&
+        fsync(temp.Fd()) == 0 && temp.CommitTo(name, dirFd))
+        return true;
     // The caller reports the reason of the call that failed, not of this clean-up.
     const int reason = errno;
-    unlinkat(dirFd, temp.c_str(), 0);
+    temp.Remove();
     errno = reason;
     return false;
 }
@@ -188,6 +184,12 @@ bool RemoveFileBelow(const PlaceBelow& place, const wxString& name) {
     const std::string entry =
         place.relative.empty() ? ToFs(name) : place.relative + "/" + ToFs(name);
     const hostfile::Beneath::Removal removal = below.RemoveFile(entry);
+    // With what killed runs left of their writes of the file.
+    const int dirFd = below.OpenFolderFd(place.relative);
+    if (dirFd >= 0) {
+        hostfile::RemoveStaleTempsAt(dirFd, TempStart(ToFs(name)));
+        close(dirFd);
+    }
     return removal == hostfile::Beneath::kRemoved || removal == hostfile::Beneath::kAbsent;
 }
 
@@ -570,6 +572,11 @@ bool WriteShortcut(const wxString& linkPath, const wxString& program, const wxSt
     if (!WriteFileBelow(place, link.GetFullName(), content, entryMode, throughLink)) return false;
     UpdateProgramGroupMenu(link.GetPath());
     return true;
+}
+
+void RemoveShortcutLeftovers(const wxString& linkPath) {
+    const wxFileName link(linkPath);
+    hostfile::RemoveStaleTemps(ToFs(link.GetPathWithSep()) + TempStart(ToFs(link.GetFullName())));
 }
 
 bool UpdateProgramGroupMenu(const wxString& folder) {

@@ -47,6 +47,9 @@ wxString ShortcutIcon(const wxString& target);
 // alone. Below the XDG configuration and data folders (or the machine's) nothing is written or
 // removed through a symbolic link. False when a file could not be written or removed.
 bool UpdateProgramGroupMenu(const wxString& folder);
+// Removes what killed runs left of their writes of the shortcut at `linkPath` (its temporary
+// files beside it), for the undo that removes the shortcut.
+void RemoveShortcutLeftovers(const wxString& linkPath);
 
 // Whether the applications' desktop entries (in the XDG data folders) that open `mimeType` with
 // `program` run it in a terminal (Terminal=true): true when at least one does and none runs it

@@ -70,7 +70,7 @@ bool siCopyProgressWizPage::PerformInstallation() {
     // installation. Refused before anything on the page changes: the user can press Install
     // again once that run has ended, or leave.
     if (update && !program->TakeUninstallLock()) {
-        wxLogError(wxT("%s"), UninstallRunningMessage(program->GetProductTitle()));
+        wxLogError(wxT("%s"), UninstallLockRefusal(program->GetProductTitle()));
         return false;
     }
 

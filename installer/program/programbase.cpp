@@ -23,6 +23,8 @@
 #include "installer/program/steplocalfilecopy.h"
 #include "installer/program/stepregistry.h"
 #include "installer/program/steprunprogram.h"
+#include "platform/hostenv.h"
+#include "platform/ownedtemp.h"
 
 const wxChar kRecordFileName[] = wxT("Uninstall.log");
 const wxChar kStepsGroup[] = wxT("/Uninstall/Steps");
@@ -240,13 +242,15 @@ private:
 
 }  // namespace
 
-StepRecordFile::StepRecordFile() {
+StepRecordFile::StepRecordFile() : tempFile(new hostfile::OwnedTemp()) {
     // Only in the host's private temporary folder: the library's own fall-back reads TMPDIR as
     // it stands, which may name a folder below the current one.
     wxFileName prefix = enginehost::GetSpecialFolder(kFolderTemp);
     if (prefix.IsOk() && !prefix.GetPath().empty()) {
         prefix.SetFullName(wxT("qvinstaller"));
-        tempPath = wxFileName::CreateTempFileName(prefix.GetFullPath());
+        // Made with the leftovers of killed runs removed first; held until it is removed.
+        if (tempFile->Create(winhost::ToFs(prefix.GetFullPath()), 0600))
+            tempPath = winhost::FromFs(tempFile->Path().c_str());
     }
     // The file is new and empty: the record starts empty, and is written there when closed.
     // Without a file (none could be made) the record lives in memory.
@@ -437,6 +441,7 @@ bool StepRecordFile::Close() {
         if (tempPath.empty()) return placed;
     }
     if (!tempPath.empty() && wxFileExists(tempPath)) wxRemoveFile(tempPath);
+    if (tempFile) tempFile->Keep();  // nothing of it is left to hold
     return placed;
 }
 
@@ -540,11 +545,9 @@ wxString InstallerProgramBase::GetProductTitle() const {
     return GetProductString(kProductMaker) + wxT(" ") + GetProductString(kProductDisplayName);
 }
 
-namespace {
 wxString ArchitectureSuffix() {
     return enginehost::IsPlatform64Bit() ? wxT(" (32-bit)") : wxT(" (64-bit)");
 }
-}  // namespace
 
 wxString InstallerProgramBase::GetEntryTitle() {
     wxString title = GetProductString(kProductMaker) + wxT(" ");

@@ -12,6 +12,7 @@
 #include <wx/string.h>
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "base/ptrlist.h"
@@ -19,6 +20,9 @@
 class FileSys;
 class RecordWriter;
 class StepRecordFile;
+namespace hostfile {
+class OwnedTemp;
+}
 class wxCmdLineParser;
 class wxConfigBase;
 class wxFileConfig;
@@ -217,6 +221,9 @@ private:
     bool stepCountKnown = false;
     unsigned stepCount = 0;
     wxString tempPath;
+    // Held while this run uses the temporary file, so that no other run takes it for a killed
+    // run's leftover.
+    std::unique_ptr<hostfile::OwnedTemp> tempFile;
     wxString targetPath;
     bool flushOnClose = false;
 };
@@ -348,6 +355,13 @@ public:
     bool TakeUninstallLock();
     // After the installation: an uninstall may start again.
     void ReleaseUninstallLock();
+    // At the start of a setup: when no uninstall or update runs, removes what killed ones left
+    // in the temporary folder (RemoveUninstallLeftovers).
+    void RemoveLeftoversOfKilledRuns();
+    // With the uninstall lock taken by this run itself: removes the copies of the uninstaller
+    // and of the record that killed uninstalls and updates left in the temporary folder (never
+    // the running program's own file).
+    void RemoveUninstallLeftovers();
     // The copy's path; empty when there is no installed uninstaller (`noSource` then set) or
     // it could not be copied (reported).
     wxString PrepareUninstallerCopy(const wxString& copyName, bool* noSource = nullptr);
@@ -447,6 +461,10 @@ protected:
 // The one installation program of the run (null before it is made).
 InstallerProgramBase* GetInstallerProgram();
 
+// " (32-bit)" on a 64-bit system, " (64-bit)" on a 32-bit one: what marks the names of an
+// installation whose architecture differs from the system's.
+wxString ArchitectureSuffix();
+
 // "You don't have the required user rights, please contact your administrator.", translated.
 wxString RightsMessage();
 // The refusal of a folder that holds another installation, translated.
@@ -455,6 +473,9 @@ wxString AnotherInstallationMessage(const wxFileName& folder);
 wxString PreviousVersionKeptMessage(const wxString& productTitle);
 // The refusal of an uninstall (or an update) while another one of the product runs, translated.
 wxString UninstallRunningMessage(const wxString& productTitle);
+// Why the uninstall lock could not be taken: UninstallRunningMessage when another run holds it,
+// else what kept its file from being made or locked.
+wxString UninstallLockRefusal(const wxString& productTitle);
 
 // The short product name used in entry titles ("Tessaline Amber"); empty until the start
 // operation sets it.

@@ -6,6 +6,7 @@
 
 #include "installer/program/programbase.h"
 #include "installer/program/programinit.h"
+#include "installer/program/recordwriter.h"
 #include "installer/program/stepcreatedir.h"
 #include "installer/setuphost.h"
 
@@ -22,6 +23,8 @@ int InstallerProgramBase::ExecuteUninstallStep() {
         // temporary record keeps the data of this run.
         wxLogNull quiet;
         wxRemoveFile(GetInstalledRecordPath().GetFullPath());
+        // Temporary files of the record that killed runs left would keep the folder.
+        RecordWriter::RemoveLeftovers(GetInstalledRecordPath().GetFullPath());
     }
     if (--currentIndex > 0) return GetStep(currentIndex - 1)->Uninstall() ? kStepDone : kStepFailed;
 
@@ -48,6 +51,7 @@ int InstallerProgramBase::ExecuteUpdateUninstallStep() {
 
     const wxFileName installedRecord = GetInstalledRecordPath();
     if (installedRecord.FileExists()) wxRemoveFile(installedRecord.GetFullPath());
+    RecordWriter::RemoveLeftovers(installedRecord.GetFullPath());
     if (recordFile) recordFile->SetFlushOnClose();
     DeleteRecordFile();
     {

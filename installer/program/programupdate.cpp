@@ -14,7 +14,10 @@
 #include "installer/misc.h"
 #include "installer/program/programbase.h"
 #include "installer/program/programinit.h"
+#include "installer/program/recordwriter.h"
 #include "installer/setuphost.h"
+#include "platform/hostenv.h"
+#include "platform/ownedtemp.h"
 
 namespace {
 
@@ -157,6 +160,11 @@ bool InstallerProgramBase::LeavesAnotherInstallation(const wxFileName& folder) {
     return true;
 }
 
+wxString UninstallLockRefusal(const wxString& productTitle) {
+    const wxString failure = setuphost::UninstallLockFailure();
+    return failure.empty() ? UninstallRunningMessage(productTitle) : failure;
+}
+
 bool InstallerProgramBase::HoldsAnotherInstallation(const wxFileName& folder) {
     wxFileName record = wxFileName::DirName(folder.GetPath(wxPATH_GET_VOLUME));
     record.SetFullName(kRecordFileName);
@@ -230,7 +238,40 @@ bool InstallerProgramBase::DoPrepareUpdateOrUninstall(bool forUpdate) {
 }
 
 bool InstallerProgramBase::TakeUninstallLock() {
-    return setuphost::AcquireUninstallLock(GetTempFolder());
+    if (!setuphost::AcquireUninstallLock(GetTempFolder())) return false;
+    if (setuphost::HoldsFreshUninstallLock()) RemoveUninstallLeftovers();
+    return true;
+}
+
+void InstallerProgramBase::RemoveLeftoversOfKilledRuns() {
+    if (TakeUninstallLock()) ReleaseUninstallLock();
+}
+
+void InstallerProgramBase::RemoveUninstallLeftovers() {
+    const wxFileName temp = GetTempFolder();
+    if (!temp.IsOk() || temp.GetPath().empty()) return;
+    const wxString folder = temp.GetPath(wxPATH_GET_VOLUME | wxPATH_GET_SEPARATOR);
+    // The copies of the uninstaller under every name this product gives them, on this system.
+    wxArrayString names;
+    bool installedHere = false;
+    for (const wxString& suffix : {wxString(), ArchitectureSuffix()}) {
+        names.Add(wxT("UninstallTemp") + suffix + wxT(".exe"));
+        names.Add(wxT("UninstallTemp") + suffix + wxT("-s.exe"));
+        names.Add(wxT("UninstallUpdate") + suffix + wxT(".exe"));
+        installedHere =
+            installedHere || wxFileExists(folder + wxT("Uninstall") + suffix + wxT(".exe"));
+    }
+    // The copy of the record, unless an installation in the temporary folder itself has its
+    // record there.
+    if (!installedHere) names.Add(kRecordFileName);
+    const wxFileName self = setuphost::GetProgramPath();
+    for (const wxString& name : names) {
+        const wxString path = folder + name;
+        if (self.IsOk() && setuphost::IsSameFile(path, self.GetFullPath())) continue;
+        hostfile::RemoveIfUnheld(winhost::ToFs(path));
+    }
+    // And the temporary files of writes of that copy.
+    RecordWriter::RemoveLeftovers(folder + kRecordFileName);
 }
 
 void InstallerProgramBase::ReleaseUninstallLock() { setuphost::ReleaseUninstallLock(); }

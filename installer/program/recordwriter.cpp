@@ -1,7 +1,8 @@
 #include "installer/program/recordwriter.h"
 
+#include <sys/stat.h>
 #include <wx/convauto.h>
-#include <wx/file.h>
+#include <wx/filename.h>
 #include <wx/intl.h>
 #include <wx/log.h>
 
@@ -745,6 +746,10 @@ bool RecordWriter::EncodeText(std::string* out) const {
         *out += '\n';
     }
     return true;
+}
+
+void RecordWriter::RemoveLeftovers(const wxString& path) {
+    if (!path.empty()) hostfile::RemoveReplaceLeftovers(NativeNameBytes(path));
 }
 
 bool RecordWriter::Save(const wxString& path, int* error) {

@@ -61,6 +61,9 @@ public:
     // renamed over it), when something was written. On failure nothing is logged, whatever
     // stood at the path is left as it was, and `error` receives the system's error number.
     bool Save(const wxString& path, int* error = nullptr);
+    // Removes what killed runs left of their writes of a record at `path` (their temporary
+    // files beside it).
+    static void RemoveLeftovers(const wxString& path);
 
 private:
     // Lines, groups and entries live in one arena, given back at once when the writer goes. A

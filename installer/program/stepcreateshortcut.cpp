@@ -78,6 +78,8 @@ bool siCreateShortcutStep::Uninstall() {
         removal = enginehost::kEntryRemoved;
     }
     if (removal == enginehost::kEntryRemoved || removal == enginehost::kEntryAbsent) {
+        // Temporary files a killed run left beside the entry would keep its folder.
+        enginehost::RemoveShortcutLeftovers(link.GetFullPath());
         // The group's submenu lists what is left in the folder, and goes with its last entry.
         // It is found from the folder alone, so records written before groups had submenus
         // are undone the same way.

@@ -64,6 +64,30 @@ inline std::map<std::string, std::string> ExpectedProductFiles(const std::string
     return files;
 }
 
+inline bool WriteText(const std::string& path, const std::string& text) {
+    const int fd = open(path.c_str(), O_WRONLY);
+    if (fd < 0) return false;
+    const bool ok = write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+    close(fd);
+    return ok;
+}
+
+// In a child process: puts a tmpfs with `options` ("size=...", "nr_inodes=...") over `folder` in
+// a private mount namespace. False where the system allows no private mount namespace.
+inline bool MountPrivateTmpfs(const std::string& folder, const std::string& options) {
+    const uid_t uid = getuid();
+    const gid_t gid = getgid();
+    if (unshare(uid == 0 ? CLONE_NEWNS : CLONE_NEWUSER | CLONE_NEWNS) != 0) return false;
+    if (uid != 0) {
+        WriteText("/proc/self/setgroups", "deny");
+        if (!WriteText("/proc/self/uid_map", "0 " + std::to_string(uid) + " 1") ||
+            !WriteText("/proc/self/gid_map", "0 " + std::to_string(gid) + " 1"))
+            return false;
+    }
+    if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) return false;
+    return mount("tmpfs", folder.c_str(), "tmpfs", 0, (options + ",mode=0700").c_str()) == 0;
+}
+
 // Another process that holds a lock file as a running uninstall holds "Uninstall.lock": it
 // locks the file and waits until Stop, then deletes the file and ends, as an uninstall does.
 class LockHolder {

@@ -1,36 +1,14 @@
 // The record of an installation is never lost: a full temporary folder, and an installation into
 // the temporary folder itself, run as processes.
-#include <sched.h>
-#include <sys/mount.h>
-
 #include "e2e_fixture.h"
 
 namespace e2e {
 namespace {
 
-bool WriteText(const std::string& path, const std::string& text) {
-    const int fd = open(path.c_str(), O_WRONLY);
-    if (fd < 0) return false;
-    const bool ok = write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
-    close(fd);
-    return ok;
-}
-
 // In a child process: puts a file system of `size` bytes over `folder` in a private mount
 // namespace. False where the system allows no private mount namespace.
 bool MountSmallFolder(const std::string& folder, uint64_t size, const std::string& more = "") {
-    const uid_t uid = getuid();
-    const gid_t gid = getgid();
-    if (unshare(uid == 0 ? CLONE_NEWNS : CLONE_NEWUSER | CLONE_NEWNS) != 0) return false;
-    if (uid != 0) {
-        WriteText("/proc/self/setgroups", "deny");
-        if (!WriteText("/proc/self/uid_map", "0 " + std::to_string(uid) + " 1") ||
-            !WriteText("/proc/self/gid_map", "0 " + std::to_string(gid) + " 1"))
-            return false;
-    }
-    if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) return false;
-    const std::string options = "size=" + std::to_string(size) + ",mode=0700" + more;
-    return mount("tmpfs", folder.c_str(), "tmpfs", 0, options.c_str()) == 0;
+    return MountPrivateTmpfs(folder, "size=" + std::to_string(size) + more);
 }
 
 // The same, filled, so that the program started next finds that folder full.

@@ -1,0 +1,191 @@
+#include "platform/ownedtemp.h"
+
+#include <dirent.h>
+#include <errno.h>
+#include <fcntl.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/file.h>
+#include <sys/random.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace hostfile {
+
+namespace {
+
+constexpr size_t kRandomLength = 6;
+
+bool SameFile(const struct stat& a, const struct stat& b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// The folder and the file name of a path or prefix ("." for a bare name).
+void SplitPath(const std::string& path, std::string* folder, std::string* name) {
+    const size_t slash = path.rfind('/');
+    if (slash == std::string::npos) {
+        *folder = ".";
+        *name = path;
+    } else {
+        *folder = slash == 0 ? "/" : path.substr(0, slash);
+        *name = path.substr(slash + 1);
+    }
+}
+
+bool IsRandomPart(const char* text, size_t length) {
+    if (length != kRandomLength && length != 2 * kRandomLength) return false;
+    for (size_t i = 0; i < length; ++i) {
+        const char c = text[i];
+        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')))
+            return false;
+    }
+    return true;
+}
+
+// Removes `name` of the open folder when it is a leftover: a regular file of this user that no
+// one holds. The lock is taken before the name is removed, and the name must still lead to the
+// file locked: a run that made the file just now and had not locked it yet finds its file gone
+// when it checks, and makes another.
+bool RemoveUnheldAt(int folder, const char* name) {
+    const int file =
+        openat(folder, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (file < 0) return false;
+    bool removed = false;
+    struct stat open, named;
+    if (fstat(file, &open) == 0 && S_ISREG(open.st_mode) && open.st_uid == geteuid() &&
+        flock(file, LOCK_EX | LOCK_NB) == 0 &&
+        fstatat(folder, name, &named, AT_SYMLINK_NOFOLLOW) == 0 && SameFile(open, named))
+        removed = unlinkat(folder, name, 0) == 0;
+    close(file);
+    return removed;
+}
+
+}  // namespace
+
+const int OwnedTemp::kCurrentFolder = AT_FDCWD;
+
+bool OwnedTemp::Create(const std::string& prefix, mode_t mode) {
+    Remove();
+    std::string folder, start;
+    SplitPath(prefix, &folder, &start);
+    const int opened = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (opened < 0) return false;
+    const bool made = CreateAt(opened, start, mode);
+    const int err = errno;
+    close(opened);
+    if (made) path = prefix + name.substr(start.size());
+    errno = err;
+    return made;
+}
+
+bool OwnedTemp::CreateAt(int dirFd, const std::string& start, mode_t mode) {
+    Remove();
+    RemoveStaleTempsAt(dirFd, start);
+    static const char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    for (int attempt = 0; attempt < 64; ++attempt) {
+        unsigned char random[kRandomLength];
+        if (getrandom(random, sizeof random, 0) != static_cast<ssize_t>(sizeof random))
+            return false;
+        std::string candidate = start;
+        for (const unsigned char byte : random) candidate += kLetters[byte % 62];
+        const int file = openat(dirFd, candidate.c_str(),
+                                O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (file < 0) {
+            if (errno == EEXIST) continue;
+            return false;
+        }
+        // Locked before anything is written; a sweep that took the file in between removed it,
+        // which shows when the name no longer leads to it.
+        struct stat open, named;
+        if (flock(file, LOCK_EX | LOCK_NB) == 0 && fstat(file, &open) == 0 &&
+            fstatat(dirFd, candidate.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+            SameFile(open, named)) {
+            const int folder = fcntl(dirFd, F_DUPFD_CLOEXEC, 0);
+            if (folder < 0 || fchmod(file, mode) != 0) {
+                const int err = errno;
+                unlinkat(dirFd, candidate.c_str(), 0);
+                if (folder >= 0) close(folder);
+                close(file);
+                errno = err;
+                return false;
+            }
+            dir = folder;
+            fd = file;
+            name = candidate;
+            path = candidate;
+            return true;
+        }
+        close(file);
+    }
+    errno = EEXIST;
+    return false;
+}
+
+bool OwnedTemp::CommitTo(const std::string& target, int targetDir) {
+    if (fd < 0) {
+        errno = EBADF;
+        return false;
+    }
+    if (renameat(dir, name.c_str(), targetDir, target.c_str()) != 0) return false;
+    // The lock goes with the descriptor; the file is the target's now.
+    name.clear();
+    Keep();
+    return true;
+}
+
+void OwnedTemp::Remove() {
+    if (fd < 0) return;
+    struct stat open, named;
+    if (!name.empty() && fstat(fd, &open) == 0 &&
+        fstatat(dir, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 && SameFile(open, named))
+        unlinkat(dir, name.c_str(), 0);
+    Keep();
+}
+
+void OwnedTemp::Keep() {
+    if (fd >= 0) close(fd);
+    if (dir >= 0) close(dir);
+    fd = -1;
+    dir = -1;
+    name.clear();
+    path.clear();
+}
+
+void RemoveStaleTemps(const std::string& prefix) {
+    std::string folder, start;
+    SplitPath(prefix, &folder, &start);
+    const int dir = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir < 0) return;
+    RemoveStaleTempsAt(dir, start);
+    close(dir);
+}
+
+void RemoveStaleTempsAt(int dirFd, const std::string& start) {
+    const int listed = openat(dirFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    DIR* list = listed >= 0 ? fdopendir(listed) : nullptr;
+    if (!list) {
+        if (listed >= 0) close(listed);
+        return;
+    }
+    while (const dirent* entry = readdir(list)) {
+        const size_t length = strlen(entry->d_name);
+        if (length <= start.size() ||
+            start.compare(0, std::string::npos, entry->d_name, start.size()) != 0)
+            continue;
+        if (!IsRandomPart(entry->d_name + start.size(), length - start.size())) continue;
+        RemoveUnheldAt(dirFd, entry->d_name);
+    }
+    closedir(list);
+}
+
+bool RemoveIfUnheld(const std::string& path) {
+    std::string folder, name;
+    SplitPath(path, &folder, &name);
+    const int dir = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir < 0) return false;
+    const bool removed = RemoveUnheldAt(dir, name.c_str());
+    close(dir);
+    return removed;
+}
+
+}  // namespace hostfile

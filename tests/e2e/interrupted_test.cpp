@@ -1,0 +1,226 @@
+// Runs that were killed, and uninstall locks that are not what they should be: what a killed
+// run left is removed by the next run, and only a lock that another live process holds keeps an
+// uninstall out.
+#include <signal.h>
+
+#include <memory>
+#include <regex>
+
+#include "e2e_fixture.h"
+#include "platform/ownedtemp.h"
+
+namespace e2e {
+namespace {
+
+class Interrupted : public SetupE2E {
+protected:
+    // Starts a program with no output kept and returns at once.
+    pid_t Start(const std::string& program, const std::vector<std::string>& args) {
+        const pid_t pid = fork();
+        if (pid == 0) {
+            const int null = open("/dev/null", O_RDWR);
+            dup2(null, 1);
+            dup2(null, 2);
+            if (chdir(scratch.c_str()) != 0) _exit(126);
+            std::vector<char*> argv{const_cast<char*>(program.c_str())};
+            for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+            argv.push_back(nullptr);
+            execv(program.c_str(), argv.data());
+            _exit(127);
+        }
+        return pid;
+    }
+
+    // Starts the program, kills it after `delay` milliseconds (SIGKILL: nothing of it runs
+    // afterwards), and waits until what it started has ended too.
+    void KillAfter(const std::string& program, const std::vector<std::string>& args, int delay) {
+        const pid_t pid = Start(program, args);
+        ASSERT_GT(pid, 0);
+        std::this_thread::sleep_for(std::chrono::milliseconds(delay));
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+        ASSERT_TRUE(WaitForHostProcesses());
+    }
+
+    // Files of the host that only a run under way may have: the temporary files and copies of
+    // the setup, its uninstaller, the record, the hives, shortcuts and menus.
+    std::vector<std::string> TemporaryFiles() {
+        static const std::regex temporary(
+            "qvinstaller.*|Uninstall(Temp|Update).*|Uninstall\\.lock|Uninstall[A-Za-z0-9]{6}|"
+            ".*\\.(menu|directory|desktop)\\.[A-Za-z0-9]{6}|.*\\.reg\\.tmp\\..*|[0-9]+-[0-9]+\\."
+            "tmp");
+        std::vector<std::string> found;
+        for (const auto& entry : fs::recursive_directory_iterator(root)) {
+            const std::string name = entry.path().filename().string();
+            const bool tempRecord =
+                name == "Uninstall.log" && entry.path().parent_path() == TempDir();
+            if (std::regex_match(name, temporary) || tempRecord) found.push_back(entry.path());
+        }
+        return found;
+    }
+
+    // After a killed run: the next setup leaves none of the killed run's files and installs
+    // whole.
+    void ExpectNextSetupMendsIt(const std::string& moment) {
+        const RunResult setup = SilentInstall();
+        ASSERT_TRUE(WaitForHostProcesses());
+        EXPECT_NE(Lines(setup.err).back().find("Finished installation"), std::string::npos)
+            << moment << "\n"
+            << setup.err;
+        EXPECT_EQ(TemporaryFiles(), std::vector<std::string>()) << moment;
+        EXPECT_TRUE(hosttest::PathExists(InstallDir() + "/Uninstall.log")) << moment;
+        EXPECT_TRUE(hosttest::PathExists(InstallDir() + "/Uninstall.exe")) << moment;
+    }
+
+    // Its uninstall leaves the host as an installation and its uninstall leave it.
+    void ExpectUninstallLeaves(const std::map<std::string, std::string>& clean,
+                               const std::string& moment) {
+        ASSERT_EQ(Run(InstallDir() + "/Uninstall.exe", {"--silent"}).exitCode, 255);
+        ASSERT_TRUE(WaitForHostProcesses());
+        EXPECT_EQ(SnapshotTree(root), clean) << moment;
+    }
+
+    // The host after an installation and its uninstall, as a killed run's host must end.
+    std::map<std::string, std::string> CleanHost() {
+        EXPECT_EQ(SilentInstall().exitCode, 255);
+        EXPECT_EQ(Run(InstallDir() + "/Uninstall.exe", {"--silent"}).exitCode, 255);
+        EXPECT_TRUE(WaitForHostProcesses());
+        return SnapshotTree(root);
+    }
+};
+
+// Moments across a run (a setup takes some 200 ms here, an update some 400, an uninstall 150).
+const int kDelays[] = {0, 20, 60, 120, 200};
+
+std::string Moment(const char* run, int delay) {
+    return std::string(run) + " killed after " + std::to_string(delay) + " ms";
+}
+
+TEST_F(Interrupted, KilledSetupLeavesNothingForTheNextSetup) {
+    const auto clean = CleanHost();
+    for (const int delay : kDelays) {
+        KillAfter(kSetupProgram, {"--silent"}, delay);
+        ExpectNextSetupMendsIt(Moment("setup", delay));
+        ExpectUninstallLeaves(clean, Moment("setup", delay));
+    }
+}
+
+TEST_F(Interrupted, KilledUpdatesAndUninstallsLeaveNothingForTheNextSetup) {
+    const auto clean = CleanHost();
+    ASSERT_EQ(SilentInstall().exitCode, 255);
+    for (const int delay : kDelays) {
+        KillAfter(kSetupProgram, {"--silent"}, delay * 2);
+        ExpectNextSetupMendsIt(Moment("update", delay * 2));
+        // The uninstaller's temporary copy does the work: it is the one killed.
+        KillAfter(ProgramCopy("UninstallTemp-s.exe", TempDir()), {}, delay / 2);
+        ExpectNextSetupMendsIt(Moment("uninstall", delay / 2));
+    }
+    ExpectUninstallLeaves(clean, "after the killed runs");
+}
+
+// A run that is alive keeps what it uses, however the next one starts: its temporary record,
+// its copies, the lock's neighbours.
+TEST_F(Interrupted, LiveRunsKeepTheirTemporaryFiles) {
+    ASSERT_EQ(SilentInstall().exitCode, 255);
+    const std::string copy = ProgramCopy("UninstallUpdate.exe", TempDir());
+    hosttest::WriteWholeFile(TempDir() + "/Uninstall.log", "[Globals]\n");
+    hostfile::OwnedTemp record;
+    ASSERT_TRUE(record.Create(TempDir() + "/qvinstaller", 0600));
+    LockHolder running(TempDir() + "/Uninstall.lock");
+    ASSERT_TRUE(running.Holding());
+    const RunResult setup = SilentInstall();
+    EXPECT_NE(setup.err.find("already running"), std::string::npos) << setup.err;
+    EXPECT_TRUE(hosttest::PathExists(copy));
+    EXPECT_TRUE(hosttest::PathExists(TempDir() + "/Uninstall.log"));
+    EXPECT_TRUE(hosttest::PathExists(record.Path()));
+    running.Stop();
+    // Once no one holds them, they go.
+    record.Keep();
+    ASSERT_EQ(Lines(SilentInstall().err).back(), "[4/4] Finished installation");
+    EXPECT_EQ(TemporaryFiles(), std::vector<std::string>());
+}
+
+// ---- The uninstall lock ----
+
+struct LockCase {
+    const char* label;
+    // Puts something at the lock's place (the test's process), or returns the child's set-up.
+    std::function<void(const std::string& lock, const std::string& scratch)> place;
+    bool mountNoInodes;
+    bool uninstalls;
+    const char* message;  // in standard error when the uninstall doesn't run
+};
+
+void PrintTo(const LockCase& c, std::ostream* os) { *os << c.label; }
+
+class UninstallLock : public Interrupted, public ::testing::WithParamInterface<LockCase> {};
+
+// Fills a file system's inodes so that no file can be made in it.
+bool UseUpInodes(const std::string& folder) {
+    for (int i = 0; i < 100000; ++i) {
+        const int fd = open((folder + "/f" + std::to_string(i)).c_str(), O_WRONLY | O_CREAT, 0600);
+        if (fd < 0) return errno == ENOSPC;
+        close(fd);
+    }
+    return false;
+}
+
+TEST_P(UninstallLock, OnlyALiveHolderMeansAnotherUninstallRuns) {
+    const LockCase& c = GetParam();
+    ASSERT_EQ(SilentInstall().exitCode, 255);
+    const std::string lock = TempDir() + "/Uninstall.lock";
+    hosttest::WriteWholeFile(scratch + "/victim", "not the lock's");
+    std::unique_ptr<LockHolder> holder;
+    if (c.place) c.place(lock, scratch);
+    if (!c.place && !c.mountNoInodes) {
+        holder.reset(new LockHolder(lock));
+        ASSERT_TRUE(holder->Holding());
+    }
+    const std::string temp = TempDir();
+    if (c.mountNoInodes) {
+        beforeExec = [temp] {
+            return MountPrivateTmpfs(temp, "size=1M,nr_inodes=16") && UseUpInodes(temp);
+        };
+    }
+    const auto before = SnapshotTree(InstallDir());
+    const RunResult run = RunWithTheHostsProcesses(InstallDir() + "/Uninstall.exe", {"--silent"});
+    beforeExec = nullptr;
+    if (run.exitCode == 125) GTEST_SKIP() << "no private mount namespace here";
+    EXPECT_EQ(run.exitCode, 255);
+    if (c.uninstalls) {
+        EXPECT_FALSE(hosttest::PathExists(InstallDir())) << run.err;
+        EXPECT_FALSE(fs::is_symlink(fs::symlink_status(lock)));
+    } else {
+        EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+        EXPECT_EQ(SnapshotTree(InstallDir()), before);
+    }
+    if (std::string(c.message) != "already running") {
+        EXPECT_EQ(run.err.find("already running"), std::string::npos) << run.err;
+    }
+    // What a link led to is never touched.
+    EXPECT_EQ(hosttest::ReadWholeFile(scratch + "/victim"), "not the lock's");
+    EXPECT_FALSE(hosttest::PathExists(scratch + "/missing"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Places, UninstallLock,
+    ::testing::Values(
+        LockCase{"Link",
+                 [](const std::string& lock, const std::string& scratch) {
+                     fs::create_symlink(scratch + "/victim", lock);
+                 },
+                 false, true, ""},
+        LockCase{"DanglingLink",
+                 [](const std::string& lock, const std::string& scratch) {
+                     fs::create_symlink(scratch + "/missing", lock);
+                 },
+                 false, true, ""},
+        LockCase{"Folder",
+                 [](const std::string& lock, const std::string&) { fs::create_directory(lock); },
+                 false, false, "Is a directory"},
+        LockCase{"NoInodesInTheTemporaryFolder", nullptr, true, false, "No space left on device"},
+        LockCase{"HeldByALiveProcess", nullptr, false, false, "already running"}),
+    [](const ::testing::TestParamInfo<LockCase>& info) { return info.param.label; });
+
+}  // namespace
+}  // namespace e2e
