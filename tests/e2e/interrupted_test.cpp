@@ -183,7 +183,7 @@ TEST_P(UninstallLock, OnlyALiveHolderMeansAnotherUninstallRuns) {
         };
     }
     const auto before = SnapshotTree(InstallDir());
-    const RunResult run = RunWithTheHostsProcesses(InstallDir() + "/Uninstall.exe", {"--silent"});
+    const RunResult run = Run(InstallDir() + "/Uninstall.exe", {"--silent"});
     beforeExec = nullptr;
     if (run.exitCode == 125) GTEST_SKIP() << "no private mount namespace here";
     EXPECT_EQ(run.exitCode, 255);
