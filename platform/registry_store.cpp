@@ -141,9 +141,17 @@ bool DefaultIsElevated() {
 
 bool DefaultIs64Bit() { return IsPlatform64Bit(); }
 
+// A host folder as the text a value holds: UTF-8, a byte of the name that is no UTF-8 kept as
+// the code point that stands for it (FromFs), so that the value leads back to the same bytes.
+std::string FolderText(Folder folder) {
+    const wxString path = FolderPath(folder);  // the converted text lives in the string
+    const wxScopedCharBuffer text = path.utf8_str();
+    return std::string(text.data(), text.length());
+}
+
 // The Program Files folder of one view, as the host placement has it.
 std::string ProgramFilesFolder(bool x86) {
-    return ToFs(FolderPath(x86 ? Folder::ProgramFilesX86 : Folder::ProgramFiles));
+    return FolderText(x86 ? Folder::ProgramFilesX86 : Folder::ProgramFiles);
 }
 
 bool DefaultHostVariable(const std::string& name, std::string& value) {
@@ -157,7 +165,7 @@ bool DefaultHostVariable(const std::string& name, std::string& value) {
     } else if (is("ProgramW6432") && is64) {
         value = ProgramFilesFolder(false);
     } else if (is("SystemRoot") || is("windir")) {
-        value = ToFs(FolderPath(Folder::Windows));
+        value = FolderText(Folder::Windows);
     } else {
         return false;
     }

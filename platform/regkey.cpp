@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/hostenv.h"
 #include "platform/registry_store.h"
 
 using winhost::RegHive;
@@ -41,7 +42,9 @@ std::string Utf8(const wxString& text) {
 
 wxString FromUtf8(const std::string& text) {
     wxString result = wxString::FromUTF8(text.data(), text.size());
-    if (result.empty() && !text.empty()) result = wxString::From8BitData(text.data(), text.size());
+    // Bytes that are no UTF-8 (a hive edited by hand) are kept as the bytes they are, as names on
+    // the disk are: a path in such a value still leads to its own file, never to a twin.
+    if (result.empty() && !text.empty()) result = winhost::FromFs(text.c_str());
     return result;
 }
 

@@ -126,5 +126,24 @@ INSTANTIATE_TEST_SUITE_P(
                       FolderNameCase{"PrivateUseForOtherBytes", "\xf4\x80\x83\xbf"}),
     [](const ::testing::TestParamInfo<FolderNameCase>& info) { return info.param.label; });
 
+// An emulated machine whose folder's name is no UTF-8: the installation, its values and its
+// uninstall all stay in that folder, nothing in a twin spelt in another encoding.
+TEST_F(SetupE2E, MachineFolderThatIsNoUtf8IsUsedByteForByte) {
+    const std::string machine = scratch + "/r\xe9oot";
+    env.Set("WINHOST_ROOT", machine);
+    const std::string folder = machine + "/Program Files/" + kProduct;
+    const RunResult install = SilentInstall();
+    EXPECT_EQ(Lines(install.err).back(), "[3/3] Finished installation") << install.err;
+    EXPECT_TRUE(hosttest::PathExists(folder + "/Uninstall.log"));
+    const RunResult uninstall = Run(folder + "/Uninstall.exe", {"--silent"});
+    EXPECT_EQ(uninstall.err, "");
+    EXPECT_FALSE(hosttest::PathExists(folder));
+    std::set<std::string> made;
+    for (const auto& entry : fs::directory_iterator(scratch)) {
+        if (entry.path().filename().string()[0] != '.') made.insert(entry.path().string());
+    }
+    EXPECT_EQ(made, std::set<std::string>{machine});
+}
+
 }  // namespace
 }  // namespace e2e
