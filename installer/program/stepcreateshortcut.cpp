@@ -18,12 +18,12 @@ bool IsShortcutName(const wxString& name) {
 
 siCreateShortcutStep::siCreateShortcutStep(const wxFileName& prog, const wxFileName& dir,
                                            const wxString& shortcutName)
-    : program(prog), folder(dir), name(shortcutName) {
-    EnsureCreateDirStep(folder);
+    : program(prog.GetFullPath()), folder(dir.GetFullPath()), name(shortcutName) {
+    EnsureCreateDirStep(dir);
 }
 
 wxFileName siCreateShortcutStep::GetLinkPath() const {
-    wxFileName link = folder;
+    wxFileName link(folder);
     link.SetName(name);
     link.SetExt(enginehost::ShortcutExtension());
     return link;
@@ -34,20 +34,22 @@ bool siCreateShortcutStep::DoInstall() {
     // which takes such a name for no shortcut at all, never removes: both ends make none.
     if (!IsShortcutName(name)) return false;
     const wxFileName link = GetLinkPath();
+    const wxFileName target(program);
+    const wxString root = ShortcutRootOf(GetFolder());
     // The product's own icon as the installation brings it: a silent run makes its shortcuts
     // before the product's files are copied.
     InstallerProgramBase* installer = GetInstallerProgram();
-    const wxString icon = installer ? installer->GetProgramIconFile(program) : wxString();
+    const wxString icon = installer ? installer->GetProgramIconFile(target) : wxString();
     // Written from the shell folder that holds it, as the undo removes it: never through a link
     // on the way (a program group folder that is a link leads to somebody else's folder).
     bool throughLink = false;
-    if (enginehost::WriteShortcut(link.GetFullPath(), program.GetFullPath(),
-                                  program.GetPath(wxPATH_GET_VOLUME | wxPATH_GET_SEPARATOR), icon,
-                                  ShortcutRootOf(folder), &throughLink))
+    if (enginehost::WriteShortcut(link.GetFullPath(), program,
+                                  target.GetPath(wxPATH_GET_VOLUME | wxPATH_GET_SEPARATOR), icon,
+                                  root, &throughLink))
         return true;
     if (throughLink) {
         // Not ours to write through: the shortcut is left out, as its undo would leave it.
-        WarnLinkedPlace(enginehost::LinkBelow(ShortcutRootOf(folder), link.GetFullPath()));
+        WarnLinkedPlace(enginehost::LinkBelow(root, link.GetFullPath()));
         return true;
     }
     // A full disk or a folder that can't be written: said with the system's reason.
@@ -61,11 +63,12 @@ bool siCreateShortcutStep::DoInstall() {
 
 bool siCreateShortcutStep::Uninstall() {
     // An entry without a name or folder names no shortcut of ours.
-    if (name.empty() || folder.GetPath().empty()) return true;
+    const wxFileName dir = GetFolder();
+    if (name.empty() || dir.GetPath().empty()) return true;
     const wxFileName link = GetLinkPath();
     // Removed by its own name from the shell folder that holds it (ReadRecord made sure one
     // does): a folder on the way that has become a link is never followed.
-    const wxString root = ShortcutRootOf(folder);
+    const wxString root = ShortcutRootOf(dir);
     enginehost::EntryRemoval removal = enginehost::kEntryFailed;
     if (!root.empty()) {
         wxString linked;
@@ -83,7 +86,7 @@ bool siCreateShortcutStep::Uninstall() {
         // The group's submenu lists what is left in the folder, and goes with its last entry.
         // It is found from the folder alone, so records written before groups had submenus
         // are undone the same way.
-        enginehost::UpdateProgramGroupMenu(folder.GetPath());
+        enginehost::UpdateProgramGroupMenu(dir.GetPath());
         return true;
     }
     wxLogError(enginehost::Translate(wxT("Unable to remove shortcut '%s'.")),
@@ -92,8 +95,8 @@ bool siCreateShortcutStep::Uninstall() {
 }
 
 void siCreateShortcutStep::WriteRecord() {
-    WriteRecordString(wxT("strShortcutPath"), folder.GetFullPath());
-    WriteRecordString(wxT("strProgramPath"), program.GetFullPath());
+    WriteRecordString(wxT("strShortcutPath"), folder);
+    WriteRecordString(wxT("strProgramPath"), program);
     WriteRecordString(wxT("strShortcutName"), name);
 }
 
@@ -102,14 +105,15 @@ void siCreateShortcutStep::ReadRecord() {
     ReadRecordString(wxT("strShortcutPath"), folderPath);
     ReadRecordString(wxT("strProgramPath"), programPath);
     ReadRecordString(wxT("strShortcutName"), shortcutName);
-    folder.Assign(folderPath);
-    program.Assign(programPath);
+    const wxFileName dir(folderPath);
+    folder = dir.GetFullPath();
+    program = wxFileName(programPath).GetFullPath();
     name = shortcutName;
     // The entry names one shortcut file in one folder; a name that holds a folder, or a folder
     // that climbs with "..", would name some other file. Shortcuts go to the host's desktops and
     // Start-menu folders only: an entry naming another folder names somebody else's file.
-    if (!name.empty() && (!IsShortcutName(name) || !IsUndoablePath(folder) ||
-                          FolderHolding(folder, GetShortcutFolders().all).empty())) {
+    if (!name.empty() && (!IsShortcutName(name) || !IsUndoablePath(dir) ||
+                          FolderHolding(dir, GetShortcutFolders().all).empty())) {
         wxLogWarning(
             wxT("%s"),
             wxString::Format(

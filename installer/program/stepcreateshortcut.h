@@ -29,11 +29,13 @@ public:
 
     // (folder)/(name).(the host's shortcut extension)
     wxFileName GetLinkPath() const;
-    const wxFileName& GetFolder() const { return folder; }
+    wxFileName GetFolder() const { return wxFileName(folder); }
     const wxString& GetName() const { return name; }
 
 private:
-    wxFileName program;
-    wxFileName folder;
+    // Full paths. Not wxFileNames, for the reason the copy steps keep their targets as paths:
+    // an uninstall holds a step for every shortcut in its record.
+    wxString program;
+    wxString folder;
     wxString name;
 };

@@ -12,6 +12,7 @@
 #include "installer/program/programbase.h"
 #include "installer/program/recordwriter.h"
 #include "installer/program/stepcreatedir.h"
+#include "installer/program/stepcreateshortcut.h"
 #include "installer/program/stepdatafilecopy.h"
 #include "installer/program/stepregistry.h"
 #include "installer/program/steprunprogram.h"
@@ -250,43 +251,52 @@ TEST_F(RecordTest, DeepOrOvercountedRecordsReadInBoundedMemory) {
     }
 }
 
-// A record of 120,000 copies or folders (8 MB, each step a group of its own) is read in a bounded
-// multiple of its size: the copies took 260 MB to read, 434 MB with their steps rebuilt (now 51
-// and 102 MB), the folders 188 MB rebuilt (now 81 MB).
+// A record of 120,000 copies or folders (8 MB, each step a group of its own), or of 60,000
+// shortcuts (9 MB), is read in a bounded multiple of its size: the copies took 260 MB to read,
+// 434 MB with their steps rebuilt (now 51 and 102 MB), the folders 188 MB rebuilt (now 81 MB),
+// the shortcuts about 185 MB (now about 76 MB).
 TEST_F(RecordTest, LargeRecordReadsInBoundedMemory) {
-    const int count = 120000;
+    // A shortcut in the user's desktop folder, to the program in the installation folder.
+    const std::string desktop(GetShortcutFolders().desktops[0].utf8_str());
+    const std::string shortcut = "strShortcutPath=" + desktop + "/\nstrProgramPath=/o/T/p.exe\n";
     struct Kind {
         const char* type;
-        const char* key;
-        const char* place;  // the step's file or folder, its number appended
+        int count;
+        std::string more;   // the step's other keys
+        const char* key;    // its last key
+        const char* place;  // its value, with the step's number appended
     } const kinds[] = {
-        {"DataFileCopy", "strTarget", "/o/T/f"},
-        {"CreateDirectory", "strPath", "/o/T/d"},
+        {"DataFileCopy", 120000, "", "strTarget", "/o/T/f"},
+        {"CreateDirectory", 120000, "", "strPath", "/o/T/d"},
+        {"CreateShortcut", 60000, shortcut, "strShortcutName", "s"},
     };
     for (const Kind& kind : kinds) {
         SCOPED_TRACE(kind.type);
+        const int count = kind.count;
         std::string text =
             "[Globals]\nProduct=Tessaline Amber 8\nStepCount=" + std::to_string(count) +
             "\n[Uninstall]\n[Uninstall/Steps]\n";
         for (int i = 1; i <= count; ++i)
             text += "[Uninstall/Steps/" + std::to_string(i) + "]\nStepType=" + kind.type + "\n" +
-                    kind.key + "=" + kind.place + std::to_string(i) + "\n";
+                    kind.more + kind.key + "=" + kind.place + std::to_string(i) + "\n";
         const std::string path = dir / "large.log";
         WriteWholeFile(path, text);
         text = std::string();
-        const wxString last = wxString(kind.place) + wxT("120000");
+        const wxString last = wxString(kind.place) + wxString::Format(wxT("%d"), count);
         EXPECT_TRUE(testfiles::EndsInChild(
             [&] {
                 std::unique_ptr<RecordWriter> record =
                     RecordWriter::ReadFile(wxString::FromUTF8(path.c_str()));
                 wxString place;
-                return record && record->GroupNames(kStepsGroup).size() == count &&
-                       record->Read(wxT("/Uninstall/Steps/120000/") + wxString(kind.key), &place) &&
+                return record && record->GroupNames(kStepsGroup).size() == size_t(count) &&
+                       record->Read(wxString::Format(wxT("/Uninstall/Steps/%d/"), count) +
+                                        wxString(kind.key),
+                                    &place) &&
                        place == last;
             },
             std::chrono::seconds(60), 100 << 20))
             << "the record alone";
-        // Its steps rebuilt as the uninstall rebuilds them, each holding its file or folder.
+        // Its steps rebuilt as the uninstall rebuilds them, each holding its places.
         EXPECT_TRUE(testfiles::EndsInChild(
             [&] {
                 TestProgram fresh;
@@ -296,8 +306,10 @@ TEST_F(RecordTest, LargeRecordReadsInBoundedMemory) {
                 siStep* step = fresh.GetStep(count - 1);
                 auto* copy = dynamic_cast<qviCopyStepBase*>(step);
                 auto* folder = dynamic_cast<siCreateDirStep*>(step);
+                auto* link = dynamic_cast<siCreateShortcutStep*>(step);
                 return (copy && copy->GetTarget().GetFullPath() == last) ||
-                       (folder && folder->GetFolder().GetPath() == last);
+                       (folder && folder->GetFolder().GetPath() == last) ||
+                       (link && link->GetName() == last);
             },
             std::chrono::seconds(60), 150 << 20))
             << "the record and its steps";
