@@ -76,9 +76,20 @@ wxString WrapText(const wxString& text, int width, const TextWidth& measure, int
     int count = 1;
     auto flush = [&] {
         const wxArrayString wrapped = WrapParagraph(paragraph, width, measure);
+        // A line break ends every directional isolate (a path in a right-to-left sentence): one
+        // still open is closed at the end of its line and opened again on the next.
+        wxString open;
         for (size_t i = 0; i < wrapped.size(); ++i) {
             if (i > 0) out += '\n';
-            out += wrapped[i];
+            out += open + wrapped[i];
+            for (wxUniChar c : wrapped[i]) {
+                if (c == 0x2066 || c == 0x2067 || c == 0x2068) {
+                    open += c;
+                } else if (c == 0x2069 && !open.empty()) {
+                    open.RemoveLast();
+                }
+            }
+            if (i + 1 < wrapped.size()) out += wxString(wxUniChar(0x2069), open.length());
         }
         count += static_cast<int>(wrapped.size()) - 1;
         paragraph.clear();

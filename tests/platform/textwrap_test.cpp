@@ -4,8 +4,14 @@
 
 namespace {
 
-// Every character is 10 pixels wide.
-int Width(const wxString& s) { return 10 * static_cast<int>(s.length()); }
+// Every character is 10 pixels wide, but the directional isolates, which take no room.
+int Width(const wxString& s) {
+    int width = 0;
+    for (wxUniChar c : s) {
+        if (c < 0x2066 || c > 0x2069) width += 10;
+    }
+    return width;
+}
 
 TEST(TextWrap, BreaksWhereTheInterfaceDoesAndEveryLineFits) {
     const struct {
@@ -26,6 +32,13 @@ TEST(TextWrap, BreaksWhereTheInterfaceDoesAndEveryLineFits) {
         {"\xe4\xb8\x80\xe4\xba\x8c\xe4\xb8\x89\xe5\x9b\x9b\xe3\x80\x82", 40,
          "\xe4\xb8\x80\xe4\xba\x8c\xe4\xb8\x89\n\xe5\x9b\x9b\xe3\x80\x82", 2},
         {"no width at all here", 0, "no width at all here", 1},
+        // An isolated path cut by a line break is isolated on each of its lines.
+        {"x \xe2\x81\xa6/aaaa/"
+         "bbbb\xe2\x81\xa9 y",
+         90,
+         "x \xe2\x81\xa6/aaaa/\xe2\x81\xa9\n\xe2\x81\xa6"
+         "bbbb\xe2\x81\xa9 y",
+         2},
     };
     for (const auto& c : cases) {
         int lines = 0;
