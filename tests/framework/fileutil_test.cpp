@@ -195,6 +195,27 @@ TEST_F(FileUtilTest, WriteTestNeverTouchesFilesThatWereThere) {
     }
 }
 
+// The test file of a run killed between making and deleting it goes at the next test of the
+// folder; one of a live process, or one with something in it, stays.
+TEST_F(FileUtilTest, WriteTestRemovesTheTestFilesOfKilledRuns) {
+    const std::string folder = scratch + "/K";
+    ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
+    const pid_t gone = fork();
+    if (gone == 0) _exit(0);
+    ASSERT_GT(gone, 0);
+    waitpid(gone, nullptr, 0);
+    const std::string killed = folder + "/12-" + std::to_string(gone) + ".tmp";
+    const std::string live = folder + "/13-" + std::to_string(getppid()) + ".tmp";
+    const std::string mine = folder + "/14-" + std::to_string(gone) + ".tmp";
+    ASSERT_TRUE(WriteWholeFile(killed, ""));
+    ASSERT_TRUE(WriteWholeFile(live, ""));
+    ASSERT_TRUE(WriteWholeFile(mine, "notes"));
+    EXPECT_TRUE(CanWriteToFolder(Dir(folder)));
+    EXPECT_FALSE(PathExists(killed));
+    EXPECT_TRUE(PathExists(live));
+    EXPECT_EQ(ReadWholeFile(mine), "notes");
+}
+
 TEST_F(FileUtilTest, RemoveCreatedFoldersStopsAtFilesAndAtTheAncestor) {
     ASSERT_TRUE(MakeDirPath(Dir(scratch + "/A/B/C/D")));
     ASSERT_TRUE(WriteWholeFile(scratch + "/A/B/keep.txt", "x"));
