@@ -532,6 +532,41 @@ TEST_F(WizardTest, UpdateWhileAnUninstallRunsStaysOnTheCopyPage) {
     EXPECT_FALSE(hosttest::PathExists(TempDir() + "/Uninstall.lock"));
 }
 
+// A folder at the uninstall lock's place is not another uninstall: Install says what it is, and
+// works once it is gone.
+TEST_F(WizardTest, UpdateWithAFolderAtTheLockSaysWhatItIs) {
+    ASSERT_EQ(SilentInstall().exitCode, 255);
+    const std::string lock = TempDir() + "/Uninstall.lock";
+    fs::create_directories(lock);
+    WizardDriver driver;
+    PassWelcomeAndLicence(driver);
+    driver.On(kPageOptions, "options", [](siWizard* wizard) { Click(wizard, wxID_FORWARD); });
+    driver.On(kPageProgramGroup, "group", [](siWizard* wizard) { Click(wizard, wxID_FORWARD); });
+    driver.On(kPageCopyProgress, "refused", [&](siWizard* wizard) {
+        Click(wizard, wxID_FORWARD);
+        EXPECT_EQ(CurrentKind(wizard), kPageCopyProgress);
+    });
+    driver.Then("error box", [&](siWizard* wizard) {
+        const auto shown = winhost::ShownMessages();
+        if (shown.empty()) return false;
+        EXPECT_EQ(shown.size(), 1u);
+        EXPECT_EQ(shown[0].message, wxString::Format("The uninstall lock '%s' could not be taken: "
+                                                     "Is a directory.",
+                                                     lock));
+        fs::remove(lock);
+        auto* page = Current<siCopyProgressWizPage>(wizard);
+        EXPECT_TRUE(page != nullptr);
+        if (!page) return true;
+        Click(wizard, wxID_FORWARD);
+        EXPECT_EQ(page->GetIntroText()->GetLabel(), "Installation complete!");
+        return true;
+    });
+    FinishWithoutActions(driver);
+    RunSetup(driver);
+    EXPECT_TRUE(hosttest::PathExists(InstallDir() + "/Uninstall.log"));
+    EXPECT_FALSE(hosttest::PathExists(lock));
+}
+
 // An installation whose record can't be put in place could not be uninstalled: it is undone as
 // one whose uninstaller can't be, the error boxes give the system's reason, and the wizard ends
 // without a finish page.
