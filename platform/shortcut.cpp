@@ -543,6 +543,22 @@ bool WriteShortcut(const wxString& linkPath, const wxString& program, const wxSt
     if (throughLink) *throughLink = false;
     if (linkPath.empty() || program.empty()) return false;
     wxFileName link(linkPath);
+    // A desktop entry is UTF-8 text: a path holding other bytes can't be named in it, and an
+    // entry to the path next to it would start or open nothing. Menus know an entry by its name
+    // and its group's below the programs folder, which must be UTF-8 too; where the shell
+    // folder itself lies is no part of it.
+    std::string below = ToFs(link.GetFullName());
+    const std::string rootBytes = ToFs(StripTrailingSlashes(root));
+    const std::string linkBytes = ToFs(linkPath);
+    if (!rootBytes.empty() && linkBytes.compare(0, rootBytes.size() + 1, rootBytes + "/") == 0)
+        below = linkBytes.substr(rootBytes.size() + 1);
+    for (const std::string& bytes :
+         {below, ToFs(program), ToFs(workingFolder), ToFs(programIcon)}) {
+        if (!IsUtf8Name(bytes.c_str())) {
+            errno = EILSEQ;
+            return false;
+        }
+    }
     // Every shortcut is an application entry: a program is started itself, a document through
     // the desktop's opener, which starts the application the user chose for its type.
     wxString content = "[Desktop Entry]\nType=Application\n";

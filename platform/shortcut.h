@@ -23,7 +23,9 @@ wxString ShortcutExtension();
 // symbolic link: a link on the way makes nothing, with `throughLink` set, as the uninstall would
 // refuse to remove the entry through it. A link at the entry's own place is replaced. A shortcut
 // in a program group (a folder below a programs folder) also brings the group's submenu up to
-// date (UpdateProgramGroupMenu). Returns whether the entry was written.
+// date (UpdateProgramGroupMenu). A program, folder or icon whose path isn't UTF-8, or a link
+// whose name (and path below the root) isn't, makes nothing (errno EILSEQ): no entry or menu
+// can name it. Returns whether the entry was written.
 bool WriteShortcut(const wxString& linkPath, const wxString& program, const wxString& workingFolder,
                    const wxString& programIcon = wxString(), const wxString& root = wxString(),
                    bool* throughLink = nullptr);

@@ -54,10 +54,17 @@ bool siCreateShortcutStep::DoInstall() {
     }
     // A full disk or a folder that can't be written: said with the system's reason.
     const int reason = errno ? errno : EIO;
-    wxLogError(wxT("%s"),
-               wxString::Format(enginehost::Translate(wxT("Unable to create shortcut '%s' (%s).")),
-                                enginehost::IsolateLeftToRight(link.GetFullPath()),
-                                wxSysErrorMsgStr(static_cast<unsigned long>(reason))));
+    const wxString message =
+        wxString::Format(enginehost::Translate(wxT("Unable to create shortcut '%s' (%s).")),
+                         enginehost::IsolateLeftToRight(link.GetFullPath()),
+                         wxSysErrorMsgStr(static_cast<unsigned long>(reason)));
+    // A name no desktop entry can hold (not UTF-8) is no fault of the installation, which works
+    // without the shortcut: it is left out, said as a warning.
+    if (reason == EILSEQ) {
+        wxLogWarning(wxT("%s"), message);
+        return true;
+    }
+    wxLogError(wxT("%s"), message);
     return false;
 }
 

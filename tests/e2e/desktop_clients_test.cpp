@@ -293,6 +293,53 @@ TEST_F(DesktopClients, AnInstallationFolderHoldingPercentSignsStartsFromItsEntri
     }
 }
 
+// A desktop entry is UTF-8 text and menus name entries by UTF-8 names: an installation folder,
+// a group or a desktop shortcut whose name holds other bytes can have no entry that starts or
+// opens anything. The installation goes on without those entries and says which it left out;
+// every entry it writes loads, and the uninstall leaves nothing.
+struct ByteNameCase {
+    const char* label;
+    const char* option;
+    const char* value;  // below ProgramFiles() for --installdir
+    size_t entries;     // those written
+};
+
+class NamesThatArentUtf8 : public DesktopClients,
+                           public ::testing::WithParamInterface<ByteNameCase> {};
+
+TEST_P(NamesThatArentUtf8, LeaveOutTheEntriesThatWouldNameThem) {
+    const ByteNameCase& c = GetParam();
+    const std::string option = c.option;
+    const std::string folder =
+        option == "--installdir" ? ProgramFiles() + "/" + c.value : InstallDir();
+    const RunResult run = SilentInstall({option, option == "--installdir" ? folder : c.value});
+    EXPECT_EQ(run.exitCode, 255);
+    EXPECT_EQ(Lines(run.err).back(), "[3/3] Finished installation") << run.err;
+    EXPECT_NE(run.err.find("Warning: Unable to create shortcut"), std::string::npos) << run.err;
+    EXPECT_TRUE(hosttest::PathExists(folder + "/Uninstall.log"));
+    const std::vector<std::string> entries = FilesEndingIn(root, {".desktop"});
+    EXPECT_EQ(entries.size(), c.entries) << run.err;
+    std::vector<std::string> load{kClients, "load"};
+    load.insert(load.end(), entries.begin(), entries.end());
+    const RunResult loaded = Run(kPython, load);
+    EXPECT_EQ(loaded.exitCode, 0) << loaded.out << loaded.err;
+
+    const RunResult uninstall = Run(folder + "/Uninstall.exe", {"--silent"});
+    EXPECT_EQ(uninstall.exitCode, 255);
+    EXPECT_EQ(uninstall.err, "");
+    ASSERT_TRUE(WaitForHostProcesses());
+    EXPECT_FALSE(hosttest::PathExists(folder));
+    EXPECT_EQ(FilesEndingIn(root, {".desktop", ".directory", ".menu"}), std::vector<std::string>());
+    EXPECT_FALSE(hosttest::PathExists(Programs() + "/Tools"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, NamesThatArentUtf8,
+    ::testing::Values(ByteNameCase{"InstallationFolder", "--installdir", "Amber \xff\xfe 8", 0},
+                      ByteNameCase{"ProgramGroup", "--programgroup", "Tools\\G\xe9rer", 1},
+                      ByteNameCase{"DesktopShortcut", "--desktoplink", "Amber \xe9", 4}),
+    [](const ::testing::TestParamInfo<ByteNameCase>& info) { return info.param.label; });
+
 // What the entries open is what the installation brings, in the installing language, whether
 // the product's files are copied before the entries (the wizard) or after (a silent run), and
 // in a fresh installation as in an update: the German read-me, the German help, the product's

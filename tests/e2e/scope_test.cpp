@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include "e2e_fixture.h"
+#include "platform/hostenv.h"
 
 namespace e2e {
 namespace {
@@ -222,10 +223,12 @@ TEST_P(RootInAUsersHome, MakesEverythingThereTheUsers) {
             out += "install " + Lines(install.err).back() + "\n";
             const bool made =
                 hosttest::PathExists(folder + "/Uninstall.log") &&
-                hosttest::PathExists(home + "/Desktop/" + kProduct + ".desktop") &&
                 hosttest::PathExists(home + "/.config/winhost/HKCU.reg") &&
                 hosttest::PathExists(home + "/.local/share/applications/Tools/Viewer");
             out += std::string("made ") + (made ? "yes" : "no") + "\n";
+            // No desktop entry can name a program whose path isn't UTF-8: none is written there.
+            const bool entry = hosttest::PathExists(home + "/Desktop/" + kProduct + ".desktop");
+            out += std::string("entry ") + (entry ? "yes" : "no") + "\n";
             out += "foreign after install:" + ForeignOwned(home) + "\n";
             const RunResult uninstall = Run(folder + "/Uninstall.exe", {"--silent"});
             out += "uninstall " + std::to_string(uninstall.exitCode) + " " +
@@ -240,9 +243,11 @@ TEST_P(RootInAUsersHome, MakesEverythingThereTheUsers) {
         },
         &report);
     if (!ran) GTEST_SKIP() << "no private mount namespace here";
-    EXPECT_EQ(report,
-              "install [3/3] Finished installation\nmade yes\nforeign after install:\n"
-              "uninstall 255 gone\nforeign after uninstall:\nbeside:\n");
+    const bool utf8 = winhost::IsUtf8Name(GetParam());
+    EXPECT_EQ(report, std::string("install [3/3] Finished installation\nmade yes\nentry ") +
+                          (utf8 ? "yes" : "no") +
+                          "\nforeign after install:\nuninstall 255 gone\nforeign after "
+                          "uninstall:\nbeside:\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(Homes, RootInAUsersHome, ::testing::Values("home", "h\xf6me \xff"),

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cerrno>
+
 #include "host_fixture.h"
 #include "platform/hostenv.h"
 #include "platform/hostpaths.h"
@@ -152,6 +154,38 @@ TEST_F(ShortcutTest, ReplacesAnExistingFileAndFailsWithoutItsFolder) {
     EXPECT_FALSE(winhost::WriteShortcut(scratch + "/missing/App.desktop", "/bin/true", "/bin/"));
     EXPECT_FALSE(hosttest::PathExists(scratch + "/missing"));
     EXPECT_FALSE(winhost::ReadShortcut(scratch + "/missing/App.desktop", &info));
+}
+
+// Desktop entries are UTF-8 text and menus name them by UTF-8 names below the programs folder: an
+// entry for a path of other bytes would start or open nothing, so none is written. Where the
+// shell folder itself lies is no part of the entry.
+TEST_F(ShortcutTest, NamesThatArentUtf8MakeNoEntry) {
+    ASSERT_EQ(mkdir((scratch + "/x\xff").c_str(), 0755), 0);
+    const wxString bad = winhost::FromFs((scratch + "/x\xff").c_str());
+    const wxString good = winhost::FromFs(scratch.c_str());
+    const struct {
+        wxString link, program, folder, icon, root;
+        bool written;
+    } cases[] = {
+        {bad + "/App.desktop", good + "/App.exe", good, wxString(), good, false},
+        {winhost::FromFs((scratch + "/\xe9.desktop").c_str()), good + "/App.exe", good, wxString(),
+         wxString(), false},
+        {good + "/App.desktop", bad + "/App.exe", good, wxString(), wxString(), false},
+        {good + "/Read me.desktop", bad + "/Read me.txt", good, wxString(), wxString(), false},
+        {good + "/App.desktop", good + "/App.exe", bad, wxString(), wxString(), false},
+        {good + "/App.desktop", good + "/App.exe", good, bad + "/App.png", wxString(), false},
+        {bad + "/App.desktop", good + "/App.exe", good, wxString(), bad, true},
+    };
+    for (const auto& c : cases) {
+        errno = 0;
+        EXPECT_EQ(winhost::WriteShortcut(c.link, c.program, c.folder, c.icon, c.root), c.written)
+            << c.link;
+        const int reason = errno;
+        EXPECT_EQ(hosttest::PathExists(winhost::ToFs(c.link)), c.written) << c.link;
+        if (!c.written) {
+            EXPECT_EQ(reason, EILSEQ) << c.link;
+        }
+    }
 }
 
 // A shortcut in a program group makes the group a submenu; the last one undone takes it away.
