@@ -35,7 +35,7 @@ std::wstring DecodeName(const char* bytes, size_t n) {
     std::wstring text;
     text.reserve(n);
     for (size_t i = 0; i < n;) {
-        char32_t cp;
+        char32_t cp = 0;
         size_t length = DecodeUtf8Sequence(bytes + i, n - i, &cp);
         // The UTF-8 form of a code point that stands for a byte is taken as bytes, each standing
         // for itself: so every name, whatever its bytes, comes back as the same bytes.
