@@ -1,8 +1,10 @@
 // The language and translation tables, built from translations/*.txt by tools/mklangtable.
 #pragma once
 
+// kSourceTextCount: the number of source texts, as many as translations/en_GB.txt lists.
+#include "framework/languagecount.h"
+
 constexpr int kLanguageCount = 25;
-constexpr int kSourceTextCount = 168;
 
 // One interface language; all texts UTF-8.
 struct LanguageRecord {

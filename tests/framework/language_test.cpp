@@ -106,7 +106,8 @@ TEST_F(LanguageTest, CharsetRowsAndTheirEncodings) {
 }
 
 TEST_F(LanguageTest, EverySourceTextIsFoundAtItsIndex) {
-    ASSERT_EQ(GetSourceTextCount(), 168);
+    // As many as translations/en_GB.txt lists (TranslationsTest checks them against it).
+    ASSERT_GT(GetSourceTextCount(), 100);
     for (int i = 0; i < GetSourceTextCount(); ++i) {
         const wxString text = GetSourceText(i);
         ASSERT_FALSE(text.empty()) << i;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -227,10 +228,58 @@ std::vector<CodeText> TranslatedInCode(const std::vector<std::string>& places) {
 TEST_F(TranslationsTest, EveryTextTheCodeTranslatesIsASourceText) {
     const std::vector<CodeText> texts = TranslatedInCode({"installer", "framework"});
     for (const CodeText& t : texts) {
-        EXPECT_GE(FindSourceText(wxString::FromUTF8(t.text.c_str())), 0)
-            << t.file << ": \"" << t.text << "\"";
+        const wxString text = wxString::FromUTF8(t.text.c_str());
+        const int pos = FindSourceText(text);
+        EXPECT_GE(pos, 0) << t.file << ": \"" << t.text << "\"";
+        // Worded exactly: the lookup forgives letter case, a reworded source text wouldn't.
+        if (pos >= 0) {
+            EXPECT_EQ(GetSourceText(pos), text) << t.file;
+        }
     }
     EXPECT_GT(texts.size(), 50u);  // the scan does see the program's texts
+}
+
+// The source texts as translations/en_GB.txt lists them: each msgid's quoted text, continued
+// on the lines that hold only a quoted text, with its escapes undone.
+std::vector<std::string> EnglishFileTexts() {
+    const std::string file =
+        testfiles::ReadWholeFile(std::string(SETUP_SOURCE_DIR) + "/translations/en_GB.txt");
+    std::vector<std::string> texts;
+    bool inText = false;
+    std::istringstream lines(file);
+    for (std::string raw; std::getline(lines, raw);) {
+        const std::string line = raw.substr(0, raw.find_last_not_of(" \t\r") + 1);
+        size_t quote;
+        if (line.rfind("msgid \"", 0) == 0) {
+            texts.emplace_back();
+            inText = true;
+            quote = 6;
+        } else if (inText && !line.empty() && line[0] == '"') {
+            quote = 0;
+        } else {
+            inText = false;
+            continue;
+        }
+        for (size_t i = quote + 1; i + 1 < line.size(); ++i) {
+            char c = line[i];
+            if (c == '\\' && i + 2 < line.size()) {
+                c = line[++i];
+                c = c == 'n' ? '\n' : c == 't' ? '\t' : c;
+            }
+            texts.back() += c;
+        }
+    }
+    return texts;
+}
+
+// The table's source texts are the English file's, in its order, as many as it lists: the file
+// is the one place they are written.
+TEST_F(TranslationsTest, TheSourceTextsAreTheEnglishFilesInItsOrder) {
+    const std::vector<std::string> texts = EnglishFileTexts();
+    ASSERT_GT(texts.size(), 100u);  // the file was read
+    ASSERT_EQ(GetSourceTextCount(), static_cast<int>(texts.size()));
+    for (int i = 0; i < GetSourceTextCount(); ++i)
+        EXPECT_EQ(GetSourceText(i).utf8_string(), texts[i]) << i;
 }
 
 // Whatever the wizard's window and its pages put on the screen reads in the chosen language,

@@ -1,14 +1,15 @@
 // mklangtable: turns the translation files (translations/*.txt, one per interface language) into
 // the language and translation tables that the framework links in.
 //
-//   mklangtable [-o output.cpp] file...
+//   mklangtable [-o output.cpp] [-c count.h] file...
 //
-// Without -o the files are only checked. Every problem is reported as "file:line: message" and
-// makes the run fail, so a broken translation never reaches the program:
+// -o writes the tables, -c the header that defines kSourceTextCount, the number of source
+// texts. Without either the files are only checked. Every problem is reported as "file:line:
+// message" and makes the run fail, so a broken translation never reaches the program:
 //   - every file is valid UTF-8 (no overlong forms, surrogates or code points above U+10FFFF);
 //   - the English file (index 0) lists the source texts in strictly ascending order of their
-//     UTF-16 code units, exactly kSourceTextCount of them, and contains every text that the
-//     program's code looks up, worded exactly as the code has it and in the same order;
+//     UTF-16 code units: it is the one list of them, and their number, kSourceTextCount, is
+//     taken from it (the framework's tests check that every text the code looks up is there);
 //   - every other file lists the same source texts in the same order, each with its translation
 //     or an empty msgstr for a missing one;
 //   - a translation has the same printf conversions, in the same order, as its source text,
@@ -43,177 +44,6 @@
 namespace {
 
 constexpr int kLanguageCount = 25;
-constexpr int kSourceTextCount = 168;
-
-// The texts that the program looks up by their English wording, in table order. The English
-// file holds these and a few more that only the maker's other programs use.
-const char* const kRequiredSourceTexts[] = {
-    "%s %s Setup",
-    "%s %s Uninstallation",
-    "%s %s Updater",
-    "%s Help",
-    "%s requires Windows NT (%s). Aborting...",
-    "'%s' is a symbolic link, which may lead out of what this installation made; nothing is "
-    "removed through it.",
-    "1/10 mm",
-    "< Back",
-    "About",
-    "All users",
-    "An error occured while copying '%s' to '%s' (disk full?).",
-    "An error occured while creating '%s'",
-    "An uninstall of %s is already running.",
-    "Are you sure you want to abort?",
-    "Are you sure you want to completely remove %s and all of its components?",
-    "Back",
-    "Bring All to Front",
-    "Browse...",
-    "Can't write to folder '%s'",
-    "Cancel",
-    "Choose Folder",
-    "Clear Menu",
-    "Click Cancel to quit Setup and then close any programs you have running. Click Next to "
-    "continue with the Setup program.",
-    "Click Install to continue with the installation, or click Back if you want to review or "
-    "change any settings.",
-    "Close",
-    "Could not find help file.",
-    "Couldn't remove folder '%s'",
-    "Create desktop icon",
-    "Create icons",
-    "Creating folder '%s'",
-    "Creating registry key '%s'",
-    "Creating shortcut '%s'",
-    "Current user",
-    "Destination folder",
-    "Display save options next",
-    "Do you want to restart now?",
-    "Don't create program group",
-    "Error",
-    "Error while executing '%s'.",
-    "Existing Folders:",
-    "Exit Setup",
-    "Finish",
-    "GB",
-    "Help",
-    "Hide %s",
-    "Hide Others",
-    "I accept the agreement",
-    "Install",
-    "Install for",
-    "Installation complete!",
-    "Installing file '%s'",
-    "It is strongly recommended that you exit all programs before installing this application.",
-    "KB",
-    "Languages",
-    "Large",
-    "Launch %s",
-    "Launches %s",
-    "Links",
-    "MB",
-    "Medium",
-    "Minimize",
-    "Name:",
-    "Next >",
-    "No",
-    "OK",
-    "Off",
-    "Open Image",
-    "Order %s",
-    "Performing installation...",
-    "Perhaps a previous version of the software is still running?",
-    "Perhaps the disk is full?",
-    "Perhaps the file is still in use by another application?",
-    "Please install %s using the %s Setup.",
-    "Print",
-    "Print...",
-    "Printing aborted.",
-    "Prints the image",
-    "Program Folder:",
-    "Quit %s",
-    "Read me",
-    "Recent Images",
-    "Retry",
-    "Running program '%s'",
-    "Save As",
-    "Select Images",
-    "Select your preferred language:",
-    "Setting registry value '%s'",
-    "Setup has finished installing %s on your computer.\n\nChoose the options you want below.",
-    "Setup is not complete. If you quit Setup now, the program will not be properly "
-    "installed.\n\nYou may run Setup at a later time to complete the installation.\n\nExit Setup?",
-    "Setup is now ready to begin installing %s on your computer.",
-    "Setup is now ready to update %s on your computer.",
-    "Setup will add program icons to the Program Folder listed below. You may type a new folder "
-    "name, or select one from the existing Folder list. Click Next to continue.",
-    "Show All",
-    "Small",
-    "Start",
-    "Start %s",
-    "Starts other Corvanel applications or visits their homepage",
-    "TB",
-    "The folder '%s' holds another installation. Please choose another folder.",
-    "The folder name '%s' is too long.",
-    "The installation folder '%s' is a symbolic link; nothing is uninstalled.",
-    "The uninstall record names '%s', which is no part of this installation; it is left in place.",
-    "The uninstall record names the registry setting '%s', which is no setting of this product; it "
-    "is left in place.",
-    "The uninstall record names the shortcut '%s' in '%s', which is no shortcut of this "
-    "installation; it is left in place.",
-    "This program will install %s on your computer.",
-    "This program will update the %s installation to version %s.",
-    "This setting will be effective the next time the program is run.",
-    "To print you need %s.",
-    "Toolbar",
-    "Unable to copy '%s': The file could not be opened.",
-    "Unable to copy '%s': The file was not found.",
-    "Unable to install '%s': The file could not be opened.",
-    "Unable to install '%s': The file was not found.",
-    "Unable to open '%s': The file was not found.",
-    "Unable to remove shortcut '%s'.",
-    "Unauthorized reproduction or distribution of this program, or any portion of it, may result "
-    "in severe civil and criminal penalties, and will be prosecuted to the maximum extent possible "
-    "under the law.",
-    "Uninstall %s",
-    "Uninstalling %s...",
-    "Uninstalling previous version of %s",
-    "Uninstalling:",
-    "View 'Read me'",
-    "View help",
-    "Visit %s homepage",
-    "Visit %s website",
-    "Visit Website",
-    "Visits %s homepage",
-    "Visits %s website",
-    "WARNING: This program is protected by copyright law and international treaties.",
-    "Warning",
-    "Welcome to the %s Setup Program",
-    "Welcome to the %s Update Program",
-    "Would you like to download the application?",
-    "Would you like to install the application now?",
-    "Would you like to visit the feedback page for %s and tell us why you have removed the "
-    "software?\n\nYour input is very much appreciated and helps us build a better product.",
-    "Yes",
-    "Yes, take me to the feedback page",
-    "You don't have the required user rights, please contact your administrator.",
-    "Your current regional setting does not seem capable of displaying text in this language.\nAre "
-    "you sure you want to select %s?\n\nIf you choose Yes, it will be effective the next time the "
-    "program is run.",
-    "bytes",
-    "cm",
-    "dots per cm",
-    "dots per inch",
-    "dpcm",
-    "dpi",
-    "inch",
-    "mm",
-    "percent",
-    "pica",
-    "pixel",
-    "pixels",
-    "pixels/cm",
-    "pixels/inch",
-    "point",
-};
 
 struct Entry {
     std::string source;
@@ -478,11 +308,7 @@ bool ReadLanguageFile(const std::string& path, LanguageFile* file, Problems* pro
 
 void CheckSourceTexts(const LanguageFile& english, Problems* problems) {
     const auto& entries = english.entries;
-    if (static_cast<int>(entries.size()) != kSourceTextCount) {
-        problems->Add(english.path, 0,
-                      "holds " + std::to_string(entries.size()) + " source texts instead of " +
-                          std::to_string(kSourceTextCount));
-    }
+    if (entries.empty()) problems->Add(english.path, 0, "holds no source text");
     for (size_t i = 0; i < entries.size(); ++i) {
         const Entry& e = entries[i];
         if (e.present) problems->Add(english.path, e.line, "the English file takes no msgstr");
@@ -496,19 +322,6 @@ void CheckSourceTexts(const LanguageFile& english, Problems* problems) {
             problems->Add(english.path, e.line,
                           Show(e.source) + " is not above " + Show(entries[i - 1].source) +
                               " in UTF-16 order");
-        }
-    }
-    // Every text the code looks up must be there, worded exactly, in the same order.
-    size_t next = 0;
-    for (const char* required : kRequiredSourceTexts) {
-        size_t found = next;
-        while (found < entries.size() && entries[found].source != required) ++found;
-        if (found == entries.size()) {
-            problems->Add(
-                english.path, 0,
-                "lacks the source text " + Show(required) + " (or holds it out of order)");
-        } else {
-            next = found + 1;
         }
     }
 }
@@ -576,6 +389,34 @@ std::string Literal(const std::string& s) {
     return r + "\"";
 }
 
+std::string GenerateCount(const LanguageFile& english) {
+    return "// Generated by mklangtable from translations/en_GB.txt. Do not edit.\n"
+           "#pragma once\n\n"
+           "// The number of source texts: the msgid lines of the English file.\n"
+           "constexpr int kSourceTextCount = " +
+           std::to_string(english.entries.size()) + ";\n";
+}
+
+// Writes the text as the whole file, beside the target first and then renamed, so a failed run
+// never leaves half a file behind. False (with a message) when it can't.
+bool WriteWhole(const std::string& path, const std::string& text) {
+    const std::string temp = path + ".tmp";
+    {
+        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+        out << text;
+        if (!out.flush()) {
+            std::cerr << temp << ": cannot be written\n";
+            return false;
+        }
+    }
+    if (std::rename(temp.c_str(), path.c_str()) != 0) {
+        std::cerr << path << ": cannot be written\n";
+        std::remove(temp.c_str());
+        return false;
+    }
+    return true;
+}
+
 std::string Generate(const std::vector<const LanguageFile*>& byIndex) {
     std::ostringstream out;
     out << "// Generated by mklangtable from translations/*.txt. Do not edit.\n"
@@ -606,21 +447,23 @@ std::string Generate(const std::vector<const LanguageFile*>& byIndex) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::string output;
+    std::string output, countHeader;
     std::vector<std::string> inputs;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         if (a == "-o" && i + 1 < argc) {
             output = argv[++i];
+        } else if (a == "-c" && i + 1 < argc) {
+            countHeader = argv[++i];
         } else if (!a.empty() && a[0] == '-') {
-            std::cerr << "usage: mklangtable [-o output.cpp] file...\n";
+            std::cerr << "usage: mklangtable [-o output.cpp] [-c count.h] file...\n";
             return 2;
         } else {
             inputs.push_back(a);
         }
     }
     if (inputs.empty()) {
-        std::cerr << "usage: mklangtable [-o output.cpp] file...\n";
+        std::cerr << "usage: mklangtable [-o output.cpp] [-c count.h] file...\n";
         return 2;
     }
 
@@ -664,22 +507,8 @@ int main(int argc, char** argv) {
         std::cerr << "mklangtable: the translation table was not built\n";
         return 1;
     }
-    if (output.empty()) return 0;
-
-    // Write beside the target and rename, so a failed run never leaves half a table behind.
-    const std::string temp = output + ".tmp";
-    {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        out << Generate(byIndex);
-        if (!out.flush()) {
-            std::cerr << temp << ": cannot be written\n";
-            return 1;
-        }
-    }
-    if (std::rename(temp.c_str(), output.c_str()) != 0) {
-        std::cerr << output << ": cannot be written\n";
-        std::remove(temp.c_str());
-        return 1;
-    }
+    // The count first: a table is never newer than the count it was built for.
+    if (!countHeader.empty() && !WriteWhole(countHeader, GenerateCount(*byIndex[0]))) return 1;
+    if (!output.empty() && !WriteWhole(output, Generate(byIndex))) return 1;
     return 0;
 }

@@ -49,12 +49,43 @@ protected:
 };
 
 TEST_F(MkLangTableTest, ProjectTranslationsPassAndBuildTheTable) {
-    const fs::path out = dir_ / "table.cpp";
-    ToolResult r = Run({"-o", out.string()});
+    const fs::path out = dir_ / "table.cpp", count = dir_ / "count.h";
+    ToolResult r = Run({"-o", out.string(), "-c", count.string()});
     EXPECT_EQ(r.status, 0) << r.errors;
     const std::string table = ReadWholeFile(out);
     EXPECT_NE(table.find("kTranslationTable"), std::string::npos);
     EXPECT_NE(table.find("\"Abbrechen\""), std::string::npos);
+    // The count is the English file's number of texts.
+    const std::string english = ReadWholeFile(File("en_GB.txt"));
+    size_t texts = 0;
+    for (size_t at = english.find("\nmsgid "); at != std::string::npos;
+         at = english.find("\nmsgid ", at + 1))
+        ++texts;
+    EXPECT_NE(ReadWholeFile(count).find(
+                  "constexpr int kSourceTextCount = " + std::to_string(texts) + ";\n"),
+              std::string::npos)
+        << ReadWholeFile(count);
+}
+
+// A text added to every file, in its place, needs nothing else: the count follows.
+TEST_F(MkLangTableTest, ATextAddedToEveryFileRaisesTheCount) {
+    const fs::path before = dir_ / "before.h", after = dir_ / "after.h";
+    ASSERT_EQ(Run({"-c", before.string()}).status, 0);
+    for (const auto& entry : fs::directory_iterator(dir_ / "translations")) {
+        const bool english = entry.path().filename() == "en_GB.txt";
+        Change(entry.path().filename().string(), "msgid \"Cancel\"",
+               english ? "msgid \"Canberra\"\nmsgid \"Cancel\""
+                       : "msgid \"Canberra\"\nmsgstr \"\"\n\nmsgid \"Cancel\"");
+    }
+    ToolResult r = Run({"-c", after.string()});
+    ASSERT_EQ(r.status, 0) << r.errors;
+    const auto count = [](const fs::path& header) {
+        const std::string text = ReadWholeFile(header);
+        const size_t at = text.find("kSourceTextCount = ");
+        return at == std::string::npos ? -1 : std::stoi(text.substr(at + 19));
+    };
+    EXPECT_GT(count(before), 100);
+    EXPECT_EQ(count(after), count(before) + 1);
 }
 
 TEST_F(MkLangTableTest, RefusesBrokenTranslationFiles) {
@@ -73,7 +104,7 @@ TEST_F(MkLangTableTest, RefusesBrokenTranslationFiles) {
          "is not valid UTF-8"},
         {"byte-order mark", "de_DE.txt", "#", "\xEF\xBB\xBF#", "byte-order mark"},
         {"source text reworded", "en_GB.txt", "msgid \"Cancel\"", "msgid \"Cancel it\"",
-         "lacks the source text \"Cancel\""},
+         "is \"Cancel\", expected \"Cancel it\""},
         {"source texts out of order", "en_GB.txt", "msgid \"Cancel\"\nmsgid \"Choose Folder\"",
          "msgid \"Choose Folder\"\nmsgid \"Cancel\"", "in UTF-16 order"},
         {"translation of another text", "de_DE.txt", "msgid \"Cancel\"", "msgid \"Close\"",
