@@ -298,8 +298,15 @@ void siApp::RunSilently() {
             CreatePageWindow(page, nullptr);
             page->AddSteps();
         }
-        // One folder, one installation: another one's record would be replaced by this one's.
         const wxFileName folder = program->GetInstallFolder();
+        if (!folder.IsAbsolute()) {
+            // A word to the command line's user, in its own English, as its option errors are.
+            ShowStartError(wxT("This system has no folder for programs; please name the ")
+                               wxT("installation folder with --installdir."));
+            delete wxMessageOutput::Set(previous);
+            return;
+        }
+        // One folder, one installation: another one's record would be replaced by this one's.
         if (program->HoldsAnotherInstallation(folder)) {
             ShowStartError(AnotherInstallationMessage(folder));
             delete wxMessageOutput::Set(previous);

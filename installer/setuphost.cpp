@@ -11,6 +11,7 @@
 #include "framework/product.h"
 #include "framework/specialfolders.h"
 #include "platform/hostfile.h"
+#include "platform/hostpaths.h"
 #include "platform/msgbox.h"
 #include "platform/regconfig.h"
 #include "platform/regkey.h"
@@ -117,6 +118,8 @@ bool AskYesNoBox(const wxString& message, const wxString& caption) {
 }
 
 bool HasDisplay() { return winhost::HasDisplay(); }
+
+wxString GetUserHome() { return winhost::HomeFolder(); }
 
 bool IsSameFile(const wxString& a, const wxString& b) {
     return hostfile::IsSameFile(NativeNameBytes(a), NativeNameBytes(b));

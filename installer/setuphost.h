@@ -31,6 +31,9 @@ bool DeleteOwnProgramFile(const wxFileName& path);
 // The running program's file and folder.
 wxFileName GetProgramPath();
 wxFileName GetProgramFolder();
+// The user's own home, as a shell's "~" names it: HOME when it is an absolute folder, else the
+// password database's ("" without either).
+wxString GetUserHome();
 // Chooses the interface language at start: the stored setting, else the system's language.
 void ApplyStartupLanguage();
 // A yes/no message box; true on Yes.

@@ -33,8 +33,6 @@ wxString StoredFolder(const wxString& value, const char* name) {
 
 wxString EnvFolder(const char* name) { return StoredFolder(EnvText(name), name); }
 
-namespace {
-
 wxString HomeFolder() {
     const wxString home = EnvFolder("HOME");
     if (!home.empty()) return home;
@@ -47,8 +45,6 @@ wxString HomeFolder() {
         return StripTrailingSlashes(FromFs(found->pw_dir));
     return wxString();
 }
-
-}  // namespace
 
 wxString XdgBaseFolder(const char* variable, const char* fallback) {
     const wxString value = EnvFolder(variable);

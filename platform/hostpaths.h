@@ -47,6 +47,10 @@ wxString StripTrailingSlashes(wxString path);
 // started from.
 wxString StoredFolder(const wxString& value, const char* name);
 
+// The user's own home: HOME when it is an absolute folder, else the password database's entry
+// ("" when neither gives one). The emulated machine's profile folder is FolderPath(Profile).
+wxString HomeFolder();
+
 // An environment variable read as such a folder ("" when unset, empty or not absolute).
 wxString EnvFolder(const char* name);
 

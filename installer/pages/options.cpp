@@ -37,6 +37,18 @@ void SetDesktopIconFlag(bool create) { g_desktopIcon = create; }
 wxString GetDesktopShortcutName() { return g_shortcutName; }
 void SetDesktopShortcutName(const wxString& name) { g_shortcutName = name; }
 
+wxFileName GivenFolder(const wxString& text) {
+    wxString path = text;
+    if (path == wxT("~") || path.StartsWith(wxT("~/"))) {
+        const wxString home = setuphost::GetUserHome();
+        if (!home.empty()) path = home + path.Mid(1);
+    }
+    wxFileName folder = wxFileName::DirName(path);
+    // No tilde here: wxWidgets' would take a relative HOME as it stands.
+    folder.Normalize(wxPATH_NORM_DOTS | wxPATH_NORM_ABSOLUTE);
+    return folder;
+}
+
 wxFileName DefaultInstallFolder(bool reload) {
     InstallerProgramBase* program = GetInstallerProgram();
     if (reload) program->LoadInstallationDir();
@@ -79,11 +91,12 @@ void siOptionsPage::ApplyOptions() {
     if (Found(wxT("installdir"), &folder)) {
         // A relative folder means one below the current folder: the record must name absolute
         // paths, since the uninstaller works from another folder.
-        wxFileName given = wxFileName::DirName(folder);
-        given.MakeAbsolute();
-        g_folderText = given.GetFullPath();
+        g_folderText = GivenFolder(folder).GetFullPath();
     } else {
-        g_folderText = DefaultInstallFolder(IsUpdating()).GetFullPath();
+        // A machine with no folder for programs (no home to hold one) has no default: the field
+        // stays empty rather than naming a folder below the current one.
+        const wxFileName folder = DefaultInstallFolder(IsUpdating());
+        g_folderText = folder.IsAbsolute() ? folder.GetFullPath() : wxString();
     }
     program->SetInstallFolder(wxFileName::DirName(g_folderText));
 

@@ -32,6 +32,11 @@ private:
 // file name may hold and white space are dropped (a separator alone still names the root).
 bool IsBlankFolderText(const wxString& text);
 
+// A folder the user gives (command line, folder field) as an absolute folder: a leading "~" is
+// the user's home (HOME only when it is absolute), and a relative folder lies below the current
+// folder. Made so once, where the text is taken, and shown so from then on.
+wxFileName GivenFolder(const wxString& text);
+
 // The default destination: the installation folder (on an update, with `reload`, the previous
 // installation's), without its first "Quillfold" component.
 wxFileName DefaultInstallFolder(bool reload);

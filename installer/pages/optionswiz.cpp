@@ -54,6 +54,8 @@ wxFileName CleanFolderName(const wxString& typed) {
     // No drive letters here: white space before the root is all that stands in front.
     text.Trim(false);
 
+    // Nothing typed is no folder, not the current one.
+    if (text.empty()) return wxFileName();
     wxFileName folder = wxFileName::DirName(text);
     for (size_t i = folder.GetDirCount(); i-- > 0;) {
         wxString dir = folder.GetDirs()[i];
@@ -65,8 +67,7 @@ wxFileName CleanFolderName(const wxString& typed) {
             folder.InsertDir(i, dir);
         }
     }
-    folder.Normalize(wxPATH_NORM_DOTS | wxPATH_NORM_TILDE | wxPATH_NORM_ABSOLUTE);
-    return folder;
+    return GivenFolder(folder.GetFullPath());
 }
 
 bool IsBlankFolderText(const wxString& text) {
@@ -107,13 +108,16 @@ void siOptionsWizPage::CreateControls() {
         wxArrayString choices;
         choices.Add(folderText);
         wxFileName programFiles = program->GetProgramFilesFolder();
-        wxFileName plain = programFiles;
-        plain.AppendDir(program->GetProductString(kProductDisplayName));
-        if (plain.GetFullPath() != folderText) choices.Add(plain.GetFullPath());
-        wxFileName withMaker = programFiles;
-        withMaker.AppendDir(program->GetProductString(kProductMaker));
-        withMaker.AppendDir(program->GetProductString(kProductDisplayName));
-        if (withMaker.GetFullPath() != folderText) choices.Add(withMaker.GetFullPath());
+        // Without a folder for programs, the list offers no folder below the current one.
+        if (programFiles.IsAbsolute()) {
+            wxFileName plain = programFiles;
+            plain.AppendDir(program->GetProductString(kProductDisplayName));
+            if (plain.GetFullPath() != folderText) choices.Add(plain.GetFullPath());
+            wxFileName withMaker = programFiles;
+            withMaker.AppendDir(program->GetProductString(kProductMaker));
+            withMaker.AppendDir(program->GetProductString(kProductDisplayName));
+            if (withMaker.GetFullPath() != folderText) choices.Add(withMaker.GetFullPath());
+        }
         auto* combo =
             new wxComboBox(groupBox, wxID_ANY, folderText, wxDefaultPosition, wxDefaultSize,
                            choices, 0, wxDefaultValidator, wxT("comboBox"));
@@ -219,8 +223,9 @@ void siOptionsWizPage::OnBrowse(wxCommandEvent& event) {
     event.Skip();
     wxFileName folder = GetTypedFolder();
     if (!folder.IsOk()) folder = DefaultInstallFolder(IsUpdating());
-    // The chooser opens at the folder, so it must be there.
-    if (!folder.DirExists()) wizardhost::MakeDirPath(folder);
+    // The chooser opens at the folder, so it must be there (never one below the current folder,
+    // which a machine without a folder for programs would give).
+    if (folder.IsAbsolute() && !folder.DirExists()) wizardhost::MakeDirPath(folder);
     const wxString chosen = wizardhost::ChooseFolder(Translate(wxT("Choose Folder")),
                                                      folder.GetPath(wxPATH_GET_VOLUME), this);
     if (!chosen.empty()) SetFolderField(chosen);

@@ -1,8 +1,12 @@
 // The setup acts only on places it can vouch for, run as processes: folders read from the hives
 // must be absolute, and an update undoes only this product's installation, with the uninstaller
 // of that installation's own folder.
+#include <grp.h>
+#include <pwd.h>
 #include <sched.h>
 #include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "e2e_fixture.h"
 
@@ -164,6 +168,50 @@ TEST_F(SetupE2E, RelativeFoldersFromTheEnvironmentAreTakenAsUnset) {
     EXPECT_EQ(hosttest::ReadWholeFile(report),
               "install [3/3] Finished installation\nuninstalled yes\n");
     EXPECT_EQ(SnapshotTree(work), before);
+}
+
+// A user the password database doesn't know, without HOME, on a machine with no folder for
+// programs (native, not root): there is no default installation folder. The setup says so and
+// installs nothing, rather than into a folder named after the product in the current folder.
+TEST_F(SetupE2E, NoFolderForProgramsIsRefused) {
+    if (geteuid() != 0) GTEST_SKIP() << "a user without a home needs root to become";
+    const uid_t nobody = 54321;
+    if (getpwuid(nobody)) GTEST_SKIP() << "uid " << nobody << " is a known user here";
+    const std::string work = scratch + "/work", temp = scratch + "/tmp";
+    const std::string report = scratch + "/report";
+    fs::create_directories(work);
+    fs::create_directories(temp);
+    ASSERT_EQ(chmod(scratch.c_str(), 0755), 0);
+    ASSERT_EQ(chown(work.c_str(), nobody, nobody), 0);
+    ASSERT_EQ(chown(temp.c_str(), nobody, nobody), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (unshare(CLONE_NEWNS) != 0 ||
+            mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+            _exit(125);
+        for (const char* place : {"/opt", "/usr/local/share", "/etc/xdg", "/var/lib"}) {
+            if (mount("tmpfs", place, "tmpfs", 0, "mode=0755") != 0) _exit(125);
+        }
+        for (const char* name : {"WINHOST_ROOT", "WINHOST_USER_NAME", "HOME", "XDG_DATA_HOME",
+                                 "XDG_CONFIG_HOME", "XDG_CACHE_HOME"})
+            unsetenv(name);
+        setenv("TMPDIR", temp.c_str(), 1);
+        beforeExec = [nobody] {
+            return setgroups(0, nullptr) == 0 && setgid(nobody) == 0 && setuid(nobody) == 0;
+        };
+        const RunResult run = Run(kSetupProgram, {"--silent"}, work);
+        std::string out = std::to_string(run.exitCode) + "\n";
+        if (run.err.find("no folder for programs") == std::string::npos) out += run.err;
+        hosttest::WriteWholeFile(report, out);
+        _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 125) GTEST_SKIP() << "no private mount namespace here";
+    EXPECT_EQ(hosttest::ReadWholeFile(report), "255\n");
+    EXPECT_TRUE(fs::is_empty(work));
 }
 
 // The product's earlier installation folder was removed by hand and another product installed

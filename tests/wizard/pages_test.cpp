@@ -1,5 +1,7 @@
 // Moving through the wizard: Back and Next keep what the pages hold, the licence holds Next, the
 // options page refuses what can't be installed, Cancel asks first, and an update says so.
+#include <pwd.h>
+#include <unistd.h>
 #include <wx/combobox.h>
 #include <wx/radiobox.h>
 #include <wx/stattext.h>
@@ -400,6 +402,20 @@ TEST(CleanNames, FolderAndLinkNamesLoseWhatNoFileNameMayHold) {
     for (const auto& [typed, cleaned] : folders)
         EXPECT_EQ(CleanFolderName(typed).GetPath(), cleaned) << typed;
     EXPECT_EQ(CleanFolderName("relative").GetPath(), wxGetCwd() + "/relative");
+    // Nothing typed is no folder; "~" is the home, never a relative HOME below the current
+    // folder.
+    EXPECT_FALSE(CleanFolderName("  ").IsOk());
+    const struct passwd* user = getpwuid(geteuid());
+    ASSERT_NE(user, nullptr);
+    wxString home;
+    const bool hadHome = wxGetEnv("HOME", &home);
+    wxSetEnv("HOME", "rel");
+    EXPECT_EQ(CleanFolderName("~/x").GetPath(), wxString::FromUTF8(user->pw_dir) + "/x");
+    if (hadHome) {
+        wxSetEnv("HOME", home);
+    } else {
+        wxUnsetEnv("HOME");
+    }
 
     const std::pair<const char*, const char*> links[] = {
         {"  My: App?  ", "My App"},
