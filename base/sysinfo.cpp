@@ -80,7 +80,7 @@ int BrowseFolderCallback(wxWindow* window, unsigned message, intptr_t, const cha
     if (selection.Length() == 0) return 0;
     // Any folder dialog: the system's own, or wxWidgets' generic one.
     if (auto* dialog = dynamic_cast<wxDirDialogBase*>(window))
-        dialog->SetPath(wxString::FromUTF8(selection.c_str()));
+        dialog->SetPath(NativeNameToWx(selection.c_str()));
     return 0;
 }
 
