@@ -4,6 +4,7 @@
 #include <wx/checkbox.h>
 #include <wx/filename.h>
 #include <wx/listbox.h>
+#include <wx/log.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
@@ -14,6 +15,7 @@
 #include "base/nativename.h"
 #include "base/sysinfo.h"
 #include "base/utf8string.h"
+#include "framework/language.h"
 #include "framework/translation.h"
 #include "installer/pages/programgroup.h"
 #include "installer/pages/wizardhost.h"
@@ -111,8 +113,25 @@ void siProgramGroupWizPage::OnNoGroupBox(wxCommandEvent& event) {
 }
 
 bool siProgramGroupWizPage::OnNextPressed() {
+    const wxString group = CleanProgramGroupName(folderField->GetValue());
+    // A folder name the system can't take would fail only while installing, as a lost shortcut.
+    if (!noGroupBox->IsChecked() && HasTooLongFolderName(group)) {
+        wxLogger(wxLOG_Error, "pages\\programgroup", __LINE__,
+                 "siProgramGroupWizPage::OnNextPressed", wxLOG_COMPONENT)
+            .Log(wxT("%s"), wxString::Format(Translate(wxT("The folder name '%s' is too long.")),
+                                             IsolateLeftToRight(group)));
+        return false;
+    }
     SetCreateProgramGroupFlag(!noGroupBox->IsChecked());
-    GetInstallerProgram()->SetProductString(kProductProgramGroup,
-                                            CleanProgramGroupName(folderField->GetValue()));
+    GetInstallerProgram()->SetProductString(kProductProgramGroup, group);
     return true;
+}
+
+bool HasTooLongFolderName(const wxString& group) {
+    for (const wxString& name : wxSplit(group, '\\', 0)) {
+        for (const wxString& part : wxSplit(name, '/', 0)) {
+            if (std::strlen(part.utf8_str()) > kLongestFolderName) return true;
+        }
+    }
+    return false;
 }

@@ -6,6 +6,7 @@
 #include <wx/choice.h>
 #include <wx/dialog.h>
 #include <wx/stattext.h>
+#include <wx/textctrl.h>
 #include <wx/textentry.h>
 #include <wx/utils.h>
 
@@ -14,6 +15,7 @@
 #include "framework/language.h"
 #include "framework/translation.h"
 #include "installer/pages/optionswiz.h"
+#include "installer/pages/programgroupwiz.h"
 #include "installer/pages/welcomewiz.h"
 #include "platform/msgbox.h"
 #include "platform/regkey.h"
@@ -242,6 +244,31 @@ TEST_F(WizardTest, TooLongFolderNameIsRefusedAsSuch) {
         return true;
     });
     RunSetup(driver);
+}
+
+// So is a program group whose name is longer than a folder name can be, before anything is
+// installed.
+TEST_F(WizardTest, TooLongProgramGroupIsRefusedBeforeInstalling) {
+    const wxString group = "Tools\\" + wxString(wxT('g'), 256);
+    WizardDriver driver;
+    PassWelcomeAndLicence(driver);
+    driver.On(kPageOptions, "options", [](siWizard* wizard) { Click(wizard, wxID_FORWARD); });
+    driver.On(kPageProgramGroup, "long group", [&](siWizard* wizard) {
+        Current<siProgramGroupWizPage>(wizard)->GetFolderField()->SetValue(group);
+        Click(wizard, wxID_FORWARD);
+    });
+    driver.Then("refused", [&](siWizard* wizard) {
+        const auto shown = winhost::ShownMessages();
+        if (shown.empty()) return false;
+        EXPECT_EQ(CurrentKind(wizard), kPageProgramGroup);
+        EXPECT_EQ(shown.size(), 1u);
+        EXPECT_EQ(shown[0].message,
+                  wxString::Format(Translate("The folder name '%s' is too long."), group));
+        CancelConfirmed(wizard);
+        return true;
+    });
+    RunSetup(driver);
+    EXPECT_FALSE(hosttest::PathExists(InstallDir()));
 }
 
 // In German and in Arabic, every kind of box the program shows speaks the interface language, and
