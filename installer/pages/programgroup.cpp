@@ -17,11 +17,13 @@ void SetCreateProgramGroupFlag(bool create) { g_createGroup = create; }
 
 wxString CleanProgramGroupName(const wxString& text) {
     // Menus trim the names of their submenus: a level " A" would be the menu "A" there, which
-    // no folder of the group is.
+    // no folder of the group is. No menu file holds a line break or another control character
+    // (a tab it does) in a submenu's or an entry's name: each is a blank.
     wxString name, level;
     for (size_t i = 0; i <= text.length(); ++i) {
         if (i < text.length() && text[i] != wxT('\\') && text[i] != wxT('/')) {
-            level += text[i];
+            const wxUniChar c = text[i];
+            level += c < 0x20 && c != wxT('\t') ? wxUniChar(' ') : c;
             continue;
         }
         name += level.Trim(true).Trim(false);

@@ -21,7 +21,7 @@ private:
 };
 
 // A program-group name as typed or given, each level (between backslashes or slashes) without
-// its leading and trailing blanks.
+// its leading and trailing blanks, with a blank for each control character but the tab.
 wxString CleanProgramGroupName(const wxString& text);
 
 // The program-group folder: the programs folder of the installation's scope with each folder

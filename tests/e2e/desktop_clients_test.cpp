@@ -372,20 +372,40 @@ TEST_F(DesktopClients, AGermanInstallationsEntriesOpenItsOwnFilesAfterAnUpdateTo
     }
 }
 
-// Menus trim the names of their submenus, so the group's levels lose their blanks where the
-// name is taken: the submenu is there with its entries.
-TEST_F(DesktopClients, AGroupNameWithBlanksIsASubmenuAllTheSame) {
-    ASSERT_EQ(SilentInstall({"--programgroup", " Tools \\  Viewer\t"}).exitCode, 255);
-    EXPECT_TRUE(hosttest::IsFolder(Programs() + "/Tools/Viewer"));
+// Menus trim the names of their submenus, and no menu file can hold a line break or another
+// control character (a tab it can) in the name of a submenu or an entry: the group's levels lose
+// their blanks and have a blank for each such character where the name is taken. The submenu is
+// there with its entries, as it is for levels with dots.
+struct GroupNameCase {
+    const char* label;
+    const char* given;
+    const char* outer;
+    const char* inner;
+};
+
+class GroupNames : public DesktopClients, public ::testing::WithParamInterface<GroupNameCase> {};
+
+TEST_P(GroupNames, MakeASubmenuWithTheGroupsEntries) {
+    const GroupNameCase& c = GetParam();
+    ASSERT_EQ(SilentInstall({"--programgroup", c.given}).exitCode, 255);
+    const std::string outer = c.outer, inner = c.inner;
+    EXPECT_TRUE(hosttest::IsFolder(Programs() + "/" + outer + "/" + inner));
     const std::string nothing = scratch + "/nothing";
     const RunResult menu =
         ReadMenu(root + "/Users/ann/.config", root + "/etc/xdg", nothing, nothing);
     EXPECT_EQ(menu.exitCode, 0) << menu.err;
     const std::set<std::string> lines = LineSet(menu.out);
-    EXPECT_EQ(lines.count("menu Tools = Tools"), 1u) << menu.out;
-    EXPECT_EQ(lines.count("menu Tools/Viewer = Viewer"), 1u) << menu.out;
+    EXPECT_EQ(lines.count("menu " + outer + " = " + outer), 1u) << menu.out;
+    EXPECT_EQ(lines.count("menu " + outer + "/" + inner + " = " + inner), 1u) << menu.out;
     EXPECT_EQ(lines.size(), 6u) << menu.out;  // the two levels and the group's four entries
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, GroupNames,
+    ::testing::Values(GroupNameCase{"Blanks", " Tools \\  Viewer\t", "Tools", "Viewer"},
+                      GroupNameCase{"LineBreaks", "Tools\\Line\nbreak\r", "Tools", "Line break"},
+                      GroupNameCase{"Dots", "a.b\\...", "a.b", "..."}),
+    [](const ::testing::TestParamInfo<GroupNameCase>& info) { return info.param.label; });
 
 // An installation for all users made natively by root under umask 027, then used by another user
 // (nobody): the product's files read, its program runs, GLib loads its Start-menu entries as that
