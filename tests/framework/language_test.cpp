@@ -252,27 +252,7 @@ TEST_F(LanguageTest, FindLanguageIndexByCodeThenByItsFirstTwoLetters) {
     for (const auto& c : cases) EXPECT_EQ(FindLanguageIndex(c.code, c.fallBack), c.index) << c.code;
 }
 
-// Sets an environment variable for the life of the object.
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const char* value) : name_(name) {
-        if (const char* old = getenv(name)) old_ = old;
-        if (value)
-            setenv(name, value, 1);
-        else
-            unsetenv(name);
-    }
-    ~ScopedEnv() {
-        if (old_)
-            setenv(name_.c_str(), old_->c_str(), 1);
-        else
-            unsetenv(name_.c_str());
-    }
-
-private:
-    std::string name_;
-    std::optional<std::string> old_;
-};
+using testenv::ScopedEnv;
 
 TEST_F(LanguageTest, SelectUiLanguageFromStoredSettingSystemLanguageAndCodePage) {
     struct Case {

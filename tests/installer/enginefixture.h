@@ -19,6 +19,7 @@
 #include "framework/config.h"
 #include "installer/program/programbase.h"
 #include "installer/program/programinit.h"
+#include "tests/common/testenv.h"
 #include "tests/common/testfiles.h"
 
 namespace enginetest {
@@ -31,31 +32,7 @@ using testfiles::SnapshotTree;
 using testfiles::TempDir;
 using testfiles::WriteWholeFile;
 
-// Sets an environment variable for the fixture's lifetime.
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const std::string& value) : name_(name) {
-        if (const char* old = getenv(name)) {
-            had_ = true;
-            old_ = old;
-        }
-        setenv(name, value.c_str(), 1);
-    }
-    ~ScopedEnv() {
-        if (had_) {
-            setenv(name_, old_.c_str(), 1);
-        } else {
-            unsetenv(name_);
-        }
-    }
-    ScopedEnv(const ScopedEnv&) = delete;
-    ScopedEnv& operator=(const ScopedEnv&) = delete;
-
-private:
-    const char* name_;
-    bool had_ = false;
-    std::string old_;
-};
+using testenv::ScopedEnv;
 
 // Collects the log's messages while it lives.
 class LogCapture : public wxLog {

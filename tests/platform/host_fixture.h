@@ -15,38 +15,12 @@
 #include <string>
 #include <vector>
 
+#include "tests/common/testenv.h"
 #include "tests/common/testfiles.h"
 
 namespace hosttest {
 
-// Sets, clears and restores environment variables for the length of a test.
-class EnvGuard {
-public:
-    ~EnvGuard() {
-        for (auto& [name, old] : saved_) {
-            if (old.first)
-                setenv(name.c_str(), old.second.c_str(), 1);
-            else
-                unsetenv(name.c_str());
-        }
-    }
-    void Set(const std::string& name, const std::string& value) {
-        Save(name);
-        setenv(name.c_str(), value.c_str(), 1);
-    }
-    void Unset(const std::string& name) {
-        Save(name);
-        unsetenv(name.c_str());
-    }
-
-private:
-    void Save(const std::string& name) {
-        if (saved_.count(name)) return;
-        const char* old = getenv(name.c_str());
-        saved_[name] = {old != nullptr, old ? old : ""};
-    }
-    std::map<std::string, std::pair<bool, std::string>> saved_;
-};
+using testenv::EnvGuard;
 
 inline std::string MakeTempFolder();
 inline void RemoveTree(const std::string& path);
