@@ -159,7 +159,11 @@ bool siApp::OnStart() {
         mode = program->HasInstallationDir() ? kRunModeInstallOver : kRunModeInstall;
     }
 
-    const bool previousLogging = wxLog::EnableLogging(mode != kRunModeUpdateUninstall);
+    // The update copy works unseen: of its messages only the errors pass, those of an undo that
+    // the system refused (which file, and why), since the update then stops on what is left.
+    const bool previousLogging = wxLog::EnableLogging(true);
+    const wxLogLevel previousLevel = wxLog::GetLogLevel();
+    if (mode == kRunModeUpdateUninstall) wxLog::SetLogLevel(wxLOG_Error);
 
     if (mode != kRunModeUpdateUninstall && mode != kRunModeUninstall && IsTestVersion() &&
         !InstallerProgramBase::IsSilent()) {
@@ -269,6 +273,7 @@ bool siApp::OnStart() {
     if (!leaving.IsOk() && leavesWithNothingToUndo) leaving = setuphost::GetProgramPath();
     delete program;
     setuphost::ReleaseUninstallLock();
+    wxLog::SetLogLevel(previousLevel);
     wxLog::EnableLogging(previousLogging);
     // Linux lets a running program remove its own file: the temporary copy of the uninstaller
     // goes now rather than at the restart it asked for, which then finds nothing left to do.

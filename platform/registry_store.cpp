@@ -229,8 +229,22 @@ int ReadWholeFile(const std::string& path, std::string& text, struct stat* fileS
     return 0;
 }
 
+// The system's reason behind the last error code of this thread's store operation: the code
+// alone ("error 1016") doesn't tell a full disk from a damaged one.
+thread_local long g_failedCode = kRegOk;
+thread_local int g_failedReason = 0;
+
 long ErrnoToRegError(int err) {
-    return (err == EACCES || err == EPERM || err == EROFS) ? kRegAccessDenied : kRegIoFailed;
+    const long code =
+        (err == EACCES || err == EPERM || err == EROFS) ? kRegAccessDenied : kRegIoFailed;
+    g_failedCode = code;
+    g_failedReason = err;
+    return code;
+}
+
+void ForgetSystemReason() {
+    g_failedCode = kRegOk;
+    g_failedReason = 0;
 }
 
 // Writes the new image beside the hive and renames it into place, so that a reader sees either
@@ -912,7 +926,12 @@ bool RegHiveWritable(RegHive hive) {
     return false;
 }
 
+int RegSystemReason(long code) {
+    return code != kRegOk && code == g_failedCode ? g_failedReason : 0;
+}
+
 long RegReadHive(RegHive hive, const std::function<long(const RegNode& root)>& read) {
+    ForgetSystemReason();
     std::string path = RegHivePath(hive);
     if (path.empty()) {
         RegNode empty;
@@ -926,6 +945,7 @@ long RegReadHive(RegHive hive, const std::function<long(const RegNode& root)>& r
 }
 
 long RegModifyHive(RegHive hive, const std::function<long(RegNode& root, bool& changed)>& change) {
+    ForgetSystemReason();
     if (!RegHiveWritable(hive)) return kRegAccessDenied;
     std::string path = RegHivePath(hive);
     if (path.empty()) return kRegAccessDenied;

@@ -150,6 +150,11 @@ long RegModifyHive(RegHive hive, const std::function<long(RegNode& root, bool& c
 // Whether the process may write the hive.
 bool RegHiveWritable(RegHive hive);
 
+// The system's reason (an errno value) for `code` when it is the error that this thread's last
+// hive operation answered with because the system refused it (a full disk, a read-only file
+// system); 0 otherwise.
+int RegSystemReason(long code);
+
 // Host facts. Each is a hook the host layer may replace; the defaults read the environment on
 // every call (see docs/registry.md): the hive file of each hive ("" for hives without a file),
 // whether the host is elevated (WINHOST_ELEVATED, else being root), whether it is 64-bit

@@ -229,7 +229,12 @@ wxString RegKey::GetName(bool shortPrefix) const {
 }
 
 void RegKey::LogSysError(const wxString& message) const {
-    wxLogError(wxT("%s (error %ld: %s)"), message, m_lastError, ErrorText(m_lastError));
+    // The code is the one callers compare; the system's reason says what to mend.
+    if (const int reason = winhost::RegSystemReason(m_lastError))
+        wxLogError(wxT("%s (error %ld: %s %s)"), message, m_lastError, ErrorText(m_lastError),
+                   wxSysErrorMsgStr(static_cast<unsigned long>(reason)));
+    else
+        wxLogError(wxT("%s (error %ld: %s)"), message, m_lastError, ErrorText(m_lastError));
 }
 
 // ---------------------------------------------------------------------------------------------

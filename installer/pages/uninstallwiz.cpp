@@ -64,6 +64,12 @@ bool siUninstallWizPage::OnNextPressed() {
     if (!done) {
         PerformUninstallation();
         done = true;
+        // What could not be removed is said in the error boxes; the feedback page, which thanks
+        // for a removal, doesn't follow, and the wizard ends.
+        if (GetInstallerProgram()->LeftSomething()) {
+            if (auto* wizard = dynamic_cast<siWizard*>(GetParent())) wizard->EndAfterFailure();
+            return false;
+        }
     }
     return true;
 }

@@ -92,7 +92,10 @@ void siStep::ReadRecordBool(const wxString& key, bool& value) {
 }
 
 void siStep::WriteRecordHeader() {
-    if (!IsRecorded()) return;
+    if (IsRecorded()) WriteRecordEntry();
+}
+
+void siStep::WriteRecordEntry() {
     // An opened configuration stays in the step's group while its keys are written, instead of
     // moving there and back for every key.
     wxConfigBase* c = record ? record->GetConfig() : nullptr;
@@ -259,6 +262,12 @@ StepRecordFile::StepRecordFile() : tempFile(new hostfile::OwnedTemp()) {
 }
 
 StepRecordFile::StepRecordFile(const wxFileName& file) { Open(file); }
+
+StepRecordFile::StepRecordFile(InMemoryTag) { writer = new RecordWriter(); }
+
+std::unique_ptr<StepRecordFile> StepRecordFile::InMemory() {
+    return std::unique_ptr<StepRecordFile>(new StepRecordFile(InMemoryTag()));
+}
 
 StepRecordFile::~StepRecordFile() { Close(); }
 

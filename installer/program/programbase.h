@@ -107,6 +107,10 @@ public:
     uint64_t GetByteCount() const { return byteCount; }
     StepRecordFile* GetRecordFile() const { return record; }
     wxConfigBase* GetConfig() const { return config; }
+    // Whether the last undo left the step's effect in place because the system refused it (a
+    // read-only or busy place, a full disk): the uninstall must keep it in its record. A place
+    // that was absent already, or is no part of the installation, is not such a failure.
+    bool UndoFailed() const { return undoFailed; }
 
     // The step's entry in the record: /Uninstall/Steps/(record id)/(key).
     wxString MakeStepKey(const wxString& key) const;
@@ -117,6 +121,9 @@ public:
     void ReadRecordBool(const wxString& key, bool& value);
     // "StepType", "UpdateFlag" when set, then the kind's own keys. Written before DoInstall.
     void WriteRecordHeader();
+    // The same entry, whether or not the kind records itself in an installation (a folder
+    // step read back from a record is written into the record of what an uninstall left).
+    void WriteRecordEntry();
     void ReadRecordHeader();
 
 protected:
@@ -127,6 +134,7 @@ protected:
     FileSys* diskFileSys = nullptr;
     bool updateFlag = false;
     int recordId = 0;
+    bool undoFailed = false;
 };
 
 // The common base of the two file-copy kinds. Both record only the file they created
@@ -165,6 +173,8 @@ public:
     // Opens the record in `file` without starting a temporary one: for a record that is only
     // read.
     explicit StepRecordFile(const wxFileName& file);
+    // A new, empty record kept in memory only, written nowhere but at its target when closed.
+    static std::unique_ptr<StepRecordFile> InMemory();
     ~StepRecordFile();
     StepRecordFile(const StepRecordFile&) = delete;
     StepRecordFile& operator=(const StepRecordFile&) = delete;
@@ -208,6 +218,8 @@ public:
     static const unsigned kMaxStepCount = 1000000;
 
 private:
+    struct InMemoryTag {};
+    explicit StepRecordFile(InMemoryTag);
     bool SaveToTarget();
     void EnterGroupOf(const wxString& key);
     bool ReadString(const wxString& key, wxString* text);
@@ -343,6 +355,9 @@ public:
     bool PrepareUninstall() { return DoPrepareUpdateOrUninstall(false); }
     int ExecuteUninstallStep();
     int ExecuteUpdateUninstallStep();
+    // Whether the last walk left something it could not undo: the installation's record then
+    // lists what is left, and its uninstaller and uninstall entry stay.
+    bool LeftSomething() const { return leftSomething; }
     // Undoes the previous installation through its own uninstaller. The caller holds the
     // uninstall lock already (TakeUninstallLock), so nothing here can be refused. False, with
     // a message, when the undo could not run (its copy could not be made or started, or it
@@ -395,7 +410,8 @@ public:
     // The Windows uninstall entry.
     // False when a value could not be written (reported in the log).
     bool WriteUninstallRegistration();
-    void DeleteUninstallRegistration();
+    // False when the entry stays because it could not be deleted (reported in the log).
+    bool DeleteUninstallRegistration();
     // The running program's own file when the run removes it as its last act: the temporary
     // copy of the uninstaller once its walk has done the clean-up (which asked for its deletion
     // at the next restart). Not ok otherwise.
@@ -448,8 +464,21 @@ protected:
     bool undone = false;
     // Set when this run's update has undone the previous installation.
     bool previousUndone = false;
+    // The steps of a walk that keep the installation uninstallable (its uninstaller, the
+    // setting that finds its folder), in the order the walk met them: undone last.
+    std::vector<siStep*> deferredSteps;
+    bool leftSomething = false;
     DynList<siStep> steps;
     int recordedStepCounter = 0;
+
+private:
+    int WalkBack(bool update);
+    void FinishWalk(bool update);
+    // The record of what a walk left: the entries of the steps that stay, with the record's own
+    // product and count, so that the uninstaller (or an older one) undoes the rest later.
+    std::unique_ptr<StepRecordFile> RecordOfWhatIsLeft(const std::vector<siStep*>& left);
+
+protected:
     DynList<siStep> prototypes;
     wxArrayString productStrings;
     InstallScope scope = kScopeUnset;
@@ -471,6 +500,9 @@ wxString RightsMessage();
 wxString AnotherInstallationMessage(const wxFileName& folder);
 // An update that could not undo the previous version and installed nothing, translated.
 wxString PreviousVersionKeptMessage(const wxString& productTitle);
+// An update whose undo of the previous version removed only a part of it, and installed
+// nothing, translated.
+wxString PreviousVersionPartlyKeptMessage(const wxString& productTitle);
 // The refusal of an uninstall (or an update) while another one of the product runs, translated.
 wxString UninstallRunningMessage(const wxString& productTitle);
 // Why the uninstall lock could not be taken: UninstallRunningMessage when another run holds it,

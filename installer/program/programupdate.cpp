@@ -1,12 +1,14 @@
 // Update and uninstall: the copies of the uninstaller and of the record in the temporary folder,
 // the rebuild of the recorded steps, the run of the previous version's uninstaller, and the
 // uninstall question.
+#include <wx/file.h>
 #include <wx/filefn.h>
 #include <wx/filename.h>
 #include <wx/log.h>
 #include <wx/utils.h>
 
 #include <cerrno>
+#include <string>
 
 #include "base/filesys.h"
 #include "framework/translation.h"
@@ -283,6 +285,14 @@ wxString PreviousVersionKeptMessage(const wxString& productTitle) {
                             productTitle);
 }
 
+wxString PreviousVersionPartlyKeptMessage(const wxString& productTitle) {
+    return wxString::Format(
+        enginehost::Translate(wxT("Setup could not completely uninstall the previous version of "
+                                  "%s and has stopped; what is left of it can still be "
+                                  "uninstalled.")),
+        productTitle);
+}
+
 namespace {
 
 // Whether the record at `path` lists steps for an undo to replay: an update copy that has done
@@ -293,6 +303,20 @@ bool RecordHasSteps(const wxFileName& path) {
     wxLogNull quiet;
     StepRecordFile record(path);
     return !record.GetStepIds().empty();
+}
+
+// The bytes of a record, to tell whether a walk changed it: one that could not undo everything
+// replaces it with the record of what is left.
+std::string RecordBytes(const wxFileName& path) {
+    std::string bytes;
+    wxLogNull quiet;
+    wxFile file;
+    if (!path.FileExists() || !file.Open(path.GetFullPath())) return bytes;
+    const wxFileOffset size = file.Length();
+    if (size <= 0) return bytes;
+    bytes.resize(static_cast<size_t>(size));
+    if (file.Read(&bytes[0], bytes.size()) != static_cast<ssize_t>(bytes.size())) bytes.clear();
+    return bytes;
 }
 
 }  // namespace
@@ -308,6 +332,7 @@ bool InstallerProgramBase::RunPreviousUninstaller() {
         return true;
     }
     const wxFileName oldRecord = GetInstalledRecordPath();
+    const std::string oldRecordBytes = RecordBytes(oldRecord);
     bool noUninstaller = false;
     const wxString copy =
         PrepareUninstallerCopy(GetExecutableName(wxT("UninstallUpdate")), &noUninstaller);
@@ -343,7 +368,12 @@ bool InstallerProgramBase::RunPreviousUninstaller() {
     // would replace it and strand what it names.
     if (!ran || RecordHasSteps(oldRecord)) {
         if (busy) wxEndBusyCursor();
-        wxLogError(wxT("%s"), PreviousVersionKeptMessage(GetProductTitle()));
+        // A walk that undid a part lists the rest in the record: its own errors have said what
+        // it could not remove, and the rest stays uninstallable.
+        if (ran && RecordBytes(oldRecord) != oldRecordBytes)
+            wxLogError(wxT("%s"), PreviousVersionPartlyKeptMessage(GetProductTitle()));
+        else
+            wxLogError(wxT("%s"), PreviousVersionKeptMessage(GetProductTitle()));
         return false;
     }
     previousUndone = true;

@@ -6,6 +6,7 @@
 #include <wx/log.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <set>
 #include <utility>
 
@@ -135,7 +136,7 @@ wxString siCreateDirStep::GetDescription(wxWindow* window) {
 
 wxArrayString& GetCreatedFolders() { return g_createdFolders; }
 
-void DeleteCreatedDirs() {
+void DeleteCreatedDirs(wxArrayString* failed) {
     std::stable_sort(g_createdFolders.begin(), g_createdFolders.end(),
                      [](const wxString& a, const wxString& b) { return a.length() < b.length(); });
     std::set<FileIdentity> hostFolders;
@@ -181,6 +182,7 @@ void DeleteCreatedDirs() {
             if (root.empty()) root = wxT("/");
         }
         wxString link;
+        errno = 0;
         switch (enginehost::RemoveEntryBelow(root, followRoot, path, true, &link)) {
             case enginehost::kEntryRemoved:
             case enginehost::kEntryAbsent:
@@ -189,11 +191,17 @@ void DeleteCreatedDirs() {
             case enginehost::kEntryRefused:
                 WarnLinkedPlace(link);
                 break;
-            default:
-                wxLogError(wxT("%s"), wxString::Format(
-                                          enginehost::Translate(wxT("Couldn't remove folder '%s'")),
-                                          enginehost::IsolateLeftToRight(path)));
+            default: {
+                // A read-only or busy place: said with the system's reason.
+                const int reason = errno ? errno : EIO;
+                wxLogError(
+                    wxT("%s (%s)"),
+                    wxString::Format(enginehost::Translate(wxT("Couldn't remove folder '%s'")),
+                                     enginehost::IsolateLeftToRight(path)),
+                    wxSysErrorMsgStr(static_cast<unsigned long>(reason)));
+                if (failed) failed->Add(path);
                 break;
+            }
         }
     }
 }

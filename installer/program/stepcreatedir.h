@@ -37,4 +37,7 @@ wxArrayString& GetCreatedFolders();
 // Removes the noted folders that are empty, the deepest first, and empties the list. The
 // host's own shell folders (desktops, Start-menu programs, Program Files, home...) are never
 // removed, even when empty.
-void DeleteCreatedDirs();
+// Folders that the system refused to remove (a read-only or busy place) are reported with its
+// reason and, when `failed` is given, added to it; folders that still hold something stay
+// silently.
+void DeleteCreatedDirs(wxArrayString* failed = nullptr);

@@ -69,6 +69,7 @@ bool siCreateShortcutStep::DoInstall() {
 }
 
 bool siCreateShortcutStep::Uninstall() {
+    undoFailed = false;
     // An entry without a name or folder names no shortcut of ours.
     const wxFileName dir = GetFolder();
     if (name.empty() || dir.GetPath().empty()) return true;
@@ -77,6 +78,7 @@ bool siCreateShortcutStep::Uninstall() {
     // does): a folder on the way that has become a link is never followed.
     const wxString root = ShortcutRootOf(dir);
     enginehost::EntryRemoval removal = enginehost::kEntryFailed;
+    errno = 0;
     if (!root.empty()) {
         wxString linked;
         removal = enginehost::RemoveEntryBelow(root, true, link.GetFullPath(), false, &linked);
@@ -87,6 +89,7 @@ bool siCreateShortcutStep::Uninstall() {
     } else if (!link.FileExists() || wxRemoveFile(link.GetFullPath())) {
         removal = enginehost::kEntryRemoved;
     }
+    const int reason = errno ? errno : EIO;
     if (removal == enginehost::kEntryRemoved || removal == enginehost::kEntryAbsent) {
         // Temporary files a killed run left beside the entry would keep its folder.
         enginehost::RemoveShortcutLeftovers(link.GetFullPath());
@@ -96,8 +99,13 @@ bool siCreateShortcutStep::Uninstall() {
         enginehost::UpdateProgramGroupMenu(dir.GetPath());
         return true;
     }
-    wxLogError(enginehost::Translate(wxT("Unable to remove shortcut '%s'.")),
-               enginehost::IsolateLeftToRight(name));
+    // A read-only or full folder: said with the system's reason, and the shortcut stays in the
+    // record of what is left.
+    wxLogError(wxT("%s"),
+               wxString::Format(enginehost::Translate(wxT("Unable to remove shortcut '%s' (%s).")),
+                                enginehost::IsolateLeftToRight(link.GetFullPath()),
+                                wxSysErrorMsgStr(static_cast<unsigned long>(reason))));
+    undoFailed = true;
     return false;
 }
 

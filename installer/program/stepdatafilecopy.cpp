@@ -138,6 +138,7 @@ bool siDataFileCopyStep::OnInstall() {
 }
 
 bool qviCopyStepBase::OnUninstall() {
+    undoFailed = false;
     const InstallerProgramBase* program = GetInstallerProgram();
     const wxFileName folder = program ? program->GetInstallFolder() : wxFileName();
     const wxFileName file = GetTarget();
@@ -162,6 +163,7 @@ bool qviCopyStepBase::OnUninstall() {
             return false;
         default:
             wxLogSysError(_("File '%s' couldn't be removed"), path);
+            undoFailed = true;
             return false;
     }
 }

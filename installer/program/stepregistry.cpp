@@ -55,8 +55,9 @@ bool siRegistryMakeKeyStep::Uninstall() {
     // A path without a group name stands for the configuration's root: deleting "its group"
     // would delete every setting of the product. Only a damaged record holds such a step.
     const bool namesAGroup = path.find_first_not_of(wxT("/")) != wxString::npos;
-    if (config && namesAGroup) config->DeleteGroup(path);
-    return true;
+    // A hive that can't be written keeps the group: the store has said why.
+    undoFailed = config && namesAGroup && !config->DeleteGroup(path);
+    return !undoFailed;
 }
 
 void siRegistryMakeKeyStep::WriteRecord() { WriteRecordString(wxT("strPath"), path); }
@@ -102,9 +103,11 @@ bool siRegistrySetValueStep::DoInstall() {
 
 bool siRegistrySetValueStep::Uninstall() {
     // An entry without a key names no value (or named another product's: see ReadRecord).
+    undoFailed = false;
     if (key.empty()) return true;
-    if (wxConfigBase* c = GetStepConfig()) c->DeleteEntry(key, !keepEmptyGroup);
-    return true;
+    // A hive that can't be written keeps the value: the store has said why.
+    if (wxConfigBase* c = GetStepConfig()) undoFailed = !c->DeleteEntry(key, !keepEmptyGroup);
+    return !undoFailed;
 }
 
 void siRegistrySetValueStep::WriteRecord() {

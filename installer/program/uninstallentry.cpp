@@ -56,9 +56,11 @@ bool InstallerProgramBase::WriteUninstallRegistration() {
     return ok;
 }
 
-void InstallerProgramBase::DeleteUninstallRegistration() {
+bool InstallerProgramBase::DeleteUninstallRegistration() {
     // An empty name would name the list of entries itself.
-    if (GetProductString(kProductUninstallKey).empty()) return;
-    RegKey key(EntryRoot(*this), kUninstallEntriesKey, RegKey::WOW64ViewMode_64);
-    key.DeleteKey(GetProductString(kProductUninstallKey));
+    if (GetProductString(kProductUninstallKey).empty()) return true;
+    // A missing entry is deleted already.
+    RegKey key(EntryRoot(*this), kUninstallEntriesKey + GetProductString(kProductUninstallKey),
+               RegKey::WOW64ViewMode_64);
+    return key.DeleteSelf();
 }

@@ -72,9 +72,8 @@ inline bool WriteText(const std::string& path, const std::string& text) {
     return ok;
 }
 
-// In a child process: puts a tmpfs with `options` ("size=...", "nr_inodes=...") over `folder` in
-// a private mount namespace. False where the system allows no private mount namespace.
-inline bool MountPrivateTmpfs(const std::string& folder, const std::string& options) {
+// In a child process: enters a private mount namespace. False where the system allows none.
+inline bool EnterPrivateMounts() {
     const uid_t uid = getuid();
     const gid_t gid = getgid();
     if (unshare(uid == 0 ? CLONE_NEWNS : CLONE_NEWUSER | CLONE_NEWNS) != 0) return false;
@@ -84,8 +83,14 @@ inline bool MountPrivateTmpfs(const std::string& folder, const std::string& opti
             !WriteText("/proc/self/gid_map", "0 " + std::to_string(gid) + " 1"))
             return false;
     }
-    if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) return false;
-    return mount("tmpfs", folder.c_str(), "tmpfs", 0, (options + ",mode=0700").c_str()) == 0;
+    return mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
+}
+
+// In a child process: puts a tmpfs with `options` ("size=...", "nr_inodes=...") over `folder` in
+// a private mount namespace. False where the system allows no private mount namespace.
+inline bool MountPrivateTmpfs(const std::string& folder, const std::string& options) {
+    return EnterPrivateMounts() &&
+           mount("tmpfs", folder.c_str(), "tmpfs", 0, (options + ",mode=0700").c_str()) == 0;
 }
 
 // Another process that holds a lock file as a running uninstall holds "Uninstall.lock": it

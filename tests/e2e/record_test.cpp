@@ -289,14 +289,18 @@ bool MountBlockedFolder(const std::string& folder, Block block) {
     const std::string saved = folder + ".saved";
     std::error_code ec;
     fs::create_directories(folder, ec);
+    // The folder itself, read-only (root ignores modes, not a read-only file system).
+    if (block == Block::ReadOnly)
+        return EnterPrivateMounts() &&
+               mount(folder.c_str(), folder.c_str(), nullptr, MS_BIND | MS_REC, nullptr) == 0 &&
+               mount(nullptr, folder.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) ==
+                   0;
     fs::copy(folder, saved, fs::copy_options::recursive, ec);
     if (ec) return false;
     if (!MountSmallFolder(folder, 1 << 20, block == Block::Inodes ? ",nr_inodes=64" : ""))
         return false;
     fs::copy(saved, folder, fs::copy_options::recursive, ec);
     if (ec) return false;
-    if (block == Block::ReadOnly)
-        return mount(nullptr, folder.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) == 0;
     if (block == Block::Inodes) {
         // Two are left: the run's own record and the uninstall lock take them, the copy of the
         // uninstaller finds none.
@@ -447,6 +451,141 @@ INSTANTIATE_TEST_SUITE_P(
         BlockedPlaceCase{"DesktopReadOnly", DesktopOf, Block::ReadOnly, "shortcut"},
         BlockedPlaceCase{"StartMenuOnAFullDisk", StartMenuOf, Block::Inodes, "shortcut"}),
     [](const ::testing::TestParamInfo<BlockedPlaceCase>& info) { return info.param.label; });
+
+// An uninstall that the system keeps from undoing everything (a read-only folder of the
+// product, read-only or full hives, a read-only desktop or Start menu): it says which items it
+// could not remove and why, leaves the record of what is left with the uninstaller, its setting
+// and the uninstall entry, and, run again once the cause is gone, removes the rest.
+struct BlockedUndoCase {
+    const char* label;
+    std::string (*place)(const SetupE2E& test);
+    Block block;
+    const char* message;    // the failed undo's own report
+    const char* leftEntry;  // a record line that lists what is left
+};
+
+class BlockedUndo : public SetupE2E, public ::testing::WithParamInterface<BlockedUndoCase> {
+public:
+    using SetupE2E::Desktop;
+    using SetupE2E::InstallDir;
+    using SetupE2E::Programs;
+    std::string Root() const { return root; }
+};
+
+std::string HelpFolderOf(const SetupE2E& test) {
+    return static_cast<const BlockedUndo&>(test).InstallDir() + "/Help";
+}
+std::string HivesOf(const SetupE2E& test) {
+    return static_cast<const BlockedUndo&>(test).Root() + "/Registry";
+}
+std::string DesktopFolderOf(const SetupE2E& test) {
+    return static_cast<const BlockedUndo&>(test).Desktop();
+}
+std::string StartMenuFolderOf(const SetupE2E& test) {
+    return static_cast<const BlockedUndo&>(test).Programs();
+}
+
+TEST_P(BlockedUndo, LeavesTheRestUninstallable) {
+    const BlockedUndoCase& c = GetParam();
+    ASSERT_EQ(SilentInstall().exitCode, 255);
+    const std::string place = c.place(*this);
+    RunResult run;
+    const bool ran = InstallWithBlockedFolder(this, place, c.block, &run, [this] {
+        RunResult uninstall = Run(InstallDir() + "/Uninstall.exe", {"--silent"});
+        WaitForHostProcesses();
+        return uninstall;
+    });
+    // The copy the blocked mount was filled from is no part of anything.
+    fs::remove_all(place + ".saved");
+    fs::remove(place + ".err");
+    if (!ran) GTEST_SKIP() << "no private mount namespace here";
+    EXPECT_EQ(run.exitCode, 255);
+    EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("Corvanel Tessaline Amber 8 could not be removed completely. What is "
+                           "left is listed in '" +
+                           InstallDir() + "/Uninstall.log'"),
+              std::string::npos)
+        << run.err;
+    EXPECT_EQ(run.err.find("error 0"), std::string::npos) << run.err;
+
+    // What is left can be uninstalled: the record lists it, the uninstaller, its setting and
+    // the entry stay.
+    const std::string record = hosttest::ReadWholeFile(InstallDir() + "/Uninstall.log");
+    EXPECT_NE(record.find(c.leftEntry), std::string::npos) << record;
+    EXPECT_NE(record.find("StepType=LocalFileCopy"), std::string::npos) << record;
+    // Undone, so not listed.
+    EXPECT_EQ(record.find("strTarget=" + InstallDir() + "/Read me.txt"), std::string::npos)
+        << record;
+    EXPECT_TRUE(hosttest::PathExists(InstallDir() + "/Uninstall.exe"));
+    EXPECT_TRUE(KeyExists(RegKey::HKCU, kUninstallKey + kProduct));
+    EXPECT_TRUE(RegText(RegKey::HKCU, "Software\\Corvanel\\" + kProduct, "InstallationDir", nullptr,
+                        RegKey::WOW64ViewMode_Default));
+
+    const RunResult again = Run(InstallDir() + "/Uninstall.exe", {"--silent"});
+    ASSERT_TRUE(WaitForHostProcesses());
+    EXPECT_EQ(again.err, "");
+    EXPECT_FALSE(hosttest::PathExists(InstallDir()));
+    EXPECT_FALSE(KeyExists(RegKey::HKCU, kUninstallKey + kProduct));
+    EXPECT_FALSE(RegText(RegKey::HKCU, "Software\\Corvanel\\" + kProduct, "InstallationDir",
+                         nullptr, RegKey::WOW64ViewMode_Default));
+    EXPECT_FALSE(hosttest::PathExists(Desktop() + "/" + kProduct + ".desktop"));
+    EXPECT_FALSE(hosttest::PathExists(Programs() + "/" + kProduct));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Places, BlockedUndo,
+    ::testing::Values(
+        BlockedUndoCase{"ProductFolderReadOnly", HelpFolderOf, Block::ReadOnly,
+                        "/Help/index.html' couldn't be removed (error 30: Read-only file system)",
+                        "/Help/index.html"},
+        BlockedUndoCase{"HivesReadOnly", HivesOf, Block::ReadOnly,
+                        "Can't delete key 'HKCU\\SOFTWARE\\Microsoft\\Windows\\"
+                        "CurrentVersion\\Uninstall\\Tessaline Amber 8' (error 5: Access is "
+                        "denied. Read-only file system)",
+                        "Key=/InstallationDir"},
+        BlockedUndoCase{"HivesOnAFullDisk", HivesOf, Block::Room,
+                        "(error 1016: An I/O operation initiated by the registry failed "
+                        "unrecoverably. No space left on device)",
+                        "Key=/InstallationDir"},
+        BlockedUndoCase{"DesktopReadOnly", DesktopFolderOf, Block::ReadOnly,
+                        ".desktop' (Read-only file system).", "StepType=CreateShortcut"},
+        BlockedUndoCase{"StartMenuReadOnly", StartMenuFolderOf, Block::ReadOnly,
+                        ".desktop' (Read-only file system).", "StepType=CreateShortcut"}),
+    [](const ::testing::TestParamInfo<BlockedUndoCase>& info) { return info.param.label; });
+
+// An update whose undo of the previous version fails half-way (a read-only folder of the
+// product) stops there: nothing new is installed, the old version's undo says what it could not
+// remove and why, and what is left of it stays uninstallable.
+TEST_F(SetupE2E, UpdateWhoseUndoFailsHalfWayLeavesTheRestUninstallable) {
+    ASSERT_EQ(SilentInstall().exitCode, 255);
+    const std::string help = InstallDir() + "/Help";
+    RunResult run;
+    if (!InstallWithBlockedFolder(this, help, Block::ReadOnly, &run,
+                                  [this] { return SilentInstall(); }))
+        GTEST_SKIP() << "no private mount namespace here";
+    fs::remove(help + ".err");
+    EXPECT_EQ(run.exitCode, 255);
+    EXPECT_NE(run.err.find("/Help/index.html' couldn't be removed (error 30: Read-only file "
+                           "system)"),
+              std::string::npos)
+        << run.err;
+    EXPECT_NE(run.err.find("Setup could not completely uninstall the previous version of "
+                           "Corvanel Tessaline Amber 8 and has stopped; what is left of it can "
+                           "still be uninstalled."),
+              std::string::npos)
+        << run.err;
+    EXPECT_EQ(run.err.find("[3/4]"), std::string::npos) << run.err;
+    EXPECT_FALSE(hosttest::PathExists(InstallDir() + "/Read me.txt"));  // undone, not installed
+    EXPECT_TRUE(hosttest::PathExists(help + "/index.html"));
+    EXPECT_TRUE(hosttest::PathExists(InstallDir() + "/Uninstall.exe"));
+    EXPECT_TRUE(KeyExists(RegKey::HKCU, kUninstallKey + kProduct));
+
+    const RunResult again = Run(InstallDir() + "/Uninstall.exe", {"--silent"});
+    ASSERT_TRUE(WaitForHostProcesses());
+    EXPECT_EQ(again.err, "");
+    EXPECT_FALSE(hosttest::PathExists(InstallDir()));
+    EXPECT_FALSE(KeyExists(RegKey::HKCU, kUninstallKey + kProduct));
+}
 
 }  // namespace
 }  // namespace e2e

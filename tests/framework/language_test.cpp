@@ -117,8 +117,8 @@ TEST_F(LanguageTest, EverySourceTextIsFoundAtItsIndex) {
         }
     }
     EXPECT_EQ(FindSourceText("%s %s Setup"), 0);
-    EXPECT_EQ(FindSourceText("point"), 167);
-    EXPECT_EQ(FindSourceText("Cancel"), 22);
+    EXPECT_EQ(FindSourceText("point"), 169);
+    EXPECT_EQ(FindSourceText("Cancel"), 23);
 }
 
 TEST_F(LanguageTest, UnknownTextsAreNotFound) {

@@ -112,7 +112,7 @@ TEST_F(TranslationsTest, EveryTextTheSetupShowsIsTranslatedEverywhere) {
         "Unable to install '%s': The file could not be opened.",
         "Unable to install '%s': The file was not found.",
         "Unable to open '%s': The file was not found.",
-        "Unable to remove shortcut '%s'.",
+        "Unable to remove shortcut '%s' (%s).",
         kReproductionNoticeText,
         "Uninstall %s",
         "Uninstalling %s...",

@@ -82,12 +82,15 @@ TEST_F(WalkTest, UninstallUndoesTheStepsLastFirstThenCleansUp) {
     EXPECT_TRUE(fs::exists(TempRecord()));
 
     EXPECT_EQ(uninstaller.ExecuteNextStep(), kStepDone);
-    EXPECT_FALSE(fs::exists(Record()));  // gone at the first call
+    // Kept until the walk has undone everything: a walk stopped half-way leaves the rest
+    // uninstallable.
+    EXPECT_TRUE(fs::exists(Record()));
     EXPECT_EQ(uninstaller.ExecuteNextStep(), kStepDone);
     EXPECT_EQ(uninstaller.ExecuteNextStep(), kStepDone);
     EXPECT_TRUE(EntryExists());
     EXPECT_EQ(uninstaller.ExecuteNextStep(), kStepsFinished);
     EXPECT_FALSE(fs::exists(TempRecord()));
+    EXPECT_FALSE(fs::exists(Record()));
     EXPECT_FALSE(EntryExists());
     EXPECT_FALSE(fs::exists(folder));
     EXPECT_FALSE(uninstaller.HasInstallationDir());

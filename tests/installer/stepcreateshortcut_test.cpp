@@ -119,7 +119,7 @@ struct UndoFailureCase {
     // returns the folder of the shortcut named "Viewer".
     std::function<std::string(const std::string& programs, const TempDir& dir)> plant;
     bool linkWarned;   // one warning names the group folder as a symbolic link
-    bool errorLogged;  // "Unable to remove shortcut 'Viewer'."
+    bool errorLogged;  // "Unable to remove shortcut '.../Viewer.desktop' (reason)."
     bool asOtherUser;  // undone by a user without rights on the folder (in a child process)
 };
 
@@ -148,7 +148,9 @@ TEST_P(ShortcutUndoFailure, SaysWhyAndLeavesWhatStandsThere) {
         const bool warned = std::count(log.all.begin(), log.all.end(), warning) == 1;
         // The system's reason may come first.
         const bool erred =
-            !log.errors.empty() && log.errors.back() == wxT("Unable to remove shortcut 'Viewer'.");
+            !log.errors.empty() &&
+            log.errors.back().StartsWith("Unable to remove shortcut '" + wxString(link) + "' (") &&
+            log.errors.back().EndsWith(").") && step.UndoFailed();
         return !undone && warned == c.linkWarned && erred == c.errorLogged &&
                log.all.size() - log.errors.size() == (c.linkWarned ? 1u : 0u);
     };
