@@ -23,12 +23,15 @@ namespace setuphost {
 namespace {
 winhost::RunLock g_uninstallLock;
 bool g_borrowed = false;
-// Why the last attempt to take the lock failed, when not because another run holds it.
+// Why the last attempt to take the lock failed, when not because another run holds it, in
+// English with the system's reason; and the lock's path then (empty: no temporary folder).
 wxString g_lockRefusal;
+wxString g_lockPath;
 }  // namespace
 
 bool AcquireUninstallLock(const wxFileName& tempFolder) {
     g_lockRefusal.clear();
+    g_lockPath.clear();
     if (!tempFolder.IsOk() || tempFolder.GetPath().empty()) {
         g_lockRefusal = wxT("There is no temporary folder for the uninstall.");
         return false;
@@ -37,13 +40,16 @@ bool AcquireUninstallLock(const wxFileName& tempFolder) {
     lock.SetFullName(wxT("Uninstall.lock"));
     if (g_uninstallLock.AdoptOrAcquire(lock.GetFullPath())) return true;
     const wxString reason = g_uninstallLock.FailureReason();
-    if (!reason.empty())
-        g_lockRefusal = wxString::Format(wxT("The uninstall lock '%s' could not be taken: %s."),
-                                         lock.GetFullPath(), reason);
+    if (reason.empty()) return false;
+    g_lockPath = lock.GetFullPath();
+    g_lockRefusal = wxString::Format(wxT("The uninstall lock '%s' could not be taken: %s."),
+                                     lock.GetFullPath(), reason);
     return false;
 }
 
 wxString UninstallLockFailure() { return g_lockRefusal; }
+
+wxString UninstallLockFailurePath() { return g_lockPath; }
 
 bool HoldsFreshUninstallLock() { return g_uninstallLock.IsHeld() && !g_uninstallLock.IsAdopted(); }
 

@@ -49,8 +49,10 @@ bool HasDisplay();
 bool AcquireUninstallLock(const wxFileName& tempFolder);
 // After AcquireUninstallLock or BorrowUninstallLock failed: what kept the lock's file from
 // being made or locked (a folder in its place, a full disk, ...), as a message; empty when
-// another uninstall holds the lock.
+// another uninstall holds the lock. In English, with the system's reason.
 wxString UninstallLockFailure();
+// The lock's path after such a failure; empty when there was no temporary folder for it.
+wxString UninstallLockFailurePath();
 // Whether this run took the lock itself rather than from the program that started it: then no
 // other uninstall or update runs, and what one left in the temporary folder is a killed run's.
 bool HoldsFreshUninstallLock();

@@ -5,6 +5,7 @@
 #include <wx/filefn.h>
 #include <wx/filename.h>
 #include <wx/log.h>
+#include <wx/msgout.h>
 #include <wx/utils.h>
 
 #include <cerrno>
@@ -164,7 +165,16 @@ bool InstallerProgramBase::LeavesAnotherInstallation(const wxFileName& folder) {
 
 wxString UninstallLockRefusal(const wxString& productTitle) {
     const wxString failure = setuphost::UninstallLockFailure();
-    return failure.empty() ? UninstallRunningMessage(productTitle) : failure;
+    if (failure.empty()) return UninstallRunningMessage(productTitle);
+    // The system's reason is English: it goes to standard error; the box speaks the interface
+    // language.
+    wxMessageOutputStderr().Output(failure);
+    const wxString lock = setuphost::UninstallLockFailurePath();
+    if (lock.empty())
+        return enginehost::Translate(wxT("There is no temporary folder for the uninstall."));
+    return wxString::Format(
+        enginehost::Translate(wxT("The uninstall lock '%s' could not be taken.")),
+        enginehost::IsolateLeftToRight(lock));
 }
 
 bool InstallerProgramBase::HoldsAnotherInstallation(const wxFileName& folder) {

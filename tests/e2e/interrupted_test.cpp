@@ -149,6 +149,9 @@ struct LockCase {
     bool mountNoInodes;
     bool uninstalls;
     const char* message;  // in standard error when the uninstall doesn't run
+    // What the user is told then, in the interface language (the system's reason is English).
+    const char* told;
+    const char* language;
 };
 
 void PrintTo(const LockCase& c, std::ostream* os) { *os << c.label; }
@@ -167,6 +170,7 @@ bool UseUpInodes(const std::string& folder) {
 
 TEST_P(UninstallLock, OnlyALiveHolderMeansAnotherUninstallRuns) {
     const LockCase& c = GetParam();
+    env.Set("WINHOST_LANGUAGE", c.language);
     ASSERT_EQ(SilentInstall().exitCode, 255);
     const std::string lock = TempDir() + "/Uninstall.lock";
     hosttest::WriteWholeFile(scratch + "/victim", "not the lock's");
@@ -192,6 +196,7 @@ TEST_P(UninstallLock, OnlyALiveHolderMeansAnotherUninstallRuns) {
         EXPECT_FALSE(fs::is_symlink(fs::symlink_status(lock)));
     } else {
         EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+        EXPECT_NE(run.err.find(c.told), std::string::npos) << run.err;
         EXPECT_EQ(SnapshotTree(InstallDir()), before);
     }
     if (std::string(c.message) != "already running") {
@@ -209,17 +214,22 @@ INSTANTIATE_TEST_SUITE_P(
                  [](const std::string& lock, const std::string& scratch) {
                      fs::create_symlink(scratch + "/victim", lock);
                  },
-                 false, true, ""},
+                 false, true, "", "", "en_US"},
         LockCase{"DanglingLink",
                  [](const std::string& lock, const std::string& scratch) {
                      fs::create_symlink(scratch + "/missing", lock);
                  },
-                 false, true, ""},
+                 false, true, "", "", "en_US"},
         LockCase{"Folder",
                  [](const std::string& lock, const std::string&) { fs::create_directory(lock); },
-                 false, false, "Is a directory"},
-        LockCase{"NoInodesInTheTemporaryFolder", nullptr, true, false, "No space left on device"},
-        LockCase{"HeldByALiveProcess", nullptr, false, false, "already running"}),
+                 false, false, "Is a directory", "' could not be taken.\n", "en_US"},
+        LockCase{"FolderInGerman",
+                 [](const std::string& lock, const std::string&) { fs::create_directory(lock); },
+                 false, false, "Is a directory", "Die Deinstallationssperre '", "de_DE"},
+        LockCase{"NoInodesInTheTemporaryFolder", nullptr, true, false, "No space left on device",
+                 "' could not be taken.\n", "en_US"},
+        LockCase{"HeldByALiveProcess", nullptr, false, false, "already running", "already running",
+                 "en_US"}),
     [](const ::testing::TestParamInfo<LockCase>& info) { return info.param.label; });
 
 }  // namespace
