@@ -38,32 +38,6 @@ struct ChildResult {
 ChildResult RunSelf(const std::vector<std::string>& args,
                     const std::vector<std::pair<std::string, const char*>>& env);
 
-#include <wx/log.h>
+#include "tests/common/testlog.h"
 
-// Collects what is logged while it lives (and lets nothing through to the usual target).
-class LogCapture : public wxLog {
-public:
-    LogCapture() : previous(wxLog::SetActiveTarget(this)) {}
-    ~LogCapture() override { wxLog::SetActiveTarget(previous); }
-
-    std::vector<std::pair<wxLogLevel, wxString>> records;
-    // Whether a message at the level contains the text.
-    bool Has(wxLogLevel level, const wxString& text) const {
-        for (const auto& r : records)
-            if (r.first == level && r.second.Contains(text)) return true;
-        return false;
-    }
-    size_t Count(wxLogLevel level) const {
-        size_t n = 0;
-        for (const auto& r : records) n += r.first == level;
-        return n;
-    }
-
-protected:
-    void DoLogRecord(wxLogLevel level, const wxString& msg, const wxLogRecordInfo&) override {
-        records.emplace_back(level, msg);
-    }
-
-private:
-    wxLog* previous;
-};
+using testlog::LogCapture;

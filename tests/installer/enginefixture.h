@@ -21,6 +21,7 @@
 #include "installer/program/programinit.h"
 #include "tests/common/testenv.h"
 #include "tests/common/testfiles.h"
+#include "tests/common/testlog.h"
 
 namespace enginetest {
 
@@ -34,23 +35,7 @@ using testfiles::WriteWholeFile;
 
 using testenv::ScopedEnv;
 
-// Collects the log's messages while it lives.
-class LogCapture : public wxLog {
-public:
-    LogCapture() { previous_ = wxLog::SetActiveTarget(this); }
-    ~LogCapture() override { wxLog::SetActiveTarget(previous_); }
-    std::vector<wxString> errors;
-    std::vector<wxString> all;
-
-protected:
-    void DoLogRecord(wxLogLevel level, const wxString& msg, const wxLogRecordInfo&) override {
-        all.push_back(msg);
-        if (level == wxLOG_Error) errors.push_back(msg);
-    }
-
-private:
-    wxLog* previous_ = nullptr;
-};
+using testlog::LogCapture;
 
 // An installation program whose product steps are whatever the test says.
 class TestProgram : public InstallerProgramBase {

@@ -4,28 +4,22 @@
 
 #include <wx/log.h>
 
+#include <memory>
 #include <string>
 
 #include "host_fixture.h"
-
-class CapturingLog : public wxLog {
-public:
-    wxString text;
-
-protected:
-    void DoLogTextAtLevel(wxLogLevel, const wxString& msg) override { text << msg << wxT("\n"); }
-};
+#include "tests/common/testlog.h"
 
 class RegistryHostTest : public hosttest::TempHost {
 protected:
     void SetUp() override {
         hosttest::TempHost::SetUp();
         SetEnv("WINHOST_ELEVATED", "1");
-        previousLog = wxLog::SetActiveTarget(&log);
+        log.reset(new testlog::LogCapture);
     }
 
     void TearDown() override {
-        wxLog::SetActiveTarget(previousLog);
+        log.reset();
         hosttest::TempHost::TearDown();
     }
 
@@ -35,12 +29,7 @@ protected:
     std::string ReadFile(const std::string& path) const { return hosttest::ReadWholeFile(path); }
 
     // The messages logged since the last call.
-    wxString TakeLog() {
-        wxString text = log.text;
-        log.text.clear();
-        return text;
-    }
+    wxString TakeLog() { return log->Take(); }
 
-    CapturingLog log;
-    wxLog* previousLog = nullptr;
+    std::unique_ptr<testlog::LogCapture> log;
 };

@@ -27,6 +27,7 @@
 #include "installer/program/steprunupdater.h"
 #include "installer/wizard.h"
 #include "platform/msgbox.h"
+#include "tests/common/testlog.h"
 #include "tests/e2e/e2e_fixture.h"
 
 namespace wizardtest {
@@ -192,25 +193,7 @@ inline void FinishWithoutActions(WizardDriver& driver) {
     });
 }
 
-// Collects the log's messages while it lives.
-class LogCapture : public wxLog {
-public:
-    LogCapture() { previous = wxLog::SetActiveTarget(this); }
-    ~LogCapture() override { wxLog::SetActiveTarget(previous); }
-    std::vector<wxString> errors;
-    std::vector<std::string> locations;
-
-protected:
-    void DoLogRecord(wxLogLevel level, const wxString& msg, const wxLogRecordInfo& info) override {
-        if (level == wxLOG_Error) {
-            errors.push_back(msg);
-            locations.push_back(std::string(info.filename) + "|" + info.func);
-        }
-    }
-
-private:
-    wxLog* previous = nullptr;
-};
+using testlog::LogCapture;
 
 class WizardTest : public e2e::SetupE2E {
 protected:
