@@ -123,22 +123,46 @@ namespace {
 // What a record says of its installation: the product it names, else the file name of the
 // uninstaller it copied. Both empty for a record that tells neither. Read as the uninstall reads
 // a record, so that a damaged or planted one costs no more here than there.
-void ReadRecordOwner(const wxFileName& path, wxString* product, wxString* uninstaller) {
-    wxLogNull quiet;
-    StepRecordFile record(path);
-    if (record.ReadText(kProductKey, *product) && !product->empty()) return;
+// The uninstaller a record's copy step put in place, as the record names it ("" without one).
+wxString RecordedUninstaller(StepRecordFile& record) {
     for (const int id : record.GetStepIds()) {
         const wxString group = wxString::Format(wxT("%s/%d/"), kStepsGroup, id);
         wxString type, target;
         if (!record.ReadText(group + wxT("StepType"), type) || type != wxT("LocalFileCopy"))
             continue;
         record.ReadText(group + wxT("strTarget"), target);
-        const wxString name = wxFileName(target).GetFullName();
-        if (name.Left(9).CmpNoCase(wxT("Uninstall")) == 0) {
-            *uninstaller = name;
-            return;
-        }
+        if (wxFileName(target).GetFullName().Left(9).CmpNoCase(wxT("Uninstall")) == 0)
+            return target;
     }
+    return wxString();
+}
+
+void ReadRecordOwner(const wxFileName& path, wxString* product, wxString* uninstaller) {
+    wxLogNull quiet;
+    StepRecordFile record(path);
+    if (record.ReadText(kProductKey, *product) && !product->empty()) return;
+    *uninstaller = wxFileName(RecordedUninstaller(record)).GetFullName();
+}
+
+// The folder a record says its installation was made in (that of the uninstaller it copied),
+// when that is another than `folder`, where the record now lies: the installation was moved,
+// and its record's every path names the old place.
+wxString MovedFrom(const wxFileName& folder) {
+    wxFileName path = wxFileName::DirName(folder.GetPath(wxPATH_GET_VOLUME));
+    path.SetFullName(kRecordFileName);
+    if (!path.FileExists()) return wxString();
+    wxLogNull quiet;
+    StepRecordFile record(path);
+    const wxString uninstaller = RecordedUninstaller(record);
+    if (uninstaller.empty()) return wxString();
+    const wxFileName recorded(uninstaller);
+    const wxString from = recorded.GetPath(wxPATH_GET_VOLUME);
+    const wxString here = path.GetPath(wxPATH_GET_VOLUME);
+    // The same folder by another spelling (a link on the way, as the system names the running
+    // program by its resolved path) is no move.
+    if (!recorded.IsAbsolute() || from == here || setuphost::IsSameFile(from, here))
+        return wxString();
+    return from;
 }
 
 }  // namespace
@@ -204,6 +228,18 @@ bool InstallerProgramBase::DoPrepareUpdateOrUninstall(bool forUpdate) {
         return false;
     }
     if (!forUpdate && !IsUninstallTempCopy()) {
+        // A moved installation's record names the folder it was made in, where nothing of it
+        // is left (or another installation is): undoing it would remove its record and leave
+        // all of it, with nothing left to uninstall it by. It is moved back first.
+        wxFileName folder = GetInstallFolder();
+        if (!GetInstalledRecordPath().FileExists()) folder = setuphost::GetProgramFolder();
+        const wxString from = MovedFrom(folder);
+        if (!from.empty()) {
+            wxLogError(wxT("The installation in '%s' was made in '%s', which its record names; ")
+                           wxT("nothing is uninstalled. Move it back there to uninstall it."),
+                       folder.GetPath(wxPATH_GET_VOLUME), from);
+            return false;
+        }
         // The installed uninstaller can't remove its own folder while it runs from it: a copy in
         // the temporary folder does the work.
         const wxString copy = PrepareUninstallerCopy(GetExecutableName(wxT("UninstallTemp")));

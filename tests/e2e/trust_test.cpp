@@ -270,12 +270,43 @@ TEST_P(OtherProductInTheRecordedFolder, IsLeftAlone) {
     ASSERT_TRUE(WaitForHostProcesses());
     EXPECT_EQ(SnapshotTree(folder), before);
     EXPECT_FALSE(hosttest::PathExists(ran));
-    if (c.uninstall) return;
+    if (c.uninstall) {
+        // The moved installation's record names the old folder: it stays whole, and the user
+        // is told where it belongs.
+        EXPECT_NE(run.err.find("The installation in '" + moved + "' was made in '" + folder + "'"),
+                  std::string::npos)
+            << run.err;
+        ExpectProductFiles(moved);
+        return;
+    }
     EXPECT_NE(run.err.find("Finished installation"), std::string::npos) << run.err;
     ExpectProductFiles(target);
     std::string value;
     RegText(RegKey::HKCU, kUninstallKey + kProduct, "UninstallString", &value);
     EXPECT_EQ(value, "\"" + target + "/Uninstall.exe\"");
+}
+
+// An installation the user moved: its record names the old folder, so its undo would remove
+// nothing but the record. The uninstaller leaves it whole and says where it belongs; moved back,
+// it uninstalls.
+TEST_F(SetupE2E, MovedInstallationIsKeptWholeAndToldWhereItBelongs) {
+    const std::string folder = scratch + "/X", moved = scratch + "/Y";
+    ASSERT_NE(SilentInstall({"--installdir", folder}).err.find("Finished installation"),
+              std::string::npos);
+    fs::rename(folder, moved);
+    const auto before = SnapshotTree(moved);
+    const RunResult run = Run(moved + "/Uninstall.exe", {"--silent"});
+    EXPECT_NE(run.err.find("The installation in '" + moved + "' was made in '" + folder + "'"),
+              std::string::npos)
+        << run.err;
+    ASSERT_TRUE(WaitForHostProcesses());
+    EXPECT_EQ(SnapshotTree(moved), before);
+    EXPECT_TRUE(KeyExists(RegKey::HKCU, kUninstallKey + kProduct));
+    fs::rename(moved, folder);
+    Run(folder + "/Uninstall.exe", {"--silent"});
+    ASSERT_TRUE(WaitForHostProcesses());
+    EXPECT_FALSE(hosttest::PathExists(folder));
+    EXPECT_FALSE(KeyExists(RegKey::HKCU, kUninstallKey + kProduct));
 }
 
 INSTANTIATE_TEST_SUITE_P(Uninstallers, OtherProductInTheRecordedFolder,
