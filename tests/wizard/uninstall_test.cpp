@@ -120,5 +120,54 @@ TEST_F(WizardTest, UninstallRefusalSpeaksGerman) {
     EXPECT_TRUE(hosttest::PathExists(InstallDir() + " real/Uninstall.log"));
 }
 
+const char kLeftChildSwitch[] = "WIZARD_TEST_LEFT_CHILD";
+
+// Runs in the temporary copy: an uninstall that leaves something says what and why in its boxes
+// and ends there; the feedback page, which thanks for a removal, never shows.
+TEST(UninstallChild, EndsAfterItsBoxesWhenSomethingIsLeft) {
+    if (!getenv(kLeftChildSwitch)) GTEST_SKIP() << "run by UninstallThatLeavesSomethingSaysSo";
+    App().GetPages().clear();
+    SetInstallerCommandLine(nullptr);
+    winhost::ClearShownMessages();
+    WizardDriver driver;
+    bool feedbackShown = false;
+    driver.On(kPageUninstallFeedback, "feedback", [&](siWizard* wizard) {
+        feedbackShown = true;
+        Click(wizard, wxID_FORWARD);
+    });
+    driver.Arm();
+    EXPECT_FALSE(App().OnStart());
+    driver.Stop();
+    EXPECT_FALSE(feedbackShown);
+    wxString shown;
+    for (const auto& box : winhost::ShownMessages()) shown << box.message << "\n";
+    EXPECT_NE(shown.Find("Unable to remove shortcut '"), wxNOT_FOUND) << shown;
+    EXPECT_NE(shown.Find("(Is a directory)."), wxNOT_FOUND) << shown;
+    EXPECT_NE(shown.Find("Corvanel Tessaline Amber 8 could not be removed completely."),
+              wxNOT_FOUND)
+        << shown;
+}
+
+TEST_F(WizardTest, UninstallThatLeavesSomethingSaysSo) {
+    ASSERT_EQ(SilentInstall().exitCode, 255);
+    const std::string shortcut = Desktop() + "/Tessaline Amber 8.desktop";
+    ASSERT_TRUE(fs::remove(shortcut));
+    fs::create_directories(shortcut + "/kept");
+    const e2e::RunResult child = RunAsTemporaryCopy("UninstallChild.EndsAfter*", kLeftChildSwitch);
+    EXPECT_EQ(child.exitCode, 0) << child.out << child.err;
+    EXPECT_NE(child.out.find("[  PASSED  ] 1 test"), std::string::npos) << child.out << child.err;
+    // What is left stays uninstallable.
+    EXPECT_NE(hosttest::ReadWholeFile(InstallDir() + "/Uninstall.log").find("CreateShortcut"),
+              std::string::npos);
+    EXPECT_TRUE(hosttest::PathExists(InstallDir() + "/Uninstall.exe"));
+    EXPECT_TRUE(KeyExists(RegKey::HKCU, e2e::kUninstallKey + "Tessaline Amber 8"));
+
+    fs::remove_all(shortcut);
+    EXPECT_EQ(Run(InstallDir() + "/Uninstall.exe", {"--silent"}).exitCode, 255);
+    ASSERT_TRUE(WaitForHostProcesses());
+    EXPECT_FALSE(hosttest::PathExists(InstallDir()));
+    EXPECT_FALSE(KeyExists(RegKey::HKCU, e2e::kUninstallKey + "Tessaline Amber 8"));
+}
+
 }  // namespace
 }  // namespace wizardtest
