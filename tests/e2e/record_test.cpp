@@ -393,19 +393,28 @@ INSTANTIATE_TEST_SUITE_P(Temp, UpdateWithBlockedTemp, ::testing::Values(Block::R
 // read-only file system), the desktop and the Start menu (the shortcuts). The failed writes are
 // reported, the run doesn't say it finished, and what it did is undone, so nothing is left that
 // no uninstall would find.
+// The host's places that the tests block.
+class HostPlaces : public SetupE2E {
+public:
+    using SetupE2E::Desktop;
+    using SetupE2E::InstallDir;
+    using SetupE2E::Programs;
+    std::string Root() const { return root; }
+};
+
+std::string Hives(const HostPlaces& test) { return test.Root() + "/Registry"; }
+std::string DesktopOf(const HostPlaces& test) { return test.Desktop(); }
+std::string StartMenuOf(const HostPlaces& test) { return test.Programs(); }
+std::string HelpFolderOf(const HostPlaces& test) { return test.InstallDir() + "/Help"; }
+
 struct BlockedPlaceCase {
     const char* label;
-    std::string (*place)(const SetupE2E& test);
+    std::string (*place)(const HostPlaces& test);
     Block block;
     const char* message;  // the failed write's own report
 };
 
-class BlockedPlace : public SetupE2E, public ::testing::WithParamInterface<BlockedPlaceCase> {
-public:
-    using SetupE2E::Desktop;
-    using SetupE2E::Programs;
-    std::string Root() const { return root; }
-};
+class BlockedPlace : public HostPlaces, public ::testing::WithParamInterface<BlockedPlaceCase> {};
 
 TEST_P(BlockedPlace, UndoesTheInstallation) {
     const BlockedPlaceCase& c = GetParam();
@@ -429,16 +438,6 @@ TEST_P(BlockedPlace, UndoesTheInstallation) {
     EXPECT_FALSE(hosttest::PathExists(Programs() + "/" + kProduct));
 }
 
-std::string Hives(const SetupE2E& test) {
-    return static_cast<const BlockedPlace&>(test).Root() + "/Registry";
-}
-std::string DesktopOf(const SetupE2E& test) {
-    return static_cast<const BlockedPlace&>(test).Desktop();
-}
-std::string StartMenuOf(const SetupE2E& test) {
-    return static_cast<const BlockedPlace&>(test).Programs();
-}
-
 INSTANTIATE_TEST_SUITE_P(
     Places, BlockedPlace,
     ::testing::Values(
@@ -458,32 +457,13 @@ INSTANTIATE_TEST_SUITE_P(
 // and the uninstall entry, and, run again once the cause is gone, removes the rest.
 struct BlockedUndoCase {
     const char* label;
-    std::string (*place)(const SetupE2E& test);
+    std::string (*place)(const HostPlaces& test);
     Block block;
     const char* message;    // the failed undo's own report
     const char* leftEntry;  // a record line that lists what is left
 };
 
-class BlockedUndo : public SetupE2E, public ::testing::WithParamInterface<BlockedUndoCase> {
-public:
-    using SetupE2E::Desktop;
-    using SetupE2E::InstallDir;
-    using SetupE2E::Programs;
-    std::string Root() const { return root; }
-};
-
-std::string HelpFolderOf(const SetupE2E& test) {
-    return static_cast<const BlockedUndo&>(test).InstallDir() + "/Help";
-}
-std::string HivesOf(const SetupE2E& test) {
-    return static_cast<const BlockedUndo&>(test).Root() + "/Registry";
-}
-std::string DesktopFolderOf(const SetupE2E& test) {
-    return static_cast<const BlockedUndo&>(test).Desktop();
-}
-std::string StartMenuFolderOf(const SetupE2E& test) {
-    return static_cast<const BlockedUndo&>(test).Programs();
-}
+class BlockedUndo : public HostPlaces, public ::testing::WithParamInterface<BlockedUndoCase> {};
 
 TEST_P(BlockedUndo, LeavesTheRestUninstallable) {
     const BlockedUndoCase& c = GetParam();
@@ -538,18 +518,18 @@ INSTANTIATE_TEST_SUITE_P(
         BlockedUndoCase{"ProductFolderReadOnly", HelpFolderOf, Block::ReadOnly,
                         "/Help/index.html' couldn't be removed (error 30: Read-only file system)",
                         "/Help/index.html"},
-        BlockedUndoCase{"HivesReadOnly", HivesOf, Block::ReadOnly,
+        BlockedUndoCase{"HivesReadOnly", Hives, Block::ReadOnly,
                         "Can't delete key 'HKCU\\SOFTWARE\\Microsoft\\Windows\\"
                         "CurrentVersion\\Uninstall\\Tessaline Amber 8' (error 5: Access is "
                         "denied. Read-only file system)",
                         "Key=/InstallationDir"},
-        BlockedUndoCase{"HivesOnAFullDisk", HivesOf, Block::Room,
+        BlockedUndoCase{"HivesOnAFullDisk", Hives, Block::Room,
                         "(error 1016: An I/O operation initiated by the registry failed "
                         "unrecoverably. No space left on device)",
                         "Key=/InstallationDir"},
-        BlockedUndoCase{"DesktopReadOnly", DesktopFolderOf, Block::ReadOnly,
+        BlockedUndoCase{"DesktopReadOnly", DesktopOf, Block::ReadOnly,
                         ".desktop' (Read-only file system).", "StepType=CreateShortcut"},
-        BlockedUndoCase{"StartMenuReadOnly", StartMenuFolderOf, Block::ReadOnly,
+        BlockedUndoCase{"StartMenuReadOnly", StartMenuOf, Block::ReadOnly,
                         ".desktop' (Read-only file system).", "StepType=CreateShortcut"}),
     [](const ::testing::TestParamInfo<BlockedUndoCase>& info) { return info.param.label; });
 
