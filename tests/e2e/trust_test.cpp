@@ -136,18 +136,26 @@ TEST_F(SetupE2E, RelativeFoldersFromTheEnvironmentAreTakenAsUnset) {
         for (const char* place : {"/opt", "/usr/local/share", "/etc/xdg", "/var/lib"}) {
             if (mount("tmpfs", place, "tmpfs", 0, "mode=0755") != 0) _exit(125);
         }
+        // The native temporary folder of root is shared with every other run as root on this
+        // machine (another test binary's, say), whose uninstall lock would stop this uninstall:
+        // this namespace gets one of its own in the same place.
+        const std::string temp = "/tmp/winhost-" + std::to_string(geteuid());
+        mkdir(temp.c_str(), 0700);
+        if (mount("tmpfs", temp.c_str(), "tmpfs", 0, "mode=0700") != 0) _exit(125);
         unsetenv("WINHOST_USER_NAME");
         setenv("WINHOST_ROOT", "machine", 1);
         setenv("HOME", home.c_str(), 1);
         setenv("XDG_DATA_HOME", "data", 1);
         setenv("XDG_CONFIG_HOME", "./config", 1);
         setenv("XDG_CACHE_HOME", "cache", 1);
+        setenv("TMPDIR", "tmp", 1);
         std::string out;
         const std::string folder = "/opt/" + kProduct;
         const RunResult install = Run(kSetupProgram, {"--silent"}, work);
         out += "install " + Lines(install.err).back() + "\n";
         for (const char* name :
-             {"WINHOST_ROOT=\"machine", "XDG_DATA_HOME=\"data", "XDG_CONFIG_HOME=\"./config"}) {
+             {"WINHOST_ROOT=\"machine", "XDG_DATA_HOME=\"data", "XDG_CONFIG_HOME=\"./config",
+              "TMPDIR=\"tmp"}) {
             if (install.err.find(std::string("ignoring ") + name) == std::string::npos)
                 out += std::string("unnamed ") + name + "\n";
         }
