@@ -79,22 +79,22 @@ bool OpenWithDefaultBrowser(RegKey::StdKey root, const wxString& address) {
     return RunBrowserCommand(name, address);
 }
 
-void OpenUrlInBrowser(const wxString& address) {
+bool OpenUrlInBrowser(const wxString& address) {
     wxLogNull quiet;
-    if (OpenWithDefaultBrowser(RegKey::HKCU, address)) return;
-    if (OpenWithDefaultBrowser(RegKey::HKLM, address)) return;
+    if (OpenWithDefaultBrowser(RegKey::HKCU, address)) return true;
+    if (OpenWithDefaultBrowser(RegKey::HKLM, address)) return true;
     RegKey browsers(RegKey::HKLM, kStartMenuInternet);
     if (browsers.Exists()) {
         wxString name;
         long cookie = 0;
         for (bool more = browsers.GetFirstKey(name, cookie); more;
              more = browsers.GetNextKey(name, cookie)) {
-            if (RunBrowserCommand(name, address)) return;
-            if (ShellOpen(name, address)) return;
+            if (RunBrowserCommand(name, address)) return true;
+            if (ShellOpen(name, address)) return true;
         }
     }
-    if (ShellOpen(address, "")) return;
-    Launcher().LaunchDefaultBrowser(address);
+    if (ShellOpen(address, "")) return true;
+    return Launcher().LaunchDefaultBrowser(address);
 }
 
 int FittedTextHeight(const wxString& label, int width, int bestHeight,

@@ -12,8 +12,8 @@
 class wxWindow;
 
 // Tries, in order: the user's default browser, the machine's default browser, every registered
-// browser by name, the shell, wxWidgets. Reports nothing.
-void OpenUrlInBrowser(const wxString& address);
+// browser by name, the shell, wxWidgets. Reports nothing; false when none of them started.
+bool OpenUrlInBrowser(const wxString& address);
 bool OpenWithDefaultBrowser(RegKey::StdKey root, const wxString& address);
 bool RunBrowserCommand(const wxString& browserKeyName, const wxString& address);
 // The shell's open: a program started with the parameters as its one argument, or, with no

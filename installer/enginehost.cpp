@@ -164,8 +164,6 @@ wxString GetShellFolderPath(int csidl) { return winhost::GetShellFolderPath(csid
 
 wxString GetHomeFolder() { return winhost::GetHomeDir(); }
 
-wxFileName GetProgramPath() { return ::GetProgramPath(); }
-
 bool IsPlatform64Bit() { return winhost::IsPlatform64Bit(); }
 
 bool IsWindows9x(int& major, int& minor) {
@@ -212,10 +210,7 @@ bool NeedsTerminal(const wxString& mimeType, const wxString& program) {
 
 wxString TerminalEmulator() { return winhost::TerminalEmulator(); }
 
-bool OpenUrlInBrowser(const wxString& url) {
-    ::OpenUrlInBrowser(url);
-    return true;
-}
+bool OpenUrlInBrowser(const wxString& url) { return ::OpenUrlInBrowser(url); }
 
 wxConfigBase* CreateMachineConfig(const wxString& appName, const wxString& vendorName) {
     return new scGlobalConfig(appName, vendorName);

@@ -79,8 +79,6 @@ wxFileName GetSpecialFolder(int kind);
 wxString GetShellFolderPath(int csidl);
 // The user's home folder.
 wxString GetHomeFolder();
-// The running program's own file.
-wxFileName GetProgramPath();
 
 // OS identity.
 bool IsPlatform64Bit();
@@ -118,7 +116,7 @@ bool NeedsTerminal(const wxString& mimeType, const wxString& program);
 // The terminal emulator for such a program ("<it> -e <program> <arguments>"); "" when there is
 // none or no display to show it on.
 wxString TerminalEmulator();
-// Opens an address or an HTML file in the browser.
+// Opens an address or an HTML file in the browser; false when no browser could be started.
 bool OpenUrlInBrowser(const wxString& url);
 
 // Configuration objects: the machine-wide store (writes and deletes machine-wide, falls back to

@@ -86,6 +86,10 @@ void WriteLine(int fd, const wxString& text) {
 bool CanWriteMachineSettings(bool quiet) { return ::CanWriteMachineSettings(quiet); }
 
 bool IsInstalledForAllUsers(const wxString& name) {
+    if (name.empty()) {
+        const qvApp* app = qvGetApp();
+        return app && app->IsInstalledForAllUsers();
+    }
     return IsInstalledForAllUsersUnder(kConfigVendor, name);
 }
 

@@ -19,8 +19,9 @@ void WriteLine(int fd, const wxString& text);
 bool CanWriteMachineSettings(bool quiet);
 // Whether the installation that the settings key Software\Corvanel\(name) records is one for
 // all users: the machine's key holds its "InstallationDir" and the user's key holds none (a
-// user's own value is what the settings are read from first).
-bool IsInstalledForAllUsers(const wxString& name);
+// user's own value is what the settings are read from first). An empty name stands for the
+// running application's installation.
+bool IsInstalledForAllUsers(const wxString& name = wxString());
 // Asks the system to delete a file at the next restart.
 bool ScheduleDeleteAtReboot(const wxFileName& path);
 // Deletes the per-user settings keys that the maker's older products kept for the product

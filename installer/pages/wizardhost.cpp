@@ -19,10 +19,6 @@ std::deque<wxString> g_scriptedFolders;
 std::vector<wxString> g_openedAt;
 }  // namespace
 
-bool AskYesNo(const wxString& message, wxWindow* parent, const wxString& caption) {
-    return ::AskYesNo(message, parent, caption);
-}
-
 wxString AssignMnemonics(wxWindow* window, const wxWindowList& excluded, const wxString& used,
                          bool walkDescendants) {
     return ::AssignMnemonics(window, excluded, used, walkDescendants);
@@ -34,19 +30,12 @@ wxString AssignMoreMnemonics(wxWindow* window, const wxString& used) {
 
 void FitTextHeight(wxWindow* window) { ::FitTextHeight(window); }
 
-void OpenUrlInBrowser(const wxString& address) { ::OpenUrlInBrowser(address); }
-
 wxString BuildFeedbackUrl(const wxString& productAndVersion) {
     return ::BuildFeedbackUrl(productAndVersion);
 }
 
 void SaveLanguageSetting(const wxString& code, bool machineWide) {
     ::SaveLanguageSetting(code, machineWide);
-}
-
-bool IsInstalledForAllUsers() {
-    qvApp* app = qvGetApp();
-    return app && app->IsInstalledForAllUsers();
 }
 
 bool UseJapaneseHelp() {
@@ -56,13 +45,9 @@ bool UseJapaneseHelp() {
 
 void StoreLastAskedCheckForUpdate() { ::StoreLastAskedCheckForUpdate(); }
 
-bool MakeDirPath(const wxFileName& folder) { return ::MakeDirPath(folder); }
-
 bool CanWriteToFolder(const wxFileName& folder, int* error) {
     return ::CanWriteToFolder(folder, error);
 }
-
-bool CanWriteMachineSettings(bool quiet) { return ::CanWriteMachineSettings(quiet); }
 
 wxString ChooseFolder(const wxString& message, const wxString& defaultPath, wxWindow* parent) {
     g_openedAt.push_back(defaultPath);

@@ -11,11 +11,19 @@
 #include <initializer_list>
 #include <vector>
 
+#include "installer/enginehost.h"
+#include "installer/setuphost.h"
+
 namespace wizardhost {
 
-// A yes/no question through the host's message-box seam; an empty caption is the application's
-// display name. True on Yes.
-bool AskYesNo(const wxString& message, wxWindow* parent, const wxString& caption);
+// What the wizard shares with the engine and the start-up is theirs, defined once: the yes/no
+// question, folder making, the browser, the machine-wide settings question and the scope of the
+// running product's installation.
+using enginehost::AskYesNo;
+using enginehost::MakeDirPath;
+using enginehost::OpenUrlInBrowser;
+using setuphost::CanWriteMachineSettings;
+using setuphost::IsInstalledForAllUsers;
 
 // Automatic keyboard mnemonics (none for the scripts without letters to underline). Return the
 // letters used so far.
@@ -26,26 +34,19 @@ wxString AssignMoreMnemonics(wxWindow* window, const wxString& used);
 // Gives a text window the height its wrapped label needs at the window's width.
 void FitTextHeight(wxWindow* window);
 
-// Opens a web address in the user's browser.
-void OpenUrlInBrowser(const wxString& address);
 // The maker's feedback page for a product-and-version text, with the system report.
 wxString BuildFeedbackUrl(const wxString& productAndVersion);
 
 // The interface language setting, machine-wide or for the user.
 void SaveLanguageSetting(const wxString& code, bool machineWide);
-// Whether the running product is installed for all users.
-bool IsInstalledForAllUsers();
 // Whether the product's help is the Japanese one (the interface is Japanese).
 bool UseJapaneseHelp();
 // Notes now as the last time the user was asked about checking for updates.
 void StoreLastAskedCheckForUpdate();
 
 // Folders.
-bool MakeDirPath(const wxFileName& folder);
 // *error (may be null) receives the system's error number when the answer is no.
 bool CanWriteToFolder(const wxFileName& folder, int* error = nullptr);
-// Whether the machine-wide settings can be written; without `quiet` a refusal is logged.
-bool CanWriteMachineSettings(bool quiet);
 
 // The folder chooser: the chosen folder, or an empty text when the user cancelled.
 wxString ChooseFolder(const wxString& message, const wxString& defaultPath, wxWindow* parent);

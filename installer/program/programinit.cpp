@@ -86,7 +86,7 @@ public:
 
 }  // namespace
 
-wxString GetProgramBaseName() { return GetProgramPath().GetName(); }
+wxString GetProgramBaseName() { return setuphost::GetProgramPath().GetName(); }
 
 bool IsUninstallTempCopyName(const wxString& baseName) {
     return BeginsWithNoCase(baseName, wxT("UninstallTemp"));

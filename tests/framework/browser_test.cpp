@@ -26,12 +26,13 @@ public:
     }
     bool LaunchDefaultBrowser(const wxString& address) override {
         calls.push_back("wx " + address);
-        return true;
+        return wxStarts;
     }
 
     std::vector<wxString> calls;
     wxString works;  // the program that starts
     bool shellOpens = false;
+    bool wxStarts = true;
 
 private:
     BrowserLauncher* previous;
@@ -61,7 +62,7 @@ TEST_F(BrowserTest, UserDefaultBrowserWithBlanksGetsTheAddressAsOneArgument) {
     SetDefault(RegKey::HKCU, kClients, "My Browser");
     RecordingLauncher launcher;
     launcher.works = "/opt/My Browser/browser";
-    OpenUrlInBrowser(kAddress);
+    EXPECT_TRUE(OpenUrlInBrowser(kAddress));
     EXPECT_EQ(launcher.calls,
               (std::vector<wxString>{"start /opt/My Browser/browser | " + kAddress}));
 }
@@ -76,7 +77,8 @@ TEST_F(BrowserTest, OrderOfAttemptsWhenNothingStarts) {
     Register("Alpha", "/opt/alpha/alpha");
     Register("Gamma", "");
     RecordingLauncher launcher;
-    OpenUrlInBrowser(kAddress);
+    launcher.wxStarts = false;
+    EXPECT_FALSE(OpenUrlInBrowser(kAddress));
     EXPECT_EQ(launcher.calls, (std::vector<wxString>{
                                   "start /opt/alpha/alpha | " + kAddress,  // Alpha's command
                                   "start Alpha | " + kAddress,             // Alpha by name
@@ -113,7 +115,7 @@ TEST_F(BrowserTest, WithoutBrowsersTheShellThenWxWidgets) {
     EXPECT_TRUE(log.records.empty());
     launcher.shellOpens = false;
     launcher.calls.clear();
-    OpenUrlInBrowser(kAddress);
+    EXPECT_TRUE(OpenUrlInBrowser(kAddress));
     EXPECT_EQ(launcher.calls, (std::vector<wxString>{"open " + kAddress, "wx " + kAddress}));
 }
 
