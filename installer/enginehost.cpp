@@ -3,6 +3,7 @@
 
 #include <wx/config.h>
 #include <wx/filefn.h>
+#include <wx/log.h>
 #include <wx/utils.h>
 
 #include <memory>
@@ -41,6 +42,11 @@ bool FindReadMe(wxFileName* path) { return ::FindReadMe(path); }
 wxString Translate(const wxString& english) { return ::Translate(english); }
 
 wxString IsolateLeftToRight(const wxString& text) { return ::IsolateLeftToRight(text); }
+
+void LogReasonBesideTheBox(int error, const wxString& path) {
+    LogBesideTheBox besideTheBox;
+    wxLogSysError(static_cast<long>(error), wxT("'%s'"), path);
+}
 
 wxString ShortenPathToFit(const wxFileName& path, wxWindow* window, const wxString& format) {
     return ::ShortenPathToFit(path, window, format);

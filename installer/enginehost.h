@@ -20,6 +20,9 @@ namespace enginehost {
 wxString Translate(const wxString& english);
 // A path or name to be put into a message: isolated in a right-to-left interface.
 wxString IsolateLeftToRight(const wxString& text);
+// The system's reason (errno) for a failure at the path, in the system's English, for the log and
+// standard error only: the box beside it shows the program's own translated sentence.
+void LogReasonBesideTheBox(int error, const wxString& path);
 // The format with the path in place of its "%s", the path shortened to fit the window.
 wxString ShortenPathToFit(const wxFileName& path, wxWindow* window, const wxString& format);
 // A yes/no question; true on Yes.

@@ -19,7 +19,8 @@ bool DoRunProgram(const wxArrayString& argv, int flags) {
         if (i) command << wxT(' ');
         command << argv[i];
     }
-    wxLogError("Execution of '%s' failed.", command);
+    wxLogError(wxT("%s"), wxString::Format(enginehost::Translate(wxT("Execution of '%s' failed.")),
+                                           enginehost::IsolateLeftToRight(command)));
     return false;
 }
 

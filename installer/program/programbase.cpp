@@ -468,11 +468,11 @@ void StepRecordFile::RemoveUnwrittenTempFile() {
 bool StepRecordFile::SaveToTarget() {
     int error = 0;
     if (writer->Save(targetPath, &error)) return true;
-    wxLogError(wxT("%s"),
-               wxString::Format(enginehost::Translate(wxT("The record of this installation could "
-                                                          "not be written to '%s' (%s).")),
-                                enginehost::IsolateLeftToRight(targetPath),
-                                wxSysErrorMsgStr(static_cast<unsigned long>(error))));
+    enginehost::LogReasonBesideTheBox(error, targetPath);
+    wxLogError(wxT("%s"), wxString::Format(
+                              enginehost::Translate(wxT(
+                                  "The record of this installation could not be written to '%s'.")),
+                              enginehost::IsolateLeftToRight(targetPath)));
     return false;
 }
 
@@ -751,8 +751,10 @@ bool InstallerProgramBase::FinishInstall() {
     // done.)
     UndoInstallation(currentIndex);
     if (uninstallerMissing) {
-        wxLogError(wxT("The uninstaller could not be put in place, so this installation could ")
-                       wxT("not be uninstalled; everything it did has been undone."));
+        wxLogError(wxT("%s"), enginehost::Translate(wxT("The uninstaller could not be put in ") wxT(
+                                  "place, so this installation could not ")
+                                                        wxT("be uninstalled; everything it did ")
+                                                            wxT("has been undone.")));
     } else {
         wxLogError(wxT("%s"), wxString::Format(enginehost::Translate(wxT(
                                                    "The installation of %s could not be completed, "
@@ -778,9 +780,12 @@ void InstallerProgramBase::UndoInstallation(int stepsBegun) {
     // An update has removed the previous version before: the user must know that nothing of
     // the product is left, not only this run's work.
     if (previousUndone)
-        wxLogError(wxT("The previous version of %s had been uninstalled before; run Setup again ")
-                       wxT("to install it."),
-                   GetProductTitle());
+        wxLogError(
+            wxT("%s"),
+            wxString::Format(enginehost::Translate(wxT("The previous version of %s had been "
+                                                       "uninstalled before; run Setup again to "
+                                                       "install it.")),
+                             GetProductTitle()));
 }
 
 wxString InstallerProgramBase::GetCurrentStepDescription(wxWindow* window) {

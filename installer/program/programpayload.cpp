@@ -134,9 +134,12 @@ bool InstallerProgramBase::AddPayloadCopySteps(const wxFileName& source, const w
     wxFileName sourceFolder, targetFolder;
     for (const wxString& name : names) {
         if (!StaysInItsFolder(name)) {
-            wxLogError(wxT("The file '%s' of the program's file table names a place outside its ")
-                           wxT("folder; it is not installed."),
-                       name);
+            wxLogError(wxT("%s"),
+                       wxString::Format(
+                           enginehost::Translate(wxT("The file '%s' of the program's file table ")
+                                                     wxT("names a place outside its folder; it is ")
+                                                         wxT("not installed.")),
+                           enginehost::IsolateLeftToRight(name)));
             continue;
         }
         const int cut = name.Find(wxT('\\'), true);

@@ -57,6 +57,16 @@ bool CheckedCopy(FileSys* disk, const wxString& source, const wxString& target,
     return false;
 }
 
+// A copy that failed: the translated sentence with both paths for the box, the system's reason
+// (when there is one) beside it.
+void LogCopyFailure(const wxString& source, const wxString& target, int error) {
+    if (error) enginehost::LogReasonBesideTheBox(error, target);
+    wxLogError(wxT("%s"),
+               wxString::Format(enginehost::Translate(wxT("Could not copy '%s' to '%s'.")),
+                                enginehost::IsolateLeftToRight(source),
+                                enginehost::IsolateLeftToRight(target)));
+}
+
 // An installation folder that has become a symbolic link leads somewhere the installation never
 // was: nothing there is the uninstall's to remove.
 bool RefusesLinkedFolder(const wxFileName& folder) {
@@ -98,12 +108,7 @@ wxString InstallerProgramBase::PrepareUninstallerCopy(const wxString& copyName, 
     if (target.SameAs(source)) return target.GetFullPath();
     int error = 0;
     if (!CheckedCopy(diskFileSys, source.GetFullPath(), target.GetFullPath(), &error)) {
-        if (error)
-            wxLogError(wxT("Could not copy '%s' to '%s' (%s)."), source.GetFullPath(),
-                       target.GetFullPath(), wxSysErrorMsgStr(static_cast<unsigned long>(error)));
-        else
-            wxLogError(wxT("Could not copy '%s' to '%s'."), source.GetFullPath(),
-                       target.GetFullPath());
+        LogCopyFailure(source.GetFullPath(), target.GetFullPath(), error);
         return wxString();
     }
     return target.GetFullPath();
@@ -181,9 +186,11 @@ wxString UninstallRunningMessage(const wxString& productTitle) {
 
 bool InstallerProgramBase::LeavesAnotherInstallation(const wxFileName& folder) {
     if (!HoldsAnotherInstallation(folder)) return false;
-    wxLogWarning(wxT("The folder '%s' holds another installation, which is not undone; it is ")
-                     wxT("left alone."),
-                 folder.GetPath(wxPATH_GET_VOLUME));
+    wxLogWarning(
+        wxT("%s"),
+        wxString::Format(enginehost::Translate(wxT("The folder '%s' holds another ") wxT(
+                             "installation, which is not undone; ") wxT("it is left alone.")),
+                         enginehost::IsolateLeftToRight(folder.GetPath(wxPATH_GET_VOLUME))));
     return true;
 }
 
@@ -248,7 +255,9 @@ bool InstallerProgramBase::DoPrepareUpdateOrUninstall(bool forUpdate) {
             setuphost::HandOverUninstallLock();
             setuphost::UninstallLockHandedOver(DoRunProgram(Quoted(copy), 0));
         } else {
-            wxLogError(wxT("Can't run uninstaller '%s'"), copy);
+            wxLogError(wxT("%s"),
+                       wxString::Format(enginehost::Translate(wxT("Can't run uninstaller '%s'")),
+                                        enginehost::IsolateLeftToRight(copy)));
         }
         return false;
     }
@@ -264,8 +273,7 @@ bool InstallerProgramBase::DoPrepareUpdateOrUninstall(bool forUpdate) {
     // Replaying a stale record left in the temporary folder would undo another installation.
     if (!tempRecord.IsOk() || tempRecord.GetPath().empty() ||
         !CheckedCopy(diskFileSys, record.GetFullPath(), tempRecord.GetFullPath())) {
-        wxLogError(wxT("Could not copy '%s' to '%s'."), record.GetFullPath(),
-                   tempRecord.GetFullPath());
+        LogCopyFailure(record.GetFullPath(), tempRecord.GetFullPath(), 0);
         return false;
     }
     if (!recordFile) SetRecordFile(new StepRecordFile());

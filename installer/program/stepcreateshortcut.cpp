@@ -32,6 +32,7 @@ wxFileName siCreateShortcutStep::GetLinkPath() const {
 bool siCreateShortcutStep::DoInstall() {
     // A nameless shortcut (or one named "." or "..") would be a hidden file that the undo,
     // which takes such a name for no shortcut at all, never removes: both ends make none.
+    madeNone = true;
     if (!IsShortcutName(name)) return false;
     const wxFileName link = GetLinkPath();
     const wxFileName target(program);
@@ -45,8 +46,10 @@ bool siCreateShortcutStep::DoInstall() {
     bool throughLink = false;
     if (enginehost::WriteShortcut(link.GetFullPath(), program,
                                   target.GetPath(wxPATH_GET_VOLUME | wxPATH_GET_SEPARATOR), icon,
-                                  root, &throughLink))
+                                  root, &throughLink)) {
+        madeNone = false;
         return true;
+    }
     if (throughLink) {
         // Not ours to write through: the shortcut is left out, as its undo would leave it.
         WarnLinkedPlace(enginehost::LinkBelow(root, link.GetFullPath()));
@@ -54,10 +57,10 @@ bool siCreateShortcutStep::DoInstall() {
     }
     // A full disk or a folder that can't be written: said with the system's reason.
     const int reason = errno ? errno : EIO;
+    enginehost::LogReasonBesideTheBox(reason, link.GetFullPath());
     const wxString message =
-        wxString::Format(enginehost::Translate(wxT("Unable to create shortcut '%s' (%s).")),
-                         enginehost::IsolateLeftToRight(link.GetFullPath()),
-                         wxSysErrorMsgStr(static_cast<unsigned long>(reason)));
+        wxString::Format(enginehost::Translate(wxT("Unable to create shortcut '%s'.")),
+                         enginehost::IsolateLeftToRight(link.GetFullPath()));
     // A name no desktop entry can hold (not UTF-8) is no fault of the installation, which works
     // without the shortcut: it is left out, said as a warning.
     if (reason == EILSEQ) {
@@ -72,7 +75,7 @@ bool siCreateShortcutStep::Uninstall() {
     undoFailed = false;
     // An entry without a name or folder names no shortcut of ours.
     const wxFileName dir = GetFolder();
-    if (name.empty() || dir.GetPath().empty()) return true;
+    if (name.empty() || dir.GetPath().empty() || madeNone) return true;
     const wxFileName link = GetLinkPath();
     // Removed by its own name from the shell folder that holds it (ReadRecord made sure one
     // does): a folder on the way that has become a link is never followed.

@@ -38,4 +38,6 @@ private:
     wxString program;
     wxString folder;
     wxString name;
+    // This run's DoInstall made no shortcut: its undo has nothing to remove and nothing to say.
+    bool madeNone = false;
 };

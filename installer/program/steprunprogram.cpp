@@ -76,7 +76,10 @@ bool siRunProgramStep::DoInstall() {
         }
     }
     if (argv.IsEmpty()) {
-        wxLogError("Unable to find out how to open files with extension '%s'", ext);
+        wxLogError(wxT("%s"), wxString::Format(
+                                  enginehost::Translate(wxT(
+                                      "Unable to find out how to open files with extension '%s'")),
+                                  enginehost::IsolateLeftToRight(ext)));
         return false;
     }
     return DoRunProgram(argv, 0);

@@ -264,8 +264,10 @@ TEST_F(SetupE2E, RecordThatCantBePlacedUndoesTheInstallation) {
     fs::create_directories(InstallDir() + "/Uninstall.log/in-the-way");
     const RunResult run = SilentInstall();
     EXPECT_EQ(run.exitCode, 255);
-    EXPECT_NE(run.err.find("could not be written to '" + InstallDir() +
-                           "/Uninstall.log' (Is a directory)."),
+    EXPECT_NE(run.err.find("could not be written to '" + InstallDir() + "/Uninstall.log'."),
+              std::string::npos)
+        << run.err;
+    EXPECT_NE(run.err.find("'" + InstallDir() + "/Uninstall.log' (error 21: Is a directory)"),
               std::string::npos)
         << run.err;
     EXPECT_EQ(run.err.find("error 0"), std::string::npos) << run.err;
@@ -368,8 +370,10 @@ TEST_P(UpdateWithBlockedTemp, LeavesThePreviousVersionWhole) {
                            "Amber 8 and has stopped; nothing was changed."),
               std::string::npos)
         << run.err;
-    EXPECT_NE(run.err.find("UninstallUpdate.exe' (No space left on device)."), std::string::npos)
+    EXPECT_NE(run.err.find("UninstallUpdate.exe' (error 28: No space left on device)"),
+              std::string::npos)
         << run.err;
+    EXPECT_NE(run.err.find("UninstallUpdate.exe'."), std::string::npos) << run.err;
     EXPECT_EQ(run.err.find("[3/4]"), std::string::npos) << run.err;
     EXPECT_EQ(SnapshotTree(InstallDir()), before);
     EXPECT_TRUE(KeyExists(RegKey::HKCU, kUninstallKey + kProduct));

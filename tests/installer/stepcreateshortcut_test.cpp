@@ -99,14 +99,20 @@ TEST_F(ShortcutStepTest, NamelessShortcutIsNeitherMadeNorUndone) {
 }
 
 // A shortcut that can't be written says why: the installation is undone for it, and the user
-// must learn what failed.
+// must learn what failed. The system's reason goes beside the program's own sentence, which the
+// box shows in the interface language; the undo of the shortcut that was never made says
+// nothing.
 TEST_F(ShortcutStepTest, MissingFolderFailsWithTheSystemsReason) {
     siCreateShortcutStep step(wxFileName(wxString(dir / "p.exe")),
                               wxFileName::DirName(dir / "no/such/folder"), wxT("Name"));
     EXPECT_FALSE(step.DoInstall());
-    ASSERT_EQ(log.errors.size(), 1u);
-    EXPECT_TRUE(log.errors[0].StartsWith(wxT("Unable to create shortcut '"))) << log.errors[0];
-    EXPECT_TRUE(log.errors[0].EndsWith(wxT("(No such file or directory)."))) << log.errors[0];
+    ASSERT_EQ(log.errors.size(), 2u);
+    EXPECT_TRUE(log.errors[0].Contains(wxT("no/such/folder/Name"))) << log.errors[0];
+    EXPECT_TRUE(log.errors[0].Contains(wxT("No such file or directory"))) << log.errors[0];
+    EXPECT_TRUE(log.errors[1].StartsWith(wxT("Unable to create shortcut '"))) << log.errors[1];
+    EXPECT_TRUE(log.errors[1].EndsWith(wxT("Name.desktop'."))) << log.errors[1];
+    EXPECT_TRUE(step.Uninstall());
+    EXPECT_EQ(log.errors.size(), 2u);
 }
 
 // The undo of a shortcut that it can't remove says why and answers false, and leaves what stands

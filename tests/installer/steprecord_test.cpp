@@ -353,9 +353,12 @@ TEST_F(RecordTest, ARecordThatCannotBePutInPlaceSaysWhy) {
     program.DeleteRecordFile();
     EXPECT_FALSE(wxFileExists(temp));
     EXPECT_TRUE(fs::is_empty(dir.path()));
-    ASSERT_EQ(log.errors.size(), 1u);
-    EXPECT_TRUE(log.errors[0].Contains(wxT("could not be written to"))) << log.errors[0];
-    EXPECT_TRUE(log.errors[0].Contains(wxT("(No such file or directory)"))) << log.errors[0];
+    // The system's reason beside the program's own sentence, which the box shows.
+    ASSERT_EQ(log.errors.size(), 2u);
+    EXPECT_TRUE(log.errors[0].Contains(wxT("no such folder/Uninstall.log"))) << log.errors[0];
+    EXPECT_TRUE(log.errors[0].Contains(wxT("No such file or directory"))) << log.errors[0];
+    EXPECT_TRUE(log.errors[1].Contains(wxT("could not be written to"))) << log.errors[1];
+    EXPECT_TRUE(log.errors[1].EndsWith(wxT("Uninstall.log'."))) << log.errors[1];
 }
 
 // While it lives, writing a file beyond `bytes` fails as a full disk does (the write comes back

@@ -604,7 +604,8 @@ TEST_F(WizardTest, RecordThatCantBePlacedUndoesTheInstallation) {
     wxString shown;
     for (const auto& box : winhost::ShownMessages()) shown += box.message + wxT("\n");
     EXPECT_NE(shown.Find("could not be written"), wxNOT_FOUND) << shown;
-    EXPECT_NE(shown.Find("(Is a directory)"), wxNOT_FOUND) << shown;
+    // The system's English reason goes to the log beside the box, not into it.
+    EXPECT_EQ(shown.Find("Is a directory"), wxNOT_FOUND) << shown;
     EXPECT_EQ(shown.Find("error 0"), wxNOT_FOUND) << shown;
     EXPECT_NE(shown.Find("has been undone"), wxNOT_FOUND) << shown;
     // The folder in the way, nothing of the product, no temporary record beside it.
