@@ -4,8 +4,11 @@
 #include <wx/cmdline.h>
 #include <wx/translation.h>
 
+#include "framework/language.h"
+#include "framework/translation.h"
 #include "installer/installercmn.h"
 #include "installer/pages/optionswiz.h"
+#include "installer/pages/programgroup.h"
 #include "installer/program/programbase.h"
 #include "installer/program/stepcreateshortcut.h"
 #include "installer/setuphost.h"
@@ -71,6 +74,14 @@ bool siOptionsPage::CheckCommandLine() {
     } else if (Found(wxT("desktoplink"), &name) && !Found(wxT("no-desktoplink")) &&
                !IsShortcutName(CleanLinkName(name))) {
         refused = L"--desktoplink";
+    } else if (Found(wxT("programgroup"), &name) && !Found(wxT("no-programgroup")) &&
+               HasTooLongFolderName(CleanProgramGroupName(name))) {
+        // Refused before anything is installed, as the page refuses it: otherwise the
+        // installation would lose its shortcuts.
+        qvMessageOutputStderr().Output(
+            wxString::Format(Translate(wxT("The folder name '%s' is too long.")),
+                             IsolateLeftToRight(CleanProgramGroupName(name))));
+        return false;
     }
     if (!refused) return true;
     // wxWidgets' own wording for an option without its value.

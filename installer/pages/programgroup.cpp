@@ -1,7 +1,10 @@
 // The program-group page's descriptor.
 #include "installer/pages/programgroup.h"
 
+#include <wx/arrstr.h>
 #include <wx/cmdline.h>
+
+#include <cstring>
 
 #include "framework/translation.h"
 #include "installer/pages/finished.h"
@@ -85,4 +88,13 @@ void siProgramGroupPage::AddSteps() {
     wxFileName readMe;
     if (WillHaveReadMe(&readMe))
         program->AddStep(new siCreateShortcutStep(readMe, folder, Translate(wxT("Read me"))));
+}
+
+bool HasTooLongFolderName(const wxString& group) {
+    for (const wxString& name : wxSplit(group, '\\', 0)) {
+        for (const wxString& part : wxSplit(name, '/', 0)) {
+            if (std::strlen(part.utf8_str()) > kLongestFolderName) return true;
+        }
+    }
+    return false;
 }

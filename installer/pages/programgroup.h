@@ -24,6 +24,12 @@ private:
 // its leading and trailing blanks, with a blank for each control character but the tab.
 wxString CleanProgramGroupName(const wxString& text);
 
+// The most bytes (UTF-8) the system takes in one folder name.
+constexpr size_t kLongestFolderName = 255;
+// Whether a folder name of the program group ("\\" or "/" between its levels) is longer than the
+// system takes.
+bool HasTooLongFolderName(const wxString& group);
+
 // The program-group folder: the programs folder of the installation's scope with each folder
 // level of product string 5 below it.
 wxFileName GetProgramGroupFolder();

@@ -126,12 +126,3 @@ bool siProgramGroupWizPage::OnNextPressed() {
     GetInstallerProgram()->SetProductString(kProductProgramGroup, group);
     return true;
 }
-
-bool HasTooLongFolderName(const wxString& group) {
-    for (const wxString& name : wxSplit(group, '\\', 0)) {
-        for (const wxString& part : wxSplit(name, '/', 0)) {
-            if (std::strlen(part.utf8_str()) > kLongestFolderName) return true;
-        }
-    }
-    return false;
-}

@@ -44,9 +44,3 @@ public:
 private:
     wxArrayString& names;
 };
-
-// The most bytes (UTF-8) the system takes in one folder name.
-constexpr size_t kLongestFolderName = 255;
-// Whether a folder name of the program group ("\" or "/" between its levels) is longer than the
-// system takes.
-bool HasTooLongFolderName(const wxString& group);
