@@ -764,6 +764,15 @@ bool InstallerProgramBase::FinishInstall() {
     return false;
 }
 
+void InstallerProgramBase::AbandonInstallation(bool withCurrentStep) {
+    UndoInstallation(withCurrentStep ? currentIndex + 1 : currentIndex);
+    wxLogError(
+        wxT("%s"),
+        wxString::Format(enginehost::Translate(wxT("The installation of %s could not be completed, "
+                                                   "so everything it did has been undone.")),
+                         GetProductTitle()));
+}
+
 void InstallerProgramBase::UndoInstallation(int stepsBegun) {
     // A folder made as the parent of a deeper one may have its own step still to come: the folder
     // steps that did not run are noted as well, so that every folder left empty goes (the undo

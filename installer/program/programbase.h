@@ -407,6 +407,10 @@ public:
     // Undoes the steps that began, from the last to the first, with the folders they made,
     // the uninstall entry when this run wrote it, and the record (which goes nowhere).
     void UndoInstallation(int stepsBegun);
+    // The user gave up the run in the middle of the step under way (a failed copy): what it did
+    // is undone, with the step under way unless a file that stood at its place is why it failed
+    // (it is not this run's), and the run says so.
+    void AbandonInstallation(bool withCurrentStep);
     // The Windows uninstall entry.
     // False when a value could not be written (reported in the log).
     bool WriteUninstallRegistration();

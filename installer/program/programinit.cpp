@@ -114,6 +114,7 @@ int ArchitectureFromText(const wxString& text, int current) {
 }
 
 void SetExtractOnly(bool value) { g_extractOnly = value; }
+bool IsExtractOnly() { return g_extractOnly; }
 bool IsCommandLineInvalid() { return g_commandLineInvalid; }
 bool IsPresetFolder() { return g_presetFolder; }
 void SetPresetFolder(bool value) { g_presetFolder = value; }

@@ -30,6 +30,7 @@ int ArchitectureFromText(const wxString& text, int current);
 
 // Program-wide values set by Initialize.
 void SetExtractOnly(bool value);
+bool IsExtractOnly();
 // The command line could not be parsed (an unknown switch, an option without its value): none
 // of its switches was taken.
 bool IsCommandLineInvalid();

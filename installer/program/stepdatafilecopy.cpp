@@ -8,6 +8,7 @@
 #include "base/filesys.h"
 #include "base/orufile.h"
 #include "installer/enginehost.h"
+#include "installer/program/programinit.h"
 #include "platform/hostfile.h"
 
 namespace {
@@ -121,14 +122,17 @@ bool siDataFileCopyStep::OnInstall() {
         if (enginehost::AskRetryCancel(message, caption)) continue;
         if (enginehost::AskYesNo(enginehost::Translate(wxT("Are you sure you want to abort?")),
                                  nullptr, caption)) {
-            // Nothing is cleaned up: another setup may be installing the same files at the
-            // same time (a file it holds is why this copy failed), and undoing would take them.
-            // The record's temporary file, empty until the record is closed, holds nothing
-            // worth keeping.
+            // Left as it is, an installation would strand what it copied and set, with no
+            // record and no uninstaller to remove it: it is undone, as a run that can't
+            // complete is. A file that stood at this one's place (held by a running program,
+            // or by another setup copying it now) is not this run's and stays. An extraction
+            // keeps the files it has extracted: they are the user's to use.
             if (InstallerProgramBase* program = GetInstallerProgram()) {
                 if (StepRecordFile* record = program->GetRecordFile())
                     record->RemoveUnwrittenTempFile();
+                if (!IsExtractOnly()) program->AbandonInstallation(!existed);
             }
+            wxLog::FlushActive();
             enginehost::ExitProcessNow(kAbortExitCode);
         }
     }

@@ -167,9 +167,9 @@ protected:
 // A disk that fills up during the installation: Program Files on a file system too small for
 // the product, or with room for the product but not for its uninstaller. The run says why and
 // never claims to have finished, the user's file in the folder stays, and no uninstall entry
-// offers an uninstall that could not work. Full before the product is in place, the copy's box
-// (no display: abandoned, exit code 3) leaves what was copied, as an abort does; full at the
-// uninstaller, everything the installation did is undone.
+// offers an uninstall that could not work: everything the installation did is undone. Full
+// before the product is in place, the copy's box (no display: abandoned, exit code 3) ends the
+// run; full at the uninstaller, the run goes on to its end.
 struct FullDiskCase {
     const char* label;
     bool roomForTheProduct;
@@ -206,8 +206,8 @@ TEST_P(FullDisk, FailsClearlyAndLeavesNothingThatCantBeUninstalled) {
     const auto left = SnapshotTree(After() + "/" + kProduct);
     EXPECT_EQ(left.count("notes.txt") ? left.at("notes.txt") : "", "mine");
     EXPECT_FALSE(KeyExists(RegKey::HKCU, kUninstallKey + kProduct));
-    if (c.exitCode != 255) return;
-    EXPECT_EQ(left.size(), 1u);
+    EXPECT_NE(err.find("everything it did has been undone"), std::string::npos) << err;
+    EXPECT_EQ(left.size(), 1u) << left.begin()->first;
     EXPECT_FALSE(RegText(RegKey::HKCU, "Software\\Corvanel\\" + kProduct, "InstallationDir",
                          nullptr, RegKey::WOW64ViewMode_Default));
     EXPECT_FALSE(hosttest::PathExists(Desktop() + "/" + kProduct + ".desktop"));

@@ -247,8 +247,12 @@ TEST_F(SetupE2E, EveryPathEndsWith255ButTheAbortsThree) {
     fs::create_directories(InstallDir() + "/Read me.txt");
     RunResult aborted = SilentInstall();
     EXPECT_EQ(aborted.exitCode, 3) << aborted.err;
-    // Nothing is cleaned up, but no empty record file is left in the temporary folder either.
+    // What the run did is undone; the folder that stood at the file's place is not the run's.
     EXPECT_TRUE(SnapshotTree(TempDir()).empty()) << SnapshotTree(TempDir()).begin()->first;
+    const auto left = SnapshotTree(InstallDir());
+    EXPECT_EQ(left.size(), 1u) << left.rbegin()->first;
+    EXPECT_EQ(left.count("Read me.txt/"), 1u);
+    EXPECT_FALSE(hosttest::PathExists(Desktop() + "/" + kProduct + ".desktop"));
 }
 
 }  // namespace
