@@ -1,25 +1,18 @@
 #include "base/sysinfo.h"
 
-#include <dirent.h>
-#include <fnmatch.h>
-#include <sys/stat.h>
 #include <wx/dirdlg.h>
 
 #include <chrono>
 #include <string>
 
 #include "base/nativename.h"
+#include "platform/hostfile.h"
 #include "platform/osinfo.h"
 #include "platform/shellfolders.h"
 
 namespace {
 
 Utf8String FromWx(const wxString& text) { return Utf8String(text.utf8_str().data()); }
-
-bool IsDirectory(const std::string& path) {
-    struct stat st;
-    return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
 
 }  // namespace
 
@@ -31,26 +24,7 @@ Utf8String GetProgramsMenuFolder() {
     return Utf8String(path.c_str());
 }
 
-bool FolderExists(const char* path) {
-    if (!path || !*path) return false;
-    std::string text(path);
-    size_t slash = text.rfind('/');
-    std::string last = slash == std::string::npos ? text : text.substr(slash + 1);
-    if (last.find_first_of("*?") == std::string::npos) return IsDirectory(text);
-
-    std::string folder = slash == std::string::npos ? "." : text.substr(0, slash);
-    if (folder.empty()) folder = "/";
-    DIR* dir = opendir(folder.c_str());
-    if (!dir) return false;
-    bool result = false;
-    while (struct dirent* entry = readdir(dir)) {
-        if (fnmatch(last.c_str(), entry->d_name, FNM_PERIOD) != 0) continue;
-        result = IsDirectory(folder + "/" + entry->d_name);
-        break;
-    }
-    closedir(dir);
-    return result;
-}
+bool FolderExists(const char* path) { return path && hostfile::FolderExists(path); }
 
 Utf8String BrowseFolderSelection(const char* startPath) {
     if (!startPath || !*startPath) return Utf8String();

@@ -164,6 +164,15 @@ bool IsSymbolicLink(const wxFileName& folder) {
     return IsLink(Bytes(folder.GetPath(wxPATH_GET_VOLUME)));
 }
 
+bool IdentifyEntry(const wxString& path, bool follow, std::pair<uint64_t, uint64_t>* id,
+                   bool* isLink) {
+    hostfile::EntryIdentity entry;
+    if (!hostfile::IdentifyEntry(NativeNameBytes(path), follow, &entry)) return false;
+    *id = std::make_pair(entry.device, entry.number);
+    if (isLink) *isLink = entry.isLink;
+    return true;
+}
+
 wxFileName GetSpecialFolder(int kind) { return ::GetSpecialFolder(kind); }
 
 wxString GetShellFolderPath(int csidl) { return winhost::GetShellFolderPath(csidl); }

@@ -8,6 +8,9 @@
 #include <wx/filename.h>
 #include <wx/string.h>
 
+#include <cstdint>
+#include <utility>
+
 #include "framework/specialfolders.h"
 #include "platform/shellfolders.h"
 
@@ -74,6 +77,11 @@ bool MakeFoldersBelow(const wxString& root, const wxString& path, bool* throughL
 wxString LinkBelow(const wxString& root, const wxString& path);
 // Whether the folder itself (not the folders above it) is a symbolic link.
 bool IsSymbolicLink(const wxFileName& folder);
+// What `path` leads to (with `follow` false: the entry itself, a link), told apart from every
+// other file by its device and number. False when nothing stands there; `isLink` (when given)
+// tells that the entry itself is a symbolic link.
+bool IdentifyEntry(const wxString& path, bool follow, std::pair<uint64_t, uint64_t>* id,
+                   bool* isLink = nullptr);
 
 // Special folder of a kind (SpecialFolderKind: temporary, Windows, Program Files, desktop,
 // programs, documents, program file, module file).

@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
+#include <fnmatch.h>
 #include <linux/fs.h>
 #include <stdio.h>
 #include <sys/file.h>
@@ -560,6 +561,43 @@ bool IsSameFile(const std::string& a, const std::string& b) {
     if (a.empty() || b.empty() || stat(a.c_str(), &first) != 0 || stat(b.c_str(), &second) != 0)
         return false;
     return first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+}
+
+namespace {
+bool IsDirectory(const std::string& path) {
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+}  // namespace
+
+bool FolderExists(const std::string& path) {
+    if (path.empty()) return false;
+    const size_t slash = path.rfind('/');
+    const std::string last = slash == std::string::npos ? path : path.substr(slash + 1);
+    if (last.find_first_of("*?") == std::string::npos) return IsDirectory(path);
+
+    std::string folder = slash == std::string::npos ? "." : path.substr(0, slash);
+    if (folder.empty()) folder = "/";
+    DIR* dir = opendir(folder.c_str());
+    if (!dir) return false;
+    bool result = false;
+    while (struct dirent* entry = readdir(dir)) {
+        if (fnmatch(last.c_str(), entry->d_name, FNM_PERIOD) != 0) continue;
+        result = IsDirectory(folder + "/" + entry->d_name);
+        break;
+    }
+    closedir(dir);
+    return result;
+}
+
+bool IdentifyEntry(const std::string& path, bool follow, EntryIdentity* id) {
+    struct stat st;
+    if (path.empty() || (follow ? stat(path.c_str(), &st) : lstat(path.c_str(), &st)) != 0)
+        return false;
+    id->device = static_cast<uint64_t>(st.st_dev);
+    id->number = static_cast<uint64_t>(st.st_ino);
+    id->isLink = S_ISLNK(st.st_mode);
+    return true;
 }
 
 bool SetFileTimes(const std::string& path, const timespec* modified, const timespec* accessed) {

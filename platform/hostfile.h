@@ -130,6 +130,19 @@ bool CreateDirectory(const std::string& path);
 // Whether two paths lead to one and the same existing file (the same file of the same device,
 // whatever the names or links on the way): copying it onto itself would empty it.
 bool IsSameFile(const std::string& a, const std::string& b);
+// Whether a folder stands at `path` (links followed). With "*" or "?" in the last component,
+// whether the first entry of its folder that matches it as a shell pattern (a leading dot only
+// by a dot) is a folder.
+bool FolderExists(const std::string& path);
+// What a path leads to (with `follow` false: the entry itself), told apart from every other
+// file by its device and number; `isLink` tells that the entry is a symbolic link.
+struct EntryIdentity {
+    uint64_t device = 0;
+    uint64_t number = 0;
+    bool isLink = false;
+};
+// False when nothing stands there.
+bool IdentifyEntry(const std::string& path, bool follow, EntryIdentity* id);
 // Sets the modification and/or access time (null leaves one unchanged).
 bool SetFileTimes(const std::string& path, const timespec* modified, const timespec* accessed);
 

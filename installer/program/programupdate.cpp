@@ -12,7 +12,6 @@
 #include <string>
 
 #include "base/filesys.h"
-#include "framework/translation.h"
 #include "installer/enginehost.h"
 #include "installer/misc.h"
 #include "installer/program/programbase.h"
@@ -115,7 +114,7 @@ wxString InstallerProgramBase::PrepareUninstallerCopy(const wxString& copyName, 
 }
 
 wxString RightsMessage() {
-    return Translate(
+    return enginehost::Translate(
         wxT("You don't have the required user rights, please contact your administrator."));
 }
 
@@ -437,20 +436,21 @@ bool InstallerProgramBase::RunPreviousUninstaller() {
 }
 
 bool InstallerProgramBase::ConfirmUninstall() {
-    const wxString message =
-        wxString::Format(Translate(wxT("Are you sure you want to completely remove %s and all of "
-                                       "its components?")),
-                         GetProductTitle());
+    const wxString message = wxString::Format(
+        enginehost::Translate(wxT("Are you sure you want to completely remove %s and all of "
+                                  "its components?")),
+        GetProductTitle());
     const wxString caption =
-        wxString::Format(Translate(wxT("Uninstall %s")),
+        wxString::Format(enginehost::Translate(wxT("Uninstall %s")),
                          wxString::Format(wxT("%s %s"), GetEntryTitle(), GetDisplayVersion()));
     return setuphost::AskYesNoBox(message, caption);
 }
 
 bool InstallerProgramBase::ConfirmExitSetup() {
     return enginehost::AskYesNo(
-        Translate(wxT("Setup is not complete. If you quit Setup now, the program will not be "
-                      "properly installed.\n\nYou may run Setup at a later time to complete the "
-                      "installation.\n\nExit Setup?")),
-        nullptr, Translate(wxT("Exit Setup")));
+        enginehost::Translate(
+            wxT("Setup is not complete. If you quit Setup now, the program will not be "
+                "properly installed.\n\nYou may run Setup at a later time to complete the "
+                "installation.\n\nExit Setup?")),
+        nullptr, enginehost::Translate(wxT("Exit Setup")));
 }

@@ -1,7 +1,6 @@
 // The folder step and the removal of the folders that an uninstall leaves empty.
 #include "installer/program/stepcreatedir.h"
 
-#include <sys/stat.h>
 #include <wx/filefn.h>
 #include <wx/log.h>
 
@@ -17,15 +16,11 @@ namespace {
 
 wxArrayString g_createdFolders;
 
-using FileIdentity = std::pair<dev_t, ino_t>;
+using FileIdentity = std::pair<uint64_t, uint64_t>;
 
 // The identity of what a path leads to, or with `follow` false of the entry itself (a link).
 bool IdentityOf(const wxString& path, FileIdentity& id, bool follow = true) {
-    if (path.empty()) return false;
-    struct stat st;
-    if ((follow ? stat(path.fn_str(), &st) : lstat(path.fn_str(), &st)) != 0) return false;
-    id = FileIdentity(st.st_dev, st.st_ino);
-    return true;
+    return !path.empty() && enginehost::IdentifyEntry(path, follow, &id);
 }
 
 // The folders that belong to the host, not to any installation. On Windows they are never
@@ -169,8 +164,9 @@ void DeleteCreatedDirs(wxArrayString* failed) {
             root = ShortcutRootOf(folder);
             // A link at a shortcut folder's place was never written through (the installation
             // refuses it): it is the user's or another program's, and stays.
-            struct stat st;
-            if (!root.empty() && lstat(path.fn_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+            FileIdentity id;
+            bool isLink = false;
+            if (!root.empty() && enginehost::IdentifyEntry(path, false, &id, &isLink) && isLink) {
                 WarnLinkedPlace(path);
                 continue;
             }

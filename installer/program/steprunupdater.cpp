@@ -3,7 +3,7 @@
 
 #include <wx/stattext.h>
 
-#include "framework/translation.h"
+#include "installer/enginehost.h"
 
 namespace {
 wxStaticText* g_progressLabel = nullptr;
@@ -21,7 +21,8 @@ bool siRunUpdaterStep::DoInstall() {
 wxString siRunUpdaterStep::GetDescription(wxWindow*) {
     InstallerProgramBase* program = GetInstallerProgram();
     const wxString name = program ? program->GetProductString(kProductDisplayName) : wxString();
-    return wxString::Format(Translate(wxT("Uninstalling previous version of %s")), name);
+    return wxString::Format(enginehost::Translate(wxT("Uninstalling previous version of %s")),
+                            name);
 }
 
 bool RunUpdaterStepNow() {
