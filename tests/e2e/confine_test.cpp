@@ -49,6 +49,16 @@ TEST_P(EmptyOption, IsAnErrorAndInstallsNothing) {
 
 const char kFolderError[] = "Option '--installdir' requires a value.";
 const char kLinkError[] = "Option '--desktoplink' requires a value.";
+// A program group's level longer (in UTF-8 bytes) than a folder name can be: refused before
+// anything is installed, as its page refuses it.
+const std::string kLongLevel(256, 'g');
+const std::string kLongWideLevel = [] {
+    std::string level;
+    for (int i = 0; i < 128; ++i) level += "\xc3\xa9";  // 128 letters, 256 bytes
+    return level;
+}();
+const std::string kGroupError = "The folder name '" + kLongLevel + "' is too long.";
+const std::string kWideGroupError = "The folder name 'Tools\\" + kLongWideLevel + "' is too long.";
 
 INSTANTIATE_TEST_SUITE_P(
     CommandLine, EmptyOption,
@@ -64,7 +74,13 @@ INSTANTIATE_TEST_SUITE_P(
         EmptyOptionCase{"LinkDot", {"--desktoplink=."}, kLinkError},
         EmptyOptionCase{"LinkDotDot", {"--desktoplink", " .. "}, kLinkError},
         EmptyOptionCase{"LinkDotsAndBlanks", {"--desktoplink=. \t. ."}, kLinkError},
-        EmptyOptionCase{"LinkNotMade", {"--desktoplink=", "--no-desktoplink"}, ""}),
+        EmptyOptionCase{"LinkNotMade", {"--desktoplink=", "--no-desktoplink"}, ""},
+        EmptyOptionCase{"GroupTooLong", {"--programgroup=" + kLongLevel}, kGroupError.c_str()},
+        EmptyOptionCase{"GroupLevelTooLong",
+                        {"--programgroup", "Tools\\" + kLongWideLevel},
+                        kWideGroupError.c_str()},
+        EmptyOptionCase{"GroupNotMade", {"--programgroup=" + kLongLevel, "--no-programgroup"}, ""},
+        EmptyOptionCase{"GroupAtTheLimit", {"--programgroup=" + kLongLevel.substr(1)}, ""}),
     [](const ::testing::TestParamInfo<EmptyOptionCase>& info) { return info.param.label; });
 
 // Symbolic links in the installation: planted before the installation, swapped in after it, or

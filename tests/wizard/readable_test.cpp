@@ -17,6 +17,7 @@
 #include "installer/pages/optionswiz.h"
 #include "installer/pages/programgroupwiz.h"
 #include "installer/pages/welcomewiz.h"
+#include "installer/program/stepcreateshortcut.h"
 #include "platform/msgbox.h"
 #include "platform/regkey.h"
 #include "wizard_fixture.h"
@@ -339,6 +340,37 @@ TEST_F(WizardTest, BoxesSpeakTheInterfaceLanguageAndFitTheScreen) {
                       Translate("An error occured while creating '%s'").BeforeFirst('%')),
                   wxNOT_FOUND)
             << boxes.looks[2].texts;
+    }
+    SetUiLanguage(0);
+}
+
+// The installation's own errors (a shortcut that can't be made, here in a folder that isn't
+// there) show the program's sentence with the path in the interface language; the system's
+// English reason stays out of the box.
+TEST_F(WizardTest, InstallationErrorsSpeakTheInterfaceLanguage) {
+    const wxString folder = wxString::FromUTF8(scratch) + "/" + wxString(wxT('n'), 200) + "/none";
+    const char* const englishWords[] = {"No such file", "Unable", "shortcut", "error 2"};
+    for (const char* code : {"de_DE", "ar", "ja_JP", "zh_CN"}) {
+        SetUiLanguage(FindLanguageIndex(code, false));
+        ASSERT_EQ(GetLanguageCode(), code);
+        RealBoxes boxes(std::string("shortcut-") + code);
+        {
+            InterfaceLog log;
+            siCreateShortcutStep step(wxFileName(wxString::FromUTF8(scratch) + "/p.exe"),
+                                      wxFileName::DirName(folder), "Viewer");
+            EXPECT_FALSE(step.DoInstall());
+            // The undo of the shortcut it never made says nothing.
+            EXPECT_TRUE(step.Uninstall());
+        }
+        ASSERT_EQ(boxes.looks.size(), 1u) << code;
+        const BoxLook& look = boxes.looks[0];
+        EXPECT_NE(look.texts.Find(Translate("Unable to create shortcut '%s'.").BeforeFirst('%')),
+                  wxNOT_FOUND)
+            << code << ": " << look.texts;
+        for (const char* word : englishWords)
+            EXPECT_EQ(look.texts.Find(word), wxNOT_FOUND) << code << ": " << look.texts;
+        EXPECT_LE(look.size.GetWidth(), 1024) << code;
+        EXPECT_EQ(look.rightToLeft, std::string(code) == "ar") << code;
     }
     SetUiLanguage(0);
 }
