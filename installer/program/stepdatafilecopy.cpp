@@ -131,6 +131,8 @@ bool siDataFileCopyStep::OnInstall() {
                 if (StepRecordFile* record = program->GetRecordFile())
                     record->RemoveUnwrittenTempFile();
                 if (!IsExtractOnly()) program->AbandonInstallation(!existed);
+                // An update's lock file goes as at any other end of the run.
+                program->ReleaseUninstallLock();
             }
             wxLog::FlushActive();
             enginehost::ExitProcessNow(kAbortExitCode);

@@ -223,9 +223,25 @@ INSTANTIATE_TEST_SUITE_P(
                                    "everything it did has been undone", true}),
     [](const ::testing::TestParamInfo<FullDiskCase>& info) { return info.param.label; });
 
-// An update on a disk with room for the product but not for its uninstaller: the previous
-// version is gone before the copy fails, so the run says that nothing of the product is left.
-TEST_F(SmallProgramFiles, UpdateOnAFullDiskSaysThePreviousVersionIsGone) {
+// An update on a disk that fills up after the previous version is gone: the blocks of the old
+// uninstaller (or of every old file) stay taken when the update removes it, and the rest of the
+// room goes to a filler. With room for the product but not its uninstaller, the run goes on to
+// its end; with room for nothing, the copy's box (no display: abandoned, exit code 3) ends it.
+// Either way the run is undone, says that nothing of the product is left, keeps the user's file
+// and leaves nothing in the temporary folder.
+struct FullUpdateCase {
+    const char* label;
+    bool keepEveryFile;
+    int exitCode;
+};
+
+void PrintTo(const FullUpdateCase& c, std::ostream* os) { *os << c.label; }
+
+class FullUpdate : public SmallProgramFiles,
+                   public ::testing::WithParamInterface<FullUpdateCase> {};
+
+TEST_P(FullUpdate, SaysThePreviousVersionIsGone) {
+    const FullUpdateCase& c = GetParam();
     RunResult run;
     const uint64_t room = ProductBytes() + fs::file_size(kSetupProgram) + 1024 * 1024;
     if (!RunOnSmallDisk(
@@ -233,12 +249,14 @@ TEST_F(SmallProgramFiles, UpdateOnAFullDiskSaysThePreviousVersionIsGone) {
             [&] {
                 RunResult failed;
                 if (SilentInstall().exitCode != 255) return failed;
-                // The old uninstaller's blocks stay taken when the update removes
-                // it and the rest of the room goes to a filler: the undone product's
-                // room fits the new product again, but not its uninstaller.
-                if (link((InstallDir() + "/Uninstall.exe").c_str(),
-                         (ProgramFiles() + "/keep").c_str()) != 0)
-                    return failed;
+                hosttest::WriteWholeFile(InstallDir() + "/notes.txt", "mine");
+                int n = 0;
+                for (const auto& entry : fs::recursive_directory_iterator(InstallDir())) {
+                    if (!entry.is_regular_file()) continue;
+                    if (!c.keepEveryFile && entry.path().filename() != "Uninstall.exe") continue;
+                    const std::string keep = ProgramFiles() + "/keep" + std::to_string(n++);
+                    if (link(entry.path().c_str(), keep.c_str()) != 0) return failed;
+                }
                 const int fd = open((ProgramFiles() + "/filler").c_str(), O_WRONLY | O_CREAT, 0600);
                 std::vector<char> block(1 << 16);
                 while (write(fd, block.data(), block.size()) > 0) {
@@ -249,12 +267,24 @@ TEST_F(SmallProgramFiles, UpdateOnAFullDiskSaysThePreviousVersionIsGone) {
             &run))
         GTEST_SKIP() << "no private mount namespace here";
     const std::string& err = run.err;
-    EXPECT_EQ(run.exitCode, 255) << err;
+    EXPECT_EQ(run.exitCode, c.exitCode) << err;
     EXPECT_NE(err.find("everything it did has been undone"), std::string::npos) << err;
     EXPECT_NE(err.find("had been uninstalled before"), std::string::npos) << err;
     EXPECT_EQ(err.find("Finished installation"), std::string::npos) << err;
     EXPECT_FALSE(KeyExists(RegKey::HKCU, kUninstallKey + kProduct));
+    const auto left = SnapshotTree(After() + "/" + kProduct);
+    EXPECT_EQ(left.size(), 1u) << left.begin()->first;
+    EXPECT_EQ(left.count("notes.txt") ? left.at("notes.txt") : "", "mine");
+    const auto temp = SnapshotTree(TempDir());
+    EXPECT_TRUE(temp.empty()) << temp.begin()->first;
 }
+
+INSTANTIATE_TEST_SUITE_P(Disks, FullUpdate,
+                         ::testing::Values(FullUpdateCase{"AtTheUninstaller", false, 255},
+                                           FullUpdateCase{"AtTheProduct", true, 3}),
+                         [](const ::testing::TestParamInfo<FullUpdateCase>& info) {
+                             return info.param.label;
+                         });
 
 // A folder that holds the record's place: the record can't be put in place, the reason is the
 // system's, and the installation is undone as one whose uninstaller can't be put in place; no
