@@ -17,6 +17,7 @@
 #include "framework/language.h"
 #include "framework/specialfolders.h"
 #include "framework/translation.h"
+#include "framework/webaddress.h"
 #include "installer/installercmn.h"
 #include "installer/pages/finished.h"
 #include "installer/wizard.h"
@@ -164,6 +165,10 @@ bool IsSymbolicLink(const wxFileName& folder) {
     return IsLink(Bytes(folder.GetPath(wxPATH_GET_VOLUME)));
 }
 
+void PrefetchMapped(const void* address, uint64_t length) {
+    hostfile::PrefetchMapped(address, length);
+}
+
 bool IdentifyEntry(const wxString& path, bool follow, std::pair<uint64_t, uint64_t>* id,
                    bool* isLink) {
     hostfile::EntryIdentity entry;
@@ -234,6 +239,24 @@ wxConfigBase* CreateMachineConfig(const wxString& appName, const wxString& vendo
 wxConfigBase* CreateUserConfig(const wxString& appName, const wxString& vendorName) {
     return new scUserConfig(appName, vendorName);
 }
+
+bool WriteEntryKey(bool machineWide, const wxString& path, const std::vector<EntryValue>& values) {
+    RegKey key(machineWide ? RegKey::HKLM : RegKey::HKCU, path, RegKey::WOW64ViewMode_64);
+    if (!key.Create(true)) return false;
+    for (const EntryValue& value : values) {
+        const bool written = value.isNumber ? key.SetValue(value.name, value.number)
+                                            : key.SetValue(value.name, value.text);
+        if (!written) return false;
+    }
+    return true;
+}
+
+bool DeleteEntryKey(bool machineWide, const wxString& path) {
+    RegKey key(machineWide ? RegKey::HKLM : RegKey::HKCU, path, RegKey::WOW64ViewMode_64);
+    return key.DeleteSelf();
+}
+
+wxString MakerHomePage() { return GetMakerWebAddresses().homePage; }
 
 wxString GetVersionText(const wxString& version) { return ::GetVersionText(version); }
 

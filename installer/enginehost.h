@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <utility>
+#include <vector>
 
 #include "framework/specialfolders.h"
 #include "platform/shellfolders.h"
@@ -75,6 +76,9 @@ bool MakeFoldersBelow(const wxString& root, const wxString& path, bool* throughL
 // The symbolic link on the way from the folder `root` (followed) to `path` below it: a folder
 // between them, or `path` itself when that is the link or none is found.
 wxString LinkBelow(const wxString& root, const wxString& path);
+// Asks the system to enter the mapped bytes into the page tables now (a copy reads them once,
+// page after page).
+void PrefetchMapped(const void* address, uint64_t length);
 // Whether the folder itself (not the folders above it) is a symbolic link.
 bool IsSymbolicLink(const wxFileName& folder);
 // What `path` leads to (with `follow` false: the entry itself, a link), told apart from every
@@ -135,6 +139,22 @@ bool OpenUrlInBrowser(const wxString& url);
 // stand for the running application's names.
 wxConfigBase* CreateMachineConfig(const wxString& appName, const wxString& vendorName);
 wxConfigBase* CreateUserConfig(const wxString& appName, const wxString& vendorName);
+
+// A value of the entry in the system's list of installed programs: a text, or a number.
+struct EntryValue {
+    wxString name;
+    wxString text;
+    long number = 0;
+    bool isNumber = false;
+};
+// Writes the registry key `path` (machine-wide in the 64-bit view, or the user's) with the
+// values in order; false at the first that can't be written (the first failure tells why: a
+// full disk, a read-only hive), the rest unwritten.
+bool WriteEntryKey(bool machineWide, const wxString& path, const std::vector<EntryValue>& values);
+// Deletes that key; true when it is gone (also when it was never there).
+bool DeleteEntryKey(bool machineWide, const wxString& path);
+// The maker's home page.
+wxString MakerHomePage();
 
 // The version text for display: one trailing ".0" removed.
 wxString GetVersionText(const wxString& version);

@@ -9,7 +9,6 @@
 #include "base/orufile.h"
 #include "installer/enginehost.h"
 #include "installer/program/programinit.h"
-#include "platform/hostfile.h"
 
 namespace {
 
@@ -55,7 +54,7 @@ bool CopyOpenFile(FileSys* targetFileSys, OruFile* source, const wxString& targe
         const char* next = bytes + start;
         // The write reads the bytes once, page after page: entering them all at once into the
         // page tables spares the system a fault for every few pages.
-        hostfile::PrefetchMapped(next, static_cast<uint64_t>(remaining));
+        enginehost::PrefetchMapped(next, static_cast<uint64_t>(remaining));
         while (remaining > 0) {
             const uint32_t n = remaining < kMappedWriteBlockSize ? static_cast<uint32_t>(remaining)
                                                                  : kMappedWriteBlockSize;
