@@ -42,6 +42,10 @@ TEST_F(TranslationsTest, EveryTextTheSetupShowsIsTranslatedEverywhere) {
         "%s Information",
         "%s Warning",
         "%s requires Windows NT (%s). Aborting...",
+        // wxWidgets' own wording of a damaged record's lines, shown in the uninstall's box.
+        "'%s' has extra '..', ignored.",
+        "Config entry name cannot start with '%c'.",
+        "Invalid value %ld for a boolean key \"%s\" in config file.",
         "< Back",
         "All users",
         "An error occured while copying '%s' to '%s' (disk full?).",
