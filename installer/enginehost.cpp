@@ -23,10 +23,12 @@
 #include "installer/wizard.h"
 #include "platform/exitnow.h"
 #include "platform/hostbeneath.h"
+#include "platform/hostenv.h"
 #include "platform/hostfile.h"
 #include "platform/hostpaths.h"
 #include "platform/msgbox.h"
 #include "platform/osinfo.h"
+#include "platform/ownedtemp.h"
 #include "platform/process.h"
 #include "platform/regkey.h"
 #include "platform/shellfolders.h"
@@ -164,6 +166,16 @@ wxString LinkBelow(const wxString& root, const wxString& path) {
 bool IsSymbolicLink(const wxFileName& folder) {
     return IsLink(Bytes(folder.GetPath(wxPATH_GET_VOLUME)));
 }
+
+bool ReplaceWhole(const wxString& path, const std::string& bytes, int* error) {
+    return hostfile::ReplaceWhole(NativeNameBytes(path), bytes, error);
+}
+
+void RemoveReplaceLeftovers(const wxString& path) {
+    hostfile::RemoveReplaceLeftovers(NativeNameBytes(path));
+}
+
+bool RemoveIfUnheld(const wxString& path) { return hostfile::RemoveIfUnheld(winhost::ToFs(path)); }
 
 void PrefetchMapped(const void* address, uint64_t length) {
     hostfile::PrefetchMapped(address, length);

@@ -9,6 +9,7 @@
 #include <wx/string.h>
 
 #include <cstdint>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -76,6 +77,14 @@ bool MakeFoldersBelow(const wxString& root, const wxString& path, bool* throughL
 // The symbolic link on the way from the folder `root` (followed) to `path` below it: a folder
 // between them, or `path` itself when that is the link or none is found.
 wxString LinkBelow(const wxString& root, const wxString& path);
+// Puts a whole file at `path` in one step (the old content or the new, never a mixture); false
+// with `*error` set to the system's error number on failure.
+bool ReplaceWhole(const wxString& path, const std::string& bytes, int* error);
+// Removes the temporary files that killed runs left of their ReplaceWhole of `path`.
+void RemoveReplaceLeftovers(const wxString& path);
+// Removes the file at `path` when it is a leftover: a regular file of this user that no one
+// holds.
+bool RemoveIfUnheld(const wxString& path);
 // Asks the system to enter the mapped bytes into the page tables now (a copy reads them once,
 // page after page).
 void PrefetchMapped(const void* address, uint64_t length);

@@ -17,7 +17,6 @@
 #include "base/filesys.h"
 #include "base/strlist.h"
 #include "base/utf8string.h"
-#include "framework/specialfolders.h"
 #include "installer/enginehost.h"
 #include "installer/program/programbase.h"
 #include "installer/program/stepcreatedir.h"
@@ -160,7 +159,8 @@ bool InstallerProgramBase::Initialize() {
     CreatePrototypes();
     ready = false;
 
-    SetProductString(kProductWindowsFolder, GetSpecialFolder(kFolderWindows).GetFullPath());
+    SetProductString(kProductWindowsFolder,
+                     enginehost::GetSpecialFolder(kFolderWindows).GetFullPath());
     SetProductString(kProductMaker, enginehost::MakerName());
     SetProductString(kProductProgramGroup, GetProductString(kProductMaker));
 

@@ -18,8 +18,6 @@
 #include "installer/program/programinit.h"
 #include "installer/program/recordwriter.h"
 #include "installer/setuphost.h"
-#include "platform/hostenv.h"
-#include "platform/ownedtemp.h"
 
 namespace {
 
@@ -323,7 +321,7 @@ void InstallerProgramBase::RemoveUninstallLeftovers() {
     for (const wxString& name : names) {
         const wxString path = folder + name;
         if (self.IsOk() && setuphost::IsSameFile(path, self.GetFullPath())) continue;
-        hostfile::RemoveIfUnheld(winhost::ToFs(path));
+        enginehost::RemoveIfUnheld(path);
     }
     // And the temporary files of writes of that copy.
     RecordWriter::RemoveLeftovers(folder + kRecordFileName);

@@ -1,6 +1,5 @@
 #include "installer/program/recordwriter.h"
 
-#include <sys/stat.h>
 #include <wx/convauto.h>
 #include <wx/filename.h>
 #include <wx/intl.h>
@@ -13,8 +12,7 @@
 #include <cwctype>
 #include <vector>
 
-#include "base/nativename.h"
-#include "platform/hostfile.h"
+#include "installer/enginehost.h"
 
 namespace {
 
@@ -749,7 +747,7 @@ bool RecordWriter::EncodeText(std::string* out) const {
 }
 
 void RecordWriter::RemoveLeftovers(const wxString& path) {
-    if (!path.empty()) hostfile::RemoveReplaceLeftovers(NativeNameBytes(path));
+    if (!path.empty()) enginehost::RemoveReplaceLeftovers(path);
 }
 
 bool RecordWriter::Save(const wxString& path, int* error) {
@@ -763,7 +761,7 @@ bool RecordWriter::Save(const wxString& path, int* error) {
         bytes.assign(converted.data(), converted.length());
     }
     int failure = 0;
-    if (!hostfile::ReplaceWhole(NativeNameBytes(path), bytes, &failure)) {
+    if (!enginehost::ReplaceWhole(path, bytes, &failure)) {
         if (error) *error = failure;
         return false;
     }
