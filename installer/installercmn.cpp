@@ -295,7 +295,8 @@ void siApp::RunSilently() {
         }
         RunToEnd(program);
     } else {
-        const bool update = program->HasInstallationDir();
+        // Decided at the start, where the installation's folder was chosen by it.
+        const bool update = mode == kRunModeInstallOver;
         const unsigned total = update ? 4 : 3;
         unsigned k = 1;
         out->Printf(wxT("[%u/%u] Starting installation..."), k++, total);
@@ -311,6 +312,22 @@ void siApp::RunSilently() {
             delete wxMessageOutput::Set(previous);
             return;
         }
+        // One setup or uninstall of the product at a time: two installing into one folder at
+        // once would each record only the folders it made, and the record that stays would
+        // leave the other's behind at the uninstall. Nothing is undone or installed while an
+        // uninstall or another setup works on the installation.
+        if (!program->TakeUninstallLock()) {
+            ShowStartError(UninstallLockRefusal(program->GetProductTitle()));
+            delete wxMessageOutput::Set(previous);
+            return;
+        }
+        // Another setup may have finished an installation since this run looked: installing
+        // over it as if it were not there would strand what its record holds.
+        if (program->HasInstallationDir() != update) {
+            ShowStartError(InstallationChangedMessage(program->GetProductTitle()));
+            delete wxMessageOutput::Set(previous);
+            return;
+        }
         // One folder, one installation: another one's record would be replaced by this one's.
         if (program->HoldsAnotherInstallation(folder)) {
             ShowStartError(AnotherInstallationMessage(folder));
@@ -318,13 +335,6 @@ void siApp::RunSilently() {
             return;
         }
         if (update) {
-            // Nothing is undone or installed while an uninstall (or another update) works on
-            // the installation.
-            if (!program->TakeUninstallLock()) {
-                ShowStartError(UninstallLockRefusal(program->GetProductTitle()));
-                delete wxMessageOutput::Set(previous);
-                return;
-            }
             out->Printf(wxT("[%u/%u] Uninstalling previous version..."), k++, total);
             // The previous version stays whole when its undo can't run: nothing is installed
             // over it (the error has said so).

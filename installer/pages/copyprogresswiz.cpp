@@ -65,12 +65,20 @@ bool siCopyProgressWizPage::OnNextPressed() {
 
 bool siCopyProgressWizPage::PerformInstallation() {
     InstallerProgramBase* program = GetInstallerProgram();
-    const bool update = program->HasInstallationDir();
-    // Nothing is undone or installed while an uninstall (or another update) works on the
-    // installation. Refused before anything on the page changes: the user can press Install
-    // again once that run has ended, or leave.
-    if (update && !program->TakeUninstallLock()) {
+    // Nothing is undone or installed while another setup or an uninstall works on the
+    // installation: two at once would each record only the folders it made. Refused before
+    // anything on the page changes: the user can press Install again once that run has ended,
+    // or leave. Whether there is an installation to update is read under the lock.
+    if (!program->TakeUninstallLock()) {
         wxLogError(wxT("%s"), UninstallLockRefusal(program->GetProductTitle()));
+        return false;
+    }
+    // Another run may have installed or uninstalled the product since the wizard chose its
+    // folder: going on would strand what that run's record holds.
+    const bool update = InstallerProgramBase::GetRunMode() == kRunModeInstallOver;
+    if (program->HasInstallationDir() != update) {
+        program->ReleaseUninstallLock();
+        wxLogError(wxT("%s"), InstallationChangedMessage(program->GetProductTitle()));
         return false;
     }
 

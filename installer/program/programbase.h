@@ -512,6 +512,9 @@ wxString UninstallRunningMessage(const wxString& productTitle);
 // Why the uninstall lock could not be taken: UninstallRunningMessage when another run holds it,
 // else what kept its file from being made or locked.
 wxString UninstallLockRefusal(const wxString& productTitle);
+// The refusal of an installation whose product was installed or uninstalled by another run since
+// this one started (in English, as the command line's own words are).
+wxString InstallationChangedMessage(const wxString& productTitle);
 
 // The short product name used in entry titles ("Tessaline Amber"); empty until the start
 // operation sets it.

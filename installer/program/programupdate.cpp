@@ -205,6 +205,12 @@ wxString UninstallLockRefusal(const wxString& productTitle) {
         enginehost::IsolateLeftToRight(lock));
 }
 
+wxString InstallationChangedMessage(const wxString& productTitle) {
+    return wxString::Format(wxT("Another run installed or uninstalled %s while this setup ")
+                                wxT("started; nothing was installed. Please run the setup again."),
+                            productTitle);
+}
+
 bool InstallerProgramBase::HoldsAnotherInstallation(const wxFileName& folder) {
     wxFileName record = wxFileName::DirName(folder.GetPath(wxPATH_GET_VOLUME));
     record.SetFullName(kRecordFileName);
