@@ -138,8 +138,9 @@ TEST_F(SetupE2E, SecondSilentInstallUndoesTheFirstThenInstalls) {
 }
 
 // Two silent installations of the product into one folder at once: neither crashes, at least one
-// finishes (a file the other one holds may stop one of them, with the copy's box: no display,
-// the abort's exit code), the installation is whole, and it uninstalls completely.
+// finishes, and one that doesn't was refused before it changed anything (the other held the lock,
+// or installed the product since this one started), the installation is whole, and it uninstalls
+// completely, leaving no folder that only the refused run's record would have named.
 TEST_F(SetupE2E, TwoSilentInstallsAtOnceLeaveOneThatUninstalls) {
     for (int round = 0; round < 3; ++round) {
         SCOPED_TRACE(round);
@@ -167,7 +168,13 @@ TEST_F(SetupE2E, TwoSilentInstallsAtOnceLeaveOneThatUninstalls) {
             ASSERT_TRUE(WIFEXITED(status)) << err;
             const int code = WEXITSTATUS(status);
             EXPECT_TRUE(code == 255 || code == 3) << code << "\n" << err;
-            finished += err.find("Finished installation") != std::string::npos;
+            const bool done = err.find("Finished installation") != std::string::npos;
+            finished += done;
+            if (!done) {
+                EXPECT_TRUE(err.find("is already running") != std::string::npos ||
+                            err.find("while this setup started") != std::string::npos)
+                    << err;
+            }
         }
         EXPECT_GE(finished, 1);
         // Whichever finished left a whole installation: neither run undid the other's files.
