@@ -82,9 +82,11 @@ std::string Bytes(const wxString& path) {
     return bytes;
 }
 
+// Asked of the entry of exactly this name: a find would take "*" or "?" in the last part as a
+// mask and could answer for another entry.
 bool IsLink(const std::string& path) {
-    hostfile::FindData found;
-    return !path.empty() && hostfile::FindFirst(path, &found) && found.isLink;
+    hostfile::EntryIdentity entry;
+    return !path.empty() && hostfile::IdentifyEntry(path, false, &entry) && entry.isLink;
 }
 
 // The symbolic link on the way from `top` to the entry `relative` below it (the entry's own place
