@@ -11,6 +11,7 @@
 #include <wx/log.h>
 
 #include <algorithm>
+#include <cerrno>
 
 #include "installer/enginehost.h"
 #include "installer/program/programbase.h"
@@ -112,11 +113,19 @@ void InstallerProgramBase::FinishWalk(bool update) {
     const bool recordIsCopy = setuphost::IsSameFile(installedRecord.GetFullPath(), tempRecord);
     if ((complete || !recordIsCopy) && wxFileExists(tempRecord)) {
         bool removed;
+        int reason = 0;
         {
             wxLogNull quiet;
+            errno = 0;
             removed = wxRemoveFile(tempRecord);
+            reason = errno;
         }
-        if (!removed && !update) wxLogWarning(wxT("Could not delete %s"), tempRecord);
+        if (!removed && !update) {
+            if (reason) enginehost::LogReasonBesideTheBox(reason, tempRecord);
+            wxLogWarning(wxT("%s"),
+                         wxString::Format(enginehost::Translate(wxT("Could not delete %s")),
+                                          enginehost::IsolateLeftToRight(tempRecord)));
+        }
     }
     if (complete) {
         if (installedRecord.FileExists()) {

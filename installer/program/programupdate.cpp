@@ -245,9 +245,14 @@ bool InstallerProgramBase::DoPrepareUpdateOrUninstall(bool forUpdate) {
         if (!GetInstalledRecordPath().FileExists()) folder = setuphost::GetProgramFolder();
         const wxString from = MovedFrom(folder);
         if (!from.empty()) {
-            wxLogError(wxT("The installation in '%s' was made in '%s', which its record names; ")
-                           wxT("nothing is uninstalled. Move it back there to uninstall it."),
-                       folder.GetPath(wxPATH_GET_VOLUME), from);
+            wxLogError(wxT("%s"),
+                       wxString::Format(
+                           enginehost::Translate(
+                               wxT("The installation in '%s' was made in '%s', which its record ")
+                                   wxT("names; nothing is uninstalled. Move it back there to ")
+                                       wxT("uninstall it.")),
+                           enginehost::IsolateLeftToRight(folder.GetPath(wxPATH_GET_VOLUME)),
+                           enginehost::IsolateLeftToRight(from)));
             return false;
         }
         // The installed uninstaller can't remove its own folder while it runs from it: a copy in

@@ -61,6 +61,7 @@ TEST_F(TranslationsTest, EveryTextTheSetupShowsIsTranslatedEverywhere) {
         "Click Install to continue with the installation, or click Back if you want to review or "
         "change any settings.",
         "Copy",
+        "Could not delete %s",
         "Create desktop icon",
         "Create icons",
         "Creating folder '%s'",
@@ -108,6 +109,8 @@ TEST_F(TranslationsTest, EveryTextTheSetupShowsIsTranslatedEverywhere) {
         "Setup will add program icons to the Program Folder listed below. You may type a new "
         "folder name, or select one from the existing Folder list. Click Next to continue.",
         "Start %s",
+        "The installation in '%s' was made in '%s', which its record names; nothing is "
+        "uninstalled. Move it back there to uninstall it.",
         "This program will install %s on your computer.",
         "This program will update the %s installation to version %s.",
         "This setting will be effective the next time the program is run.",
