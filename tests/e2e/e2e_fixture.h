@@ -233,9 +233,10 @@ protected:
     std::function<bool()> beforeExec;
 
     // Runs `work` natively in a child with a private mount namespace whose machine places (/opt,
-    // /usr/local/share, /etc/xdg, /var/lib) are empty file systems, so that nothing of this
-    // machine changes; the native placement's variables are unset. `work` answers the report,
-    // which lands in *report. False when the namespace can't be had here (the test skips).
+    // /usr/local/share, /etc/xdg, /var/lib) and the user's native temporary folder are empty file
+    // systems, so that nothing of this machine changes; the native placement's variables are unset.
+    // `work` answers the report, which lands in *report. False when the namespace can't be had here
+    // (the test skips).
     bool InPrivateMachine(const std::function<std::string()>& work, std::string* report) {
         const std::string file = scratch + "/.report";
         const pid_t child = fork();
@@ -247,6 +248,12 @@ protected:
             for (const char* place : {"/opt", "/usr/local/share", "/etc/xdg", "/var/lib"}) {
                 if (mount("tmpfs", place, "tmpfs", 0, "mode=0755") != 0) _exit(125);
             }
+            // The native temporary folder of this user is shared with every other run of it on
+            // the machine (another test binary's, say), whose uninstall lock would stop an
+            // uninstall here: the namespace gets one of its own in the same place.
+            const std::string temp = "/tmp/winhost-" + std::to_string(geteuid());
+            mkdir(temp.c_str(), 0700);
+            if (mount("tmpfs", temp.c_str(), "tmpfs", 0, "mode=0700") != 0) _exit(125);
             for (const char* name :
                  {"WINHOST_ROOT", "WINHOST_ELEVATED", "WINHOST_USER_NAME", "DISPLAY",
                   "WAYLAND_DISPLAY", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME",

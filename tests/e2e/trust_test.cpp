@@ -3,8 +3,6 @@
 // of that installation's own folder.
 #include <grp.h>
 #include <pwd.h>
-#include <sched.h>
-#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -122,59 +120,41 @@ namespace {
 TEST_F(SetupE2E, RelativeFoldersFromTheEnvironmentAreTakenAsUnset) {
     if (geteuid() != 0) GTEST_SKIP() << "the native machine places need root";
     const std::string home = scratch + "/home", work = scratch + "/work";
-    const std::string report = scratch + "/report";
     fs::create_directories(home);
     fs::create_directories(work);
     hosttest::WriteWholeFile(work + "/Read me.txt", "mine");
     const auto before = SnapshotTree(work);
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        if (unshare(CLONE_NEWNS) != 0 ||
-            mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
-            _exit(125);
-        for (const char* place : {"/opt", "/usr/local/share", "/etc/xdg", "/var/lib"}) {
-            if (mount("tmpfs", place, "tmpfs", 0, "mode=0755") != 0) _exit(125);
-        }
-        // The native temporary folder of root is shared with every other run as root on this
-        // machine (another test binary's, say), whose uninstall lock would stop this uninstall:
-        // this namespace gets one of its own in the same place.
-        const std::string temp = "/tmp/winhost-" + std::to_string(geteuid());
-        mkdir(temp.c_str(), 0700);
-        if (mount("tmpfs", temp.c_str(), "tmpfs", 0, "mode=0700") != 0) _exit(125);
-        unsetenv("WINHOST_USER_NAME");
-        setenv("WINHOST_ROOT", "machine", 1);
-        setenv("HOME", home.c_str(), 1);
-        setenv("XDG_DATA_HOME", "data", 1);
-        setenv("XDG_CONFIG_HOME", "./config", 1);
-        setenv("XDG_CACHE_HOME", "cache", 1);
-        setenv("TMPDIR", "tmp", 1);
-        std::string out;
-        const std::string folder = "/opt/" + kProduct;
-        const RunResult install = Run(kSetupProgram, {"--silent"}, work);
-        out += "install " + Lines(install.err).back() + "\n";
-        for (const char* name :
-             {"WINHOST_ROOT=\"machine", "XDG_DATA_HOME=\"data", "XDG_CONFIG_HOME=\"./config",
-              "TMPDIR=\"tmp"}) {
-            if (install.err.find(std::string("ignoring ") + name) == std::string::npos)
-                out += std::string("unnamed ") + name + "\n";
-        }
-        for (const std::string& path :
-             {folder + "/Uninstall.log", home + "/.config/winhost/HKCU.reg",
-              home + "/.local/share/applications/" + kProduct + "/" + kProduct + ".desktop"}) {
-            if (!hosttest::PathExists(path)) out += "missing " + path + "\n";
-        }
-        const RunResult uninstall = Run(folder + "/Uninstall.exe", {"--silent"}, work);
-        out += std::string("uninstalled ") + (hosttest::PathExists(folder) ? "no" : "yes") + "\n";
-        hosttest::WriteWholeFile(report, out);
-        _exit(0);
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    if (WEXITSTATUS(status) == 125) GTEST_SKIP() << "no private mount namespace here";
-    EXPECT_EQ(hosttest::ReadWholeFile(report),
-              "install [3/3] Finished installation\nuninstalled yes\n");
+    std::string report;
+    const bool ran = InPrivateMachine(
+        [&] {
+            setenv("WINHOST_ROOT", "machine", 1);
+            setenv("HOME", home.c_str(), 1);
+            setenv("XDG_DATA_HOME", "data", 1);
+            setenv("XDG_CONFIG_HOME", "./config", 1);
+            setenv("XDG_CACHE_HOME", "cache", 1);
+            setenv("TMPDIR", "tmp", 1);
+            std::string out;
+            const std::string folder = "/opt/" + kProduct;
+            const RunResult install = Run(kSetupProgram, {"--silent"}, work);
+            out += "install " + Lines(install.err).back() + "\n";
+            for (const char* name : {"WINHOST_ROOT=\"machine", "XDG_DATA_HOME=\"data",
+                                     "XDG_CONFIG_HOME=\"./config", "TMPDIR=\"tmp"}) {
+                if (install.err.find(std::string("ignoring ") + name) == std::string::npos)
+                    out += std::string("unnamed ") + name + "\n";
+            }
+            for (const std::string& path :
+                 {folder + "/Uninstall.log", home + "/.config/winhost/HKCU.reg",
+                  home + "/.local/share/applications/" + kProduct + "/" + kProduct + ".desktop"}) {
+                if (!hosttest::PathExists(path)) out += "missing " + path + "\n";
+            }
+            Run(folder + "/Uninstall.exe", {"--silent"}, work);
+            out +=
+                std::string("uninstalled ") + (hosttest::PathExists(folder) ? "no" : "yes") + "\n";
+            return out;
+        },
+        &report);
+    if (!ran) GTEST_SKIP() << "no private mount namespace here";
+    EXPECT_EQ(report, "install [3/3] Finished installation\nuninstalled yes\n");
     EXPECT_EQ(SnapshotTree(work), before);
 }
 
@@ -186,39 +166,27 @@ TEST_F(SetupE2E, NoFolderForProgramsIsRefused) {
     const uid_t nobody = 54321;
     if (getpwuid(nobody)) GTEST_SKIP() << "uid " << nobody << " is a known user here";
     const std::string work = scratch + "/work", temp = scratch + "/tmp";
-    const std::string report = scratch + "/report";
     fs::create_directories(work);
     fs::create_directories(temp);
     ASSERT_EQ(chmod(scratch.c_str(), 0755), 0);
     ASSERT_EQ(chown(work.c_str(), nobody, nobody), 0);
     ASSERT_EQ(chown(temp.c_str(), nobody, nobody), 0);
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        if (unshare(CLONE_NEWNS) != 0 ||
-            mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
-            _exit(125);
-        for (const char* place : {"/opt", "/usr/local/share", "/etc/xdg", "/var/lib"}) {
-            if (mount("tmpfs", place, "tmpfs", 0, "mode=0755") != 0) _exit(125);
-        }
-        for (const char* name : {"WINHOST_ROOT", "WINHOST_USER_NAME", "HOME", "XDG_DATA_HOME",
-                                 "XDG_CONFIG_HOME", "XDG_CACHE_HOME"})
-            unsetenv(name);
-        setenv("TMPDIR", temp.c_str(), 1);
-        beforeExec = [nobody] {
-            return setgroups(0, nullptr) == 0 && setgid(nobody) == 0 && setuid(nobody) == 0;
-        };
-        const RunResult run = Run(kSetupProgram, {"--silent"}, work);
-        std::string out = std::to_string(run.exitCode) + "\n";
-        if (run.err.find("no folder for programs") == std::string::npos) out += run.err;
-        hosttest::WriteWholeFile(report, out);
-        _exit(0);
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    if (WEXITSTATUS(status) == 125) GTEST_SKIP() << "no private mount namespace here";
-    EXPECT_EQ(hosttest::ReadWholeFile(report), "255\n");
+    std::string report;
+    const bool ran = InPrivateMachine(
+        [&] {
+            unsetenv("HOME");
+            setenv("TMPDIR", temp.c_str(), 1);
+            beforeExec = [nobody] {
+                return setgroups(0, nullptr) == 0 && setgid(nobody) == 0 && setuid(nobody) == 0;
+            };
+            const RunResult run = Run(kSetupProgram, {"--silent"}, work);
+            std::string out = std::to_string(run.exitCode) + "\n";
+            if (run.err.find("no folder for programs") == std::string::npos) out += run.err;
+            return out;
+        },
+        &report);
+    if (!ran) GTEST_SKIP() << "no private mount namespace here";
+    EXPECT_EQ(report, "255\n");
     EXPECT_TRUE(fs::is_empty(work));
 }
 
