@@ -206,9 +206,10 @@ wxString UninstallLockRefusal(const wxString& productTitle) {
 }
 
 wxString InstallationChangedMessage(const wxString& productTitle) {
-    return wxString::Format(wxT("Another run installed or uninstalled %s while this setup ")
-                                wxT("started; nothing was installed. Please run the setup again."),
-                            productTitle);
+    return wxString::Format(
+        enginehost::Translate(wxT("Another run installed or uninstalled %s while this setup ") wxT(
+            "started; nothing was installed. Please run the setup ") wxT("again.")),
+        productTitle);
 }
 
 bool InstallerProgramBase::HoldsAnotherInstallation(const wxFileName& folder) {

@@ -50,6 +50,8 @@ TEST_F(TranslationsTest, EveryTextTheSetupShowsIsTranslatedEverywhere) {
         "All users",
         "An error occured while copying '%s' to '%s' (disk full?).",
         "An error occured while creating '%s'",
+        "Another run installed or uninstalled %s while this setup started; nothing was "
+        "installed. Please run the setup again.",
         "Are you sure you want to abort?",
         "Are you sure you want to completely remove %s and all of its components?",
         "Browse...",
