@@ -434,6 +434,16 @@ public:
     using SetupE2E::InstallDir;
     using SetupE2E::Programs;
     std::string Root() const { return root; }
+
+    // Nothing of the product stands: its folder, uninstall entry, setting and shortcuts.
+    void ExpectNothingLeft() const {
+        EXPECT_FALSE(hosttest::PathExists(InstallDir()));
+        EXPECT_FALSE(KeyExists(RegKey::HKCU, kUninstallKey + kProduct));
+        EXPECT_FALSE(RegText(RegKey::HKCU, "Software\\Corvanel\\" + kProduct, "InstallationDir",
+                             nullptr, RegKey::WOW64ViewMode_Default));
+        EXPECT_FALSE(hosttest::PathExists(Desktop() + "/" + kProduct + ".desktop"));
+        EXPECT_FALSE(hosttest::PathExists(Programs() + "/" + kProduct));
+    }
 };
 
 std::string Hives(const HostPlaces& test) { return test.Root() + "/Registry"; }
@@ -464,12 +474,7 @@ TEST_P(BlockedPlace, UndoesTheInstallation) {
     EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
     EXPECT_NE(run.err.find("everything it did has been undone"), std::string::npos) << run.err;
     EXPECT_EQ(run.err.find("Finished installation"), std::string::npos) << run.err;
-    EXPECT_FALSE(hosttest::PathExists(InstallDir()));
-    EXPECT_FALSE(KeyExists(RegKey::HKCU, kUninstallKey + kProduct));
-    EXPECT_FALSE(RegText(RegKey::HKCU, "Software\\Corvanel\\" + kProduct, "InstallationDir",
-                         nullptr, RegKey::WOW64ViewMode_Default));
-    EXPECT_FALSE(hosttest::PathExists(Desktop() + "/" + kProduct + ".desktop"));
-    EXPECT_FALSE(hosttest::PathExists(Programs() + "/" + kProduct));
+    ExpectNothingLeft();
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -538,12 +543,7 @@ TEST_P(BlockedUndo, LeavesTheRestUninstallable) {
     const RunResult again = Run(InstallDir() + "/Uninstall.exe", {"--silent"});
     ASSERT_TRUE(WaitForHostProcesses());
     EXPECT_EQ(again.err, "");
-    EXPECT_FALSE(hosttest::PathExists(InstallDir()));
-    EXPECT_FALSE(KeyExists(RegKey::HKCU, kUninstallKey + kProduct));
-    EXPECT_FALSE(RegText(RegKey::HKCU, "Software\\Corvanel\\" + kProduct, "InstallationDir",
-                         nullptr, RegKey::WOW64ViewMode_Default));
-    EXPECT_FALSE(hosttest::PathExists(Desktop() + "/" + kProduct + ".desktop"));
-    EXPECT_FALSE(hosttest::PathExists(Programs() + "/" + kProduct));
+    ExpectNothingLeft();
 }
 
 INSTANTIATE_TEST_SUITE_P(
