@@ -515,7 +515,9 @@ bool ReplaceWhole(const std::string& path, const std::string& bytes, int* error)
     } else {
         GiveToHomeOwner(fd, path);
     }
-    if (!ApplySharedMode(fd, KindOfFile(path)) || !WriteWhole(fd, bytes) || !temp.CommitTo(path)) {
+    // Flushed before the rename, so a crash never leaves an empty file under the record's name.
+    if (!ApplySharedMode(fd, KindOfFile(path)) || !WriteWhole(fd, bytes) || fsync(fd) != 0 ||
+        !temp.CommitTo(path)) {
         failure = errno;
         return fail();
     }
