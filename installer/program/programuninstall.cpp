@@ -22,6 +22,20 @@
 #include "installer/setuphost.h"
 
 namespace {
+
+// Removes a file; when that fails and `say`, the system's reason goes to the log beside the box
+// that says so.
+bool RemoveOrSayWhy(const wxString& path, bool say = true) {
+    int reason = 0;
+    {
+        wxLogNull quiet;
+        errno = 0;
+        if (wxRemoveFile(path)) return true;
+        reason = errno;
+    }
+    if (say && reason) enginehost::LogReasonBesideTheBox(reason, path);
+    return false;
+}
 // The index of a walk whose clean-up is done: later calls change nothing.
 const int kWalkDone = -1;
 
@@ -111,26 +125,18 @@ void InstallerProgramBase::FinishWalk(bool update) {
     // An installation in the temporary folder has its record where the copy is: that file is
     // then the record itself, replaced below.
     const bool recordIsCopy = setuphost::IsSameFile(installedRecord.GetFullPath(), tempRecord);
-    if ((complete || !recordIsCopy) && wxFileExists(tempRecord)) {
-        bool removed;
-        int reason = 0;
-        {
-            wxLogNull quiet;
-            errno = 0;
-            removed = wxRemoveFile(tempRecord);
-            reason = errno;
-        }
-        if (!removed && !update) {
-            if (reason) enginehost::LogReasonBesideTheBox(reason, tempRecord);
-            wxLogWarning(wxT("%s"),
-                         wxString::Format(enginehost::Translate(wxT("Could not delete %s")),
-                                          enginehost::IsolateLeftToRight(tempRecord)));
-        }
+    if ((complete || !recordIsCopy) && wxFileExists(tempRecord) &&
+        !RemoveOrSayWhy(tempRecord, !update) && !update) {
+        wxLogWarning(wxT("%s"), wxString::Format(enginehost::Translate(wxT("Could not delete %s")),
+                                                 enginehost::IsolateLeftToRight(tempRecord)));
     }
     if (complete) {
-        if (installedRecord.FileExists()) {
-            wxLogNull quiet;
-            wxRemoveFile(installedRecord.GetFullPath());
+        // A record that stays where nothing else of the installation does is said, not hidden.
+        const wxString record = installedRecord.GetFullPath();
+        if (wxFileExists(record) && !RemoveOrSayWhy(record)) {
+            wxLogError(wxT("%s"),
+                       wxString::Format(enginehost::Translate(wxT("Could not delete %s")),
+                                        enginehost::IsolateLeftToRight(record)));
         }
         // The installation folder, and those above it, now hold nothing of the installation.
         GetCreatedFolders() = noted;
