@@ -101,7 +101,7 @@ TEST_P(FolderNames, InstallAndUninstallTheirOwnBytes) {
     const std::string folder = parent + "/" + GetParam().name;
     const RunResult install = SilentInstall({"--installdir", folder});
     EXPECT_EQ(install.exitCode, 255);
-    EXPECT_EQ(Lines(install.err).back(), "[3/3] Finished installation") << install.err;
+    EXPECT_EQ(LastLine(install.err), "[3/3] Finished installation") << install.err;
     ASSERT_TRUE(hosttest::PathExists(folder + "/Uninstall.log")) << install.err;
     EXPECT_FALSE(hosttest::PathExists(InstallDir()));
     EXPECT_FALSE(hosttest::PathExists(scratch + "/a/evil"));
@@ -133,7 +133,7 @@ TEST_F(SetupE2E, MachineFolderThatIsNoUtf8IsUsedByteForByte) {
     env.Set("WINHOST_ROOT", machine);
     const std::string folder = machine + "/Program Files/" + kProduct;
     const RunResult install = SilentInstall();
-    EXPECT_EQ(Lines(install.err).back(), "[3/3] Finished installation") << install.err;
+    EXPECT_EQ(LastLine(install.err), "[3/3] Finished installation") << install.err;
     EXPECT_TRUE(hosttest::PathExists(folder + "/Uninstall.log"));
     const RunResult uninstall = Run(folder + "/Uninstall.exe", {"--silent"});
     EXPECT_EQ(uninstall.err, "");

@@ -409,7 +409,7 @@ TEST_P(LinkedShortcutPlaces, GetNothingWrittenThroughThem) {
 
     const RunResult install = SilentInstall(c.args);
     EXPECT_EQ(install.exitCode, 255);
-    EXPECT_EQ(Lines(install.err).back(), "[3/3] Finished installation") << install.err;
+    EXPECT_EQ(LastLine(install.err), "[3/3] Finished installation") << install.err;
     int warnings = 0;
     for (const std::string& line : Lines(install.err))
         warnings += line.find("is a symbolic link") != std::string::npos;

@@ -314,7 +314,7 @@ TEST_P(NamesThatArentUtf8, LeaveOutTheEntriesThatWouldNameThem) {
         option == "--installdir" ? ProgramFiles() + "/" + c.value : InstallDir();
     const RunResult run = SilentInstall({option, option == "--installdir" ? folder : c.value});
     EXPECT_EQ(run.exitCode, 255);
-    EXPECT_EQ(Lines(run.err).back(), "[3/3] Finished installation") << run.err;
+    EXPECT_EQ(LastLine(run.err), "[3/3] Finished installation") << run.err;
     EXPECT_NE(run.err.find("Warning: Unable to create shortcut"), std::string::npos) << run.err;
     EXPECT_TRUE(hosttest::PathExists(folder + "/Uninstall.log"));
     const std::vector<std::string> entries = FilesEndingIn(root, {".desktop"});
@@ -433,7 +433,7 @@ TEST_F(DesktopClients, NativeAllUsersInstallationServesAnotherUser) {
             umask(027);
             const RunResult install = SilentInstall({"--allusers", "--no-desktoplink"});
             umask(022);
-            out += "install " + Lines(install.err).back() + "\n";
+            out += "install " + LastLine(install.err) + "\n";
             const auto asOther = [&](const std::vector<std::string>& args) {
                 std::vector<std::string> all{"--reuid=nobody", "--regid=nogroup", "--clear-groups",
                                              "env", "HOME=" + other};

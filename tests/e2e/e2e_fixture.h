@@ -55,6 +55,13 @@ inline std::vector<std::string> Lines(const std::string& text) {
     return lines;
 }
 
+// The last line of a text; "" for a text with none (a run that printed nothing fails its check
+// instead of crashing the test binary).
+inline std::string LastLine(const std::string& text) {
+    const std::vector<std::string> lines = Lines(text);
+    return lines.empty() ? std::string() : lines.back();
+}
+
 // The product's files a silent installation of a build puts in the installation folder.
 inline std::map<std::string, std::string> ExpectedProductFiles(const std::string& build) {
     std::map<std::string, std::string> files;
@@ -259,12 +266,20 @@ protected:
                   "WAYLAND_DISPLAY", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME",
                   "XDG_DATA_DIRS", "XDG_CONFIG_DIRS"})
                 unsetenv(name);
-            hosttest::WriteWholeFile(file, work());
+            std::string report = work();
+            // A check that failed in here is lost with the child unless the report says so.
+            if (::testing::Test::HasFailure()) report += "a check failed in the private machine\n";
+            hosttest::WriteWholeFile(file, report);
             _exit(0);
         }
         int status = 0;
-        if (waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) == 125)
-            return false;
+        if (waitpid(child, &status, 0) != child) return false;
+        // Only a namespace that can't be had skips; a child that crashed is a failure.
+        if (WIFEXITED(status) && WEXITSTATUS(status) == 125) return false;
+        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+            ADD_FAILURE() << "the private machine's run ended with status " << status;
+            return true;
+        }
         *report = hosttest::ReadWholeFile(file);
         fs::remove(file);
         return true;

@@ -64,7 +64,7 @@ protected:
     void ExpectNextSetupMendsIt(const std::string& moment) {
         const RunResult setup = SilentInstall();
         ASSERT_TRUE(WaitForHostProcesses());
-        EXPECT_NE(Lines(setup.err).back().find("Finished installation"), std::string::npos)
+        EXPECT_NE(LastLine(setup.err).find("Finished installation"), std::string::npos)
             << moment << "\n"
             << setup.err;
         EXPECT_EQ(TemporaryFiles(), std::vector<std::string>()) << moment;
@@ -136,7 +136,7 @@ TEST_F(Interrupted, LiveRunsKeepTheirTemporaryFiles) {
     running.Stop();
     // Once no one holds them, they go.
     record.Keep();
-    ASSERT_EQ(Lines(SilentInstall().err).back(), "[4/4] Finished installation");
+    ASSERT_EQ(LastLine(SilentInstall().err), "[4/4] Finished installation");
     EXPECT_EQ(TemporaryFiles(), std::vector<std::string>());
 }
 

@@ -31,7 +31,7 @@ TEST_F(SetupE2E, FullTemporaryFolderPutsTheRecordStraightIntoTheInstallationFold
     beforeExec = nullptr;
     if (run.exitCode == 125) GTEST_SKIP() << "no private mount namespace here";
     EXPECT_EQ(run.exitCode, 255);
-    EXPECT_EQ(Lines(run.err).back(), "[3/3] Finished installation") << run.err;
+    EXPECT_EQ(LastLine(run.err), "[3/3] Finished installation") << run.err;
 
     const std::string record = hosttest::ReadWholeFile(InstallDir() + "/Uninstall.log");
     EXPECT_NE(record.find("StepType=LocalFileCopy"), std::string::npos) << record;
@@ -43,7 +43,7 @@ TEST_F(SetupE2E, FullTemporaryFolderPutsTheRecordStraightIntoTheInstallationFold
 
 TEST_F(SetupE2E, InstallationIntoTheTemporaryFolderUninstallsCompletely) {
     const RunResult run = SilentInstall({"--installdir", TempDir()});
-    ASSERT_EQ(Lines(run.err).back(), "[3/3] Finished installation") << run.err;
+    ASSERT_EQ(LastLine(run.err), "[3/3] Finished installation") << run.err;
     ASSERT_TRUE(hosttest::PathExists(TempDir() + "/Uninstall.log"));
     ASSERT_TRUE(hosttest::PathExists(TempDir() + "/" + kProduct + ".exe"));
     hosttest::WriteWholeFile(TempDir() + "/notes.txt", "mine");
@@ -147,7 +147,7 @@ protected:
             std::error_code ec;
             fs::copy(ProgramFiles(), After(), fs::copy_options::recursive, ec);
             hosttest::WriteWholeFile(errPath, run.err);
-            _exit(ec ? 124 : run.exitCode);
+            _exit(ec || run.exitCode < 0 ? 124 : run.exitCode);
         }
         int status = 0;
         if (waitpid(child, &status, 0) != child || !WIFEXITED(status)) {
@@ -366,7 +366,8 @@ bool InstallWithBlockedFolder(SetupE2E* test, const std::string& folder, Block b
         if (!MountBlockedFolder(folder, block)) _exit(125);
         const RunResult run = install();
         hosttest::WriteWholeFile(errPath, run.err);
-        _exit(run.exitCode);
+        // A run that was killed (-1) must not pass as the 255 every run ends with.
+        _exit(run.exitCode < 0 ? 124 : run.exitCode);
     }
     int status = 0;
     if (waitpid(child, &status, 0) != child || !WIFEXITED(status)) {

@@ -220,7 +220,7 @@ TEST_P(RootInAUsersHome, MakesEverythingThereTheUsers) {
             std::string out;
             const RunResult install =
                 SilentInstall({"--installdir", folder, "--programgroup", "Tools\\Viewer"});
-            out += "install " + Lines(install.err).back() + "\n";
+            out += "install " + LastLine(install.err) + "\n";
             const bool made =
                 hosttest::PathExists(folder + "/Uninstall.log") &&
                 hosttest::PathExists(home + "/.config/winhost/HKCU.reg") &&

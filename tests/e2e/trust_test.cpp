@@ -136,7 +136,7 @@ TEST_F(SetupE2E, RelativeFoldersFromTheEnvironmentAreTakenAsUnset) {
             std::string out;
             const std::string folder = "/opt/" + kProduct;
             const RunResult install = Run(kSetupProgram, {"--silent"}, work);
-            out += "install " + Lines(install.err).back() + "\n";
+            out += "install " + LastLine(install.err) + "\n";
             for (const char* name : {"WINHOST_ROOT=\"machine", "XDG_DATA_HOME=\"data",
                                      "XDG_CONFIG_HOME=\"./config", "TMPDIR=\"tmp"}) {
                 if (install.err.find(std::string("ignoring ") + name) == std::string::npos)
