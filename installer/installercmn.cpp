@@ -193,8 +193,6 @@ bool siApp::OnStart() {
                 run = false;
                 break;
             }
-            // What killed setups and uninstalls left in the temporary folder goes first.
-            program->RemoveLeftoversOfKilledRuns();
             AddPageUnlessHidden(pages, new siWelcomePage());
             AddPageUnlessHidden(pages, new siEulaPage());
             AddPageUnlessHidden(pages, new siOptionsPage());

@@ -370,9 +370,6 @@ public:
     bool TakeUninstallLock();
     // After the installation: an uninstall may start again.
     void ReleaseUninstallLock();
-    // At the start of a setup: when no uninstall or update runs, removes what killed ones left
-    // in the temporary folder (RemoveUninstallLeftovers).
-    void RemoveLeftoversOfKilledRuns();
     // With the uninstall lock taken by this run itself: removes the copies of the uninstaller
     // and of the record that killed uninstalls and updates left in the temporary folder (never
     // the running program's own file).

@@ -308,10 +308,6 @@ bool InstallerProgramBase::TakeUninstallLock() {
     return true;
 }
 
-void InstallerProgramBase::RemoveLeftoversOfKilledRuns() {
-    if (TakeUninstallLock()) ReleaseUninstallLock();
-}
-
 void InstallerProgramBase::RemoveUninstallLeftovers() {
     const wxFileName temp = GetTempFolder();
     if (!temp.IsOk() || temp.GetPath().empty()) return;
