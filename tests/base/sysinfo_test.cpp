@@ -25,8 +25,8 @@ TEST_F(SysInfoTest, ProgramsMenuFolderEndsInOneSlash) {
 
 TEST_F(SysInfoTest, FolderExists) {
     ASSERT_EQ(mkdir((scratch + "/Data").c_str(), 0755), 0);
-    ASSERT_TRUE(hosttest::WriteWholeFile(scratch + "/file.txt", "x"));
-    ASSERT_TRUE(hosttest::WriteWholeFile(scratch + "/Data/a.txt", "x"));
+    ASSERT_TRUE(testfiles::WriteWholeFile(scratch + "/file.txt", "x"));
+    ASSERT_TRUE(testfiles::WriteWholeFile(scratch + "/Data/a.txt", "x"));
     struct Case {
         std::string path;
         bool exists;
@@ -42,7 +42,7 @@ TEST_F(SysInfoTest, FolderExists) {
 
 TEST_F(SysInfoTest, BrowseSelectionIsTheDeepestExistingFolder) {
     ASSERT_EQ(mkdir((scratch + "/Data").c_str(), 0755), 0);
-    ASSERT_TRUE(hosttest::WriteWholeFile(scratch + "/Data/file", "x"));
+    ASSERT_TRUE(testfiles::WriteWholeFile(scratch + "/Data/file", "x"));
     struct Case {
         std::string start;
         std::string selected;

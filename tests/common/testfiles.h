@@ -1,10 +1,12 @@
-// Helpers every test binary shares: a temporary folder, whole-file reads and writes, a snapshot of
-// a folder tree, the bytes of a small program file table, and a guarded child process.
+// Helpers every test binary shares: temporary folders, whole-file reads and writes, what stands at
+// a path, a snapshot of a folder tree, the bytes of a small program file table, and a guarded child
+// process.
 #pragma once
 
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -22,28 +24,59 @@
 
 namespace testfiles {
 
-// A fresh folder below the system's temporary folder, removed with everything in it (even what
-// a test made unreadable) when the object goes.
+// A fresh folder below `under` (the system's temporary folder unless told), its path; "" when
+// none can be made. Never below TMPDIR: tests set that for the programs they run, and the paths
+// of sockets made below the folder must stay short.
+inline std::string MakeTempFolder(const std::string& under = "/tmp") {
+    std::string pattern = under + "/setuptest-XXXXXX";
+    if (!mkdtemp(pattern.data())) return std::string();
+    return pattern;
+}
+
+// Removes the folder with everything in it, even what a test made unreadable or unwritable;
+// links are removed, never followed. Refuses "" and the root's own folders.
+inline void RemoveTree(const std::filesystem::path& path) {
+    namespace fs = std::filesystem;
+    std::string text = path.string();
+    while (text.size() > 1 && text.back() == '/') text.pop_back();
+    if (text.empty() || (text[0] == '/' && fs::path(text).parent_path() == "/")) return;
+    std::error_code ec;
+    if (fs::is_directory(fs::symlink_status(path, ec))) {
+        fs::permissions(path, fs::perms::owner_all, fs::perm_options::add, ec);
+        for (const fs::directory_entry& entry : fs::directory_iterator(path, ec))
+            RemoveTree(entry.path());
+    }
+    fs::remove(path, ec);
+}
+
+// A fresh temporary folder (MakeTempFolder) removed with everything in it when the object goes.
 class TempDir {
 public:
-    TempDir() {
-        std::string templ = (std::filesystem::temp_directory_path() / "setuptest-XXXXXX").string();
-        path_ = mkdtemp(templ.data());
-    }
+    explicit TempDir(const std::string& under = "/tmp") : path_(MakeTempFolder(under)) {}
     ~TempDir() {
-        std::error_code ec;
-        std::filesystem::permissions(path_, std::filesystem::perms::owner_all,
-                                     std::filesystem::perm_options::add, ec);
-        std::filesystem::remove_all(path_, ec);
+        if (!path_.empty()) RemoveTree(path_);
     }
     TempDir(const TempDir&) = delete;
     TempDir& operator=(const TempDir&) = delete;
+    // Empty when no folder could be made.
     const std::filesystem::path& path() const { return path_; }
     std::string operator/(const std::string& rel) const { return (path_ / rel).string(); }
 
 private:
     std::filesystem::path path_;
 };
+
+// Whether anything (a link too, even a dangling one) stands at the path.
+inline bool PathExists(const std::string& path) {
+    struct stat st;
+    return lstat(path.c_str(), &st) == 0;
+}
+
+// Whether a folder (or a link to one) stands at the path.
+inline bool IsFolder(const std::string& path) {
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
 
 // Writes the bytes as the whole file, making its folders first; false when it can't be written.
 inline bool WriteWholeFile(const std::filesystem::path& p, const std::string& bytes) {
@@ -130,7 +163,8 @@ inline bool EndsInChild(const std::function<bool()>& work, std::chrono::millisec
     const auto poll = std::chrono::milliseconds(50);
     int status = 0;
     pid_t done = 0;
-    for (auto waited = std::chrono::milliseconds(0); waited < timeout && done == 0; waited += poll) {
+    for (auto waited = std::chrono::milliseconds(0); waited < timeout && done == 0;
+         waited += poll) {
         std::this_thread::sleep_for(poll);
         done = waitpid(child, &status, WNOHANG);
     }

@@ -13,7 +13,7 @@ TEST_F(SetupE2E, HelpGoesToStandardOutput) {
     EXPECT_NE(help.out.find("Start in silent installation mode"), std::string::npos);
     EXPECT_EQ(help.out.back(), '\n');
     EXPECT_EQ(help.err, "");
-    EXPECT_FALSE(hosttest::PathExists(InstallDir()));
+    EXPECT_FALSE(testfiles::PathExists(InstallDir()));
 }
 
 // A command line the parser refuses: its error and the usage go to standard error, and the run
@@ -31,7 +31,7 @@ TEST_F(SetupE2E, CommandLineThatCantBeParsedSaysSo) {
                   std::string::npos)
             << bad.err;
         EXPECT_EQ(bad.err.find("--silent to work"), std::string::npos) << bad.err;
-        EXPECT_FALSE(hosttest::PathExists(InstallDir()));
+        EXPECT_FALSE(testfiles::PathExists(InstallDir()));
     }
 }
 
@@ -46,7 +46,7 @@ TEST_F(SetupE2E, DisplayThatCantBeReachedIsNoDisplay) {
     const RunResult install = SilentInstall({"--installdir", first});
     EXPECT_EQ(install.exitCode, 255);
     EXPECT_EQ(Lines(install.err).size(), 3u) << install.err;
-    ASSERT_TRUE(hosttest::PathExists(first + "/Uninstall.log"));
+    ASSERT_TRUE(testfiles::PathExists(first + "/Uninstall.log"));
 
     // The update runs the old installation's uninstaller as its update copy, which inherits the
     // unreachable display: it undoes the first installation and says nothing of a display.
@@ -58,22 +58,22 @@ TEST_F(SetupE2E, DisplayThatCantBeReachedIsNoDisplay) {
                                      "[3/4] Performing installation steps...",
                                      "[4/4] Finished installation",
                                  }));
-    EXPECT_FALSE(hosttest::PathExists(first));
-    EXPECT_FALSE(hosttest::PathExists(TempDir() + "/UninstallUpdate.exe"));
-    ASSERT_TRUE(hosttest::PathExists(InstallDir() + "/Uninstall.log"));
+    EXPECT_FALSE(testfiles::PathExists(first));
+    EXPECT_FALSE(testfiles::PathExists(TempDir() + "/UninstallUpdate.exe"));
+    ASSERT_TRUE(testfiles::PathExists(InstallDir() + "/Uninstall.log"));
 
     const std::string extracted = scratch + "/extracted";
     fs::create_directories(extracted);
     const RunResult extract = Run(kSetupProgram, {"--extract"}, extracted);
     EXPECT_EQ(extract.exitCode, 255);
     EXPECT_EQ(extract.err, "");
-    EXPECT_TRUE(hosttest::PathExists(extracted + "/Files/App/Read me.txt"));
+    EXPECT_TRUE(testfiles::PathExists(extracted + "/Files/App/Read me.txt"));
 
     const RunResult uninstall = Run(InstallDir() + "/Uninstall.exe", {"--silent"});
     EXPECT_EQ(uninstall.exitCode, 255);
     EXPECT_EQ(uninstall.err, "");
     ASSERT_TRUE(WaitForHostProcesses());
-    EXPECT_FALSE(hosttest::PathExists(InstallDir()));
+    EXPECT_FALSE(testfiles::PathExists(InstallDir()));
     EXPECT_FALSE(KeyExists(RegKey::HKCU, kUninstallKey + kProduct));
 
     const RunResult wizard = Run(kSetupProgram);
@@ -82,7 +82,7 @@ TEST_F(SetupE2E, DisplayThatCantBeReachedIsNoDisplay) {
               std::string::npos)
         << wizard.err;
     EXPECT_EQ(wizard.err.find("GTK"), std::string::npos) << wizard.err;
-    EXPECT_FALSE(hosttest::PathExists(InstallDir()));
+    EXPECT_FALSE(testfiles::PathExists(InstallDir()));
 }
 
 // Folder names given on the command line reach exactly their own bytes: a name that is no UTF-8
@@ -102,10 +102,10 @@ TEST_P(FolderNames, InstallAndUninstallTheirOwnBytes) {
     const RunResult install = SilentInstall({"--installdir", folder});
     EXPECT_EQ(install.exitCode, 255);
     EXPECT_EQ(LastLine(install.err), "[3/3] Finished installation") << install.err;
-    ASSERT_TRUE(hosttest::PathExists(folder + "/Uninstall.log")) << install.err;
-    EXPECT_FALSE(hosttest::PathExists(InstallDir()));
-    EXPECT_FALSE(hosttest::PathExists(scratch + "/a/evil"));
-    EXPECT_FALSE(hosttest::PathExists(scratch + "/evil"));
+    ASSERT_TRUE(testfiles::PathExists(folder + "/Uninstall.log")) << install.err;
+    EXPECT_FALSE(testfiles::PathExists(InstallDir()));
+    EXPECT_FALSE(testfiles::PathExists(scratch + "/a/evil"));
+    EXPECT_FALSE(testfiles::PathExists(scratch + "/evil"));
     std::set<std::string> made;
     for (const auto& entry : fs::directory_iterator(parent)) made.insert(entry.path().string());
     EXPECT_EQ(made, std::set<std::string>{folder});
@@ -113,7 +113,7 @@ TEST_P(FolderNames, InstallAndUninstallTheirOwnBytes) {
     const RunResult uninstall = Run(folder + "/Uninstall.exe", {"--silent"});
     EXPECT_EQ(uninstall.exitCode, 255);
     EXPECT_EQ(uninstall.err, "");
-    EXPECT_FALSE(hosttest::PathExists(folder));
+    EXPECT_FALSE(testfiles::PathExists(folder));
     EXPECT_FALSE(KeyExists(RegKey::HKCU, kUninstallKey + kProduct));
 }
 
@@ -134,10 +134,10 @@ TEST_F(SetupE2E, MachineFolderThatIsNoUtf8IsUsedByteForByte) {
     const std::string folder = machine + "/Program Files/" + kProduct;
     const RunResult install = SilentInstall();
     EXPECT_EQ(LastLine(install.err), "[3/3] Finished installation") << install.err;
-    EXPECT_TRUE(hosttest::PathExists(folder + "/Uninstall.log"));
+    EXPECT_TRUE(testfiles::PathExists(folder + "/Uninstall.log"));
     const RunResult uninstall = Run(folder + "/Uninstall.exe", {"--silent"});
     EXPECT_EQ(uninstall.err, "");
-    EXPECT_FALSE(hosttest::PathExists(folder));
+    EXPECT_FALSE(testfiles::PathExists(folder));
     std::set<std::string> made;
     for (const auto& entry : fs::directory_iterator(scratch)) {
         if (entry.path().filename().string()[0] != '.') made.insert(entry.path().string());

@@ -33,15 +33,15 @@ TEST_P(EmptyOption, IsAnErrorAndInstallsNothing) {
     const RunResult run = Run(kSetupProgram, args);
     EXPECT_EQ(run.exitCode, 255);
     if (!*c.error) {
-        EXPECT_TRUE(hosttest::PathExists(InstallDir() + "/Uninstall.log")) << run.err;
+        EXPECT_TRUE(testfiles::PathExists(InstallDir() + "/Uninstall.log")) << run.err;
         return;
     }
     EXPECT_EQ(Lines(run.err), std::vector<std::string>{c.error});
     // Nothing in the current folder (where an empty folder would have led), nothing anywhere.
     EXPECT_EQ(SnapshotTree(scratch), before);
-    EXPECT_FALSE(hosttest::PathExists(InstallDir()));
-    EXPECT_FALSE(hosttest::PathExists(Desktop() + "/.desktop"));
-    EXPECT_FALSE(hosttest::PathExists(Desktop() + "/..desktop"));
+    EXPECT_FALSE(testfiles::PathExists(InstallDir()));
+    EXPECT_FALSE(testfiles::PathExists(Desktop() + "/.desktop"));
+    EXPECT_FALSE(testfiles::PathExists(Desktop() + "/..desktop"));
     EXPECT_FALSE(KeyExists(RegKey::HKCU, kUninstallKey + kProduct));
     EXPECT_FALSE(RegText(RegKey::HKCU, "Software\\Corvanel\\" + kProduct, "InstallationDir",
                          nullptr, RegKey::WOW64ViewMode_Default));
@@ -101,10 +101,10 @@ TEST_P(SymbolicLinks, AreNeverFollowedOutOfTheInstallation) {
     const LinkCase& c = GetParam();
     const std::string user = scratch + "/user";
     fs::create_directories(user + "/de");
-    hosttest::WriteWholeFile(user + "/mine.txt", "mine");
-    hosttest::WriteWholeFile(user + "/index.html", "my page");
-    hosttest::WriteWholeFile(user + "/de/seite.html", "meine Seite");
-    hosttest::WriteWholeFile(user + "/Read me.txt", "my notes");
+    testfiles::WriteWholeFile(user + "/mine.txt", "mine");
+    testfiles::WriteWholeFile(user + "/index.html", "my page");
+    testfiles::WriteWholeFile(user + "/de/seite.html", "meine Seite");
+    testfiles::WriteWholeFile(user + "/Read me.txt", "my notes");
     fs::create_directories(ProgramFiles());
     if (c.before) c.before(InstallDir(), user);
     const auto mine = SnapshotTree(user);
@@ -113,7 +113,7 @@ TEST_P(SymbolicLinks, AreNeverFollowedOutOfTheInstallation) {
     EXPECT_EQ(install.exitCode, c.installExit) << install.err;
     EXPECT_EQ(SnapshotTree(user), mine);
     if (c.installExit != 255) return;
-    ASSERT_TRUE(hosttest::PathExists(InstallDir() + "/Uninstall.log"));
+    ASSERT_TRUE(testfiles::PathExists(InstallDir() + "/Uninstall.log"));
 
     if (c.after) c.after(InstallDir(), user);
     const RunResult uninstall = Run(InstallDir() + "/Uninstall.exe", {"--silent"});
@@ -126,8 +126,8 @@ TEST_P(SymbolicLinks, AreNeverFollowedOutOfTheInstallation) {
         EXPECT_TRUE(KeyExists(RegKey::HKCU, kUninstallKey + kProduct));
         EXPECT_TRUE(RegText(RegKey::HKCU, "Software\\Corvanel\\" + kProduct, "InstallationDir",
                             nullptr, RegKey::WOW64ViewMode_Default));
-        EXPECT_TRUE(hosttest::PathExists(Desktop() + "/" + kProduct + ".desktop"));
-        EXPECT_TRUE(hosttest::PathExists(fs::path(user).parent_path() / "moved/Uninstall.log"));
+        EXPECT_TRUE(testfiles::PathExists(Desktop() + "/" + kProduct + ".desktop"));
+        EXPECT_TRUE(testfiles::PathExists(fs::path(user).parent_path() / "moved/Uninstall.log"));
     } else if (*c.linkWarned) {
         // One warning for the link, however many entries of the record lie behind it.
         EXPECT_EQ(Lines(uninstall.err).size(), 1u) << uninstall.err;
@@ -141,7 +141,7 @@ TEST_P(SymbolicLinks, AreNeverFollowedOutOfTheInstallation) {
         EXPECT_EQ(uninstall.err, "");
         EXPECT_FALSE(KeyExists(RegKey::HKCU, kUninstallKey + kProduct));
     }
-    EXPECT_EQ(hosttest::PathExists(InstallDir()), c.folderLeft);
+    EXPECT_EQ(testfiles::PathExists(InstallDir()), c.folderLeft);
     EXPECT_EQ(SnapshotTree(user), mine);
 }
 
@@ -212,7 +212,7 @@ TEST_P(ForeignEntries, AreLeftAlone) {
     ASSERT_TRUE(c.kept(scratch));
 
     const std::string recordPath = InstallDir() + "/Uninstall.log";
-    std::string record = hosttest::ReadWholeFile(recordPath);
+    std::string record = testfiles::ReadWholeFile(recordPath);
     const size_t at = record.find("StepCount=");
     ASSERT_NE(at, std::string::npos);
     const size_t end = record.find('\n', at);
@@ -224,7 +224,7 @@ TEST_P(ForeignEntries, AreLeftAlone) {
         return text;
     };
     record += "[Uninstall/Steps/" + std::to_string(count + 1) + "]\n" + inScratch(c.entry);
-    ASSERT_TRUE(hosttest::WriteWholeFile(recordPath, record));
+    ASSERT_TRUE(testfiles::WriteWholeFile(recordPath, record));
 
     // Elevated, so that a machine-wide value could be deleted if the entry were followed.
     env.Set("WINHOST_ELEVATED", "1");
@@ -238,9 +238,9 @@ TEST_P(ForeignEntries, AreLeftAlone) {
     }
     ASSERT_EQ(warnings.size(), 1u) << run.err;
     EXPECT_NE(warnings[0].find(inScratch(c.named)), std::string::npos) << warnings[0];
-    EXPECT_FALSE(hosttest::PathExists(InstallDir()));
+    EXPECT_FALSE(testfiles::PathExists(InstallDir()));
     EXPECT_FALSE(KeyExists(RegKey::HKCU, kUninstallKey + kProduct));
-    EXPECT_FALSE(hosttest::PathExists(Desktop() + "/" + kProduct + ".desktop"));
+    EXPECT_FALSE(testfiles::PathExists(Desktop() + "/" + kProduct + ".desktop"));
 }
 
 void PlantOtherValue(const std::string&) {
@@ -277,16 +277,16 @@ INSTANTIATE_TEST_SUITE_P(
                     "strProgramPath=/bin/true\nstrShortcutName=Mine\n",
                     [](const std::string& scratch) {
                         fs::create_directories(scratch + "/user");
-                        hosttest::WriteWholeFile(scratch + "/user/Mine.desktop", "mine");
+                        testfiles::WriteWholeFile(scratch + "/user/Mine.desktop", "mine");
                     },
                     [](const std::string& scratch) {
-                        return hosttest::PathExists(scratch + "/user/Mine.desktop");
+                        return testfiles::PathExists(scratch + "/user/Mine.desktop");
                     },
                     "'Mine' in '@SCRATCH@/user/'"},
         ForeignCase{
             "FolderOutsideTheInstallation", "StepType=CreateDirectory\nstrPath=@SCRATCH@/empty\n",
             [](const std::string& scratch) { fs::create_directories(scratch + "/empty"); },
-            [](const std::string& scratch) { return hosttest::IsFolder(scratch + "/empty"); },
+            [](const std::string& scratch) { return testfiles::IsFolder(scratch + "/empty"); },
             "'@SCRATCH@/empty'"}),
     [](const ::testing::TestParamInfo<ForeignCase>& info) { return info.param.label; });
 
@@ -320,7 +320,7 @@ TEST_P(OutsideLinks, AreReplacedNeverWrittenThrough) {
     fs::create_directories(victims);
     for (size_t i = 0; i < places.size(); ++i) {
         const std::string victim = victims + "/" + std::to_string(i);
-        hosttest::WriteWholeFile(victim, "mine");
+        testfiles::WriteWholeFile(victim, "mine");
         ASSERT_EQ(chmod(victim.c_str(), 0600), 0);
         fs::create_directories(fs::path(places[i]).parent_path());
         fs::create_symlink(victim, places[i]);
@@ -348,11 +348,11 @@ TEST_P(OutsideLinks, AreReplacedNeverWrittenThrough) {
         fs::remove(places[i]);
         fs::create_symlink(victims + "/" + std::to_string(i), places[i]);
     }
-    ASSERT_TRUE(hosttest::PathExists(InstallDir() + "/Uninstall.log")) << install.err;
+    ASSERT_TRUE(testfiles::PathExists(InstallDir() + "/Uninstall.log")) << install.err;
     EXPECT_EQ(Run(InstallDir() + "/Uninstall.exe", {"--silent"}).exitCode, 255);
     ASSERT_TRUE(WaitForHostProcesses());
     for (size_t i = 0; i < places.size(); ++i)
-        EXPECT_FALSE(hosttest::PathExists(places[i])) << places[i];
+        EXPECT_FALSE(testfiles::PathExists(places[i])) << places[i];
     EXPECT_EQ(SnapshotTree(victims), mine);
 
     // A hive lock that is a link refuses the hive's writes: the installation, which could not
@@ -361,7 +361,7 @@ TEST_P(OutsideLinks, AreReplacedNeverWrittenThrough) {
     const std::string lock =
         root + (allUsers ? "/Registry/HKLM.reg.lock" : "/Registry/HKCU.reg.lock");
     const std::string victim = victims + "/lock";
-    hosttest::WriteWholeFile(victim, "mine");
+    testfiles::WriteWholeFile(victim, "mine");
     ASSERT_EQ(chmod(victim.c_str(), 0600), 0);
     fs::remove(lock);
     fs::create_symlink(victim, lock);
@@ -369,8 +369,8 @@ TEST_P(OutsideLinks, AreReplacedNeverWrittenThrough) {
     EXPECT_NE(refused.err.find("everything it did has been undone"), std::string::npos)
         << refused.err;
     EXPECT_EQ(refused.err.find("Finished installation"), std::string::npos) << refused.err;
-    EXPECT_FALSE(hosttest::PathExists(InstallDir()));
-    EXPECT_EQ(hosttest::ReadWholeFile(victim), "mine");
+    EXPECT_FALSE(testfiles::PathExists(InstallDir()));
+    EXPECT_EQ(testfiles::ReadWholeFile(victim), "mine");
     struct stat st;
     ASSERT_EQ(stat(victim.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0600u);
@@ -401,7 +401,7 @@ TEST_P(LinkedShortcutPlaces, GetNothingWrittenThroughThem) {
     const LinkedPlaceCase& c = GetParam();
     const std::string user = scratch + "/user";
     fs::create_directories(user);
-    hosttest::WriteWholeFile(user + "/mine.txt", "mine");
+    testfiles::WriteWholeFile(user + "/mine.txt", "mine");
     const std::string place = root + "/Users/ann/" + c.linked;
     fs::create_directories(fs::path(place).parent_path());
     Link(user, place);
@@ -415,14 +415,14 @@ TEST_P(LinkedShortcutPlaces, GetNothingWrittenThroughThem) {
         warnings += line.find("is a symbolic link") != std::string::npos;
     EXPECT_EQ(warnings, c.warnings) << install.err;
     EXPECT_EQ(SnapshotTree(user), mine);
-    EXPECT_TRUE(hosttest::PathExists(Desktop() + "/" + kProduct + ".desktop"));
-    ASSERT_TRUE(hosttest::PathExists(InstallDir() + "/Uninstall.log"));
+    EXPECT_TRUE(testfiles::PathExists(Desktop() + "/" + kProduct + ".desktop"));
+    ASSERT_TRUE(testfiles::PathExists(InstallDir() + "/Uninstall.log"));
 
     EXPECT_EQ(Run(InstallDir() + "/Uninstall.exe", {"--silent"}).exitCode, 255);
     EXPECT_EQ(SnapshotTree(user), mine);
     EXPECT_TRUE(fs::is_symlink(place));
-    EXPECT_FALSE(hosttest::PathExists(InstallDir()));
-    EXPECT_FALSE(hosttest::PathExists(Desktop() + "/" + kProduct + ".desktop"));
+    EXPECT_FALSE(testfiles::PathExists(InstallDir()));
+    EXPECT_FALSE(testfiles::PathExists(Desktop() + "/" + kProduct + ".desktop"));
 }
 
 INSTANTIATE_TEST_SUITE_P(

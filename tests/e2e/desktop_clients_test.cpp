@@ -70,16 +70,16 @@ protected:
         menuFile = scratch + "/config/menus/applications.menu";
         fs::create_directories(scratch + "/config/menus");
         fs::create_directories(scratch + "/nothing");
-        hosttest::WriteWholeFile(menuFile,
-                                 "<!DOCTYPE Menu PUBLIC \"-//freedesktop//DTD Menu 1.0//EN\"\n"
-                                 " \"http://www.freedesktop.org/standards/menu-spec/1.0/"
-                                 "menu.dtd\">\n"
-                                 "<Menu>\n"
-                                 "  <Name>Applications</Name>\n"
-                                 "  <DefaultAppDirs/>\n"
-                                 "  <DefaultDirectoryDirs/>\n"
-                                 "  <DefaultMergeDirs/>\n"
-                                 "</Menu>\n");
+        testfiles::WriteWholeFile(menuFile,
+                                  "<!DOCTYPE Menu PUBLIC \"-//freedesktop//DTD Menu 1.0//EN\"\n"
+                                  " \"http://www.freedesktop.org/standards/menu-spec/1.0/"
+                                  "menu.dtd\">\n"
+                                  "<Menu>\n"
+                                  "  <Name>Applications</Name>\n"
+                                  "  <DefaultAppDirs/>\n"
+                                  "  <DefaultDirectoryDirs/>\n"
+                                  "  <DefaultMergeDirs/>\n"
+                                  "</Menu>\n");
     }
 
     // desktop-file-validate on a file: its complaints, "" when it has none that is an error.
@@ -176,11 +176,11 @@ TEST_P(InstalledShortcuts, ValidateLoadAndMakeTheGroupASubmenuThatUninstallRemov
     EXPECT_EQ(after.exitCode, 0) << after.err;
     EXPECT_EQ(after.out, "");
     EXPECT_EQ(FilesEndingIn(root, {".desktop", ".directory", ".menu"}), std::vector<std::string>());
-    EXPECT_FALSE(hosttest::PathExists(programs + "/Tools"));  // the outer level goes too
-    EXPECT_TRUE(hosttest::IsFolder(programs));
-    EXPECT_FALSE(hosttest::PathExists(configHome + "/menus"));
-    EXPECT_FALSE(hosttest::PathExists(configDirs + "/menus/applications-merged"));
-    EXPECT_FALSE(hosttest::PathExists(root + "/usr/local/share/desktop-directories"));
+    EXPECT_FALSE(testfiles::PathExists(programs + "/Tools"));  // the outer level goes too
+    EXPECT_TRUE(testfiles::IsFolder(programs));
+    EXPECT_FALSE(testfiles::PathExists(configHome + "/menus"));
+    EXPECT_FALSE(testfiles::PathExists(configDirs + "/menus/applications-merged"));
+    EXPECT_FALSE(testfiles::PathExists(root + "/usr/local/share/desktop-directories"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Scopes, InstalledShortcuts,
@@ -207,7 +207,7 @@ TEST_F(DesktopClients, NativeUserShortcutsAndGroupThroughTheXdgFolders) {
     fs::create_directories(scratch + "/app");
     const std::string program = scratch + "/app/Viewer.exe";
     fs::copy_file("/bin/true", program);
-    hosttest::WriteWholeFile(scratch + "/app/Read me.txt", "read me");
+    testfiles::WriteWholeFile(scratch + "/app/Read me.txt", "read me");
     const wxString folder = winhost::FromFs((scratch + "/app/").c_str());
     ASSERT_TRUE(winhost::WriteShortcut(winhost::FromFs((group + "/Viewer.desktop").c_str()),
                                        winhost::FromFs(program.c_str()), folder));
@@ -217,8 +217,8 @@ TEST_F(DesktopClients, NativeUserShortcutsAndGroupThroughTheXdgFolders) {
                                        winhost::FromFs((scratch + "/app/Read me.txt").c_str()),
                                        folder));
     const std::string menu = home + "/.config/menus/applications-merged/winhost-Tools-Viewer.menu";
-    ASSERT_TRUE(hosttest::PathExists(menu));
-    EXPECT_EQ(hosttest::ReadWholeFile(menu).find("<AppDir>"), std::string::npos);
+    ASSERT_TRUE(testfiles::PathExists(menu));
+    EXPECT_EQ(testfiles::ReadWholeFile(menu).find("<AppDir>"), std::string::npos);
     const std::string directories = home + "/.local/share/desktop-directories";
     for (const std::string& file :
          {group + "/Viewer.desktop", desktop + "/Viewer.desktop", desktop + "/Read me.desktop",
@@ -245,8 +245,8 @@ TEST_F(DesktopClients, NativeUserShortcutsAndGroupThroughTheXdgFolders) {
     ASSERT_EQ(unlink((group + "/Viewer.desktop").c_str()), 0);
     EXPECT_TRUE(winhost::UpdateProgramGroupMenu(winhost::FromFs(group.c_str())));
     EXPECT_EQ(ReadMenu(home + "/.config", nothing, home + "/.local/share", nothing).out, "");
-    EXPECT_FALSE(hosttest::PathExists(home + "/.config/menus"));
-    EXPECT_FALSE(hosttest::PathExists(directories));
+    EXPECT_FALSE(testfiles::PathExists(home + "/.config/menus"));
+    EXPECT_FALSE(testfiles::PathExists(directories));
 }
 
 // An installation folder may hold anything a folder name can. "%" is doubled in the Exec line,
@@ -255,7 +255,7 @@ TEST_F(DesktopClients, NativeUserShortcutsAndGroupThroughTheXdgFolders) {
 TEST_F(DesktopClients, AnInstallationFolderHoldingPercentSignsStartsFromItsEntries) {
     const std::string folder = ProgramFiles() + "/100% a=b $HOME/" + kProduct;
     ASSERT_EQ(SilentInstall({"--installdir", folder}).exitCode, 255);
-    ASSERT_TRUE(hosttest::PathExists(folder + "/" + kProduct + ".exe"));
+    ASSERT_TRUE(testfiles::PathExists(folder + "/" + kProduct + ".exe"));
     const std::string group = Programs() + "/" + kProduct + "/";
     const std::vector<std::string> entries{
         group + kProduct + ".desktop", group + kProduct + " Help.desktop",
@@ -316,7 +316,7 @@ TEST_P(NamesThatArentUtf8, LeaveOutTheEntriesThatWouldNameThem) {
     EXPECT_EQ(run.exitCode, 255);
     EXPECT_EQ(LastLine(run.err), "[3/3] Finished installation") << run.err;
     EXPECT_NE(run.err.find("Warning: Unable to create shortcut"), std::string::npos) << run.err;
-    EXPECT_TRUE(hosttest::PathExists(folder + "/Uninstall.log"));
+    EXPECT_TRUE(testfiles::PathExists(folder + "/Uninstall.log"));
     const std::vector<std::string> entries = FilesEndingIn(root, {".desktop"});
     EXPECT_EQ(entries.size(), c.entries) << run.err;
     std::vector<std::string> load{kClients, "load"};
@@ -328,9 +328,9 @@ TEST_P(NamesThatArentUtf8, LeaveOutTheEntriesThatWouldNameThem) {
     EXPECT_EQ(uninstall.exitCode, 255);
     EXPECT_EQ(uninstall.err, "");
     ASSERT_TRUE(WaitForHostProcesses());
-    EXPECT_FALSE(hosttest::PathExists(folder));
+    EXPECT_FALSE(testfiles::PathExists(folder));
     EXPECT_EQ(FilesEndingIn(root, {".desktop", ".directory", ".menu"}), std::vector<std::string>());
-    EXPECT_FALSE(hosttest::PathExists(Programs() + "/Tools"));
+    EXPECT_FALSE(testfiles::PathExists(Programs() + "/Tools"));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -389,7 +389,7 @@ TEST_P(GroupNames, MakeASubmenuWithTheGroupsEntries) {
     const GroupNameCase& c = GetParam();
     ASSERT_EQ(SilentInstall({"--programgroup", c.given}).exitCode, 255);
     const std::string outer = c.outer, inner = c.inner;
-    EXPECT_TRUE(hosttest::IsFolder(Programs() + "/" + outer + "/" + inner));
+    EXPECT_TRUE(testfiles::IsFolder(Programs() + "/" + outer + "/" + inner));
     const std::string nothing = scratch + "/nothing";
     const RunResult menu =
         ReadMenu(root + "/Users/ann/.config", root + "/etc/xdg", nothing, nothing);
@@ -461,8 +461,8 @@ TEST_F(DesktopClients, NativeAllUsersInstallationServesAnotherUser) {
                                      "You don't have the required user rights, please "
                                      "contact your administrator.") != std::string::npos;
             out += std::string("refused ") + (refused ? "yes" : uninstall.err) + "\n";
-            const bool kept = hosttest::PathExists(folder + "/Uninstall.log") && !entries.empty() &&
-                              hosttest::PathExists(entries[0]);
+            const bool kept = testfiles::PathExists(folder + "/Uninstall.log") &&
+                              !entries.empty() && testfiles::PathExists(entries[0]);
             out += std::string("kept ") + (kept ? "yes" : "no") + "\n";
             return out;
         },

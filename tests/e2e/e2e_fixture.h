@@ -269,7 +269,7 @@ protected:
             std::string report = work();
             // A check that failed in here is lost with the child unless the report says so.
             if (::testing::Test::HasFailure()) report += "a check failed in the private machine\n";
-            hosttest::WriteWholeFile(file, report);
+            testfiles::WriteWholeFile(file, report);
             _exit(0);
         }
         int status = 0;
@@ -280,7 +280,7 @@ protected:
             ADD_FAILURE() << "the private machine's run ended with status " << status;
             return true;
         }
-        *report = hosttest::ReadWholeFile(file);
+        *report = testfiles::ReadWholeFile(file);
         fs::remove(file);
         return true;
     }
@@ -321,7 +321,7 @@ protected:
             const int pid = atoi(entry->d_name);
             if (pid <= 0 || pid == getpid()) continue;
             const std::string environ =
-                hosttest::ReadWholeFile("/proc/" + std::string(entry->d_name) + "/environ");
+                testfiles::ReadWholeFile("/proc/" + std::string(entry->d_name) + "/environ");
             size_t start = 0;
             while (start < environ.size()) {
                 size_t end = environ.find('\0', start);

@@ -42,10 +42,10 @@ TEST_F(SetupE2E, SilentInstallPutsTheProductInPlace) {
     EXPECT_EQ(run.out, "");
 
     ExpectProductInstalled(InstallDir(), "App64");
-    EXPECT_TRUE(hosttest::ReadWholeFile(InstallDir() + "/Uninstall.exe") ==
-                hosttest::ReadWholeFile(kSetupProgram));
+    EXPECT_TRUE(testfiles::ReadWholeFile(InstallDir() + "/Uninstall.exe") ==
+                testfiles::ReadWholeFile(kSetupProgram));
     EXPECT_EQ(access((InstallDir() + "/Uninstall.exe").c_str(), X_OK), 0);
-    const std::string record = hosttest::ReadWholeFile(InstallDir() + "/Uninstall.log");
+    const std::string record = testfiles::ReadWholeFile(InstallDir() + "/Uninstall.log");
     EXPECT_NE(record.find("StepType=LocalFileCopy"), std::string::npos);
 
     std::string value;
@@ -68,10 +68,10 @@ TEST_F(SetupE2E, SilentInstallPutsTheProductInPlace) {
                     .QueryValue("EstimatedSize", &size));
     EXPECT_GT(size, 1000);
 
-    EXPECT_TRUE(hosttest::PathExists(Desktop() + "/" + kProduct + ".desktop"));
+    EXPECT_TRUE(testfiles::PathExists(Desktop() + "/" + kProduct + ".desktop"));
     const std::string group = Programs() + "/" + kProduct + "/";
     for (const std::string& name : {kProduct, kProduct + " Help", "Order " + kProduct})
-        EXPECT_TRUE(hosttest::PathExists(group + name + ".desktop")) << name;
+        EXPECT_TRUE(testfiles::PathExists(group + name + ".desktop")) << name;
 }
 
 TEST_F(SetupE2E, SilentInstallHonoursTheOptions) {
@@ -80,9 +80,9 @@ TEST_F(SetupE2E, SilentInstallHonoursTheOptions) {
         {"--installdir", folder, "--no-desktoplink", "--programgroup", "Tools\\Viewer"});
     EXPECT_EQ(Lines(run.err), kFreshLines);
     ExpectProductInstalled(folder, "App64");
-    EXPECT_FALSE(hosttest::PathExists(InstallDir()));
-    EXPECT_FALSE(hosttest::PathExists(Desktop() + "/" + kProduct + ".desktop"));
-    EXPECT_TRUE(hosttest::PathExists(Programs() + "/Tools/Viewer/" + kProduct + ".desktop"));
+    EXPECT_FALSE(testfiles::PathExists(InstallDir()));
+    EXPECT_FALSE(testfiles::PathExists(Desktop() + "/" + kProduct + ".desktop"));
+    EXPECT_TRUE(testfiles::PathExists(Programs() + "/Tools/Viewer/" + kProduct + ".desktop"));
     std::string value;
     RegText(RegKey::HKCU, kUninstallKey + kProduct, "UninstallString", &value);
     EXPECT_EQ(value, "\"" + folder + "/Uninstall.exe\"");
@@ -94,10 +94,10 @@ TEST_F(SetupE2E, NoProgramGroupMakesNoStartMenuShortcuts) {
     ExpectProductInstalled(InstallDir(), "App64");
     // Not a single entry in the Start menu, nor a submenu for one.
     EXPECT_TRUE(SnapshotTree(Programs()).empty());
-    EXPECT_FALSE(hosttest::PathExists(root + "/Users/ann/.config/menus"));
-    EXPECT_TRUE(hosttest::PathExists(Desktop() + "/" + kProduct + ".desktop"));
+    EXPECT_FALSE(testfiles::PathExists(root + "/Users/ann/.config/menus"));
+    EXPECT_TRUE(testfiles::PathExists(Desktop() + "/" + kProduct + ".desktop"));
     // Nor one in the record for the uninstaller to look for.
-    EXPECT_EQ(hosttest::ReadWholeFile(InstallDir() + "/Uninstall.log").find("Start Menu"),
+    EXPECT_EQ(testfiles::ReadWholeFile(InstallDir() + "/Uninstall.log").find("Start Menu"),
               std::string::npos);
 }
 
@@ -106,15 +106,15 @@ TEST_F(SetupE2E, ShortcutNamesFromTheCommandLineStayInTheirFolders) {
         {"--desktoplink", "../../Out/Amber", "--programgroup", "..\\..\\..\\Escaped\\.\\Group"});
     EXPECT_EQ(Lines(run.err), kFreshLines);
     // The desktop name loses its separators; the group loses its "." and ".." levels.
-    EXPECT_TRUE(hosttest::PathExists(Desktop() + "/....OutAmber.desktop"));
-    EXPECT_TRUE(hosttest::PathExists(Programs() + "/Escaped/Group/" + kProduct + ".desktop"));
-    EXPECT_FALSE(hosttest::PathExists(scratch + "/Out"));
+    EXPECT_TRUE(testfiles::PathExists(Desktop() + "/....OutAmber.desktop"));
+    EXPECT_TRUE(testfiles::PathExists(Programs() + "/Escaped/Group/" + kProduct + ".desktop"));
+    EXPECT_FALSE(testfiles::PathExists(scratch + "/Out"));
 }
 
 TEST_F(SetupE2E, SecondSilentInstallUndoesTheFirstThenInstalls) {
     const std::string first = scratch + "/First";
     ASSERT_EQ(Lines(SilentInstall({"--installdir", first}).err), kFreshLines);
-    const std::string firstRecord = hosttest::ReadWholeFile(first + "/Uninstall.log");
+    const std::string firstRecord = testfiles::ReadWholeFile(first + "/Uninstall.log");
 
     const RunResult run = SilentInstall({"--installdir", InstallDir()});
     EXPECT_EQ(run.exitCode, 255);
@@ -122,9 +122,9 @@ TEST_F(SetupE2E, SecondSilentInstallUndoesTheFirstThenInstalls) {
 
     // The old installation is gone with its folder, the new one is complete, and there is one of
     // each: record, entry, shortcut set.
-    EXPECT_FALSE(hosttest::PathExists(first));
+    EXPECT_FALSE(testfiles::PathExists(first));
     ExpectProductInstalled(InstallDir(), "App64");
-    EXPECT_EQ(StepCountOf(hosttest::ReadWholeFile(InstallDir() + "/Uninstall.log")),
+    EXPECT_EQ(StepCountOf(testfiles::ReadWholeFile(InstallDir() + "/Uninstall.log")),
               StepCountOf(firstRecord));
     std::string value;
     EXPECT_TRUE(RegText(RegKey::HKCU, "Software\\Corvanel\\" + kProduct, "InstallationDir", &value,
@@ -133,8 +133,8 @@ TEST_F(SetupE2E, SecondSilentInstallUndoesTheFirstThenInstalls) {
     RegText(RegKey::HKCU, kUninstallKey + kProduct, "UninstallString", &value);
     EXPECT_EQ(value, "\"" + InstallDir() + "/Uninstall.exe\"");
     // The update copy of the old uninstaller was removed after its run.
-    EXPECT_FALSE(hosttest::PathExists(TempDir() + "/UninstallUpdate.exe"));
-    EXPECT_FALSE(hosttest::PathExists(TempDir() + "/Uninstall.log"));
+    EXPECT_FALSE(testfiles::PathExists(TempDir() + "/UninstallUpdate.exe"));
+    EXPECT_FALSE(testfiles::PathExists(TempDir() + "/Uninstall.log"));
 }
 
 // Two silent installations of the product into one folder at once: neither crashes, at least one
@@ -164,7 +164,7 @@ TEST_F(SetupE2E, TwoSilentInstallsAtOnceLeaveOneThatUninstalls) {
         for (int i = 0; i < 2; ++i) {
             int status = 0;
             ASSERT_EQ(waitpid(pids[i], &status, 0), pids[i]);
-            const std::string err = hosttest::ReadWholeFile(scratch + "/err" + std::to_string(i));
+            const std::string err = testfiles::ReadWholeFile(scratch + "/err" + std::to_string(i));
             ASSERT_TRUE(WIFEXITED(status)) << err;
             const int code = WEXITSTATUS(status);
             EXPECT_TRUE(code == 255 || code == 3) << code << "\n" << err;
@@ -179,32 +179,32 @@ TEST_F(SetupE2E, TwoSilentInstallsAtOnceLeaveOneThatUninstalls) {
         EXPECT_GE(finished, 1);
         // Whichever finished left a whole installation: neither run undid the other's files.
         ExpectProductInstalled(InstallDir(), "App64");
-        EXPECT_TRUE(hosttest::ReadWholeFile(InstallDir() + "/Uninstall.exe") ==
-                    hosttest::ReadWholeFile(kSetupProgram));
+        EXPECT_TRUE(testfiles::ReadWholeFile(InstallDir() + "/Uninstall.exe") ==
+                    testfiles::ReadWholeFile(kSetupProgram));
         EXPECT_TRUE(KeyExists(RegKey::HKCU, kUninstallKey + kProduct));
-        ASSERT_TRUE(hosttest::PathExists(InstallDir() + "/Uninstall.log"));
+        ASSERT_TRUE(testfiles::PathExists(InstallDir() + "/Uninstall.log"));
         EXPECT_EQ(Run(InstallDir() + "/Uninstall.exe", {"--silent"}).exitCode, 255);
         ASSERT_TRUE(WaitForHostProcesses());
-        EXPECT_FALSE(hosttest::PathExists(InstallDir()));
-        EXPECT_FALSE(hosttest::PathExists(Programs() + "/" + kProduct));
+        EXPECT_FALSE(testfiles::PathExists(InstallDir()));
+        EXPECT_FALSE(testfiles::PathExists(Programs() + "/" + kProduct));
         EXPECT_FALSE(KeyExists(RegKey::HKCU, kUninstallKey + kProduct));
     }
 }
 
 TEST_F(SetupE2E, UpdateIntoTheSameFolderKeepsTheUsersFiles) {
     ASSERT_EQ(Lines(SilentInstall().err), kFreshLines);
-    hosttest::WriteWholeFile(InstallDir() + "/notes.txt", "mine");
+    testfiles::WriteWholeFile(InstallDir() + "/notes.txt", "mine");
     // Settings of the maker's older products, which an update removes.
     const wxString legacy = wxT("SOFTWARE\\Quillfold\\Tessaline Amber 8");
     ASSERT_TRUE(RegKey(RegKey::HKCU, legacy).Create());
     ASSERT_TRUE(RegKey(RegKey::HKCU, legacy).SetValue(wxT("Language"), wxString(wxT("de_DE"))));
     // A product file the user changed is the product's: the update replaces it.
-    hosttest::WriteWholeFile(InstallDir() + "/Read me.txt", "changed");
+    testfiles::WriteWholeFile(InstallDir() + "/Read me.txt", "changed");
 
     const RunResult run = SilentInstall();
     EXPECT_EQ(Lines(run.err), kUpdateLines);
     ExpectProductInstalled(InstallDir(), "App64");
-    EXPECT_EQ(hosttest::ReadWholeFile(InstallDir() + "/notes.txt"), "mine");
+    EXPECT_EQ(testfiles::ReadWholeFile(InstallDir() + "/notes.txt"), "mine");
     EXPECT_FALSE(KeyExists(RegKey::HKCU, legacy.ToStdString(), RegKey::WOW64ViewMode_Default));
 }
 
@@ -225,7 +225,7 @@ TEST_F(SetupE2E, ExtractOnlyWritesTheTablesTreeAndNothingElse) {
     EXPECT_FALSE(RegText(RegKey::HKCU, "Software\\Corvanel\\" + kProduct, "InstallationDir",
                          nullptr, RegKey::WOW64ViewMode_Default));
     EXPECT_FALSE(KeyExists(RegKey::HKCU, kUninstallKey + kProduct));
-    EXPECT_FALSE(hosttest::PathExists(InstallDir()));
+    EXPECT_FALSE(testfiles::PathExists(InstallDir()));
     EXPECT_TRUE(SnapshotTree(TempDir()).empty());
 }
 
@@ -245,7 +245,7 @@ TEST_P(ExtractLinks, AreNeverWrittenThrough) {
     const ExtractLinkCase& c = GetParam();
     const std::string user = scratch + "/user", target = scratch + "/extract";
     fs::create_directories(user);
-    hosttest::WriteWholeFile(user + "/notes.txt", "mine");
+    testfiles::WriteWholeFile(user + "/notes.txt", "mine");
     const std::string place = target + "/" + c.place;
     fs::create_directories(fs::path(place).parent_path());
     fs::create_symlink(c.toFolder ? user : user + "/notes.txt", place);
@@ -256,8 +256,8 @@ TEST_P(ExtractLinks, AreNeverWrittenThrough) {
     EXPECT_EQ(SnapshotTree(user), mine);
     if (c.exitCode == 255) {
         EXPECT_FALSE(fs::is_symlink(place));
-        EXPECT_EQ(hosttest::ReadWholeFile(place),
-                  hosttest::ReadWholeFile(kPayloadTree + "/" + c.place));
+        EXPECT_EQ(testfiles::ReadWholeFile(place),
+                  testfiles::ReadWholeFile(kPayloadTree + "/" + c.place));
     }
 }
 

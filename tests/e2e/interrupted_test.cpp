@@ -68,8 +68,8 @@ protected:
             << moment << "\n"
             << setup.err;
         EXPECT_EQ(TemporaryFiles(), std::vector<std::string>()) << moment;
-        EXPECT_TRUE(hosttest::PathExists(InstallDir() + "/Uninstall.log")) << moment;
-        EXPECT_TRUE(hosttest::PathExists(InstallDir() + "/Uninstall.exe")) << moment;
+        EXPECT_TRUE(testfiles::PathExists(InstallDir() + "/Uninstall.log")) << moment;
+        EXPECT_TRUE(testfiles::PathExists(InstallDir() + "/Uninstall.exe")) << moment;
     }
 
     // Its uninstall leaves the host as an installation and its uninstall leave it.
@@ -123,16 +123,16 @@ TEST_F(Interrupted, KilledUpdatesAndUninstallsLeaveNothingForTheNextSetup) {
 TEST_F(Interrupted, LiveRunsKeepTheirTemporaryFiles) {
     ASSERT_EQ(SilentInstall().exitCode, 255);
     const std::string copy = ProgramCopy("UninstallUpdate.exe", TempDir());
-    hosttest::WriteWholeFile(TempDir() + "/Uninstall.log", "[Globals]\n");
+    testfiles::WriteWholeFile(TempDir() + "/Uninstall.log", "[Globals]\n");
     hostfile::OwnedTemp record;
     ASSERT_TRUE(record.Create(TempDir() + "/qvinstaller", 0600));
     LockHolder running(TempDir() + "/Uninstall.lock");
     ASSERT_TRUE(running.Holding());
     const RunResult setup = SilentInstall();
     EXPECT_NE(setup.err.find("already running"), std::string::npos) << setup.err;
-    EXPECT_TRUE(hosttest::PathExists(copy));
-    EXPECT_TRUE(hosttest::PathExists(TempDir() + "/Uninstall.log"));
-    EXPECT_TRUE(hosttest::PathExists(record.Path()));
+    EXPECT_TRUE(testfiles::PathExists(copy));
+    EXPECT_TRUE(testfiles::PathExists(TempDir() + "/Uninstall.log"));
+    EXPECT_TRUE(testfiles::PathExists(record.Path()));
     running.Stop();
     // Once no one holds them, they go.
     record.Keep();
@@ -173,7 +173,7 @@ TEST_P(UninstallLock, OnlyALiveHolderMeansAnotherUninstallRuns) {
     env.Set("WINHOST_LANGUAGE", c.language);
     ASSERT_EQ(SilentInstall().exitCode, 255);
     const std::string lock = TempDir() + "/Uninstall.lock";
-    hosttest::WriteWholeFile(scratch + "/victim", "not the lock's");
+    testfiles::WriteWholeFile(scratch + "/victim", "not the lock's");
     std::unique_ptr<LockHolder> holder;
     if (c.place) c.place(lock, scratch);
     if (!c.place && !c.mountNoInodes) {
@@ -192,7 +192,7 @@ TEST_P(UninstallLock, OnlyALiveHolderMeansAnotherUninstallRuns) {
     if (run.exitCode == 125) GTEST_SKIP() << "no private mount namespace here";
     EXPECT_EQ(run.exitCode, 255);
     if (c.uninstalls) {
-        EXPECT_FALSE(hosttest::PathExists(InstallDir())) << run.err;
+        EXPECT_FALSE(testfiles::PathExists(InstallDir())) << run.err;
         EXPECT_FALSE(fs::is_symlink(fs::symlink_status(lock)));
     } else {
         EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
@@ -203,8 +203,8 @@ TEST_P(UninstallLock, OnlyALiveHolderMeansAnotherUninstallRuns) {
         EXPECT_EQ(run.err.find("already running"), std::string::npos) << run.err;
     }
     // What a link led to is never touched.
-    EXPECT_EQ(hosttest::ReadWholeFile(scratch + "/victim"), "not the lock's");
-    EXPECT_FALSE(hosttest::PathExists(scratch + "/missing"));
+    EXPECT_EQ(testfiles::ReadWholeFile(scratch + "/victim"), "not the lock's");
+    EXPECT_FALSE(testfiles::PathExists(scratch + "/missing"));
 }
 
 INSTANTIATE_TEST_SUITE_P(

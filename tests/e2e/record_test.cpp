@@ -33,20 +33,20 @@ TEST_F(SetupE2E, FullTemporaryFolderPutsTheRecordStraightIntoTheInstallationFold
     EXPECT_EQ(run.exitCode, 255);
     EXPECT_EQ(LastLine(run.err), "[3/3] Finished installation") << run.err;
 
-    const std::string record = hosttest::ReadWholeFile(InstallDir() + "/Uninstall.log");
+    const std::string record = testfiles::ReadWholeFile(InstallDir() + "/Uninstall.log");
     EXPECT_NE(record.find("StepType=LocalFileCopy"), std::string::npos) << record;
     ASSERT_EQ(Run(InstallDir() + "/Uninstall.exe", {"--silent"}).exitCode, 255);
     ASSERT_TRUE(WaitForHostProcesses());
-    EXPECT_FALSE(hosttest::PathExists(InstallDir()));
+    EXPECT_FALSE(testfiles::PathExists(InstallDir()));
     EXPECT_FALSE(KeyExists(RegKey::HKCU, kUninstallKey + kProduct));
 }
 
 TEST_F(SetupE2E, InstallationIntoTheTemporaryFolderUninstallsCompletely) {
     const RunResult run = SilentInstall({"--installdir", TempDir()});
     ASSERT_EQ(LastLine(run.err), "[3/3] Finished installation") << run.err;
-    ASSERT_TRUE(hosttest::PathExists(TempDir() + "/Uninstall.log"));
-    ASSERT_TRUE(hosttest::PathExists(TempDir() + "/" + kProduct + ".exe"));
-    hosttest::WriteWholeFile(TempDir() + "/notes.txt", "mine");
+    ASSERT_TRUE(testfiles::PathExists(TempDir() + "/Uninstall.log"));
+    ASSERT_TRUE(testfiles::PathExists(TempDir() + "/" + kProduct + ".exe"));
+    testfiles::WriteWholeFile(TempDir() + "/notes.txt", "mine");
 
     // The record's copy for the uninstall is the record itself: it is not deleted on the way.
     const RunResult uninstall = Run(TempDir() + "/Uninstall.exe", {"--silent"});
@@ -60,7 +60,7 @@ TEST_F(SetupE2E, InstallationIntoTheTemporaryFolderUninstallsCompletely) {
     EXPECT_FALSE(KeyExists(RegKey::HKCU, kUninstallKey + kProduct));
     EXPECT_FALSE(RegText(RegKey::HKCU, "Software\\Corvanel\\" + kProduct, "InstallationDir",
                          nullptr, RegKey::WOW64ViewMode_Default));
-    EXPECT_FALSE(hosttest::PathExists(Desktop() + "/" + kProduct + ".desktop"));
+    EXPECT_FALSE(testfiles::PathExists(Desktop() + "/" + kProduct + ".desktop"));
 }
 
 // One folder, one installation: a setup doesn't install into a folder whose record belongs to
@@ -87,7 +87,7 @@ TEST_P(OneFolder, HoldsOneInstallation) {
         for (size_t at = record.find('@'); at != std::string::npos; at = record.find('@'))
             record.replace(at, 1, folder);
         fs::create_directories(folder);
-        hosttest::WriteWholeFile(folder + "/Uninstall.log", record);
+        testfiles::WriteWholeFile(folder + "/Uninstall.log", record);
     }
     const auto before = SnapshotTree(folder);
     const RunResult run = Run(ProgramCopy(c.setup), {"--silent", "--installdir", folder});
@@ -146,7 +146,7 @@ protected:
             const RunResult run = work();
             std::error_code ec;
             fs::copy(ProgramFiles(), After(), fs::copy_options::recursive, ec);
-            hosttest::WriteWholeFile(errPath, run.err);
+            testfiles::WriteWholeFile(errPath, run.err);
             _exit(ec || run.exitCode < 0 ? 124 : run.exitCode);
         }
         int status = 0;
@@ -156,7 +156,7 @@ protected:
         }
         if (WEXITSTATUS(status) == 125) return false;
         result->exitCode = WEXITSTATUS(status);
-        result->err = hosttest::ReadWholeFile(errPath);
+        result->err = testfiles::ReadWholeFile(errPath);
         return true;
     }
 
@@ -190,10 +190,10 @@ TEST_P(FullDisk, FailsClearlyAndLeavesNothingThatCantBeUninstalled) {
     if (!RunOnSmallDisk((c.roomForTheProduct ? ProductBytes() : 0) + spare,
                         [&] {
                             fs::create_directories(InstallDir());
-                            hosttest::WriteWholeFile(InstallDir() + "/notes.txt", "mine");
+                            testfiles::WriteWholeFile(InstallDir() + "/notes.txt", "mine");
                             if (c.olderUninstaller)
-                                hosttest::WriteWholeFile(InstallDir() + "/Uninstall.exe",
-                                                         "an older uninstaller");
+                                testfiles::WriteWholeFile(InstallDir() + "/Uninstall.exe",
+                                                          "an older uninstaller");
                             return SilentInstall();
                         },
                         &run))
@@ -210,8 +210,8 @@ TEST_P(FullDisk, FailsClearlyAndLeavesNothingThatCantBeUninstalled) {
     EXPECT_EQ(left.size(), 1u) << left.begin()->first;
     EXPECT_FALSE(RegText(RegKey::HKCU, "Software\\Corvanel\\" + kProduct, "InstallationDir",
                          nullptr, RegKey::WOW64ViewMode_Default));
-    EXPECT_FALSE(hosttest::PathExists(Desktop() + "/" + kProduct + ".desktop"));
-    EXPECT_FALSE(hosttest::PathExists(Programs() + "/" + kProduct));
+    EXPECT_FALSE(testfiles::PathExists(Desktop() + "/" + kProduct + ".desktop"));
+    EXPECT_FALSE(testfiles::PathExists(Programs() + "/" + kProduct));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -249,7 +249,7 @@ TEST_P(FullUpdate, SaysThePreviousVersionIsGone) {
             [&] {
                 RunResult failed;
                 if (SilentInstall().exitCode != 255) return failed;
-                hosttest::WriteWholeFile(InstallDir() + "/notes.txt", "mine");
+                testfiles::WriteWholeFile(InstallDir() + "/notes.txt", "mine");
                 int n = 0;
                 for (const auto& entry : fs::recursive_directory_iterator(InstallDir())) {
                     if (!entry.is_regular_file()) continue;
@@ -309,8 +309,8 @@ TEST_F(SetupE2E, RecordThatCantBePlacedUndoesTheInstallation) {
     EXPECT_FALSE(KeyExists(RegKey::HKCU, kUninstallKey + kProduct));
     EXPECT_FALSE(RegText(RegKey::HKCU, "Software\\Corvanel\\" + kProduct, "InstallationDir",
                          nullptr, RegKey::WOW64ViewMode_Default));
-    EXPECT_FALSE(hosttest::PathExists(Desktop() + "/" + kProduct + ".desktop"));
-    EXPECT_FALSE(hosttest::PathExists(Programs() + "/" + kProduct));
+    EXPECT_FALSE(testfiles::PathExists(Desktop() + "/" + kProduct + ".desktop"));
+    EXPECT_FALSE(testfiles::PathExists(Programs() + "/" + kProduct));
 }
 
 // In a child process: a file system over `folder` holding what the folder held, then filled up
@@ -365,7 +365,7 @@ bool InstallWithBlockedFolder(SetupE2E* test, const std::string& folder, Block b
     if (child == 0) {
         if (!MountBlockedFolder(folder, block)) _exit(125);
         const RunResult run = install();
-        hosttest::WriteWholeFile(errPath, run.err);
+        testfiles::WriteWholeFile(errPath, run.err);
         // A run that was killed (-1) must not pass as the 255 every run ends with.
         _exit(run.exitCode < 0 ? 124 : run.exitCode);
     }
@@ -376,7 +376,7 @@ bool InstallWithBlockedFolder(SetupE2E* test, const std::string& folder, Block b
     }
     if (WEXITSTATUS(status) == 125) return false;
     result->exitCode = WEXITSTATUS(status);
-    result->err = hosttest::ReadWholeFile(errPath);
+    result->err = testfiles::ReadWholeFile(errPath);
     (void)test;
     return true;
 }
@@ -390,7 +390,7 @@ TEST_P(UpdateWithBlockedTemp, LeavesThePreviousVersionWhole) {
     ASSERT_EQ(SilentInstall().exitCode, 255);
     // A file of the previous version only, which the update would strand if it installed over
     // a record it had not undone.
-    hosttest::WriteWholeFile(InstallDir() + "/old-only.txt", "the previous version's");
+    testfiles::WriteWholeFile(InstallDir() + "/old-only.txt", "the previous version's");
     const auto before = SnapshotTree(InstallDir());
     RunResult run;
     if (!InstallWithBlockedFolder(this, TempDir(), GetParam(), &run,
@@ -438,12 +438,12 @@ public:
 
     // Nothing of the product stands: its folder, uninstall entry, setting and shortcuts.
     void ExpectNothingLeft() const {
-        EXPECT_FALSE(hosttest::PathExists(InstallDir()));
+        EXPECT_FALSE(testfiles::PathExists(InstallDir()));
         EXPECT_FALSE(KeyExists(RegKey::HKCU, kUninstallKey + kProduct));
         EXPECT_FALSE(RegText(RegKey::HKCU, "Software\\Corvanel\\" + kProduct, "InstallationDir",
                              nullptr, RegKey::WOW64ViewMode_Default));
-        EXPECT_FALSE(hosttest::PathExists(Desktop() + "/" + kProduct + ".desktop"));
-        EXPECT_FALSE(hosttest::PathExists(Programs() + "/" + kProduct));
+        EXPECT_FALSE(testfiles::PathExists(Desktop() + "/" + kProduct + ".desktop"));
+        EXPECT_FALSE(testfiles::PathExists(Programs() + "/" + kProduct));
     }
 };
 
@@ -530,13 +530,13 @@ TEST_P(BlockedUndo, LeavesTheRestUninstallable) {
 
     // What is left can be uninstalled: the record lists it, the uninstaller, its setting and
     // the entry stay.
-    const std::string record = hosttest::ReadWholeFile(InstallDir() + "/Uninstall.log");
+    const std::string record = testfiles::ReadWholeFile(InstallDir() + "/Uninstall.log");
     EXPECT_NE(record.find(c.leftEntry), std::string::npos) << record;
     EXPECT_NE(record.find("StepType=LocalFileCopy"), std::string::npos) << record;
     // Undone, so not listed.
     EXPECT_EQ(record.find("strTarget=" + InstallDir() + "/Read me.txt"), std::string::npos)
         << record;
-    EXPECT_TRUE(hosttest::PathExists(InstallDir() + "/Uninstall.exe"));
+    EXPECT_TRUE(testfiles::PathExists(InstallDir() + "/Uninstall.exe"));
     EXPECT_TRUE(KeyExists(RegKey::HKCU, kUninstallKey + kProduct));
     EXPECT_TRUE(RegText(RegKey::HKCU, "Software\\Corvanel\\" + kProduct, "InstallationDir", nullptr,
                         RegKey::WOW64ViewMode_Default));
@@ -590,15 +590,15 @@ TEST_F(SetupE2E, UpdateWhoseUndoFailsHalfWayLeavesTheRestUninstallable) {
               std::string::npos)
         << run.err;
     EXPECT_EQ(run.err.find("[3/4]"), std::string::npos) << run.err;
-    EXPECT_FALSE(hosttest::PathExists(InstallDir() + "/Read me.txt"));  // undone, not installed
-    EXPECT_TRUE(hosttest::PathExists(help + "/index.html"));
-    EXPECT_TRUE(hosttest::PathExists(InstallDir() + "/Uninstall.exe"));
+    EXPECT_FALSE(testfiles::PathExists(InstallDir() + "/Read me.txt"));  // undone, not installed
+    EXPECT_TRUE(testfiles::PathExists(help + "/index.html"));
+    EXPECT_TRUE(testfiles::PathExists(InstallDir() + "/Uninstall.exe"));
     EXPECT_TRUE(KeyExists(RegKey::HKCU, kUninstallKey + kProduct));
 
     const RunResult again = Run(InstallDir() + "/Uninstall.exe", {"--silent"});
     ASSERT_TRUE(WaitForHostProcesses());
     EXPECT_EQ(again.err, "");
-    EXPECT_FALSE(hosttest::PathExists(InstallDir()));
+    EXPECT_FALSE(testfiles::PathExists(InstallDir()));
     EXPECT_FALSE(KeyExists(RegKey::HKCU, kUninstallKey + kProduct));
 }
 

@@ -38,7 +38,7 @@ TEST_P(NameRoles, DecideWhatTheProgramDoes) {
     EXPECT_EQ(run.exitCode, 255);
     ASSERT_TRUE(WaitForHostProcesses());
 
-    const bool installed = hosttest::PathExists(InstallDir() + "/Uninstall.log");
+    const bool installed = testfiles::PathExists(InstallDir() + "/Uninstall.log");
     const bool entry = KeyExists(RegKey::HKCU, kUninstallKey + kProduct);
     switch (c.outcome) {
         case Outcome::Installed:
@@ -50,7 +50,7 @@ TEST_P(NameRoles, DecideWhatTheProgramDoes) {
         case Outcome::UndoneQuietly:
             EXPECT_FALSE(installed);
             EXPECT_FALSE(entry);
-            EXPECT_FALSE(hosttest::PathExists(InstallDir() + "/" + kProduct + ".exe"));
+            EXPECT_FALSE(testfiles::PathExists(InstallDir() + "/" + kProduct + ".exe"));
             if (c.outcome == Outcome::UndoneQuietly) {
                 EXPECT_EQ(run.err, "");
             }
@@ -140,10 +140,10 @@ TEST_P(ArchitectureRoles, PickTheBuildAndNameTheInstallation) {
     const std::string suffix = c.suffix;
     const std::string program = folder + "/" + kProduct + ".exe";
     EXPECT_TRUE(
-        hosttest::ReadWholeFile(program) ==
-        hosttest::ReadWholeFile(kPayloadTree + "/Files/" + c.build + "/" + kProduct + ".exe"));
+        testfiles::ReadWholeFile(program) ==
+        testfiles::ReadWholeFile(kPayloadTree + "/Files/" + c.build + "/" + kProduct + ".exe"));
     const std::string uninstaller = folder + "/Uninstall" + suffix + ".exe";
-    ASSERT_TRUE(hosttest::PathExists(uninstaller));
+    ASSERT_TRUE(testfiles::PathExists(uninstaller));
     std::string value;
     ASSERT_TRUE(
         RegText(RegKey::HKCU, kUninstallKey + kProduct + suffix, "UninstallString", &value));
@@ -154,9 +154,9 @@ TEST_P(ArchitectureRoles, PickTheBuildAndNameTheInstallation) {
     // The uninstaller's name carries the suffix, so it finds the installation that made it.
     ASSERT_EQ(Run(uninstaller, {"--silent"}).exitCode, 255);
     ASSERT_TRUE(WaitForHostProcesses());
-    EXPECT_FALSE(hosttest::PathExists(folder));
+    EXPECT_FALSE(testfiles::PathExists(folder));
     EXPECT_FALSE(KeyExists(RegKey::HKCU, kUninstallKey + kProduct + suffix));
-    EXPECT_FALSE(hosttest::PathExists(TempDir() + "/UninstallTemp" + suffix + "-s.exe"));
+    EXPECT_FALSE(testfiles::PathExists(TempDir() + "/UninstallTemp" + suffix + "-s.exe"));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -212,7 +212,7 @@ TEST_P(Systems, RefusedWithAMessageOnStandardError) {
             "Corvanel Tessaline Amber 8 requires Windows NT (8.1, 8, 7, Vista, XP, 2008, "
             "2003). Aborting...") != std::string::npos;
     EXPECT_EQ(refusal, c.refused) << run.err;
-    EXPECT_EQ(hosttest::PathExists(InstallDir() + "/Uninstall.log"), !c.refused);
+    EXPECT_EQ(testfiles::PathExists(InstallDir() + "/Uninstall.log"), !c.refused);
     if (c.refused) {
         EXPECT_FALSE(RegText(RegKey::HKCU, "Software\\Corvanel\\" + kProduct, "InstallationDir",
                              nullptr, RegKey::WOW64ViewMode_Default));
@@ -237,12 +237,12 @@ TEST_F(SetupE2E, EveryPathEndsWith255ButTheAbortsThree) {
     RunResult help = Run(kSetupProgram, {"--help"});
     EXPECT_EQ(help.exitCode, 255);
     EXPECT_NE((help.out + help.err).find("Start in silent installation mode"), std::string::npos);
-    EXPECT_FALSE(hosttest::PathExists(InstallDir()));
+    EXPECT_FALSE(testfiles::PathExists(InstallDir()));
 
     RunResult bad = Run(kSetupProgram, {"--no-such-switch"});
     EXPECT_EQ(bad.exitCode, 255);
     EXPECT_NE(bad.err.find("could not be parsed"), std::string::npos) << bad.err;
-    EXPECT_FALSE(hosttest::PathExists(InstallDir()));
+    EXPECT_FALSE(testfiles::PathExists(InstallDir()));
 
     fs::create_directories(InstallDir() + "/Read me.txt");
     RunResult aborted = SilentInstall();
@@ -252,7 +252,7 @@ TEST_F(SetupE2E, EveryPathEndsWith255ButTheAbortsThree) {
     const auto left = SnapshotTree(InstallDir());
     EXPECT_EQ(left.size(), 1u) << left.rbegin()->first;
     EXPECT_EQ(left.count("Read me.txt/"), 1u);
-    EXPECT_FALSE(hosttest::PathExists(Desktop() + "/" + kProduct + ".desktop"));
+    EXPECT_FALSE(testfiles::PathExists(Desktop() + "/" + kProduct + ".desktop"));
 }
 
 }  // namespace

@@ -53,7 +53,7 @@ TEST_P(Scopes, InstallUpdateAndUninstallFindTheirInstallation) {
     // its folder.
     const RunResult update = Run(setup, {"--silent"});
     ASSERT_EQ(Lines(update.err).size(), 4u) << update.err;
-    EXPECT_TRUE(hosttest::PathExists(folder + "/Uninstall.log"));
+    EXPECT_TRUE(testfiles::PathExists(folder + "/Uninstall.log"));
     EXPECT_TRUE(RegText(Hive(), settings, "InstallationDir", &value));
     EXPECT_EQ(value, folder);
     EXPECT_FALSE(RegText(OtherHive(), settings, "InstallationDir"));
@@ -61,11 +61,11 @@ TEST_P(Scopes, InstallUpdateAndUninstallFindTheirInstallation) {
     EXPECT_FALSE(KeyExists(OtherHive(), kUninstallKey + Key()));
 
     const std::string uninstaller = folder + "/Uninstall" + c.suffix + ".exe";
-    ASSERT_TRUE(hosttest::PathExists(uninstaller));
+    ASSERT_TRUE(testfiles::PathExists(uninstaller));
     const RunResult uninstall = Run(uninstaller, {"--silent"});
     EXPECT_EQ(uninstall.err, "");
     ASSERT_TRUE(WaitForHostProcesses());
-    EXPECT_FALSE(hosttest::PathExists(folder));
+    EXPECT_FALSE(testfiles::PathExists(folder));
     EXPECT_FALSE(RegText(RegKey::HKLM, settings, "InstallationDir"));
     EXPECT_FALSE(RegText(RegKey::HKCU, settings, "InstallationDir"));
     EXPECT_FALSE(KeyExists(RegKey::HKLM, kUninstallKey + Key()));
@@ -222,17 +222,17 @@ TEST_P(RootInAUsersHome, MakesEverythingThereTheUsers) {
                 SilentInstall({"--installdir", folder, "--programgroup", "Tools\\Viewer"});
             out += "install " + LastLine(install.err) + "\n";
             const bool made =
-                hosttest::PathExists(folder + "/Uninstall.log") &&
-                hosttest::PathExists(home + "/.config/winhost/HKCU.reg") &&
-                hosttest::PathExists(home + "/.local/share/applications/Tools/Viewer");
+                testfiles::PathExists(folder + "/Uninstall.log") &&
+                testfiles::PathExists(home + "/.config/winhost/HKCU.reg") &&
+                testfiles::PathExists(home + "/.local/share/applications/Tools/Viewer");
             out += std::string("made ") + (made ? "yes" : "no") + "\n";
             // No desktop entry can name a program whose path isn't UTF-8: none is written there.
-            const bool entry = hosttest::PathExists(home + "/Desktop/" + kProduct + ".desktop");
+            const bool entry = testfiles::PathExists(home + "/Desktop/" + kProduct + ".desktop");
             out += std::string("entry ") + (entry ? "yes" : "no") + "\n";
             out += "foreign after install:" + ForeignOwned(home) + "\n";
             const RunResult uninstall = Run(folder + "/Uninstall.exe", {"--silent"});
             out += "uninstall " + std::to_string(uninstall.exitCode) + " " +
-                   std::string(hosttest::PathExists(folder) ? "left" : "gone") + "\n";
+                   std::string(testfiles::PathExists(folder) ? "left" : "gone") + "\n";
             out += "foreign after uninstall:" + ForeignOwned(home) + "\n";
             std::string beside;
             for (const auto& entry : fs::directory_iterator(scratch)) {

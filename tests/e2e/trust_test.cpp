@@ -13,9 +13,9 @@ namespace {
 
 // The product's own program and uninstaller in a folder, as an installation puts them there.
 void ExpectProductFiles(const std::string& folder) {
-    EXPECT_TRUE(hosttest::PathExists(folder + "/" + kProduct + ".exe")) << folder;
-    EXPECT_TRUE(hosttest::PathExists(folder + "/Uninstall.exe")) << folder;
-    EXPECT_TRUE(hosttest::PathExists(folder + "/Uninstall.log")) << folder;
+    EXPECT_TRUE(testfiles::PathExists(folder + "/" + kProduct + ".exe")) << folder;
+    EXPECT_TRUE(testfiles::PathExists(folder + "/Uninstall.exe")) << folder;
+    EXPECT_TRUE(testfiles::PathExists(folder + "/Uninstall.log")) << folder;
 }
 
 const char kSettings[] = "Software\\Corvanel\\Tessaline Amber 8";
@@ -65,7 +65,7 @@ TEST_P(StoredFolders, ThatAreNotAbsoluteAreTakenAsAbsent) {
     // The user's own file in the folder the setup is started from.
     const std::string work = scratch + "/work";
     fs::create_directories(work);
-    hosttest::WriteWholeFile(work + "/Read me.txt", "mine");
+    testfiles::WriteWholeFile(work + "/Read me.txt", "mine");
     const auto before = SnapshotTree(work);
 
     const RunResult run = Run(kSetupProgram, {"--silent"}, work);
@@ -77,13 +77,13 @@ TEST_P(StoredFolders, ThatAreNotAbsoluteAreTakenAsAbsent) {
             << run.err;
     }
     EXPECT_EQ(SnapshotTree(work), before);
-    ASSERT_TRUE(hosttest::PathExists(InstallDir() + "/Uninstall.log"));
+    ASSERT_TRUE(testfiles::PathExists(InstallDir() + "/Uninstall.log"));
     std::string recorded;
     RegText(RegKey::HKCU, kSettings, "InstallationDir", &recorded, RegKey::WOW64ViewMode_Default);
     EXPECT_EQ(recorded, InstallDir());
 
     ASSERT_EQ(Run(InstallDir() + "/Uninstall.exe", {"--silent"}).exitCode, 255);
-    EXPECT_FALSE(hosttest::PathExists(InstallDir()));
+    EXPECT_FALSE(testfiles::PathExists(InstallDir()));
     EXPECT_FALSE(KeyExists(RegKey::HKCU, kUninstallKey + kProduct));
     EXPECT_EQ(SnapshotTree(work), before);
 }
@@ -122,7 +122,7 @@ TEST_F(SetupE2E, RelativeFoldersFromTheEnvironmentAreTakenAsUnset) {
     const std::string home = scratch + "/home", work = scratch + "/work";
     fs::create_directories(home);
     fs::create_directories(work);
-    hosttest::WriteWholeFile(work + "/Read me.txt", "mine");
+    testfiles::WriteWholeFile(work + "/Read me.txt", "mine");
     const auto before = SnapshotTree(work);
     std::string report;
     const bool ran = InPrivateMachine(
@@ -145,11 +145,11 @@ TEST_F(SetupE2E, RelativeFoldersFromTheEnvironmentAreTakenAsUnset) {
             for (const std::string& path :
                  {folder + "/Uninstall.log", home + "/.config/winhost/HKCU.reg",
                   home + "/.local/share/applications/" + kProduct + "/" + kProduct + ".desktop"}) {
-                if (!hosttest::PathExists(path)) out += "missing " + path + "\n";
+                if (!testfiles::PathExists(path)) out += "missing " + path + "\n";
             }
             Run(folder + "/Uninstall.exe", {"--silent"}, work);
             out +=
-                std::string("uninstalled ") + (hosttest::PathExists(folder) ? "no" : "yes") + "\n";
+                std::string("uninstalled ") + (testfiles::PathExists(folder) ? "no" : "yes") + "\n";
             return out;
         },
         &report);
@@ -221,18 +221,18 @@ TEST_P(OtherProductInTheRecordedFolder, IsLeftAlone) {
     std::string record = "[Globals]\nProduct=Wrenfield 3\nStepCount=4\n";
     for (int i = 1; i <= 3; ++i) {
         const std::string file = folder + "/wren" + std::to_string(i) + ".dat";
-        hosttest::WriteWholeFile(file, "the other product's");
+        testfiles::WriteWholeFile(file, "the other product's");
         record += "[Uninstall/Steps/" + std::to_string(i) +
                   "]\nStepType=DataFileCopy\nstrTarget=" + file + "\n";
     }
     record +=
         "[Uninstall/Steps/4]\nStepType=LocalFileCopy\nstrTarget=" + folder + "/Uninstall.exe\n";
-    hosttest::WriteWholeFile(folder + "/Uninstall.log", record);
+    testfiles::WriteWholeFile(folder + "/Uninstall.log", record);
     const std::string ran = scratch + "/other-uninstaller-ran";
     if (c.engineUninstaller) {
         fs::copy_file(kSetupProgram, folder + "/Uninstall.exe");
     } else {
-        hosttest::WriteWholeFile(folder + "/Uninstall.exe", "#!/bin/sh\ntouch '" + ran + "'\n");
+        testfiles::WriteWholeFile(folder + "/Uninstall.exe", "#!/bin/sh\ntouch '" + ran + "'\n");
         fs::permissions(folder + "/Uninstall.exe", fs::perms::owner_all);
     }
     const auto before = SnapshotTree(folder);
@@ -245,7 +245,7 @@ TEST_P(OtherProductInTheRecordedFolder, IsLeftAlone) {
         << run.err;
     ASSERT_TRUE(WaitForHostProcesses());
     EXPECT_EQ(SnapshotTree(folder), before);
-    EXPECT_FALSE(hosttest::PathExists(ran));
+    EXPECT_FALSE(testfiles::PathExists(ran));
     if (c.uninstall) {
         // The moved installation's record names the old folder: it stays whole, and the user
         // is told where it belongs.
@@ -281,7 +281,7 @@ TEST_F(SetupE2E, MovedInstallationIsKeptWholeAndToldWhereItBelongs) {
     fs::rename(moved, folder);
     Run(folder + "/Uninstall.exe", {"--silent"});
     ASSERT_TRUE(WaitForHostProcesses());
-    EXPECT_FALSE(hosttest::PathExists(folder));
+    EXPECT_FALSE(testfiles::PathExists(folder));
     EXPECT_FALSE(KeyExists(RegKey::HKCU, kUninstallKey + kProduct));
 }
 
@@ -302,15 +302,15 @@ TEST_F(SetupE2E, UpdateNeverRunsAnUninstallerBesideTheSetup) {
     const std::string downloads = scratch + "/Downloads";
     const std::string setup = ProgramCopy(kProduct + " Setup.exe", downloads);
     const std::string ran = scratch + "/downloaded-uninstaller-ran";
-    hosttest::WriteWholeFile(downloads + "/Uninstall.exe", "#!/bin/sh\ntouch '" + ran + "'\n");
+    testfiles::WriteWholeFile(downloads + "/Uninstall.exe", "#!/bin/sh\ntouch '" + ran + "'\n");
     fs::permissions(downloads + "/Uninstall.exe", fs::perms::owner_all);
 
     const RunResult run = Run(setup, {"--silent"});
     EXPECT_EQ(run.exitCode, 255);
     EXPECT_NE(run.err.find("Finished installation"), std::string::npos) << run.err;
     ASSERT_TRUE(WaitForHostProcesses());
-    EXPECT_FALSE(hosttest::PathExists(ran));
-    EXPECT_FALSE(hosttest::PathExists(TempDir() + "/UninstallUpdate.exe"));
+    EXPECT_FALSE(testfiles::PathExists(ran));
+    EXPECT_FALSE(testfiles::PathExists(TempDir() + "/UninstallUpdate.exe"));
     ExpectProductFiles(InstallDir());
 }
 

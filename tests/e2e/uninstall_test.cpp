@@ -17,8 +17,8 @@ class SilentUninstall : public SetupE2E, public ::testing::WithParamInterface<Un
 TEST_P(SilentUninstall, LeavesNothingOfOursAndKeepsTheUsersFiles) {
     const UninstallCase& c = GetParam();
     ASSERT_EQ(SilentInstall().exitCode, 255);
-    ASSERT_TRUE(hosttest::PathExists(InstallDir() + "/Uninstall.exe"));
-    hosttest::WriteWholeFile(InstallDir() + "/notes.txt", "mine");
+    ASSERT_TRUE(testfiles::PathExists(InstallDir() + "/Uninstall.exe"));
+    testfiles::WriteWholeFile(InstallDir() + "/notes.txt", "mine");
     fs::create_directories(Desktop() + "/kept");
 
     std::string uninstaller = InstallDir() + "/Uninstall.exe";
@@ -34,7 +34,7 @@ TEST_P(SilentUninstall, LeavesNothingOfOursAndKeepsTheUsersFiles) {
     // Only the user's own files are left in the installation folder.
     std::map<std::string, std::string> left = SnapshotTree(InstallDir());
     std::map<std::string, std::string> expected{{"notes.txt", "mine"}};
-    if (*c.uninstallerName) expected[c.uninstallerName] = hosttest::ReadWholeFile(kSetupProgram);
+    if (*c.uninstallerName) expected[c.uninstallerName] = testfiles::ReadWholeFile(kSetupProgram);
     EXPECT_EQ(left.size(), expected.size());
     for (const auto& [name, bytes] : expected) EXPECT_EQ(left.count(name), 1u) << name;
     EXPECT_EQ(left["notes.txt"], "mine");
@@ -42,10 +42,10 @@ TEST_P(SilentUninstall, LeavesNothingOfOursAndKeepsTheUsersFiles) {
     EXPECT_FALSE(KeyExists(RegKey::HKCU, kUninstallKey + kProduct));
     EXPECT_FALSE(RegText(RegKey::HKCU, "Software\\Corvanel\\" + kProduct, "InstallationDir",
                          nullptr, RegKey::WOW64ViewMode_Default));
-    EXPECT_FALSE(hosttest::PathExists(Desktop() + "/" + kProduct + ".desktop"));
-    EXPECT_FALSE(hosttest::PathExists(Programs() + "/" + kProduct));
-    EXPECT_TRUE(hosttest::IsFolder(Desktop() + "/kept"));
-    EXPECT_TRUE(hosttest::IsFolder(Programs()));
+    EXPECT_FALSE(testfiles::PathExists(Desktop() + "/" + kProduct + ".desktop"));
+    EXPECT_FALSE(testfiles::PathExists(Programs() + "/" + kProduct));
+    EXPECT_TRUE(testfiles::IsFolder(Desktop() + "/kept"));
+    EXPECT_TRUE(testfiles::IsFolder(Programs()));
     // The temporary copy removed itself at its end, and nothing else of ours is left there.
     EXPECT_TRUE(SnapshotTree(TempDir()).empty()) << SnapshotTree(TempDir()).begin()->first;
 }
@@ -66,7 +66,7 @@ TEST_F(SetupE2E, TemporaryCopyGoesAndTheRestartFindsNothingToDo) {
         ASSERT_EQ(SilentInstall().exitCode, 255);
         ASSERT_EQ(Run(InstallDir() + "/Uninstall.exe", {"--silent"}).exitCode, 255);
         ASSERT_TRUE(WaitForHostProcesses());
-        EXPECT_FALSE(hosttest::PathExists(InstallDir()));
+        EXPECT_FALSE(testfiles::PathExists(InstallDir()));
     }
     EXPECT_TRUE(SnapshotTree(TempDir()).empty());
     const auto pending = winhost::PendingRestartRequests();
@@ -83,7 +83,7 @@ TEST_P(NothingToUndo, LeavesNoTemporaryCopy) {
     ASSERT_EQ(SilentInstall().exitCode, 255);
     if (GetParam())
         ASSERT_TRUE(
-            hosttest::WriteWholeFile(InstallDir() + "/Uninstall.log", "[Globals]\nStepCount=0\n"));
+            testfiles::WriteWholeFile(InstallDir() + "/Uninstall.log", "[Globals]\nStepCount=0\n"));
     else
         ASSERT_TRUE(fs::remove(InstallDir() + "/Uninstall.log"));
     const auto before = SnapshotTree(InstallDir());
@@ -106,8 +106,8 @@ TEST_F(SetupE2E, EmptyFoldersOfOursGoAndAnInstallationFolderWithUserFilesStays) 
     ASSERT_EQ(SilentInstall({"--installdir", folder}).exitCode, 255);
     ASSERT_EQ(Run(folder + "/Uninstall.exe", {"--silent"}).exitCode, 255);
     ASSERT_TRUE(WaitForHostProcesses());
-    EXPECT_FALSE(hosttest::PathExists(folder));
-    EXPECT_TRUE(hosttest::IsFolder(scratch));
+    EXPECT_FALSE(testfiles::PathExists(folder));
+    EXPECT_TRUE(testfiles::IsFolder(scratch));
 }
 
 // Folders the setup made above the chosen installation folder (A/B/C, where only A was there)
@@ -129,18 +129,18 @@ TEST_P(OuterFolders, MadeByTheSetupGoWhenEmpty) {
     fs::create_directories(c.existedBefore ? made : outer);
     const RunResult install = SilentInstall({"--installdir", folder});
     ASSERT_NE(install.err.find("Finished installation"), std::string::npos) << install.err;
-    if (c.userFile) hosttest::WriteWholeFile(made + "/notes.txt", "mine");
+    if (c.userFile) testfiles::WriteWholeFile(made + "/notes.txt", "mine");
 
     const RunResult undo = c.update ? SilentInstall({"--installdir", scratch + "/Z"})
                                     : Run(folder + "/Uninstall.exe", {"--silent"});
     EXPECT_EQ(undo.exitCode, 255);
     ASSERT_TRUE(WaitForHostProcesses());
     EXPECT_EQ(undo.err.find("Couldn't remove"), std::string::npos) << undo.err;
-    EXPECT_FALSE(hosttest::PathExists(folder));
-    EXPECT_EQ(hosttest::IsFolder(made), c.kept);
-    EXPECT_TRUE(hosttest::IsFolder(outer));
+    EXPECT_FALSE(testfiles::PathExists(folder));
+    EXPECT_EQ(testfiles::IsFolder(made), c.kept);
+    EXPECT_TRUE(testfiles::IsFolder(outer));
     if (c.userFile) {
-        EXPECT_EQ(hosttest::ReadWholeFile(made + "/notes.txt"), "mine");
+        EXPECT_EQ(testfiles::ReadWholeFile(made + "/notes.txt"), "mine");
     }
 }
 
@@ -217,7 +217,7 @@ TEST_F(SetupE2E, SecondUninstallWhileOneRunsSaysSoAndTouchesNothing) {
     first.Release();
     ASSERT_EQ(Run(InstallDir() + "/Uninstall.exe", {"--silent"}).exitCode, 255);
     ASSERT_TRUE(WaitForHostProcesses());
-    EXPECT_FALSE(hosttest::PathExists(InstallDir()));
+    EXPECT_FALSE(testfiles::PathExists(InstallDir()));
 }
 
 TEST_F(SetupE2E, StalePlantedCopyInTheTemporaryFolderIsNeverRun) {
@@ -226,14 +226,14 @@ TEST_F(SetupE2E, StalePlantedCopyInTheTemporaryFolderIsNeverRun) {
     // not replayed.
     const std::string marker = scratch + "/planted-ran";
     fs::create_directories(TempDir());
-    hosttest::WriteWholeFile(TempDir() + "/UninstallTemp-s.exe",
-                             "#!/bin/sh\ntouch '" + marker + "'\n");
+    testfiles::WriteWholeFile(TempDir() + "/UninstallTemp-s.exe",
+                              "#!/bin/sh\ntouch '" + marker + "'\n");
     fs::permissions(TempDir() + "/UninstallTemp-s.exe", fs::perms::owner_all);
-    hosttest::WriteWholeFile(TempDir() + "/Uninstall.log", "[Globals]\nStepCount=0\n");
+    testfiles::WriteWholeFile(TempDir() + "/Uninstall.log", "[Globals]\nStepCount=0\n");
     ASSERT_EQ(Run(InstallDir() + "/Uninstall.exe", {"--silent"}).exitCode, 255);
     ASSERT_TRUE(WaitForHostProcesses());
-    EXPECT_FALSE(hosttest::PathExists(marker));
-    EXPECT_FALSE(hosttest::PathExists(InstallDir()));
+    EXPECT_FALSE(testfiles::PathExists(marker));
+    EXPECT_FALSE(testfiles::PathExists(InstallDir()));
     EXPECT_FALSE(KeyExists(RegKey::HKCU, kUninstallKey + kProduct));
 }
 
@@ -251,18 +251,18 @@ TEST_P(PlantedLink, AtTheCopysPlaceIsNeverWrittenThrough) {
     const PlantedLinkCase& c = GetParam();
     ASSERT_EQ(SilentInstall().exitCode, 255);
     const std::string victim = scratch + "/victim";
-    if (c.targetExists) hosttest::WriteWholeFile(victim, "mine");
+    if (c.targetExists) testfiles::WriteWholeFile(victim, "mine");
     fs::create_directories(TempDir());
     fs::create_symlink(victim, TempDir() + "/" + c.place);
 
     ASSERT_EQ(Run(InstallDir() + "/Uninstall.exe", {"--silent"}).exitCode, 255);
     ASSERT_TRUE(WaitForHostProcesses());
-    EXPECT_FALSE(hosttest::PathExists(InstallDir()));
+    EXPECT_FALSE(testfiles::PathExists(InstallDir()));
     EXPECT_FALSE(KeyExists(RegKey::HKCU, kUninstallKey + kProduct));
     if (c.targetExists)
-        EXPECT_EQ(hosttest::ReadWholeFile(victim), "mine");
+        EXPECT_EQ(testfiles::ReadWholeFile(victim), "mine");
     else
-        EXPECT_FALSE(hosttest::PathExists(victim));
+        EXPECT_FALSE(testfiles::PathExists(victim));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -281,7 +281,7 @@ TEST_F(SetupE2E, CopyOfTheUninstallerThatCantBeMadeIsNotRun) {
     EXPECT_EQ(run.exitCode, 255);
     EXPECT_NE(run.err.find("Can't run uninstaller"), std::string::npos) << run.err;
     ASSERT_TRUE(WaitForHostProcesses());
-    EXPECT_TRUE(hosttest::PathExists(InstallDir() + "/Uninstall.log"));
+    EXPECT_TRUE(testfiles::PathExists(InstallDir() + "/Uninstall.log"));
     EXPECT_TRUE(KeyExists(RegKey::HKCU, kUninstallKey + kProduct));
 }
 
@@ -296,14 +296,14 @@ TEST_F(SetupE2E, RelativeInstallationFolderIsTakenBelowTheCurrentFolder) {
     // finds every file again.
     ASSERT_EQ(SilentInstall({"--installdir", "Relative/Product"}).exitCode, 255);
     const std::string folder = scratch + "/Relative/Product";
-    ASSERT_TRUE(hosttest::PathExists(folder + "/Uninstall.log"));
+    ASSERT_TRUE(testfiles::PathExists(folder + "/Uninstall.log"));
     std::string value;
     RegText(RegKey::HKCU, "Software\\Corvanel\\" + kProduct, "InstallationDir", &value,
             RegKey::WOW64ViewMode_Default);
     EXPECT_EQ(value, folder);
     ASSERT_EQ(Run(folder + "/Uninstall.exe", {"--silent"}).exitCode, 255);
     ASSERT_TRUE(WaitForHostProcesses());
-    EXPECT_FALSE(hosttest::PathExists(folder));
+    EXPECT_FALSE(testfiles::PathExists(folder));
     EXPECT_FALSE(KeyExists(RegKey::HKCU, kUninstallKey + kProduct));
 }
 

@@ -20,7 +20,7 @@ protected:
     // Uninstalls silently and tells whether the installation is gone.
     bool UninstallsCompletely() {
         if (Run(InstallDir() + "/Uninstall.exe", {"--silent"}).exitCode != 255) return false;
-        return WaitForHostProcesses() && !hosttest::PathExists(InstallDir()) &&
+        return WaitForHostProcesses() && !testfiles::PathExists(InstallDir()) &&
                !KeyExists(RegKey::HKCU, kUninstallKey + kProduct);
     }
 };
@@ -29,7 +29,7 @@ protected:
 // removed: it says why and changes nothing, and works once the uninstall has ended.
 TEST_F(UpdateLock, WhileAnUninstallRunsTheUpdateInstallsNothingAndSaysWhy) {
     ASSERT_EQ(SilentInstall().exitCode, 255);
-    hosttest::WriteWholeFile(InstallDir() + "/Read me.txt", "the previous version's");
+    testfiles::WriteWholeFile(InstallDir() + "/Read me.txt", "the previous version's");
     fs::create_directories(TempDir());
     LockHolder uninstall(LockFile());
     ASSERT_TRUE(uninstall.Holding());
@@ -49,9 +49,9 @@ TEST_F(UpdateLock, WhileAnUninstallRunsTheUpdateInstallsNothingAndSaysWhy) {
     uninstall.Stop();
     const RunResult again = SilentInstall();
     EXPECT_EQ(Lines(again.err), kUpdateLines);
-    EXPECT_NE(hosttest::ReadWholeFile(InstallDir() + "/Read me.txt"), "the previous version's");
+    EXPECT_NE(testfiles::ReadWholeFile(InstallDir() + "/Read me.txt"), "the previous version's");
     // The setup let the lock go at its end: an uninstall runs.
-    EXPECT_FALSE(hosttest::PathExists(LockFile()));
+    EXPECT_FALSE(testfiles::PathExists(LockFile()));
     EXPECT_TRUE(UninstallsCompletely());
 }
 
@@ -64,7 +64,7 @@ TEST_F(UpdateLock, TwoUpdatesAtOnceOneWaitsNothingAndSaysWhy) {
     const std::string script = "#!/bin/sh\ntouch '" + started + "'\ni=0\nwhile [ ! -e '" + go +
                                "' ] && [ $i -lt 1200 ]; do sleep 0.05; i=$((i+1)); done\nrm -f '" +
                                InstallDir() + "/Uninstall.log'\n";
-    hosttest::WriteWholeFile(InstallDir() + "/Uninstall.exe", script);
+    testfiles::WriteWholeFile(InstallDir() + "/Uninstall.exe", script);
     fs::permissions(InstallDir() + "/Uninstall.exe", fs::perms::owner_all);
 
     const std::string firstErr = scratch + "/first.err";
@@ -77,10 +77,10 @@ TEST_F(UpdateLock, TwoUpdatesAtOnceOneWaitsNothingAndSaysWhy) {
         _exit(127);
     }
     ASSERT_GT(first, 0);
-    for (int i = 0; i < 1200 && !hosttest::PathExists(started); ++i)
+    for (int i = 0; i < 1200 && !testfiles::PathExists(started); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     // Not ASSERT: the first setup is always let go on.
-    EXPECT_TRUE(hosttest::PathExists(started));
+    EXPECT_TRUE(testfiles::PathExists(started));
 
     const auto before = SnapshotTree(root);
     const RunResult second = SilentInstall();
@@ -90,11 +90,11 @@ TEST_F(UpdateLock, TwoUpdatesAtOnceOneWaitsNothingAndSaysWhy) {
     EXPECT_EQ(second.err.find("[2/4]"), std::string::npos) << second.err;
     EXPECT_EQ(SnapshotTree(root), before);
 
-    hosttest::WriteWholeFile(go, "");
+    testfiles::WriteWholeFile(go, "");
     int status = 0;
     ASSERT_EQ(waitpid(first, &status, 0), first);
-    EXPECT_EQ(Lines(hosttest::ReadWholeFile(firstErr)), kUpdateLines);
-    EXPECT_FALSE(hosttest::PathExists(LockFile()));
+    EXPECT_EQ(Lines(testfiles::ReadWholeFile(firstErr)), kUpdateLines);
+    EXPECT_FALSE(testfiles::PathExists(LockFile()));
     EXPECT_TRUE(UninstallsCompletely());
 }
 
@@ -117,14 +117,14 @@ TEST_P(OlderUninstaller, RunsUnderTheSetupsLock) {
     if (GetParam().deletesTheLock) script += "rm -f '" + LockFile() + "'\n";
     // As every uninstaller's walk does at its end, it removes the record it has undone.
     script += "rm -f '" + InstallDir() + "/Uninstall.log'\n";
-    hosttest::WriteWholeFile(InstallDir() + "/Uninstall.exe", script);
+    testfiles::WriteWholeFile(InstallDir() + "/Uninstall.exe", script);
     fs::permissions(InstallDir() + "/Uninstall.exe", fs::perms::owner_all);
 
     const RunResult run = SilentInstall();
     EXPECT_EQ(Lines(run.err), kUpdateLines);
-    EXPECT_EQ(hosttest::ReadWholeFile(said), "held\n");
-    EXPECT_FALSE(hosttest::PathExists(TempDir() + "/UninstallUpdate.exe"));
-    EXPECT_FALSE(hosttest::PathExists(LockFile()));
+    EXPECT_EQ(testfiles::ReadWholeFile(said), "held\n");
+    EXPECT_FALSE(testfiles::PathExists(TempDir() + "/UninstallUpdate.exe"));
+    EXPECT_FALSE(testfiles::PathExists(LockFile()));
     EXPECT_TRUE(UninstallsCompletely());
 }
 

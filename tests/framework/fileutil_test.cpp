@@ -14,11 +14,11 @@
 
 namespace {
 
-using hosttest::IsFolder;
-using hosttest::PathExists;
-using hosttest::ReadWholeFile;
 using hosttest::TempHost;
-using hosttest::WriteWholeFile;
+using testfiles::IsFolder;
+using testfiles::PathExists;
+using testfiles::ReadWholeFile;
+using testfiles::WriteWholeFile;
 
 wxFileName Dir(const std::string& path) {
     return wxFileName::DirName(wxString::FromUTF8(path.c_str()));

@@ -75,7 +75,7 @@ int main(int argc, char** argv) {
     }
     ::testing::InitGoogleTest(&argc, argv);
     // Configuration objects create their user key when made: never in the real user's registry.
-    std::string host = hosttest::MakeTempFolder();
+    std::string host = testfiles::MakeTempFolder();
     setenv("WINHOST_ROOT", host.c_str(), 1);
     wxApp::SetInstance(new FrameworkTestApp);
     if (!wxEntryStart(argc, argv)) return 1;
@@ -85,6 +85,6 @@ int main(int argc, char** argv) {
     wxTheApp->SetAppName("Tessaline Amber 8");
     int rc = RUN_ALL_TESTS();
     wxEntryCleanup();
-    hosttest::RemoveTree(host);
+    testfiles::RemoveTree(host);
     return rc;
 }

@@ -71,6 +71,6 @@ protected:
         return values;
     }
     std::string HiveText(const char* hive) const {
-        return hosttest::ReadWholeFile(root + "/Registry/" + hive + ".reg");
+        return testfiles::ReadWholeFile(root + "/Registry/" + hive + ".reg");
     }
 };

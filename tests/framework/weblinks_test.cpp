@@ -53,13 +53,13 @@ protected:
     // A program that writes its arguments into a file beside itself.
     static void WriteProgram(const std::string& path, bool executable = true) {
         std::string dir = path.substr(0, path.rfind('/'));
-        hosttest::WriteWholeFile(path, "#!/bin/sh\nprintf '%s|' \"$@\" > '" + dir + "/started'\n");
+        testfiles::WriteWholeFile(path, "#!/bin/sh\nprintf '%s|' \"$@\" > '" + dir + "/started'\n");
         chmod(path.c_str(), executable ? 0755 : 0644);
     }
     static bool WaitForFile(const std::string& path) {
-        for (int i = 0; i < 500 && !hosttest::PathExists(path); ++i) wxMilliSleep(10);
+        for (int i = 0; i < 500 && !testfiles::PathExists(path); ++i) wxMilliSleep(10);
         wxMilliSleep(20);
-        return hosttest::PathExists(path);
+        return testfiles::PathExists(path);
     }
 
     RecordingLauncher launcher;
@@ -156,7 +156,7 @@ TEST_F(WebLinksTest, LaunchStartsTheInstalledProgramElseOpensItsPage) {
     EXPECT_EQ(GetProductExePath(15).GetFullName(), "Tessaline Garnet.exe");
     EXPECT_TRUE(LaunchProduct(15, "--open \"my file.png\""));
     ASSERT_TRUE(WaitForFile(jadeite + "/started"));
-    EXPECT_EQ(hosttest::ReadWholeFile(jadeite + "/started"), "--open|my file.png|");
+    EXPECT_EQ(testfiles::ReadWholeFile(jadeite + "/started"), "--open|my file.png|");
 
     // Not installed, program missing, or a program that cannot start: the products page.
     std::string brushvale = Install("Brushvale 2");

@@ -22,7 +22,7 @@ int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
     // Whatever a test makes on the host (temporary records, registry keys) stays in a machine of
     // its own, never the real user's; fixtures that need a fresh machine make their own.
-    std::string host = hosttest::MakeTempFolder();
+    std::string host = testfiles::MakeTempFolder();
     setenv("WINHOST_ROOT", host.c_str(), 1);
     wxApp::SetInstance(new EngineTestApp);
     if (!wxEntryStart(argc, argv)) return 1;
@@ -30,6 +30,6 @@ int main(int argc, char** argv) {
     delete wxLog::SetActiveTarget(new wxLogStderr);
     int rc = RUN_ALL_TESTS();
     wxEntryCleanup();
-    hosttest::RemoveTree(host);
+    testfiles::RemoveTree(host);
     return rc;
 }

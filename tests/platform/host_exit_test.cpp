@@ -17,7 +17,8 @@ void LeaveMarker() {
 }
 
 TEST(ExitNowTest, EndsWithTheCodeAndNoCleanUp) {
-    std::string folder = hosttest::MakeTempFolder();
+    const testfiles::TempDir temp;
+    const std::string folder = temp.path();
     g_marker = folder + "/cleaned-up";
     EXPECT_EXIT(
         {
@@ -26,8 +27,7 @@ TEST(ExitNowTest, EndsWithTheCodeAndNoCleanUp) {
             winhost::ExitProcessNow(3);
         },
         ::testing::ExitedWithCode(3), "");
-    EXPECT_FALSE(hosttest::PathExists(g_marker));
-    hosttest::RemoveTree(folder);
+    EXPECT_FALSE(testfiles::PathExists(g_marker));
 }
 
 }  // namespace

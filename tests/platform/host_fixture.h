@@ -22,46 +22,15 @@ namespace hosttest {
 
 using testenv::EnvGuard;
 
-inline std::string MakeTempFolder();
-inline void RemoveTree(const std::string& path);
-
 class TempHost : public ::testing::Test {
 protected:
     void SetUp() override;
-    void TearDown() override;
 
+    testfiles::TempDir rootFolder, scratchFolder;
     std::string root;     // the emulated machine
     std::string scratch;  // a folder outside it
     EnvGuard env;
 };
-
-inline std::string MakeTempFolder() {
-    std::string pattern = "/tmp/hosttest-XXXXXX";
-    std::vector<char> buffer(pattern.begin(), pattern.end());
-    buffer.push_back(0);
-    if (!mkdtemp(buffer.data())) return std::string();
-    return buffer.data();
-}
-
-inline void RemoveTree(const std::string& path) {
-    if (path.size() < 6) return;
-    nftw(
-        path.c_str(), [](const char* p, const struct stat*, int, struct FTW*) { return remove(p); },
-        32, FTW_DEPTH | FTW_PHYS);
-}
-
-using testfiles::ReadWholeFile;
-using testfiles::WriteWholeFile;
-
-inline bool PathExists(const std::string& path) {
-    struct stat st;
-    return lstat(path.c_str(), &st) == 0;
-}
-
-inline bool IsFolder(const std::string& path) {
-    struct stat st;
-    return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
 
 // A unix socket listening at the path, standing in for a display server (a Wayland compositor
 // answers there) without any window being shown; the caller closes it. -1 when it can't be made,
@@ -82,8 +51,8 @@ inline int ListeningSocket(const std::string& path) {
 }
 
 inline void TempHost::SetUp() {
-    root = MakeTempFolder();
-    scratch = MakeTempFolder();
+    root = rootFolder.path().string();
+    scratch = scratchFolder.path().string();
     ASSERT_FALSE(root.empty());
     ASSERT_FALSE(scratch.empty());
     env.Set("WINHOST_ROOT", root);
@@ -94,11 +63,6 @@ inline void TempHost::SetUp() {
           "WAYLAND_DISPLAY"})
         env.Unset(name);
     env.Set("WINHOST_USER_NAME", "tester");
-}
-
-inline void TempHost::TearDown() {
-    RemoveTree(root);
-    RemoveTree(scratch);
 }
 
 }  // namespace hosttest

@@ -9,8 +9,8 @@
 
 namespace {
 
-using hosttest::IsFolder;
 using hosttest::TempHost;
+using testfiles::IsFolder;
 using winhost::Folder;
 
 std::string S(const wxString& s) { return winhost::ToFs(s); }
@@ -90,7 +90,7 @@ TEST_F(HostPathsTest, RelativeRootIsTakenAsUnset) {
         EXPECT_EQ(std::string(getenv("WINHOST_ROOT")), value);
     }
     ASSERT_EQ(chdir(cwd), 0);
-    EXPECT_FALSE(hosttest::PathExists(scratch + "/machine"));
+    EXPECT_FALSE(testfiles::PathExists(scratch + "/machine"));
 }
 
 TEST_F(HostPathsTest, ShellFolderNumbers) {
@@ -158,7 +158,7 @@ TEST_F(NativePathsTest, MappingForARealUser) {
     EXPECT_EQ(S(winhost::FolderPath(Folder::ProgramFiles)), programFiles);
     env.Set("WINHOST_OS_64BIT", "1");
     // Nothing but the temporary folder is created in a real user's home.
-    EXPECT_FALSE(hosttest::PathExists(home + "/Desktop"));
+    EXPECT_FALSE(testfiles::PathExists(home + "/Desktop"));
 
     env.Set("XDG_DATA_HOME", scratch + "/data");
     EXPECT_EQ(S(winhost::FolderPath(Folder::Programs)), scratch + "/data/applications");
@@ -199,10 +199,10 @@ TEST_F(NativePathsTest, RelativeFoldersFromTheEnvironmentAreTakenAsUnset) {
 
 TEST_F(NativePathsTest, XdgUserFolders) {
     std::string home = scratch + "/home";
-    ASSERT_TRUE(hosttest::WriteWholeFile(home + "/.config/user-dirs.dirs",
-                                         "# comment\n"
-                                         "XDG_DESKTOP_DIR=\"$HOME/Schreibtisch\"\n"
-                                         "XDG_DOCUMENTS_DIR=\"/srv/docs/my \\\"papers\\\"\"\n"));
+    ASSERT_TRUE(testfiles::WriteWholeFile(home + "/.config/user-dirs.dirs",
+                                          "# comment\n"
+                                          "XDG_DESKTOP_DIR=\"$HOME/Schreibtisch\"\n"
+                                          "XDG_DOCUMENTS_DIR=\"/srv/docs/my \\\"papers\\\"\"\n"));
     EXPECT_EQ(S(winhost::FolderPath(Folder::Desktop)), home + "/Schreibtisch");
     EXPECT_EQ(S(winhost::FolderPath(Folder::CommonDesktop)), home + "/Schreibtisch");
     EXPECT_EQ(S(winhost::FolderPath(Folder::Documents)), "/srv/docs/my \"papers\"");
@@ -215,7 +215,7 @@ TEST_F(NativePathsTest, PrivateTempAndItsFallBack) {
     ASSERT_EQ(stat(expected.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0700u);
     // Somebody planted a link there: the cache folder is used instead.
-    hosttest::RemoveTree(expected);
+    testfiles::RemoveTree(expected);
     ASSERT_EQ(symlink("/", expected.c_str()), 0);
     EXPECT_EQ(S(winhost::FolderPath(Folder::Temp)), scratch + "/home/.cache/winhost/Temp");
 }

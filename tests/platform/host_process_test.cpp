@@ -13,22 +13,22 @@
 
 namespace {
 
-using hosttest::ReadWholeFile;
 using hosttest::TempHost;
+using testfiles::ReadWholeFile;
 
 class ProcessTest : public TempHost {
 protected:
     // A small program that writes its arguments, one per line, to `out`.
     std::string MakeRecorder(const std::string& name, const std::string& out) {
         std::string path = scratch + "/" + name;
-        hosttest::WriteWholeFile(
+        testfiles::WriteWholeFile(
             path, "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > '" + out +
                       ".part'\nmv '" + out + ".part' '" + out + "'\n");
         chmod(path.c_str(), 0755);
         return path;
     }
     static std::string WaitForFile(const std::string& path) {
-        for (int i = 0; i < 500 && !hosttest::PathExists(path); ++i)
+        for (int i = 0; i < 500 && !testfiles::PathExists(path); ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         return ReadWholeFile(path);
     }
@@ -84,7 +84,7 @@ TEST_F(ProcessTest, ProgramsThatCannotStart) {
     EXPECT_EQ(winhost::Execute(argv, wxEXEC_SYNC), -1);
     EXPECT_EQ(winhost::Execute(argv, wxEXEC_ASYNC), 0);
     std::string plain = scratch + "/not-executable.exe";
-    hosttest::WriteWholeFile(plain, "#!/bin/sh\n");
+    testfiles::WriteWholeFile(plain, "#!/bin/sh\n");
     argv[0] = plain;
     EXPECT_EQ(winhost::Execute(argv, wxEXEC_SYNC), -1);
     EXPECT_EQ(winhost::Execute(argv, wxEXEC_ASYNC), 0);
@@ -116,7 +116,7 @@ TEST_F(ProcessTest, DocumentsAndAddressesGoToTheOpener) {
     unlink(out.c_str());
 
     std::string readme = scratch + "/Read me.txt";
-    hosttest::WriteWholeFile(readme, "hello");
+    testfiles::WriteWholeFile(readme, "hello");
     EXPECT_TRUE(winhost::ShellOpen("\"" + readme + "\"", ""));
     EXPECT_EQ(WaitForFile(out), readme + "\n");
     unlink(out.c_str());

@@ -6,9 +6,9 @@
 
 namespace {
 
-using hosttest::PathExists;
 using hosttest::TempHost;
-using hosttest::WriteWholeFile;
+using testfiles::PathExists;
+using testfiles::WriteWholeFile;
 
 class RestartTest : public TempHost {
 protected:
@@ -37,7 +37,7 @@ TEST_F(RestartTest, RequestsArePerformedInOrderAndOnce) {
     EXPECT_EQ(winhost::PerformRestartRequests(), 3);
     EXPECT_FALSE(PathExists(a));
     EXPECT_FALSE(PathExists(b));
-    EXPECT_EQ(hosttest::ReadWholeFile(moved), "b");
+    EXPECT_EQ(testfiles::ReadWholeFile(moved), "b");
     EXPECT_FALSE(PathExists(folder));
     EXPECT_TRUE(winhost::PendingRestartRequests().empty());
     EXPECT_EQ(winhost::PerformRestartRequests(), 0);

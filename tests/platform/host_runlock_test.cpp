@@ -8,8 +8,8 @@
 
 namespace {
 
-using hosttest::PathExists;
 using hosttest::TempHost;
+using testfiles::PathExists;
 
 class RunLockTest : public TempHost {
 protected:
@@ -36,7 +36,7 @@ TEST_F(RunLockTest, OneHolderAtATime) {
     EXPECT_TRUE(second.TryAcquire(Path()));
     second.Release();
     // A lock file left by a run that ended without letting go is free.
-    ASSERT_TRUE(hosttest::WriteWholeFile(scratch + "/run.lock", ""));
+    ASSERT_TRUE(testfiles::WriteWholeFile(scratch + "/run.lock", ""));
     EXPECT_TRUE(first.TryAcquire(Path()));
 }
 

@@ -10,8 +10,8 @@
 
 namespace {
 
-using hosttest::ReadWholeFile;
 using hosttest::TempHost;
+using testfiles::ReadWholeFile;
 
 class ShortcutTest : public TempHost {};
 
@@ -72,9 +72,9 @@ TEST_F(ShortcutTest, ADocumentOpensWithTheDesktopsOpener) {
 TEST_F(ShortcutTest, IconsByTheTargetsKind) {
     const std::string app = scratch + "/App";
     ASSERT_EQ(mkdir(app.c_str(), 0755), 0);
-    ASSERT_TRUE(hosttest::WriteWholeFile(app + "/Viewer.exe", "x"));
-    ASSERT_TRUE(hosttest::WriteWholeFile(app + "/Viewer.png", "png"));
-    ASSERT_TRUE(hosttest::WriteWholeFile(app + "/run", "#!/bin/sh\n"));
+    ASSERT_TRUE(testfiles::WriteWholeFile(app + "/Viewer.exe", "x"));
+    ASSERT_TRUE(testfiles::WriteWholeFile(app + "/Viewer.png", "png"));
+    ASSERT_TRUE(testfiles::WriteWholeFile(app + "/run", "#!/bin/sh\n"));
     ASSERT_EQ(chmod((app + "/run").c_str(), 0755), 0);
     const struct {
         std::string target;
@@ -145,14 +145,14 @@ TEST_F(ShortcutTest, OnlyTheDesktopsEntriesAreExecutable) {
 
 TEST_F(ShortcutTest, ReplacesAnExistingFileAndFailsWithoutItsFolder) {
     std::string link = scratch + "/App.desktop";
-    ASSERT_TRUE(hosttest::WriteWholeFile(link, "old"));
+    ASSERT_TRUE(testfiles::WriteWholeFile(link, "old"));
     ASSERT_TRUE(winhost::WriteShortcut(link, "/bin/true", "/bin/"));
     winhost::ShortcutInfo info;
     ASSERT_TRUE(winhost::ReadShortcut(link, &info));
     EXPECT_EQ(info.program, "/bin/true");
 
     EXPECT_FALSE(winhost::WriteShortcut(scratch + "/missing/App.desktop", "/bin/true", "/bin/"));
-    EXPECT_FALSE(hosttest::PathExists(scratch + "/missing"));
+    EXPECT_FALSE(testfiles::PathExists(scratch + "/missing"));
     EXPECT_FALSE(winhost::ReadShortcut(scratch + "/missing/App.desktop", &info));
 }
 
@@ -181,7 +181,7 @@ TEST_F(ShortcutTest, NamesThatArentUtf8MakeNoEntry) {
         EXPECT_EQ(winhost::WriteShortcut(c.link, c.program, c.folder, c.icon, c.root), c.written)
             << c.link;
         const int reason = errno;
-        EXPECT_EQ(hosttest::PathExists(winhost::ToFs(c.link)), c.written) << c.link;
+        EXPECT_EQ(testfiles::PathExists(winhost::ToFs(c.link)), c.written) << c.link;
         if (!c.written) {
             EXPECT_EQ(reason, EILSEQ) << c.link;
         }
@@ -258,11 +258,11 @@ TEST_F(ShortcutTest, AProgramGroupIsASubmenuOfItsOwn) {
         ASSERT_EQ(unlink((group + "/Viewer.desktop").c_str()), 0);
         ASSERT_EQ(rmdir(group.c_str()), 0);
         EXPECT_TRUE(winhost::UpdateProgramGroupMenu(winhost::FromFs((group + "/").c_str())));
-        EXPECT_FALSE(hosttest::PathExists(menu));
-        EXPECT_FALSE(hosttest::PathExists(merged));
-        EXPECT_FALSE(hosttest::PathExists(directories));
+        EXPECT_FALSE(testfiles::PathExists(menu));
+        EXPECT_FALSE(testfiles::PathExists(merged));
+        EXPECT_FALSE(testfiles::PathExists(directories));
         if (!scope.allUsers) {
-            EXPECT_FALSE(hosttest::PathExists(root + "/Users/tester/.config/menus"));
+            EXPECT_FALSE(testfiles::PathExists(root + "/Users/tester/.config/menus"));
         }
     }
 }
@@ -279,8 +279,8 @@ TEST_F(ShortcutTest, FoldersOutsideTheProgramsFoldersMakeNoMenu) {
     ASSERT_TRUE(winhost::WriteShortcut(winhost::FromFs((programs + "Other/App.desktop").c_str()),
                                        "/opt/V/App.exe", "/opt/V/"));
     EXPECT_TRUE(winhost::UpdateProgramGroupMenu(winhost::FromFs((programs + "/../x").c_str())));
-    EXPECT_FALSE(hosttest::PathExists(root + "/Users/tester/.config"));
-    EXPECT_FALSE(hosttest::PathExists(root + "/Users/tester/.local"));
+    EXPECT_FALSE(testfiles::PathExists(root + "/Users/tester/.config"));
+    EXPECT_FALSE(testfiles::PathExists(root + "/Users/tester/.local"));
 }
 
 TEST_F(ShortcutTest, WhetherAFileTypesProgramNeedsATerminal) {
@@ -291,7 +291,7 @@ TEST_F(ShortcutTest, WhetherAFileTypesProgramNeedsATerminal) {
     env.Set("XDG_DATA_DIRS", system + ":relative/ignored");
     auto entry = [](const std::string& path, const std::string& body) {
         ASSERT_TRUE(
-            hosttest::WriteWholeFile(path, "[Desktop Entry]\nType=Application\nName=X\n" + body));
+            testfiles::WriteWholeFile(path, "[Desktop Entry]\nType=Application\nName=X\n" + body));
     };
     entry(home + "/kde/vi.desktop", "Exec=vi %F\nTerminal=true\nMimeType=text/plain;\n");
     entry(system + "/applications/ed.desktop",

@@ -27,7 +27,7 @@ protected:
         outside = scratch + "/user";
         mkdir(inside.c_str(), 0777);
         mkdir(outside.c_str(), 0777);
-        hosttest::WriteWholeFile(outside + "/mine.txt", "mine");
+        testfiles::WriteWholeFile(outside + "/mine.txt", "mine");
     }
     void TearDown() override {
         Beneath::SetWalkOnly(false);
@@ -64,13 +64,13 @@ TEST_P(BeneathTest, LinksPlantedBeforeAreNeverWrittenThrough) {
     hostfile::Write(fd, "ours", 4);
     hostfile::Close(fd);
     EXPECT_FALSE(IsLink(inside + "/Read me.txt"));
-    EXPECT_EQ(hosttest::ReadWholeFile(inside + "/Read me.txt"), "ours");
-    EXPECT_EQ(hosttest::ReadWholeFile(outside + "/mine.txt"), "mine");
+    EXPECT_EQ(testfiles::ReadWholeFile(inside + "/Read me.txt"), "ours");
+    EXPECT_EQ(testfiles::ReadWholeFile(outside + "/mine.txt"), "mine");
 
     EXPECT_FALSE(Create(below, "Help/index.html", "ours"));
     EXPECT_FALSE(below.MakeFolders("Help/de"));
-    EXPECT_FALSE(hosttest::PathExists(outside + "/index.html"));
-    EXPECT_FALSE(hosttest::PathExists(outside + "/de"));
+    EXPECT_FALSE(testfiles::PathExists(outside + "/index.html"));
+    EXPECT_FALSE(testfiles::PathExists(outside + "/de"));
     // An existing file is never opened through a link either.
     EXPECT_LT(below.Open("Help/../Help", false, hostfile::kOpenExisting), 0);
     ASSERT_EQ(symlink((outside + "/mine.txt").c_str(), (inside + "/link").c_str()), 0);
@@ -87,16 +87,16 @@ TEST_P(BeneathTest, FolderSwappedForALinkAfterwardsIsNeverFollowed) {
 
     // Whatever the folder kept open says, nothing reaches the user's folder.
     Create(below, "Help/second.html", "ours");
-    EXPECT_FALSE(hosttest::PathExists(outside + "/second.html"));
+    EXPECT_FALSE(testfiles::PathExists(outside + "/second.html"));
     Beneath fresh(inside, false);
     EXPECT_FALSE(Create(fresh, "Help/third.html", "ours"));
     EXPECT_EQ(fresh.RemoveFile("Help/mine.txt"), Beneath::kRefused);
     EXPECT_EQ(fresh.RemoveFolder("Help/de"), Beneath::kRefused);
-    EXPECT_EQ(hosttest::ReadWholeFile(outside + "/mine.txt"), "mine");
+    EXPECT_EQ(testfiles::ReadWholeFile(outside + "/mine.txt"), "mine");
     // The link at the folder's place goes as a link.
     EXPECT_EQ(fresh.RemoveFolder("Help"), Beneath::kRemoved);
-    EXPECT_FALSE(hosttest::PathExists(inside + "/Help"));
-    EXPECT_EQ(hosttest::ReadWholeFile(outside + "/mine.txt"), "mine");
+    EXPECT_FALSE(testfiles::PathExists(inside + "/Help"));
+    EXPECT_EQ(testfiles::ReadWholeFile(outside + "/mine.txt"), "mine");
 }
 
 TEST_P(BeneathTest, RemovalTakesEachEntryByItsOwnName) {
@@ -122,8 +122,8 @@ TEST_P(BeneathTest, RemovalTakesEachEntryByItsOwnName) {
     EXPECT_EQ(below.RemoveFile("a/file"), Beneath::kRemoved);
     EXPECT_EQ(below.RemoveFolder("a"), Beneath::kRemoved);
     EXPECT_EQ(below.RemoveFolder(""), Beneath::kRemoved);
-    EXPECT_FALSE(hosttest::PathExists(inside));
-    EXPECT_EQ(hosttest::ReadWholeFile(outside + "/mine.txt"), "mine");
+    EXPECT_FALSE(testfiles::PathExists(inside));
+    EXPECT_EQ(testfiles::ReadWholeFile(outside + "/mine.txt"), "mine");
 }
 
 TEST_P(BeneathTest, LinkedRootIsRefusedUnlessFollowed) {
@@ -134,13 +134,13 @@ TEST_P(BeneathTest, LinkedRootIsRefusedUnlessFollowed) {
     EXPECT_FALSE(refused.MakeFolders("sub"));
     EXPECT_EQ(refused.RemoveFile("mine.txt"), Beneath::kRefused);
     EXPECT_EQ(refused.RemoveFolder(""), Beneath::kRefused);
-    EXPECT_EQ(hosttest::ReadWholeFile(outside + "/mine.txt"), "mine");
-    EXPECT_FALSE(hosttest::PathExists(outside + "/new.txt"));
+    EXPECT_EQ(testfiles::ReadWholeFile(outside + "/mine.txt"), "mine");
+    EXPECT_FALSE(testfiles::PathExists(outside + "/new.txt"));
 
     // A shell folder may be a link of the user's: it is followed, what lies below it is not.
     Beneath followed(linked, true);
     EXPECT_TRUE(Create(followed, "new.txt", "x"));
-    EXPECT_TRUE(hosttest::PathExists(outside + "/new.txt"));
+    EXPECT_TRUE(testfiles::PathExists(outside + "/new.txt"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Resolutions, BeneathTest,

@@ -19,7 +19,7 @@ std::string Pattern(size_t n) {
 
 void ExpectRangeCopied(const std::string& fromFolder, const std::string& toFolder) {
     const std::string bytes = Pattern(300000);
-    ASSERT_TRUE(hosttest::WriteWholeFile(fromFolder + "/src.bin", bytes));
+    ASSERT_TRUE(testfiles::WriteWholeFile(fromFolder + "/src.bin", bytes));
     const int from = hostfile::Open(fromFolder + "/src.bin", false, hostfile::kOpenExisting);
     const int to = hostfile::Open(toFolder + "/dst.bin", true, hostfile::kCreateAlways);
     ASSERT_GE(from, 0);
@@ -33,38 +33,35 @@ void ExpectRangeCopied(const std::string& fromFolder, const std::string& toFolde
     EXPECT_EQ(hostfile::CopyRange(from, 299990, to, 100), 10);
     hostfile::Close(from);
     hostfile::Close(to);
-    EXPECT_EQ(hosttest::ReadWholeFile(toFolder + "/dst.bin"),
+    EXPECT_EQ(testfiles::ReadWholeFile(toFolder + "/dst.bin"),
               "head" + bytes.substr(1000, 150000) + bytes.substr(299990));
 }
 
 TEST(HostFileCopyRange, WithinOneFileSystem) {
-    const std::string folder = hosttest::MakeTempFolder();
-    ExpectRangeCopied(folder, folder);
-    hosttest::RemoveTree(folder);
+    const testfiles::TempDir folder;
+    ExpectRangeCopied(folder.path(), folder.path());
 }
 
 TEST(HostFileCopyRange, AcrossFileSystems) {
     // Shared memory is another file system than the temporary folder on most machines.
     if (access("/dev/shm", W_OK) != 0) GTEST_SKIP() << "no /dev/shm";
-    char pattern[] = "/dev/shm/copyrange-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    const std::string other = pattern;
-    const std::string folder = hosttest::MakeTempFolder();
-    ExpectRangeCopied(folder, other);
-    hosttest::RemoveTree(folder);
-    hosttest::RemoveTree(other);
+    const testfiles::TempDir other("/dev/shm");
+    ASSERT_FALSE(other.path().empty());
+    const testfiles::TempDir folder;
+    ExpectRangeCopied(folder.path(), other.path());
 }
 
 // A whole file into an empty one, as the uninstaller is copied: cloned where the file system
 // can, copied elsewhere; either way the same bytes, and the target's position after them. A
 // test folder on a cloning file system runs the first way (WINHOST_TEST_CLONE_FOLDER).
 TEST(HostFileCopyRange, WholeFileIntoAnEmptyOne) {
-    std::vector<std::string> folders = {hosttest::MakeTempFolder()};
+    const testfiles::TempDir temp;
+    std::vector<std::string> folders = {temp.path()};
     if (const char* clone = getenv("WINHOST_TEST_CLONE_FOLDER")) folders.push_back(clone);
     const std::string bytes = Pattern(3 * 65536 + 123);
     for (const std::string& folder : folders) {
         SCOPED_TRACE(folder);
-        ASSERT_TRUE(hosttest::WriteWholeFile(folder + "/whole.bin", bytes));
+        ASSERT_TRUE(testfiles::WriteWholeFile(folder + "/whole.bin", bytes));
         const int from = hostfile::Open(folder + "/whole.bin", false, hostfile::kOpenExisting);
         const int to = hostfile::Open(folder + "/copy.bin", true, hostfile::kCreateAlways);
         ASSERT_GE(from, 0);
@@ -76,12 +73,11 @@ TEST(HostFileCopyRange, WholeFileIntoAnEmptyOne) {
         ASSERT_EQ(hostfile::Write(to, "tail", 4), 4u);
         hostfile::Close(from);
         hostfile::Close(to);
-        EXPECT_EQ(hosttest::ReadWholeFile(folder + "/copy.bin"), bytes + "tail");
-        EXPECT_EQ(hosttest::ReadWholeFile(folder + "/whole.bin"), bytes);
+        EXPECT_EQ(testfiles::ReadWholeFile(folder + "/copy.bin"), bytes + "tail");
+        EXPECT_EQ(testfiles::ReadWholeFile(folder + "/whole.bin"), bytes);
         unlink((folder + "/whole.bin").c_str());
         unlink((folder + "/copy.bin").c_str());
     }
-    hosttest::RemoveTree(folders[0]);
 }
 
 }  // namespace

@@ -12,9 +12,10 @@
 namespace {
 
 TEST(HostFileOpen, TellsWhetherAFileStoodThere) {
-    const std::string folder = hosttest::MakeTempFolder();
-    ASSERT_TRUE(hosttest::WriteWholeFile(folder + "/old.txt", "old content"));
-    ASSERT_TRUE(hosttest::WriteWholeFile(folder + "/held.txt", "held"));
+    const testfiles::TempDir temp;
+    const std::string folder = temp.path();
+    ASSERT_TRUE(testfiles::WriteWholeFile(folder + "/old.txt", "old content"));
+    ASSERT_TRUE(testfiles::WriteWholeFile(folder + "/held.txt", "held"));
     ASSERT_EQ(symlink((folder + "/old.txt").c_str(), (folder + "/link.txt").c_str()), 0);
     ASSERT_EQ(symlink((folder + "/nowhere.txt").c_str(), (folder + "/dangling.txt").c_str()), 0);
     ASSERT_EQ(mkdir((folder + "/dir").c_str(), 0777), 0);
@@ -51,18 +52,18 @@ TEST(HostFileOpen, TellsWhetherAFileStoodThere) {
             hostfile::Close(fd);
         }
     }
-    EXPECT_EQ(hosttest::ReadWholeFile(folder + "/held.txt"), "held");
+    EXPECT_EQ(testfiles::ReadWholeFile(folder + "/held.txt"), "held");
     EXPECT_EQ(access((folder + "/nowhere.txt").c_str(), F_OK), 0);
     hostfile::Close(holder);
-    hosttest::RemoveTree(folder);
 }
 
 // The execute permission goes to the file at the path, never to what a link there leads to.
 TEST(HostFileModes, MakeExecutableNeverFollowsALink) {
-    const std::string folder = hosttest::MakeTempFolder();
+    const testfiles::TempDir temp;
+    const std::string folder = temp.path();
     const std::string victim = folder + "/victim.txt", program = folder + "/program";
-    ASSERT_TRUE(hosttest::WriteWholeFile(victim, "mine"));
-    ASSERT_TRUE(hosttest::WriteWholeFile(program, "program"));
+    ASSERT_TRUE(testfiles::WriteWholeFile(victim, "mine"));
+    ASSERT_TRUE(testfiles::WriteWholeFile(program, "program"));
     ASSERT_EQ(chmod(victim.c_str(), 0644), 0);
     ASSERT_EQ(chmod(program.c_str(), 0644), 0);
     ASSERT_EQ(symlink(victim.c_str(), (folder + "/link").c_str()), 0);
@@ -73,7 +74,6 @@ TEST(HostFileModes, MakeExecutableNeverFollowsALink) {
     EXPECT_EQ(st.st_mode & 07777, 0644u);
     ASSERT_EQ(stat(program.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0755u);
-    hosttest::RemoveTree(folder);
 }
 
 }  // namespace

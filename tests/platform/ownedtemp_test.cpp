@@ -12,8 +12,8 @@
 
 namespace {
 
-using hosttest::PathExists;
 using hosttest::TempHost;
+using testfiles::PathExists;
 
 class OwnedTempTest : public TempHost {};
 
@@ -50,7 +50,7 @@ void PrintTo(const Leftover& c, std::ostream* os) { *os << c.label; }
 TEST_P(Leftovers, OnlyAKilledRunsAreRemoved) {
     const Leftover& c = GetParam();
     const std::string path = scratch + "/" + c.name;
-    hosttest::WriteWholeFile(scratch + "/target", "mine");
+    testfiles::WriteWholeFile(scratch + "/target", "mine");
     c.make(path);
     // A process that holds its file, as a live run does.
     int held = -1;
@@ -63,10 +63,10 @@ TEST_P(Leftovers, OnlyAKilledRunsAreRemoved) {
     struct stat st;
     EXPECT_EQ(lstat(path.c_str(), &st) != 0, c.removed);
     if (held >= 0) close(held);
-    EXPECT_EQ(hosttest::ReadWholeFile(scratch + "/target"), "mine");
+    EXPECT_EQ(testfiles::ReadWholeFile(scratch + "/target"), "mine");
 }
 
-void File(const std::string& path) { hosttest::WriteWholeFile(path, "left"); }
+void File(const std::string& path) { testfiles::WriteWholeFile(path, "left"); }
 
 INSTANTIATE_TEST_SUITE_P(
     Names, Leftovers,

@@ -26,7 +26,7 @@ protected:
     void SetEnv(const std::string& name, const std::string& value) { env.Set(name, value); }
 
     std::string HivePath(const char* name) const { return root + "/Registry/" + name; }
-    std::string ReadFile(const std::string& path) const { return hosttest::ReadWholeFile(path); }
+    std::string ReadFile(const std::string& path) const { return testfiles::ReadWholeFile(path); }
 
     // The messages logged since the last call.
     wxString TakeLog() { return log->Take(); }

@@ -485,11 +485,11 @@ TEST_F(RegKeyTest, KeysDeeperThanTheSystemAllowsAreRefused) {
 TEST_F(RegKeyTest, HiveChangedBehindTheProgramIsReadAsItStands) {
     std::string text = "[Software\\X]\n\"v\"=\"1\"\n";
     for (int i = 0; i < 5000; ++i) text += "[Software\\Vendor " + std::to_string(i) + "]\n";
-    ASSERT_TRUE(hosttest::WriteWholeFile(HivePath("HKCU.reg"), text));
+    ASSERT_TRUE(testfiles::WriteWholeFile(HivePath("HKCU.reg"), text));
     RegKey key(RegKey::HKCU, wxT("Software\\X"));
     EXPECT_EQ(Text(key, wxT("v")), wxT("1"));
     text[text.find("\"1\"") + 1] = '2';  // same length, same file times at coarse clocks
-    ASSERT_TRUE(hosttest::WriteWholeFile(HivePath("HKCU.reg"), text));
+    ASSERT_TRUE(testfiles::WriteWholeFile(HivePath("HKCU.reg"), text));
     EXPECT_EQ(Text(key, wxT("v")), wxT("2"));
 
     // Thousands of siblings: counted, found, and all kept by a write.

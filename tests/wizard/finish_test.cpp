@@ -24,8 +24,8 @@ protected:
     }
 
     std::vector<std::string> Opened() const {
-        return hosttest::PathExists(openLog) ? e2e::Lines(hosttest::ReadWholeFile(openLog))
-                                             : std::vector<std::string>();
+        return testfiles::PathExists(openLog) ? e2e::Lines(testfiles::ReadWholeFile(openLog))
+                                              : std::vector<std::string>();
     }
 
     // Through the pages to the finish page, with or without a program group.
@@ -75,10 +75,10 @@ TEST_F(FinishTest, NoProgramGroupAndTheFirstFailingActionStopsTheRest) {
     EXPECT_EQ(Opened(), std::vector<std::string>());
     EXPECT_TRUE(winhost::ShownMessages().empty());
     // "Don't create program group": not a single entry in the Start menu, nor a submenu.
-    EXPECT_TRUE(hosttest::PathExists(InstallDir() + "/Help"));
+    EXPECT_TRUE(testfiles::PathExists(InstallDir() + "/Help"));
     EXPECT_EQ(e2e::SnapshotTree(Programs()).size(), 0u);
-    EXPECT_FALSE(hosttest::PathExists(root + "/Users/ann/.config/menus"));
-    EXPECT_TRUE(hosttest::PathExists(Desktop() + "/Tessaline Amber 8.desktop"));
+    EXPECT_FALSE(testfiles::PathExists(root + "/Users/ann/.config/menus"));
+    EXPECT_TRUE(testfiles::PathExists(Desktop() + "/Tessaline Amber 8.desktop"));
 }
 
 TEST_F(FinishTest, JapaneseNeverOffersTheReadMe) {
@@ -101,7 +101,7 @@ TEST_F(FinishTest, JapaneseNeverOffersTheReadMe) {
     const std::vector<std::string> opened = Opened();
     ASSERT_EQ(opened.size(), 1u);
     EXPECT_NE(opened[0].find("/Help/"), std::string::npos) << opened[0];
-    EXPECT_TRUE(hosttest::PathExists(InstallDir() + "/Read me.txt"));
+    EXPECT_TRUE(testfiles::PathExists(InstallDir() + "/Read me.txt"));
 }
 
 }  // namespace

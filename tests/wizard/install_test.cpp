@@ -35,7 +35,7 @@ std::map<std::string, std::string> HostSnapshot(const std::string& folder,
 // The record's steps as sorted texts without their ids: the wizard adds the pages' steps after
 // the product's, a silent run before them.
 std::vector<std::string> RecordSteps(const std::string& path, const std::string& root) {
-    std::string text = hosttest::ReadWholeFile(path);
+    std::string text = testfiles::ReadWholeFile(path);
     for (size_t at; (at = text.find(root)) != std::string::npos;)
         text.replace(at, root.size(), "<root>");
     std::vector<std::string> steps;
@@ -131,7 +131,8 @@ TEST_F(WizardTest, InstallsThroughEveryPageAsTheSilentRunDoes) {
     EXPECT_GT(gaugeRange, 10);
 
     // The same product installed silently by the real program on a second machine.
-    const std::string silentRoot = hosttest::MakeTempFolder();
+    const testfiles::TempDir silentMachine;
+    const std::string silentRoot = silentMachine.path();
     env.Set("WINHOST_ROOT", silentRoot);
     const e2e::RunResult silent = SilentInstall();
     EXPECT_EQ(silent.exitCode, 255) << silent.err;
@@ -162,8 +163,8 @@ TEST_F(WizardTest, InstallsThroughEveryPageAsTheSilentRunDoes) {
             << folder;
     }
     EXPECT_TRUE(
-        hosttest::PathExists(root + programs + "/Tessaline Amber 8/Tessaline Amber 8.desktop"));
-    EXPECT_TRUE(hosttest::PathExists(root + user + "/Desktop/Tessaline Amber 8.desktop"));
+        testfiles::PathExists(root + programs + "/Tessaline Amber 8/Tessaline Amber 8.desktop"));
+    EXPECT_TRUE(testfiles::PathExists(root + user + "/Desktop/Tessaline Amber 8.desktop"));
 
     std::string dir;
     EXPECT_TRUE(
@@ -177,10 +178,9 @@ TEST_F(WizardTest, InstallsThroughEveryPageAsTheSilentRunDoes) {
                         &silentEntry));
     env.Set("WINHOST_ROOT", root);
     EXPECT_EQ(wizardEntry, silentEntry);
-    hosttest::RemoveTree(silentRoot);
 
     // Finish opened the help, and nothing else.
-    EXPECT_EQ(e2e::Lines(hosttest::ReadWholeFile(openLog)),
+    EXPECT_EQ(e2e::Lines(testfiles::ReadWholeFile(openLog)),
               std::vector<std::string>{InstallDir() + "/Help/en/index.html"});
 }
 

@@ -99,19 +99,19 @@ TEST_F(WizardTest, BackAndNextKeepEveryPagesStateAndTheChoicesAreInstalled) {
     RunSetup(driver);
 
     EXPECT_TRUE(winhost::ShownMessages().empty());
-    EXPECT_TRUE(hosttest::IsFolder(folder));
-    EXPECT_TRUE(hosttest::PathExists(folder + "/Tessaline Amber 8.exe"));
-    EXPECT_FALSE(hosttest::PathExists(InstallDir()));
-    EXPECT_FALSE(hosttest::PathExists(Desktop() + "/Tessaline Amber 8.desktop"));
-    EXPECT_TRUE(
-        hosttest::PathExists(Programs() + "/Graphics/Tessaline Amber 8/Tessaline Amber 8.desktop"));
-    EXPECT_FALSE(hosttest::PathExists(Programs() + "/Tessaline Amber 8"));
-    EXPECT_FALSE(hosttest::PathExists(Programs() + "/ Graphics "));
+    EXPECT_TRUE(testfiles::IsFolder(folder));
+    EXPECT_TRUE(testfiles::PathExists(folder + "/Tessaline Amber 8.exe"));
+    EXPECT_FALSE(testfiles::PathExists(InstallDir()));
+    EXPECT_FALSE(testfiles::PathExists(Desktop() + "/Tessaline Amber 8.desktop"));
+    EXPECT_TRUE(testfiles::PathExists(Programs() +
+                                      "/Graphics/Tessaline Amber 8/Tessaline Amber 8.desktop"));
+    EXPECT_FALSE(testfiles::PathExists(Programs() + "/Tessaline Amber 8"));
+    EXPECT_FALSE(testfiles::PathExists(Programs() + "/ Graphics "));
 }
 
 TEST_F(WizardTest, OptionsPageRefusesWhatCannotBeInstalled) {
     // A folder below a file can never be made, whoever runs the test.
-    hosttest::WriteWholeFile(scratch + "/file", "x");
+    testfiles::WriteWholeFile(scratch + "/file", "x");
     const std::string blocked = scratch + "/file/Product";
     LogCapture log;
 
@@ -164,8 +164,8 @@ TEST_F(WizardTest, OptionsPageRefusesWhatCannotBeInstalled) {
         log.errors.clear();
         const std::string other = scratch + "/Other";
         ASSERT_TRUE(wxFileName::Mkdir(wxString::FromUTF8(other), 0777, wxPATH_MKDIR_FULL));
-        hosttest::WriteWholeFile(other + "/Uninstall.log",
-                                 "[Globals]\nProduct=Wrenfield 3\nStepCount=0\n");
+        testfiles::WriteWholeFile(other + "/Uninstall.log",
+                                  "[Globals]\nProduct=Wrenfield 3\nStepCount=0\n");
         page->GetScopeBox()->SetSelection(0);
         page->GetFolderField()->SetValue(wxString::FromUTF8(other));
         Click(wizard, wxID_FORWARD);
@@ -182,7 +182,7 @@ TEST_F(WizardTest, OptionsPageRefusesWhatCannotBeInstalled) {
         // Cancelled: the field stays, but the chooser opened at the folder, made for it.
         wizardhost::PushScriptedFolders({wxString()});
         Click(page->GetBrowseButton());
-        EXPECT_TRUE(hosttest::IsFolder(fresh));
+        EXPECT_TRUE(testfiles::IsFolder(fresh));
         EXPECT_EQ(wizardhost::ChooserOpenedAt(), std::vector<wxString>{wxString::FromUTF8(fresh)});
         EXPECT_EQ(page->GetFolderField()->GetValue(), wxString::FromUTF8(fresh));
         wizardhost::PushScriptedFolders({wxString::FromUTF8(root + "/Chosen/")});
@@ -192,7 +192,7 @@ TEST_F(WizardTest, OptionsPageRefusesWhatCannotBeInstalled) {
         CancelConfirmed(wizard);
     });
     RunSetup(driver);
-    EXPECT_FALSE(hosttest::PathExists(root + "/Program Files/Tessaline Amber 8"));
+    EXPECT_FALSE(testfiles::PathExists(root + "/Program Files/Tessaline Amber 8"));
 }
 
 TEST_F(WizardTest, NextWaitsForAFolderAndAShortcutName) {
@@ -254,13 +254,13 @@ TEST_F(WizardTest, NextWaitsForAFolderAndAShortcutName) {
         CancelConfirmed(wizard);
     });
     RunSetup(driver);
-    EXPECT_FALSE(hosttest::PathExists(folder + "/Tessaline Amber 8.exe"));
-    EXPECT_FALSE(hosttest::PathExists(InstallDir()));
+    EXPECT_FALSE(testfiles::PathExists(folder + "/Tessaline Amber 8.exe"));
+    EXPECT_FALSE(testfiles::PathExists(InstallDir()));
 }
 
 TEST_F(WizardTest, RefusalBoxesHoldOnlyThePagesOwnTranslatedMessages) {
     env.Set("WINHOST_LANGUAGE", "de_DE");
-    hosttest::WriteWholeFile(scratch + "/file", "x");
+    testfiles::WriteWholeFile(scratch + "/file", "x");
     const wxString blocked = wxString::FromUTF8(scratch + "/file/Product");
     const wxString other = wxString::FromUTF8(scratch + "/Other");
     ASSERT_TRUE(wxFileName::Mkdir(other, 0777, wxPATH_MKDIR_FULL));
@@ -315,8 +315,8 @@ TEST_F(WizardTest, RefusalBoxesHoldOnlyThePagesOwnTranslatedMessages) {
         winhost::ClearShownMessages();
         log.errors.clear();
         auto* page = Current<siOptionsWizPage>(wizard);
-        hosttest::WriteWholeFile(wxString(other + "/Uninstall.log").ToStdString(),
-                                 "[Globals]\nProduct=Wrenfield 3\nStepCount=0\n");
+        testfiles::WriteWholeFile(wxString(other + "/Uninstall.log").ToStdString(),
+                                  "[Globals]\nProduct=Wrenfield 3\nStepCount=0\n");
         page->GetScopeBox()->SetSelection(0);
         page->GetFolderField()->SetValue(other);
         Click(wizard, wxID_FORWARD);
@@ -337,7 +337,7 @@ TEST_F(WizardTest, RefusalBoxesHoldOnlyThePagesOwnTranslatedMessages) {
     });
     RunSetup(driver);
     SetUiLanguage(0);
-    EXPECT_EQ(hosttest::ReadWholeFile(wxString(other + "/Uninstall.log").ToStdString()),
+    EXPECT_EQ(testfiles::ReadWholeFile(wxString(other + "/Uninstall.log").ToStdString()),
               "[Globals]\nProduct=Wrenfield 3\nStepCount=0\n");
 }
 
@@ -368,13 +368,13 @@ TEST_F(WizardTest, CommandLineOptionsShowOnThePages) {
     });
     RunSetup(driver, {"--installdir", folder, "--no-desktoplink", "--desktoplink", "Amber",
                       "--no-programgroup", "--programgroup", "Tools\\Viewer"});
-    EXPECT_FALSE(hosttest::PathExists(folder + "/Tessaline Amber 8.exe"));
+    EXPECT_FALSE(testfiles::PathExists(folder + "/Tessaline Amber 8.exe"));
 }
 
 TEST_F(WizardTest, ExistingFoldersAreSortedIgnoringCase) {
     for (const char* name : {"gamma", "Beta", "alpha", "tools", "Delta", "Tools", "Alpha 2"})
         fs::create_directories(Programs() + "/" + name);
-    hosttest::WriteWholeFile(Programs() + "/a file.desktop", "");
+    testfiles::WriteWholeFile(Programs() + "/a file.desktop", "");
     wxArrayString sorted;
     for (const char* name : {"alpha", "Alpha 2", "Beta", "Delta", "gamma", "Tools", "tools"})
         sorted.Add(name);
@@ -444,12 +444,12 @@ TEST_F(WizardTest, CancelAsksAndNoKeepsThePage) {
     RunSetup(driver);
     EXPECT_TRUE(IsAbortConfirmed());
     EXPECT_EQ(winhost::ShownMessages().size(), 2u);
-    EXPECT_FALSE(hosttest::PathExists(root + "/Program Files/Tessaline Amber 8"));
+    EXPECT_FALSE(testfiles::PathExists(root + "/Program Files/Tessaline Amber 8"));
 }
 
 TEST_F(WizardTest, UpdateSaysSoAndReplacesThePreviousInstallation) {
     ASSERT_EQ(SilentInstall().exitCode, 255);
-    hosttest::WriteWholeFile(InstallDir() + "/mine.txt", "the user's own");
+    testfiles::WriteWholeFile(InstallDir() + "/mine.txt", "the user's own");
 
     WizardDriver driver;
     driver.On(kPageWelcome, "welcome", [](siWizard* wizard) {
@@ -485,12 +485,12 @@ TEST_F(WizardTest, UpdateSaysSoAndReplacesThePreviousInstallation) {
     RunSetup(driver);
 
     // The old installation was undone by its own uninstaller, then installed anew.
-    EXPECT_EQ(hosttest::ReadWholeFile(InstallDir() + "/mine.txt"), "the user's own");
-    EXPECT_TRUE(hosttest::PathExists(InstallDir() + "/Tessaline Amber 8.exe"));
-    EXPECT_TRUE(hosttest::PathExists(InstallDir() + "/Uninstall.log"));
-    const std::string record = hosttest::ReadWholeFile(InstallDir() + "/Uninstall.log");
+    EXPECT_EQ(testfiles::ReadWholeFile(InstallDir() + "/mine.txt"), "the user's own");
+    EXPECT_TRUE(testfiles::PathExists(InstallDir() + "/Tessaline Amber 8.exe"));
+    EXPECT_TRUE(testfiles::PathExists(InstallDir() + "/Uninstall.log"));
+    const std::string record = testfiles::ReadWholeFile(InstallDir() + "/Uninstall.log");
     EXPECT_EQ(record.find("StepCount=", record.find("StepCount=") + 1), std::string::npos);
-    EXPECT_FALSE(hosttest::PathExists(TempDir() + "/UninstallUpdate.exe"));
+    EXPECT_FALSE(testfiles::PathExists(TempDir() + "/UninstallUpdate.exe"));
 }
 
 // An update while an uninstall runs (another process holds the uninstall lock) is refused when
@@ -498,7 +498,7 @@ TEST_F(WizardTest, UpdateSaysSoAndReplacesThePreviousInstallation) {
 // the uninstall has ended.
 TEST_F(WizardTest, UpdateWhileAnUninstallRunsStaysOnTheCopyPage) {
     ASSERT_EQ(SilentInstall().exitCode, 255);
-    hosttest::WriteWholeFile(InstallDir() + "/Read me.txt", "the previous version's");
+    testfiles::WriteWholeFile(InstallDir() + "/Read me.txt", "the previous version's");
     fs::create_directories(TempDir());
     auto uninstall = std::make_unique<e2e::LockHolder>(TempDir() + "/Uninstall.lock");
     ASSERT_TRUE(uninstall->Holding());
@@ -542,10 +542,10 @@ TEST_F(WizardTest, UpdateWhileAnUninstallRunsStaysOnTheCopyPage) {
     FinishWithoutActions(driver);
     RunSetup(driver);
 
-    EXPECT_NE(hosttest::ReadWholeFile(InstallDir() + "/Read me.txt"), "the previous version's");
-    EXPECT_TRUE(hosttest::PathExists(InstallDir() + "/Uninstall.log"));
-    EXPECT_FALSE(hosttest::PathExists(TempDir() + "/UninstallUpdate.exe"));
-    EXPECT_FALSE(hosttest::PathExists(TempDir() + "/Uninstall.lock"));
+    EXPECT_NE(testfiles::ReadWholeFile(InstallDir() + "/Read me.txt"), "the previous version's");
+    EXPECT_TRUE(testfiles::PathExists(InstallDir() + "/Uninstall.log"));
+    EXPECT_FALSE(testfiles::PathExists(TempDir() + "/UninstallUpdate.exe"));
+    EXPECT_FALSE(testfiles::PathExists(TempDir() + "/Uninstall.lock"));
 }
 
 // A folder at the uninstall lock's place is not another uninstall: Install says what it is, and
@@ -578,8 +578,8 @@ TEST_F(WizardTest, UpdateWithAFolderAtTheLockSaysWhatItIs) {
     });
     FinishWithoutActions(driver);
     RunSetup(driver);
-    EXPECT_TRUE(hosttest::PathExists(InstallDir() + "/Uninstall.log"));
-    EXPECT_FALSE(hosttest::PathExists(lock));
+    EXPECT_TRUE(testfiles::PathExists(InstallDir() + "/Uninstall.log"));
+    EXPECT_FALSE(testfiles::PathExists(lock));
 }
 
 // An installation whose record can't be put in place could not be uninstalled: it is undone as
@@ -613,7 +613,7 @@ TEST_F(WizardTest, RecordThatCantBePlacedUndoesTheInstallation) {
     for (const auto& [name, bytes] : e2e::SnapshotTree(InstallDir())) left.push_back(name);
     EXPECT_EQ(left, (std::vector<std::string>{"Uninstall.log/", "Uninstall.log/in-the-way/"}));
     EXPECT_FALSE(KeyExists(RegKey::HKCU, e2e::kUninstallKey + e2e::kProduct));
-    EXPECT_FALSE(hosttest::PathExists(Desktop() + "/" + e2e::kProduct + ".desktop"));
+    EXPECT_FALSE(testfiles::PathExists(Desktop() + "/" + e2e::kProduct + ".desktop"));
 }
 
 // An update whose undo can't run (the copy of the previous version's uninstaller can't be made
@@ -647,7 +647,7 @@ TEST_F(WizardTest, UpdateWhoseUndoCantRunChangesNothing) {
     fs::remove_all(TempDir() + "/UninstallUpdate.exe");
     EXPECT_EQ(Run(InstallDir() + "/Uninstall.exe", {"--silent"}).exitCode, 255);
     ASSERT_TRUE(WaitForHostProcesses());
-    EXPECT_FALSE(hosttest::PathExists(InstallDir()));
+    EXPECT_FALSE(testfiles::PathExists(InstallDir()));
 }
 
 // An installation whose uninstaller can't be put in place is undone: after the error boxes the
@@ -678,7 +678,7 @@ TEST_F(WizardTest, UndoneInstallationEndsTheWizard) {
     std::vector<std::string> left;
     for (const auto& [name, bytes] : e2e::SnapshotTree(InstallDir())) left.push_back(name);
     EXPECT_EQ(left, (std::vector<std::string>{"Uninstall.exe/", "Uninstall.exe/in-the-way/"}));
-    EXPECT_FALSE(hosttest::PathExists(InstallDir() + "/Uninstall.log"));
+    EXPECT_FALSE(testfiles::PathExists(InstallDir() + "/Uninstall.log"));
 }
 
 }  // namespace

@@ -269,7 +269,7 @@ TEST_F(WizardTest, TooLongProgramGroupIsRefusedBeforeInstalling) {
         return true;
     });
     RunSetup(driver);
-    EXPECT_FALSE(hosttest::PathExists(InstallDir()));
+    EXPECT_FALSE(testfiles::PathExists(InstallDir()));
 }
 
 // In German and in Arabic, every kind of box the program shows speaks the interface language, and

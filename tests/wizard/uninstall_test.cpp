@@ -66,23 +66,23 @@ TEST(UninstallChild, UndoesEverythingWithItsGaugeThenOffersFeedback) {
 
 TEST_F(WizardTest, UninstallWizardUndoesEverything) {
     ASSERT_EQ(SilentInstall().exitCode, 255);
-    ASSERT_TRUE(hosttest::PathExists(InstallDir() + "/Uninstall.log"));
+    ASSERT_TRUE(testfiles::PathExists(InstallDir() + "/Uninstall.log"));
     const std::string openLog = RecordOpened();
 
     const e2e::RunResult child = RunAsTemporaryCopy("UninstallChild.*", kChildSwitch);
     EXPECT_EQ(child.exitCode, 0) << child.out << child.err;
 
-    EXPECT_FALSE(hosttest::PathExists(InstallDir()));
-    EXPECT_FALSE(hosttest::PathExists(Desktop() + "/Tessaline Amber 8.desktop"));
-    EXPECT_FALSE(hosttest::PathExists(Programs() + "/Tessaline Amber 8"));
+    EXPECT_FALSE(testfiles::PathExists(InstallDir()));
+    EXPECT_FALSE(testfiles::PathExists(Desktop() + "/Tessaline Amber 8.desktop"));
+    EXPECT_FALSE(testfiles::PathExists(Programs() + "/Tessaline Amber 8"));
     EXPECT_FALSE(RegText(RegKey::HKCU, "Software\\Corvanel\\Tessaline Amber 8", "InstallationDir"));
     EXPECT_FALSE(KeyExists(RegKey::HKCU, e2e::kUninstallKey + "Tessaline Amber 8"));
-    EXPECT_FALSE(hosttest::PathExists(TempDir() + "/Uninstall.log"));
+    EXPECT_FALSE(testfiles::PathExists(TempDir() + "/Uninstall.log"));
     // The temporary copy removed its own file when it ended.
-    EXPECT_FALSE(hosttest::PathExists(TempDir() + "/UninstallTemp.exe"));
+    EXPECT_FALSE(testfiles::PathExists(TempDir() + "/UninstallTemp.exe"));
 
     // Finish with the box ticked opened the maker's feedback page once.
-    const auto opened = e2e::Lines(hosttest::ReadWholeFile(openLog));
+    const auto opened = e2e::Lines(testfiles::ReadWholeFile(openLog));
     ASSERT_EQ(opened.size(), 1u);
     EXPECT_EQ(opened[0].rfind("https://", 0), 0u) << opened[0];
     EXPECT_NE(opened[0].find("feedback"), std::string::npos) << opened[0];
@@ -117,7 +117,7 @@ TEST_F(WizardTest, UninstallRefusalSpeaksGerman) {
     const e2e::RunResult child = RunAsTemporaryCopy("UninstallChild.Refuses*", kRefusalChildSwitch);
     EXPECT_EQ(child.exitCode, 0) << child.out << child.err;
     EXPECT_NE(child.out.find("[  PASSED  ] 1 test"), std::string::npos) << child.out << child.err;
-    EXPECT_TRUE(hosttest::PathExists(InstallDir() + " real/Uninstall.log"));
+    EXPECT_TRUE(testfiles::PathExists(InstallDir() + " real/Uninstall.log"));
 }
 
 const char kLeftChildSwitch[] = "WIZARD_TEST_LEFT_CHILD";
@@ -157,15 +157,15 @@ TEST_F(WizardTest, UninstallThatLeavesSomethingSaysSo) {
     EXPECT_EQ(child.exitCode, 0) << child.out << child.err;
     EXPECT_NE(child.out.find("[  PASSED  ] 1 test"), std::string::npos) << child.out << child.err;
     // What is left stays uninstallable.
-    EXPECT_NE(hosttest::ReadWholeFile(InstallDir() + "/Uninstall.log").find("CreateShortcut"),
+    EXPECT_NE(testfiles::ReadWholeFile(InstallDir() + "/Uninstall.log").find("CreateShortcut"),
               std::string::npos);
-    EXPECT_TRUE(hosttest::PathExists(InstallDir() + "/Uninstall.exe"));
+    EXPECT_TRUE(testfiles::PathExists(InstallDir() + "/Uninstall.exe"));
     EXPECT_TRUE(KeyExists(RegKey::HKCU, e2e::kUninstallKey + "Tessaline Amber 8"));
 
     fs::remove_all(shortcut);
     EXPECT_EQ(Run(InstallDir() + "/Uninstall.exe", {"--silent"}).exitCode, 255);
     ASSERT_TRUE(WaitForHostProcesses());
-    EXPECT_FALSE(hosttest::PathExists(InstallDir()));
+    EXPECT_FALSE(testfiles::PathExists(InstallDir()));
     EXPECT_FALSE(KeyExists(RegKey::HKCU, e2e::kUninstallKey + "Tessaline Amber 8"));
 }
 

@@ -221,7 +221,7 @@ protected:
     std::string RecordOpened() {
         const std::string openLog = scratch + "/opened.txt";
         const std::string opener = scratch + "/opener.sh";
-        hosttest::WriteWholeFile(opener, "#!/bin/sh\necho \"$1\" >> '" + openLog + "'\n");
+        testfiles::WriteWholeFile(opener, "#!/bin/sh\necho \"$1\" >> '" + openLog + "'\n");
         std::filesystem::permissions(opener, std::filesystem::perms::owner_all);
         env.Set("WINHOST_OPEN_COMMAND", opener);
         return openLog;
