@@ -179,6 +179,17 @@ void RemoveReplaceLeftovers(const wxString& path) {
 
 bool RemoveIfUnheld(const wxString& path) { return hostfile::RemoveIfUnheld(winhost::ToFs(path)); }
 
+OwnedTempFile::OwnedTempFile() : file(new hostfile::OwnedTemp()) {}
+
+OwnedTempFile::~OwnedTempFile() = default;
+
+wxString OwnedTempFile::Create(const wxString& prefix) {
+    if (!file->Create(winhost::ToFs(prefix), 0600)) return wxString();
+    return winhost::FromFs(file->Path().c_str());
+}
+
+void OwnedTempFile::LetGo() { file->Keep(); }
+
 void PrefetchMapped(const void* address, uint64_t length) {
     hostfile::PrefetchMapped(address, length);
 }

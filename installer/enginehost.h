@@ -1,7 +1,10 @@
 // What the installation engine needs from the framework and the host, in one narrow place.
 //
-// The steps and the runner call these functions only; each one forwards to the framework's or
-// the host layer's own service.
+// The steps, the runner and the walks of the start-up, update and uninstall call these functions
+// only; each one forwards to the framework's or the host layer's own service. The setup's
+// start-up and the wizard's pages (installer/pages/wizardhost.h) take the same functions from
+// here, so each is defined once. enginehost.cpp answers the steps; enginehostrun.cpp the run
+// itself: the program's own file, its settings, the uninstall lock and starting programs.
 #pragma once
 
 #include <wx/arrstr.h>
@@ -9,6 +12,7 @@
 #include <wx/string.h>
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -18,6 +22,10 @@
 
 class wxConfigBase;
 class wxWindow;
+
+namespace hostfile {
+class OwnedTemp;
+}
 
 namespace enginehost {
 
@@ -30,8 +38,12 @@ wxString IsolateLeftToRight(const wxString& text);
 void LogReasonBesideTheBox(int error, const wxString& path);
 // The format with the path in place of its "%s", the path shortened to fit the window.
 wxString ShortenPathToFit(const wxFileName& path, wxWindow* window, const wxString& format);
-// A yes/no question; true on Yes.
+// A yes/no question with the question icon; true on Yes.
 bool AskYesNo(const wxString& message, wxWindow* parent, const wxString& caption);
+// A yes/no message box without an icon and without a parent window; true on Yes.
+bool AskYesNoBox(const wxString& message, const wxString& caption);
+// Whether a window can be shown (a display server is there).
+bool HasDisplay();
 // The error box with Retry and Cancel that a failed copy shows; true on Retry.
 bool AskRetryCancel(const wxString& message, const wxString& caption);
 // Ends the process at once with the code, without any clean-up.
@@ -85,6 +97,29 @@ void RemoveReplaceLeftovers(const wxString& path);
 // Removes the file at `path` when it is a leftover: a regular file of this user that no one
 // holds.
 bool RemoveIfUnheld(const wxString& path);
+// A file this run makes under a temporary name and holds while it uses it: a run that was
+// killed holds nothing, so the next run that makes one of its kind removes what it left.
+class OwnedTempFile {
+public:
+    OwnedTempFile();
+    // Removes the file unless it was let go.
+    ~OwnedTempFile();
+    OwnedTempFile(const OwnedTempFile&) = delete;
+    OwnedTempFile& operator=(const OwnedTempFile&) = delete;
+    // Makes a new file named `prefix` (a path) followed by random letters and digits, readable
+    // and writable by this user alone, after removing the leftovers of that prefix. Its path, or
+    // "" when none could be made.
+    wxString Create(const wxString& prefix);
+    // Lets the file go where it is: it is no temporary file of this run any more.
+    void LetGo();
+
+private:
+    std::unique_ptr<hostfile::OwnedTemp> file;
+};
+// Whether two paths lead to one and the same existing file.
+bool IsSameFile(const wxString& a, const wxString& b);
+// Asks the system to delete a file at the next restart.
+bool ScheduleDeleteAtReboot(const wxFileName& path);
 // Asks the system to enter the mapped bytes into the page tables now (a copy reads them once,
 // page after page).
 void PrefetchMapped(const void* address, uint64_t length);
@@ -99,10 +134,25 @@ bool IdentifyEntry(const wxString& path, bool follow, std::pair<uint64_t, uint64
 // Special folder of a kind (SpecialFolderKind: temporary, Windows, Program Files, desktop,
 // programs, documents, program file, module file).
 wxFileName GetSpecialFolder(int kind);
-// A shell folder by its CSIDL number (winhost::ShellFolderId); empty when the host has none.
+// The shell folders the engine asks for, by their CSIDL numbers.
+using winhost::kShellCommonDesktopDirectory;
+using winhost::kShellCommonPrograms;
+using winhost::kShellDesktopDirectory;
+using winhost::kShellProgramFiles;
+using winhost::kShellProgramFilesX86;
+using winhost::kShellPrograms;
+// A shell folder by its CSIDL number (ShellFolderId); empty when the host has none.
 wxString GetShellFolderPath(int csidl);
-// The user's home folder.
+// The user's profile folder as the host places it: the emulated machine's, or HOME natively.
 wxString GetHomeFolder();
+// The user's own home, as a shell's "~" names it, also on an emulated machine: HOME when it is
+// an absolute folder, else the password database's ("" without either).
+wxString GetUserHome();
+// The running program's file and folder.
+wxFileName GetProgramPath();
+wxFileName GetProgramFolder();
+// Removes the running program's own file at `path` (only when it is still that file).
+bool DeleteOwnProgramFile(const wxFileName& path);
 
 // OS identity.
 bool IsPlatform64Bit();
@@ -142,12 +192,70 @@ bool NeedsTerminal(const wxString& mimeType, const wxString& program);
 wxString TerminalEmulator();
 // Opens an address or an HTML file in the browser; false when no browser could be started.
 bool OpenUrlInBrowser(const wxString& url);
+// The setup program's one way to run a program. `flags` are wxExecute's: 0 (wxEXEC_ASYNC)
+// starts the program and returns at once; wxEXEC_SYNC (with wxEXEC_NODISABLE) waits for it to
+// end. True when the program was started (and, when waiting, ran to its end, whatever its exit
+// code); false otherwise, after the error "Execution of '%s' failed.". Programs are always
+// started from an argument vector, never through a shell, so a path is never split or
+// interpreted on the way.
+bool DoRunProgram(const wxArrayString& argv, int flags);
+// The same for one program path, given as it is or in double quotes (the quoted form of the
+// path); nothing else on the line is an argument. An empty path, or two double quotes, gives
+// false without a message.
+bool DoRunProgram(const wxString& program, int flags);
+// Writes `text` with a final line feed (added when it lacks one), in UTF-8, straight to the
+// descriptor: nothing is buffered on the way, so the lines keep their order with anything else
+// written there.
+void WriteLine(int fd, const wxString& text);
 
 // Configuration objects: the machine-wide store (writes and deletes machine-wide, falls back to
 // the user's key) and the per-user one, named as the registry steps name them. Empty names
 // stand for the running application's names.
 wxConfigBase* CreateMachineConfig(const wxString& appName, const wxString& vendorName);
 wxConfigBase* CreateUserConfig(const wxString& appName, const wxString& vendorName);
+// The per-user configuration object of the key Software\Corvanel\(name), owned by the caller.
+wxConfigBase* CreateProgramConfig(const wxString& name);
+// Whether the machine-wide settings can be written; without `quiet` a refusal is logged.
+bool CanWriteMachineSettings(bool quiet);
+// Whether the installation that the settings key Software\Corvanel\(name) records is one for
+// all users: the machine's key holds its "InstallationDir" and the user's key holds none (a
+// user's own value is what the settings are read from first). An empty name stands for the
+// running application's installation.
+bool IsInstalledForAllUsers(const wxString& name = wxString());
+// Deletes the per-user settings keys that the maker's older products kept for the product
+// named `productName` (its full name).
+void DeleteLegacySettings(const wxString& productName);
+// Chooses the interface language at start: the stored setting, else the system's language.
+void ApplyStartupLanguage();
+
+// One uninstall at a time per temporary folder: its copies of the uninstaller and of the record
+// have the same names in every uninstall. The lock is the file "Uninstall.lock" in the temporary
+// folder; a temporary copy takes over the lock its installed uninstaller handed over. A setup
+// holds it from its first change (for an update: from the undo of the previous installation)
+// to the end of its own installation.
+// False when another uninstall (or update) holds it.
+bool AcquireUninstallLock(const wxFileName& tempFolder);
+// After AcquireUninstallLock or BorrowUninstallLock failed: what kept the lock's file from
+// being made or locked (a folder in its place, a full disk, ...), as a message; empty when
+// another uninstall holds the lock. In English, with the system's reason.
+wxString UninstallLockFailure();
+// The lock's path after such a failure; empty when there was no temporary folder for it.
+wxString UninstallLockFailurePath();
+// Whether this run took the lock itself rather than from the program that started it: then no
+// other uninstall or update runs, and what one left in the temporary folder is a killed run's.
+bool HoldsFreshUninstallLock();
+// The update copy of an uninstaller: shares the lock that the setup waiting for it holds and
+// lent it; takes it when it is free (a setup that lends none started it). False when another
+// uninstall holds it.
+bool BorrowUninstallLock(const wxFileName& tempFolder);
+// Around the start of a program that carries on with the lock: it inherits the lock. After the
+// temporary copy of the uninstaller started, `started` tells whether it did (when not, this run
+// keeps the lock); after the update copy has ended, the setup takes the lock back.
+void HandOverUninstallLock();
+void UninstallLockHandedOver(bool started);
+bool TakeBackUninstallLock();
+// Lets the lock go: deletes its file, or, when it was only borrowed, leaves it to the lender.
+void ReleaseUninstallLock();
 
 // A value of the entry in the system's list of installed programs: a text, or a number.
 struct EntryValue {

@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "framework/translation.h"
+#include "installer/enginehost.h"
 #include "installer/pages/copyprogress.h"
 #include "installer/pages/eula.h"
 #include "installer/pages/finished.h"
@@ -21,7 +22,6 @@
 #include "installer/program/programbase.h"
 #include "installer/program/programinit.h"
 #include "installer/program/steprunupdater.h"
-#include "installer/setuphost.h"
 #include "installer/setupproduct.h"
 #include "installer/wizard.h"
 #include "platform/msgbox.h"
@@ -100,7 +100,7 @@ qvMessageOutputStderr::qvMessageOutputStderr()
 void qvMessageOutputStderr::Output(const wxString& str) {
     if (!wxTheApp) return;
     // The standard error of the process, as it was given to us.
-    setuphost::WriteLine(STDERR_FILENO, str);
+    enginehost::WriteLine(STDERR_FILENO, str);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -109,7 +109,7 @@ siApp::siApp() = default;
 
 siApp::~siApp() { pages.clear(); }
 
-wxFileName siApp::GetUninstallerPath() const { return setuphost::GetProgramPath(); }
+wxFileName siApp::GetUninstallerPath() const { return enginehost::GetProgramPath(); }
 
 wxString siApp::GetInstallationKeyName() const {
     const InstallerProgramBase* program = GetInstallerProgram();
@@ -121,7 +121,7 @@ bool siApp::OnStart() {
     if (wxString(kSetupMaker).empty() || wxString(kSetupFullName).empty()) return false;
     SetVendorName(kSetupMaker);
     SetAppName(kSetupFullName);
-    setuphost::ApplyStartupLanguage();
+    enginehost::ApplyStartupLanguage();
     ClearHiddenPages();
     // With a display, what the run logs is shown in the program's own boxes, in the interface
     // language, from here on: also the refusals and warnings before or without a wizard.
@@ -203,7 +203,7 @@ bool siApp::OnStart() {
         case kRunModeUpdateUninstall:
             // Not while an uninstall works with the same copies in the temporary folder. The
             // setup that runs this copy holds the lock and lends it for the walk.
-            if (setuphost::BorrowUninstallLock(program->GetTempFolder()) &&
+            if (enginehost::BorrowUninstallLock(program->GetTempFolder()) &&
                 program->PrepareUpdateUninstall())
                 RunToEnd(program);
             run = false;
@@ -268,15 +268,15 @@ bool siApp::OnStart() {
     wxFileName leaving = program->GetProgramFileToRemove();
     // A temporary copy with no record to walk asked for no deletion at the restart; it goes
     // all the same (the uninstall lock it holds keeps any other run's copy out of its place).
-    if (!leaving.IsOk() && leavesWithNothingToUndo) leaving = setuphost::GetProgramPath();
+    if (!leaving.IsOk() && leavesWithNothingToUndo) leaving = enginehost::GetProgramPath();
     delete program;
-    setuphost::ReleaseUninstallLock();
+    enginehost::ReleaseUninstallLock();
     wxLog::SetLogLevel(previousLevel);
     wxLog::EnableLogging(previousLogging);
     // Linux lets a running program remove its own file: the temporary copy of the uninstaller
     // goes now rather than at the restart it asked for, which then finds nothing left to do.
     // Nothing may ask for the program's path after this: the system would name a deleted file.
-    if (leaving.IsOk()) setuphost::DeleteOwnProgramFile(leaving);
+    if (leaving.IsOk()) enginehost::DeleteOwnProgramFile(leaving);
     return false;
 }
 

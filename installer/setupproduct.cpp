@@ -9,7 +9,6 @@
 #include "installer/enginehost.h"
 #include "installer/installercmn.h"
 #include "installer/program/steplocalfilecopy.h"
-#include "installer/setuphost.h"
 
 namespace {
 const void* g_table = nullptr;
@@ -36,7 +35,7 @@ bool MyProgramSetup::InitProgram() {
     SetVersionText(kSetupVersion);
     // Read under the name the installation wrote its settings under, architecture suffix
     // included: the other build's installation is not this one.
-    SetScope(setuphost::IsInstalledForAllUsers(keyName) ? kScopeAllUsers : kScopeCurrentUser);
+    SetScope(enginehost::IsInstalledForAllUsers(keyName) ? kScopeAllUsers : kScopeCurrentUser);
     return true;
 }
 
@@ -66,7 +65,7 @@ void MyProgramSetup::CreateProductSteps() {
         const int strip = static_cast<int>(source.Freq(wxT('\\'))) + 1;
         AddPayloadCopySteps(wxFileName(source + wxT("\\"), wxPATH_DOS), folder, true, strip);
     }
-    AddStep(new siLocalFileCopyStep(setuphost::GetProgramPath(),
+    AddStep(new siLocalFileCopyStep(enginehost::GetProgramPath(),
                                     GetInstallFolderFile(GetExecutableName(wxT("Uninstall")))));
 }
 

@@ -6,12 +6,12 @@
 
 #include "framework/language.h"
 #include "framework/translation.h"
+#include "installer/enginehost.h"
 #include "installer/installercmn.h"
 #include "installer/pages/optionswiz.h"
 #include "installer/pages/programgroup.h"
 #include "installer/program/programbase.h"
 #include "installer/program/stepcreateshortcut.h"
-#include "installer/setuphost.h"
 
 namespace {
 wxString g_folderText;
@@ -43,7 +43,7 @@ void SetDesktopShortcutName(const wxString& name) { g_shortcutName = name; }
 wxFileName GivenFolder(const wxString& text) {
     wxString path = text;
     if (path == wxT("~") || path.StartsWith(wxT("~/"))) {
-        const wxString home = setuphost::GetUserHome();
+        const wxString home = enginehost::GetUserHome();
         if (!home.empty()) path = home + path.Mid(1);
     }
     wxFileName folder = wxFileName::DirName(path);
@@ -111,7 +111,7 @@ void siOptionsPage::ApplyOptions() {
     }
     program->SetInstallFolder(wxFileName::DirName(g_folderText));
 
-    if (Found(wxT("allusers")) && HasCommonFolders() && setuphost::CanWriteMachineSettings(true))
+    if (Found(wxT("allusers")) && HasCommonFolders() && enginehost::CanWriteMachineSettings(true))
         program->SetScope(kScopeAllUsers);
 
     g_desktopIcon = !Found(wxT("no-desktoplink")) && program->PayloadHasProgram();

@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "installer/enginehost.h"
-#include "installer/setuphost.h"
 
 namespace wizardhost {
 
@@ -20,10 +19,10 @@ namespace wizardhost {
 // question, folder making, the browser, the machine-wide settings question and the scope of the
 // running product's installation.
 using enginehost::AskYesNo;
+using enginehost::CanWriteMachineSettings;
+using enginehost::IsInstalledForAllUsers;
 using enginehost::MakeDirPath;
 using enginehost::OpenUrlInBrowser;
-using setuphost::CanWriteMachineSettings;
-using setuphost::IsInstalledForAllUsers;
 
 // Automatic keyboard mnemonics (none for the scripts without letters to underline). Return the
 // letters used so far.

@@ -23,8 +23,6 @@
 #include "installer/program/steplocalfilecopy.h"
 #include "installer/program/stepregistry.h"
 #include "installer/program/steprunprogram.h"
-#include "platform/hostenv.h"
-#include "platform/ownedtemp.h"
 
 const wxChar kRecordFileName[] = wxT("Uninstall.log");
 const wxChar kStepsGroup[] = wxT("/Uninstall/Steps");
@@ -161,9 +159,10 @@ bool g_shortcutFoldersKnown = false;
 const ShortcutFolders& GetShortcutFolders() {
     if (!g_shortcutFoldersKnown) {
         ShortcutFolders& folders = g_shortcutFolders;
-        folders.desktops =
-            ShellFolders(winhost::kShellDesktopDirectory, winhost::kShellCommonDesktopDirectory);
-        folders.startMenus = ShellFolders(winhost::kShellPrograms, winhost::kShellCommonPrograms);
+        folders.desktops = ShellFolders(enginehost::kShellDesktopDirectory,
+                                        enginehost::kShellCommonDesktopDirectory);
+        folders.startMenus =
+            ShellFolders(enginehost::kShellPrograms, enginehost::kShellCommonPrograms);
         folders.all = folders.desktops;
         for (const wxString& programs : folders.startMenus) folders.all.Add(programs);
         g_shortcutFoldersKnown = true;
@@ -245,15 +244,14 @@ private:
 
 }  // namespace
 
-StepRecordFile::StepRecordFile() : tempFile(new hostfile::OwnedTemp()) {
+StepRecordFile::StepRecordFile() : tempFile(new enginehost::OwnedTempFile()) {
     // Only in the host's private temporary folder: the library's own fall-back reads TMPDIR as
     // it stands, which may name a folder below the current one.
     wxFileName prefix = enginehost::GetSpecialFolder(kFolderTemp);
     if (prefix.IsOk() && !prefix.GetPath().empty()) {
         prefix.SetFullName(wxT("qvinstaller"));
         // Made with the leftovers of killed runs removed first; held until it is removed.
-        if (tempFile->Create(winhost::ToFs(prefix.GetFullPath()), 0600))
-            tempPath = winhost::FromFs(tempFile->Path().c_str());
+        tempPath = tempFile->Create(prefix.GetFullPath());
     }
     // The file is new and empty: the record starts empty, and is written there when closed.
     // Without a file (none could be made) the record lives in memory.
@@ -450,7 +448,7 @@ bool StepRecordFile::Close() {
         if (tempPath.empty()) return placed;
     }
     if (!tempPath.empty() && wxFileExists(tempPath)) wxRemoveFile(tempPath);
-    if (tempFile) tempFile->Keep();  // nothing of it is left to hold
+    if (tempFile) tempFile->LetGo();  // nothing of it is left to hold
     return placed;
 }
 

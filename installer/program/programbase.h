@@ -20,8 +20,8 @@
 class FileSys;
 class RecordWriter;
 class StepRecordFile;
-namespace hostfile {
-class OwnedTemp;
+namespace enginehost {
+class OwnedTempFile;
 }
 class wxCmdLineParser;
 class wxConfigBase;
@@ -235,7 +235,7 @@ private:
     wxString tempPath;
     // Held while this run uses the temporary file, so that no other run takes it for a killed
     // run's leftover.
-    std::unique_ptr<hostfile::OwnedTemp> tempFile;
+    std::unique_ptr<enginehost::OwnedTempFile> tempFile;
     wxString targetPath;
     bool flushOnClose = false;
 };

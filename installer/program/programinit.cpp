@@ -21,7 +21,6 @@
 #include "installer/program/programbase.h"
 #include "installer/program/stepcreatedir.h"
 #include "installer/program/steprunupdater.h"
-#include "installer/setuphost.h"
 
 namespace {
 
@@ -85,7 +84,7 @@ public:
 
 }  // namespace
 
-wxString GetProgramBaseName() { return setuphost::GetProgramPath().GetName(); }
+wxString GetProgramBaseName() { return enginehost::GetProgramPath().GetName(); }
 
 bool IsUninstallTempCopyName(const wxString& baseName) {
     return BeginsWithNoCase(baseName, wxT("UninstallTemp"));
@@ -141,7 +140,7 @@ bool InstallerProgramBase::Initialize() {
     const int parsed = parser->Parse(true);
     wxMessageOutput::Set(previousOutput);
     if (!kept.text.empty())
-        setuphost::WriteLine(parsed == -1 ? STDOUT_FILENO : STDERR_FILENO, kept.text);
+        enginehost::WriteLine(parsed == -1 ? STDOUT_FILENO : STDERR_FILENO, kept.text);
     g_commandLineInvalid = parsed > 0;
     if (parsed == -1) return false;
     if (parsed == 0) {
@@ -186,7 +185,7 @@ bool InstallerProgramBase::Initialize() {
     }
     SetInstallFolder(folder);
 
-    SetConfig(setuphost::CreateProgramConfig(GetProductString(kProductUninstallKey)));
+    SetConfig(enginehost::CreateProgramConfig(GetProductString(kProductUninstallKey)));
     SetRecordFile(new StepRecordFile());
 
     if (!g_extractOnly) return true;

@@ -206,8 +206,8 @@ wxFileName InstallerProgramBase::GetProgramFilesFolder() {
     if (!folder.GetPath().empty()) return folder;
     // Without a usable value in the hive, the host's own folder for the build, as a new machine
     // has it: the default installation folder is never one below the current folder.
-    path = enginehost::GetShellFolderPath(IsInstall64Bit() ? winhost::kShellProgramFiles
-                                                           : winhost::kShellProgramFilesX86);
+    path = enginehost::GetShellFolderPath(IsInstall64Bit() ? enginehost::kShellProgramFiles
+                                                           : enginehost::kShellProgramFilesX86);
     return path.empty() ? wxFileName() : wxFileName::DirName(path);
 }
 
@@ -221,13 +221,13 @@ wxFileName ShellFolder(int csidl) {
 
 wxFileName InstallerProgramBase::GetDesktopFolder() {
     const bool common = IsForAllUsers() && HasCommonFolders();
-    return ShellFolder(common ? winhost::kShellCommonDesktopDirectory
-                              : winhost::kShellDesktopDirectory);
+    return ShellFolder(common ? enginehost::kShellCommonDesktopDirectory
+                              : enginehost::kShellDesktopDirectory);
 }
 
 wxFileName InstallerProgramBase::GetProgramsFolder() {
     const bool common = IsForAllUsers() && HasCommonFolders();
-    return ShellFolder(common ? winhost::kShellCommonPrograms : winhost::kShellPrograms);
+    return ShellFolder(common ? enginehost::kShellCommonPrograms : enginehost::kShellPrograms);
 }
 
 bool InstallerProgramBase::PayloadHasProgram() {

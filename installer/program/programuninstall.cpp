@@ -19,7 +19,6 @@
 #include "installer/program/recordwriter.h"
 #include "installer/program/stepcreatedir.h"
 #include "installer/program/stepregistry.h"
-#include "installer/setuphost.h"
 
 namespace {
 
@@ -124,7 +123,7 @@ void InstallerProgramBase::FinishWalk(bool update) {
     const wxString tempRecord = GetTempRecordPath().GetFullPath();
     // An installation in the temporary folder has its record where the copy is: that file is
     // then the record itself, replaced below.
-    const bool recordIsCopy = setuphost::IsSameFile(installedRecord.GetFullPath(), tempRecord);
+    const bool recordIsCopy = enginehost::IsSameFile(installedRecord.GetFullPath(), tempRecord);
     if ((complete || !recordIsCopy) && wxFileExists(tempRecord) &&
         !RemoveOrSayWhy(tempRecord, !update) && !update) {
         wxLogWarning(wxT("%s"), wxString::Format(enginehost::Translate(wxT("Could not delete %s")),
@@ -155,8 +154,8 @@ void InstallerProgramBase::FinishWalk(bool update) {
                              GetProductTitle(),
                              enginehost::IsolateLeftToRight(installedRecord.GetFullPath())));
     }
-    const wxFileName self = setuphost::GetProgramPath();
-    setuphost::ScheduleDeleteAtReboot(self);
+    const wxFileName self = enginehost::GetProgramPath();
+    enginehost::ScheduleDeleteAtReboot(self);
     // The temporary copy needn't wait for the restart: it removes its file when its run ends.
     if (!update && IsUninstallTempCopy()) programFileToRemove = self;
 }

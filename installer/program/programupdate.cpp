@@ -13,11 +13,9 @@
 
 #include "base/filesys.h"
 #include "installer/enginehost.h"
-#include "installer/misc.h"
 #include "installer/program/programbase.h"
 #include "installer/program/programinit.h"
 #include "installer/program/recordwriter.h"
-#include "installer/setuphost.h"
 
 namespace {
 
@@ -34,7 +32,7 @@ bool PlaceTaken(const wxString& path) {
 
 bool CheckedCopy(FileSys* disk, const wxString& source, const wxString& target,
                  int* error = nullptr) {
-    if (setuphost::IsSameFile(source, target)) return true;
+    if (enginehost::IsSameFile(source, target)) return true;
     wxLogNull quiet;
     // A link at the place is removed as a link: the copy must never be written through it (a
     // dangling one would have the copy made wherever it points).
@@ -90,7 +88,7 @@ wxString InstallerProgramBase::PrepareUninstallerCopy(const wxString& copyName, 
             if (noSource) *noSource = true;
             return wxString();
         }
-        source = setuphost::GetProgramFolder();
+        source = enginehost::GetProgramFolder();
         source.SetFullName(installedName);
         if (!source.FileExists()) {
             if (noSource) *noSource = true;
@@ -117,7 +115,7 @@ wxString RightsMessage() {
 }
 
 bool InstallerProgramBase::MayChangeInstallation() {
-    return !IsForAllUsers() || setuphost::CanWriteMachineSettings(true);
+    return !IsForAllUsers() || enginehost::CanWriteMachineSettings(true);
 }
 
 namespace {
@@ -162,7 +160,7 @@ wxString MovedFrom(const wxFileName& folder) {
     const wxString here = path.GetPath(wxPATH_GET_VOLUME);
     // The same folder by another spelling (a link on the way, as the system names the running
     // program by its resolved path) is no move.
-    if (!recorded.IsAbsolute() || from == here || setuphost::IsSameFile(from, here))
+    if (!recorded.IsAbsolute() || from == here || enginehost::IsSameFile(from, here))
         return wxString();
     return from;
 }
@@ -192,12 +190,12 @@ bool InstallerProgramBase::LeavesAnotherInstallation(const wxFileName& folder) {
 }
 
 wxString UninstallLockRefusal(const wxString& productTitle) {
-    const wxString failure = setuphost::UninstallLockFailure();
+    const wxString failure = enginehost::UninstallLockFailure();
     if (failure.empty()) return UninstallRunningMessage(productTitle);
     // The system's reason is English: it goes to standard error; the box speaks the interface
     // language.
     wxMessageOutputStderr().Output(failure);
-    const wxString lock = setuphost::UninstallLockFailurePath();
+    const wxString lock = enginehost::UninstallLockFailurePath();
     if (lock.empty())
         return enginehost::Translate(wxT("There is no temporary folder for the uninstall."));
     return wxString::Format(
@@ -229,7 +227,7 @@ bool InstallerProgramBase::DoPrepareUpdateOrUninstall(bool forUpdate) {
     // uninstall then looks beside the running program, as without a record there.
     if (LeavesAnotherInstallation(GetInstallFolder())) {
         if (forUpdate) return false;
-        SetInstallFolder(setuphost::GetProgramFolder());
+        SetInstallFolder(enginehost::GetProgramFolder());
     }
     if (RefusesLinkedFolder(GetInstallFolder())) return false;
     // Half an uninstall would leave an installation that can neither be used nor removed: none
@@ -243,7 +241,7 @@ bool InstallerProgramBase::DoPrepareUpdateOrUninstall(bool forUpdate) {
         // is left (or another installation is): undoing it would remove its record and leave
         // all of it, with nothing left to uninstall it by. It is moved back first.
         wxFileName folder = GetInstallFolder();
-        if (!GetInstalledRecordPath().FileExists()) folder = setuphost::GetProgramFolder();
+        if (!GetInstalledRecordPath().FileExists()) folder = enginehost::GetProgramFolder();
         const wxString from = MovedFrom(folder);
         if (!from.empty()) {
             wxLogError(wxT("%s"),
@@ -261,8 +259,8 @@ bool InstallerProgramBase::DoPrepareUpdateOrUninstall(bool forUpdate) {
         const wxString copy = PrepareUninstallerCopy(GetExecutableName(wxT("UninstallTemp")));
         if (!copy.empty() && wxFileExists(copy)) {
             // The copy inherits this uninstall's lock: no second uninstall can start in between.
-            setuphost::HandOverUninstallLock();
-            setuphost::UninstallLockHandedOver(DoRunProgram(Quoted(copy), 0));
+            enginehost::HandOverUninstallLock();
+            enginehost::UninstallLockHandedOver(enginehost::DoRunProgram(Quoted(copy), 0));
         } else {
             wxLogError(wxT("%s"),
                        wxString::Format(enginehost::Translate(wxT("Can't run uninstaller '%s'")),
@@ -273,7 +271,7 @@ bool InstallerProgramBase::DoPrepareUpdateOrUninstall(bool forUpdate) {
 
     wxFileName record = GetInstalledRecordPath();
     if (!record.FileExists()) {
-        SetInstallFolder(setuphost::GetProgramFolder());
+        SetInstallFolder(enginehost::GetProgramFolder());
         if (RefusesLinkedFolder(GetInstallFolder())) return false;
         record = GetInstalledRecordPath();
         if (!record.FileExists() || LeavesAnotherInstallation(GetInstallFolder())) return false;
@@ -290,7 +288,7 @@ bool InstallerProgramBase::DoPrepareUpdateOrUninstall(bool forUpdate) {
     if (recordFile->GetStepCount() == 0) {
         // Nothing to undo: the copy of the record is of no use either, unless it is the record.
         DeleteRecordFile();
-        if (!setuphost::IsSameFile(record.GetFullPath(), tempRecord.GetFullPath())) {
+        if (!enginehost::IsSameFile(record.GetFullPath(), tempRecord.GetFullPath())) {
             wxLogNull quiet;
             wxRemoveFile(tempRecord.GetFullPath());
         }
@@ -303,8 +301,8 @@ bool InstallerProgramBase::DoPrepareUpdateOrUninstall(bool forUpdate) {
 }
 
 bool InstallerProgramBase::TakeUninstallLock() {
-    if (!setuphost::AcquireUninstallLock(GetTempFolder())) return false;
-    if (setuphost::HoldsFreshUninstallLock()) RemoveUninstallLeftovers();
+    if (!enginehost::AcquireUninstallLock(GetTempFolder())) return false;
+    if (enginehost::HoldsFreshUninstallLock()) RemoveUninstallLeftovers();
     return true;
 }
 
@@ -325,17 +323,17 @@ void InstallerProgramBase::RemoveUninstallLeftovers() {
     // The copy of the record, unless an installation in the temporary folder itself has its
     // record there.
     if (!installedHere) names.Add(kRecordFileName);
-    const wxFileName self = setuphost::GetProgramPath();
+    const wxFileName self = enginehost::GetProgramPath();
     for (const wxString& name : names) {
         const wxString path = folder + name;
-        if (self.IsOk() && setuphost::IsSameFile(path, self.GetFullPath())) continue;
+        if (self.IsOk() && enginehost::IsSameFile(path, self.GetFullPath())) continue;
         enginehost::RemoveIfUnheld(path);
     }
     // And the temporary files of writes of that copy.
     RecordWriter::RemoveLeftovers(folder + kRecordFileName);
 }
 
-void InstallerProgramBase::ReleaseUninstallLock() { setuphost::ReleaseUninstallLock(); }
+void InstallerProgramBase::ReleaseUninstallLock() { enginehost::ReleaseUninstallLock(); }
 
 wxString PreviousVersionKeptMessage(const wxString& productTitle) {
     return wxString::Format(enginehost::Translate(wxT("Setup could not uninstall the previous "
@@ -405,16 +403,16 @@ bool InstallerProgramBase::RunPreviousUninstaller() {
         return false;
     }
 
-    const bool busy = setuphost::HasDisplay();
+    const bool busy = enginehost::HasDisplay();
     if (busy) wxBeginBusyCursor(wxHOURGLASS_CURSOR);
     // The update copy shares the lock while this run waits for it; one of a version that knows
     // no lock runs under it all the same. Afterwards this run keeps it for its installation
     // (taken anew when the copy deleted the file at its end); should another run have taken it
     // in that moment, the previous installation is undone already and what follows is this
     // run's own installation, which no uninstall finds before its record is in place.
-    setuphost::HandOverUninstallLock();
-    const bool ran = DoRunProgram(Quoted(copy), wxEXEC_SYNC | wxEXEC_NODISABLE);
-    setuphost::TakeBackUninstallLock();
+    enginehost::HandOverUninstallLock();
+    const bool ran = enginehost::DoRunProgram(Quoted(copy), wxEXEC_SYNC | wxEXEC_NODISABLE);
+    enginehost::TakeBackUninstallLock();
     {
         wxLogNull quiet;
         if (!wxRemoveFile(copy)) {
@@ -436,7 +434,7 @@ bool InstallerProgramBase::RunPreviousUninstaller() {
         return false;
     }
     previousUndone = true;
-    setuphost::DeleteLegacySettings(GetProductString(kProductFullName));
+    enginehost::DeleteLegacySettings(GetProductString(kProductFullName));
     if (busy) wxEndBusyCursor();
     return true;
 }
@@ -449,7 +447,7 @@ bool InstallerProgramBase::ConfirmUninstall() {
     const wxString caption =
         wxString::Format(enginehost::Translate(wxT("Uninstall %s")),
                          wxString::Format(wxT("%s %s"), GetEntryTitle(), GetDisplayVersion()));
-    return setuphost::AskYesNoBox(message, caption);
+    return enginehost::AskYesNoBox(message, caption);
 }
 
 bool InstallerProgramBase::ConfirmExitSetup() {

@@ -8,7 +8,6 @@
 #include <memory>
 
 #include "installer/enginehost.h"
-#include "installer/misc.h"
 
 namespace {
 // Stands for the file in the open command; plain letters, so no quoting can touch it.
@@ -48,7 +47,7 @@ bool siRunProgramStep::DoInstall() {
     if (lower == wxT("exe")) {
         wxArrayString argv;
         argv.Add(fullPath);
-        return DoRunProgram(argv, 0);
+        return enginehost::DoRunProgram(argv, 0);
     }
     std::unique_ptr<wxFileType> type(
         wxTheMimeTypesManager ? wxTheMimeTypesManager->GetFileTypeFromExtension(ext) : nullptr);
@@ -82,7 +81,7 @@ bool siRunProgramStep::DoInstall() {
                                   enginehost::IsolateLeftToRight(ext)));
         return false;
     }
-    return DoRunProgram(argv, 0);
+    return enginehost::DoRunProgram(argv, 0);
 }
 
 wxString siRunProgramStep::GetDescription(wxWindow* window) {

@@ -12,7 +12,7 @@
 #include "enginefixture.h"
 #include "framework/language.h"
 #include "framework/translation.h"
-#include "installer/misc.h"
+#include "installer/enginehost.h"
 #include "tests/platform/host_fixture.h"
 
 using namespace enginetest;
@@ -38,8 +38,8 @@ void WriteArgsScript(const fs::path& script, const fs::path& out) {
 
 TEST(DoRunProgramTest, EmptyCommandsFailSilently) {
     LogCapture log;
-    EXPECT_FALSE(DoRunProgram(wxString(), 0));
-    EXPECT_FALSE(DoRunProgram(wxString(wxT("\"\"")), 0));
+    EXPECT_FALSE(enginehost::DoRunProgram(wxString(), 0));
+    EXPECT_FALSE(enginehost::DoRunProgram(wxString(wxT("\"\"")), 0));
     EXPECT_TRUE(log.all.empty());
 }
 
@@ -47,11 +47,11 @@ TEST(DoRunProgramTest, ResultsOfSynchronousAndAsynchronousRuns) {
     LogCapture log;
     const int sync = wxEXEC_SYNC | wxEXEC_NODISABLE;
     // A program that ran counts as started whatever its exit code.
-    EXPECT_TRUE(DoRunProgram(wxString(wxT("\"/bin/true\"")), sync));
-    EXPECT_TRUE(DoRunProgram(wxString(wxT("/bin/false")), sync));
+    EXPECT_TRUE(enginehost::DoRunProgram(wxString(wxT("\"/bin/true\"")), sync));
+    EXPECT_TRUE(enginehost::DoRunProgram(wxString(wxT("/bin/false")), sync));
     EXPECT_TRUE(log.errors.empty());
-    EXPECT_FALSE(DoRunProgram(wxString(wxT("\"/no/such/program\"")), sync));
-    EXPECT_FALSE(DoRunProgram(wxString(wxT("/no/such/program")), 0));
+    EXPECT_FALSE(enginehost::DoRunProgram(wxString(wxT("\"/no/such/program\"")), sync));
+    EXPECT_FALSE(enginehost::DoRunProgram(wxString(wxT("/no/such/program")), 0));
     ASSERT_EQ(log.errors.size(), 2u);
     EXPECT_EQ(log.errors[0], wxT("Execution of '/no/such/program' failed."));
 }
@@ -62,7 +62,7 @@ TEST(DoRunProgramTest, AQuotedPathIsOneArgumentWhateverItHolds) {
     const fs::path script = folder / "run me.exe";
     const fs::path out = dir.path() / "out.txt";
     WriteArgsScript(script, out);
-    EXPECT_TRUE(DoRunProgram(wxString("\"" + script.string() + "\""), 0));
+    EXPECT_TRUE(enginehost::DoRunProgram(wxString("\"" + script.string() + "\""), 0));
     ASSERT_TRUE(WaitForFile(out));
     EXPECT_EQ(ReadWholeFile(out), "");  // started, with no arguments
     EXPECT_FALSE(fs::exists(dir.path() / "pwned"));

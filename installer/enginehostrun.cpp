@@ -1,7 +1,7 @@
-// The setup program's adapter onto the framework and the host layer.
-#include "installer/setuphost.h"
-
+// The engine's adapter for the run itself: the program's own file, its settings, the uninstall
+// lock and starting programs.
 #include <wx/log.h>
+#include <wx/utils.h>
 
 #include "base/nativename.h"
 #include "framework/app.h"
@@ -10,6 +10,7 @@
 #include "framework/language.h"
 #include "framework/product.h"
 #include "framework/specialfolders.h"
+#include "installer/enginehost.h"
 #include "platform/hostfile.h"
 #include "platform/hostpaths.h"
 #include "platform/msgbox.h"
@@ -18,7 +19,7 @@
 #include "platform/restart.h"
 #include "platform/runlock.h"
 
-namespace setuphost {
+namespace enginehost {
 
 namespace {
 winhost::RunLock g_uninstallLock;
@@ -135,4 +136,33 @@ bool IsSameFile(const wxString& a, const wxString& b) {
     return hostfile::IsSameFile(NativeNameBytes(a), NativeNameBytes(b));
 }
 
-}  // namespace setuphost
+bool DoRunProgram(const wxArrayString& argv, int flags) {
+    if (argv.IsEmpty() || argv[0].empty()) return false;
+    const bool sync = (flags & wxEXEC_SYNC) != 0;
+    const long result = Execute(argv, flags);
+    // Asynchronous: a process id, 0 when nothing started. Synchronous: the program's exit code,
+    // -1 when it could not be started; any exit code means it ran.
+    const bool started = sync ? result != -1 : result != 0;
+    if (started) return true;
+    wxString command;
+    for (size_t i = 0; i < argv.GetCount(); ++i) {
+        if (i) command << wxT(' ');
+        command << argv[i];
+    }
+    wxLogError(wxT("%s"), wxString::Format(enginehost::Translate(wxT("Execution of '%s' failed.")),
+                                           enginehost::IsolateLeftToRight(command)));
+    return false;
+}
+
+bool DoRunProgram(const wxString& program, int flags) {
+    wxString path = program;
+    if (path.length() >= 2 && path[0] == wxT('"') && path.Last() == wxT('"')) {
+        path = path.Mid(1, path.length() - 2);
+    }
+    if (path.empty()) return false;
+    wxArrayString argv;
+    argv.Add(path);
+    return DoRunProgram(argv, flags);
+}
+
+}  // namespace enginehost
