@@ -66,37 +66,41 @@ TEST_F(WizardTest, WelcomeTextsFitInEveryLanguage) {
     SetUiLanguage(0);
 }
 
-// Turns the mouse wheel a notch down, three times, over the window, through the X server's test
-// extension (the library's simulator has no wheel).
-void WheelDownThrice(wxWindow* window) {
+// Turns the mouse wheel a notch down, three times, over the choice, through the X server's test
+// extension (the library's simulator has no wheel). Each notch is waited for until the choice has
+// moved (at most a second), not for a fixed time: a loaded machine may take longer to deliver it.
+void WheelDownThrice(wxChoice* choice) {
     using OpenDisplay = void* (*)(const char*);
     using FakeButton = int (*)(void*, unsigned, int, unsigned long);
     using FakeMotion = int (*)(void*, int, int, int, unsigned long);
     using Display = int (*)(void*);
+    using Sync = int (*)(void*, int);
     static const auto open = reinterpret_cast<OpenDisplay>(dlsym(RTLD_DEFAULT, "XOpenDisplay"));
     static const auto button =
         reinterpret_cast<FakeButton>(dlsym(RTLD_DEFAULT, "XTestFakeButtonEvent"));
     static const auto motion =
         reinterpret_cast<FakeMotion>(dlsym(RTLD_DEFAULT, "XTestFakeMotionEvent"));
-    static const auto flush = reinterpret_cast<Display>(dlsym(RTLD_DEFAULT, "XFlush"));
+    static const auto sync = reinterpret_cast<Sync>(dlsym(RTLD_DEFAULT, "XSync"));
     static const auto close = reinterpret_cast<Display>(dlsym(RTLD_DEFAULT, "XCloseDisplay"));
-    ASSERT_TRUE(open && button && motion && flush && close);
+    ASSERT_TRUE(open && button && motion && sync && close);
     void* display = open(g_display.c_str());
     ASSERT_TRUE(display);
-    const wxPoint at = window->GetScreenRect().GetPosition() + wxPoint(10, 10);
+    const wxPoint at = choice->GetScreenRect().GetPosition() + wxPoint(10, 10);
     motion(display, -1, at.x, at.y, 0);
-    flush(display);
+    sync(display, 0);  // the server has moved the pointer: the wheel goes to the choice
     for (int i = 0; i < 5; ++i) {
         wxYield();
         wxMilliSleep(20);
     }
     for (int notch = 0; notch < 3; ++notch) {
+        const int before = choice->GetSelection();
         button(display, 5, 1, 0);  // button 5: the wheel turned down
         button(display, 5, 0, 0);
-        flush(display);
-        for (int i = 0; i < 3; ++i) {
+        sync(display, 0);
+        const wxLongLong deadline = wxGetLocalTimeMillis() + 1000;
+        while (choice->GetSelection() == before && wxGetLocalTimeMillis() < deadline) {
             wxYield();
-            wxMilliSleep(20);
+            wxMilliSleep(5);
         }
     }
     close(display);
