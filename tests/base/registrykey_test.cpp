@@ -9,43 +9,17 @@
 #include <string>
 
 #include "platform/regkey.h"
+#include "tests/common/testhost.h"
 
 namespace {
 
-// A fresh emulated host, elevated, with the host's overrides cleared for the test's length.
-class RegistryKeyTest : public ::testing::Test {
+// A fresh emulated host, elevated.
+class RegistryKeyTest : public testhost::TempHost {
 protected:
     void SetUp() override {
-        char pattern[] = "/tmp/regkeytest-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        root = pattern;
-        Set("WINHOST_ROOT", root.c_str());
-        Set("WINHOST_ELEVATED", "1");
-        Set("WINHOST_OS_64BIT", nullptr);
-        Set("WINHOST_OS_FAMILY", nullptr);
+        TempHost::SetUp();
+        env.Set("WINHOST_ELEVATED", "1");
     }
-    void TearDown() override {
-        for (auto& [name, old] : saved) {
-            if (old.first)
-                setenv(name.c_str(), old.second.c_str(), 1);
-            else
-                unsetenv(name.c_str());
-        }
-        std::filesystem::remove_all(root);
-    }
-    void Set(const char* name, const char* value) {
-        if (!saved.count(name)) {
-            const char* old = getenv(name);
-            saved[name] = {old != nullptr, old ? old : ""};
-        }
-        if (value)
-            setenv(name, value, 1);
-        else
-            unsetenv(name);
-    }
-
-    std::string root;
-    std::map<std::string, std::pair<bool, std::string>> saved;
 };
 
 TEST(RegistryRoot, NameTable) {

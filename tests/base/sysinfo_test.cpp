@@ -5,11 +5,11 @@
 
 #include <string>
 
-#include "tests/platform/host_fixture.h"
+#include "tests/common/testhost.h"
 
 namespace {
 
-using hosttest::TempHost;
+using testhost::TempHost;
 
 class SysInfoTest : public TempHost {};
 

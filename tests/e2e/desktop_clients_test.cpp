@@ -94,7 +94,7 @@ protected:
     // data folders as given.
     RunResult ReadMenu(const std::string& configHome, const std::string& configDirs,
                        const std::string& dataHome, const std::string& dataDirs) {
-        hosttest::EnvGuard xdg;
+        testenv::EnvGuard xdg;
         xdg.Set("XDG_CONFIG_HOME", configHome);
         xdg.Set("XDG_CONFIG_DIRS", configDirs);
         xdg.Set("XDG_DATA_HOME", dataHome);

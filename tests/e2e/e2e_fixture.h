@@ -23,7 +23,7 @@
 #include <vector>
 
 #include "platform/regkey.h"
-#include "tests/platform/host_fixture.h"
+#include "tests/common/testhost.h"
 
 namespace e2e {
 
@@ -146,7 +146,7 @@ private:
     bool holding = false;
 };
 
-class SetupE2E : public hosttest::TempHost {
+class SetupE2E : public testhost::TempHost {
 protected:
     void SetUp() override {
         TempHost::SetUp();

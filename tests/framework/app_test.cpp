@@ -7,7 +7,7 @@
 #include "platform/regkey.h"
 #include "regtestfixture.h"
 #include "testapp.h"
-#include "tests/platform/host_fixture.h"
+#include "tests/common/testhost.h"
 
 namespace {
 
@@ -65,7 +65,7 @@ TEST(App, IdentityDefaults) {
     EXPECT_EQ(TestApp().GetMainWindow(), nullptr);
 }
 
-class AppHostTest : public hosttest::TempHost {};
+class AppHostTest : public testhost::TempHost {};
 
 TEST_F(AppHostTest, OsAndPlatformTags) {
     EXPECT_EQ(GetOsTag(), "NT10.0");

@@ -9,11 +9,11 @@
 #include "platform/msgbox.h"
 #include "platform/regkey.h"
 #include "testapp.h"
-#include "tests/platform/host_fixture.h"
+#include "tests/common/testhost.h"
 
 namespace {
 
-class AppLanguageTest : public hosttest::TempHost {
+class AppLanguageTest : public testhost::TempHost {
 protected:
     void SetUp() override {
         TempHost::SetUp();

@@ -4,7 +4,7 @@
 
 #include "platform/regkey.h"
 #include "testapp.h"
-#include "tests/platform/host_fixture.h"
+#include "tests/common/testhost.h"
 
 namespace {
 
@@ -38,7 +38,7 @@ private:
     BrowserLauncher* previous;
 };
 
-class BrowserTest : public hosttest::TempHost {
+class BrowserTest : public testhost::TempHost {
 protected:
     void SetUp() override {
         TempHost::SetUp();

@@ -6,13 +6,13 @@
 
 #include "platform/regkey.h"
 #include "testapp.h"
-#include "tests/platform/host_fixture.h"
+#include "tests/common/testhost.h"
 
 namespace {
 
 const char kCommon32[] = "SOFTWARE\\WOW6432Node\\Corvanel\\Common";
 
-class ConfigTest : public hosttest::TempHost {
+class ConfigTest : public testhost::TempHost {
 protected:
     void SetUp() override {
         TempHost::SetUp();

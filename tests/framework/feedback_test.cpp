@@ -5,11 +5,11 @@
 #include "base/scramble.h"
 #include "framework/webaddress.h"
 #include "platform/regkey.h"
-#include "tests/platform/host_fixture.h"
+#include "tests/common/testhost.h"
 
 namespace {
 
-class FeedbackTest : public hosttest::TempHost {
+class FeedbackTest : public testhost::TempHost {
 protected:
     void SetUp() override {
         TempHost::SetUp();

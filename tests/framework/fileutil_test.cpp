@@ -10,15 +10,15 @@
 #include <vector>
 
 #include "platform/restart.h"
-#include "tests/platform/host_fixture.h"
+#include "tests/common/testhost.h"
 
 namespace {
 
-using hosttest::TempHost;
 using testfiles::IsFolder;
 using testfiles::PathExists;
 using testfiles::ReadWholeFile;
 using testfiles::WriteWholeFile;
+using testhost::TempHost;
 
 wxFileName Dir(const std::string& path) {
     return wxFileName::DirName(wxString::FromUTF8(path.c_str()));

@@ -16,7 +16,7 @@
 #include "framework/languagedata.h"
 #include "framework/translation.h"
 #include "platform/regkey.h"
-#include "tests/platform/host_fixture.h"
+#include "tests/common/testhost.h"
 
 namespace {
 
@@ -304,7 +304,7 @@ TEST_F(LanguageTest, SelectUiLanguageFromStoredSettingSystemLanguageAndCodePage)
 }
 
 // The start-up choice through the real configuration store and host.
-class StartupLanguageTest : public hosttest::TempHost {
+class StartupLanguageTest : public testhost::TempHost {
 protected:
     void SetUp() override {
         TempHost::SetUp();

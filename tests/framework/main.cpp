@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "testapp.h"
-#include "tests/platform/host_fixture.h"
+#include "tests/common/testhost.h"
 
 namespace {
 
@@ -75,8 +75,7 @@ int main(int argc, char** argv) {
     }
     ::testing::InitGoogleTest(&argc, argv);
     // Configuration objects create their user key when made: never in the real user's registry.
-    std::string host = testfiles::MakeTempFolder();
-    setenv("WINHOST_ROOT", host.c_str(), 1);
+    const testhost::BinaryHost host;
     wxApp::SetInstance(new FrameworkTestApp);
     if (!wxEntryStart(argc, argv)) return 1;
     // Under a display too, nothing the tests log may open a message box.
@@ -85,6 +84,5 @@ int main(int argc, char** argv) {
     wxTheApp->SetAppName("Tessaline Amber 8");
     int rc = RUN_ALL_TESTS();
     wxEntryCleanup();
-    testfiles::RemoveTree(host);
     return rc;
 }

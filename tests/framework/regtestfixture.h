@@ -11,9 +11,9 @@
 #include "framework/product.h"
 #include "platform/regkey.h"
 #include "testapp.h"
-#include "tests/platform/host_fixture.h"
+#include "tests/common/testhost.h"
 
-class RegistryTest : public hosttest::TempHost {
+class RegistryTest : public testhost::TempHost {
 protected:
     void SetUp() override {
         TempHost::SetUp();

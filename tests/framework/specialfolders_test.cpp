@@ -6,11 +6,11 @@
 #include <string>
 
 #include "platform/regkey.h"
-#include "tests/platform/host_fixture.h"
+#include "tests/common/testhost.h"
 
 namespace {
 
-using hosttest::TempHost;
+using testhost::TempHost;
 
 std::string S(const wxString& s) { return std::string(s.utf8_str()); }
 

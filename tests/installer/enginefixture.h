@@ -21,6 +21,7 @@
 #include "installer/program/programinit.h"
 #include "tests/common/testenv.h"
 #include "tests/common/testfiles.h"
+#include "tests/common/testhost.h"
 #include "tests/common/testlog.h"
 
 namespace enginetest {
@@ -85,29 +86,22 @@ inline int RebuildFromRecord(InstallerProgramBase& program, const std::string& p
 
 namespace enginetest {
 
-// A fresh emulated machine (WINHOST_ROOT in a temporary folder) with the host's defaults: NT 10.0,
-// 64-bit, no scripted answers. The engine's process-wide lists and caches start empty.
-class TempHostTest : public ::testing::Test {
+// A fresh emulated machine (the shared test host) with the host's defaults spelt out: NT 10.0,
+// 64-bit, no scripted answers, the user "ann". The engine's process-wide lists and caches start
+// empty.
+class TempHostTest : public testhost::TempHost {
 protected:
-    TempHostTest()
-        : root_("WINHOST_ROOT", host.path().string()),
-          family_("WINHOST_OS_FAMILY", "NT"),
-          version_("WINHOST_OS_VERSION", "10.0"),
-          bits_("WINHOST_OS_64BIT", "1"),
-          answers_("WINHOST_ANSWERS", ""),
-          user_("WINHOST_USER_NAME", "ann") {}
     void SetUp() override {
+        TempHost::SetUp();
+        env.Set("WINHOST_OS_FAMILY", "NT");
+        env.Set("WINHOST_OS_VERSION", "10.0");
+        env.Set("WINHOST_OS_64BIT", "1");
+        env.Set("WINHOST_ANSWERS", "");
+        env.Set("WINHOST_USER_NAME", "ann");
         ResetEngineState();
         InstallerProgramBase::SetRunMode(kRunModeInstall);
     }
     void TearDown() override { ResetEngineState(); }
-    std::string Root() const { return host.path().string(); }
-
-    TempDir host;
-    TempDir scratch;  // outside the machine
-
-private:
-    ScopedEnv root_, family_, version_, bits_, answers_, user_;
 };
 
 }  // namespace enginetest

@@ -56,7 +56,7 @@ protected:
         tempFolder = enginehost::GetSpecialFolder(kFolderTemp).GetPath();
         ASSERT_FALSE(desktop.empty());
         ASSERT_FALSE(tempFolder.empty());
-        setupProgram = scratch / "Tessaline Amber 8 Setup.exe";
+        setupProgram = scratch + "/Tessaline Amber 8 Setup.exe";
         WriteWholeFile(setupProgram, "the setup program");
     }
 
@@ -68,7 +68,7 @@ protected:
 
     std::map<std::string, std::string> Snapshot() {
         // The registry is checked value by value; the temporary folder must be left empty.
-        return SnapshotTree(host.path(), {"Registry"});
+        return SnapshotTree(root, {"Registry"});
     }
 
     std::string table;
@@ -133,7 +133,7 @@ TEST_F(EngineRunTest, InstallThenUndoFromTheRecordLeavesTheHostAsItWas) {
     const std::string record = ReadWholeFile(installFolder.ToStdString() + "/Uninstall.log");
     const std::string golden =
         ReadWholeFile(SETUP_SOURCE_DIR "/tests/installer/golden/small-run.log");
-    EXPECT_EQ(ReplaceAll(record, Root(), "@HOST@"), golden);
+    EXPECT_EQ(ReplaceAll(record, root, "@HOST@"), golden);
 
     {
         // The uninstaller, in a later process: its record copy in the temporary folder.
@@ -181,7 +181,7 @@ std::vector<int> RunAll(TestProgram& program) {
 }
 
 TEST_F(EngineRunTest, LinksInTheInstallationAreNeverFollowed) {
-    const std::string user = scratch / "user";
+    const std::string user = scratch + "/user";
     WriteWholeFile(user + "/Read me.txt", "my notes");
     WriteWholeFile(user + "/index.html", "my page");
     const auto mine = SnapshotTree(user);
@@ -189,7 +189,7 @@ TEST_F(EngineRunTest, LinksInTheInstallationAreNeverFollowed) {
     {
         TestProgram program;
         Prepare(program);
-        program.SetInstallFolder(wxFileName::DirName(wxString(scratch / "Product")));
+        program.SetInstallFolder(wxFileName::DirName(wxString(scratch + "/Product")));
         installFolder = program.GetInstallFolder().GetPath();
         const std::string folder = installFolder.ToStdString();
         // Planted before the installation: a link at a file's place and one at a folder's.
@@ -217,7 +217,7 @@ TEST_F(EngineRunTest, LinksInTheInstallationAreNeverFollowed) {
         fs::remove(folder + "/Extra");
 
         // Swapped in after the installation: the help folder becomes a link to the user's.
-        fs::rename(folder + "/Help", scratch / "moved");
+        fs::rename(folder + "/Help", scratch + "/moved");
         fs::create_symlink(user, folder + "/Help");
     }
     {
@@ -253,7 +253,7 @@ TEST_F(EngineRunTest, LinksInTheInstallationAreNeverFollowed) {
     // the link, not one for every entry of the record below it.
     EXPECT_FALSE(fs::exists(installFolder.ToStdString()));
     EXPECT_EQ(SnapshotTree(user), mine);
-    EXPECT_TRUE(fs::exists(scratch / "moved/index.html"));
+    EXPECT_TRUE(fs::exists(scratch + "/moved/index.html"));
     EXPECT_TRUE(log.errors.empty()) << log.errors[0];
 }
 

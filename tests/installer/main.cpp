@@ -4,7 +4,7 @@
 
 #include "framework/app.h"
 #include "installer/installercmn.h"
-#include "tests/platform/host_fixture.h"
+#include "tests/common/testhost.h"
 
 namespace {
 
@@ -22,14 +22,12 @@ int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
     // Whatever a test makes on the host (temporary records, registry keys) stays in a machine of
     // its own, never the real user's; fixtures that need a fresh machine make their own.
-    std::string host = testfiles::MakeTempFolder();
-    setenv("WINHOST_ROOT", host.c_str(), 1);
+    const testhost::BinaryHost host;
     wxApp::SetInstance(new EngineTestApp);
     if (!wxEntryStart(argc, argv)) return 1;
     // Nothing the tests log may open a message box.
     delete wxLog::SetActiveTarget(new wxLogStderr);
     int rc = RUN_ALL_TESTS();
     wxEntryCleanup();
-    testfiles::RemoveTree(host);
     return rc;
 }

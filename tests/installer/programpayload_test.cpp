@@ -156,7 +156,7 @@ TEST_F(PayloadTest, NamesThatLeaveTheirFolderAreRefused) {
     Use(table);
     program.SetDiskFileSys(CreateDiskFileSys());
     LogCapture log;
-    const std::string target = scratch / "deep/down/T";
+    const std::string target = scratch + "/deep/down/T";
     EXPECT_TRUE(program.AddPayloadCopySteps(wxFileName::DirName(wxT("Files\\App"), wxPATH_DOS),
                                             wxFileName::DirName(target), true, 2));
     EXPECT_EQ(Steps(), (std::vector<std::string>{
@@ -171,7 +171,7 @@ TEST_F(PayloadTest, NamesThatLeaveTheirFolderAreRefused) {
                                        program.GetDiskFileSys());
         EXPECT_TRUE(program.GetStep(i)->DoInstall());
     }
-    const auto tree = SnapshotTree(scratch.path());
+    const auto tree = SnapshotTree(scratch);
     EXPECT_EQ(tree, (std::map<std::string, std::string>{{"deep/", ""},
                                                         {"deep/down/", ""},
                                                         {"deep/down/T/", ""},
@@ -233,7 +233,7 @@ TEST_F(PayloadTest, ArchitectureRule) {
         const wxString folder = p.GetProgramFilesFolder().GetPath();
         const wxString expected =
             (c.install64 || !c.host64) ? wxT("/Program Files") : wxT("/Program Files (x86)");
-        EXPECT_EQ(folder, wxString(Root()) + expected);
+        EXPECT_EQ(folder, wxString(root) + expected);
     }
     InstallerProgramBase::SetForcedArchitecture(0);
 }
@@ -261,7 +261,7 @@ TEST_F(PayloadTest, InstalledFilesAreTheTablesBeforeTheFolders) {
                                           {"Files\\App64\\Viewer.png", "icon"},
                                           {"de_DE\\Files\\App\\Lies mich.txt", "lies"}});
     Use(table);
-    const std::string folder = scratch / "App";
+    const std::string folder = scratch + "/App";
     program.SetInstallFolder(wxFileName::DirName(folder));
     program.installFolderSources = wxSplit(wxT("Files\\App Files\\App64 de_DE\\Files\\App"), ' ');
     fs::create_directories(folder);
@@ -286,7 +286,7 @@ TEST_F(PayloadTest, InstalledFilesAreTheTablesBeforeTheFolders) {
 
     EXPECT_EQ(program.GetProgramIconFile(wxFileName(folder + "/Viewer.exe")),
               folder + "/Viewer.png");
-    EXPECT_EQ(program.GetProgramIconFile(wxFileName(scratch / "Viewer.exe")), "");
+    EXPECT_EQ(program.GetProgramIconFile(wxFileName(scratch + "/Viewer.exe")), "");
     // Without a table, the folder alone answers.
     TestProgram bare;
     bare.SetInstallFolder(wxFileName::DirName(folder));
@@ -297,9 +297,9 @@ TEST_F(PayloadTest, InstalledFilesAreTheTablesBeforeTheFolders) {
 
 TEST_F(PayloadTest, ShellFoldersFollowTheScope) {
     program.SetScope(kScopeCurrentUser);
-    EXPECT_EQ(program.GetDesktopFolder().GetPath(), wxString(Root() + "/Users/ann/Desktop"));
+    EXPECT_EQ(program.GetDesktopFolder().GetPath(), wxString(root + "/Users/ann/Desktop"));
     program.SetScope(kScopeAllUsers);
-    EXPECT_EQ(program.GetDesktopFolder().GetPath(), wxString(Root() + "/Users/Public/Desktop"));
+    EXPECT_EQ(program.GetDesktopFolder().GetPath(), wxString(root + "/Users/Public/Desktop"));
     EXPECT_TRUE(HasCommonFolders());
     {
         ScopedEnv family("WINHOST_OS_FAMILY", "9x");
@@ -307,7 +307,7 @@ TEST_F(PayloadTest, ShellFoldersFollowTheScope) {
         EXPECT_FALSE(HasCommonFolders());
         EXPECT_EQ(
             program.GetProgramsFolder().GetPath(),
-            wxString(Root() + "/Users/ann/AppData/Roaming/Microsoft/Windows/Start Menu/Programs"));
+            wxString(root + "/Users/ann/AppData/Roaming/Microsoft/Windows/Start Menu/Programs"));
     }
     {
         ScopedEnv family("WINHOST_OS_FAMILY", "9x");

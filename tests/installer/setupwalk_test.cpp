@@ -24,7 +24,7 @@ protected:
         TempHostTest::SetUp();
         GetCreatedFolders().Clear();
         InstallerProgramBase::SetSilent(false);
-        folder = scratch / "Product";
+        folder = scratch + "/Product";
     }
     void TearDown() override {
         InstallerProgramBase::SetSilent(false);
@@ -56,9 +56,7 @@ protected:
     }
 
     std::string Record() const { return folder + "/Uninstall.log"; }
-    std::string TempRecord() const {
-        return Root() + "/Users/ann/AppData/Local/Temp/Uninstall.log";
-    }
+    std::string TempRecord() const { return root + "/Users/ann/AppData/Local/Temp/Uninstall.log"; }
     static bool EntryExists() {
         return RegKey(RegKey::HKCU, wxString(kUninstallEntriesKey) + wxT("Tessaline Amber 8"),
                       RegKey::WOW64ViewMode_64)
@@ -173,7 +171,7 @@ TEST_F(WalkTest, ARecordCopyThatFailedIsNotReplayed) {
 }
 
 TEST_F(WalkTest, UninstallerCopyIsCheckedAndNamedForASilentRun) {
-    const std::string temp = Root() + "/Users/ann/AppData/Local/Temp/";
+    const std::string temp = root + "/Users/ann/AppData/Local/Temp/";
     TestProgram program;
     Prepare(program);
     // The name carries the architecture suffix when the build differs from the system's.

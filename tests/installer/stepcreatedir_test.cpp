@@ -97,12 +97,12 @@ TEST_F(HostFolderTest, TheHostsOwnFoldersAreNeverRemoved) {
         step.Uninstall();
     }
     // An empty folder of ours beside them goes.
-    siCreateDirStep ours(wxFileName::DirName(Root() + "/Program Files/Corvanel"));
+    siCreateDirStep ours(wxFileName::DirName(root + "/Program Files/Corvanel"));
     ours.DoInstall();
     ours.Uninstall();
     DeleteCreatedDirs();
     for (const wxString& folder : folders) EXPECT_TRUE(wxDirExists(folder)) << folder;
-    EXPECT_FALSE(fs::exists(Root() + "/Program Files/Corvanel"));
+    EXPECT_FALSE(fs::exists(root + "/Program Files/Corvanel"));
 }
 
 }  // namespace

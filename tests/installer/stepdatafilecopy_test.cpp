@@ -72,7 +72,7 @@ protected:
 };
 
 TEST_F(CopyStepTest, CopiesTheEntryAndCountsItsBytes) {
-    const std::string target = scratch / "Plugin.DLL";
+    const std::string target = scratch + "/Plugin.DLL";
     auto step = Step("Files\\App\\Plugin.DLL", target);
     EXPECT_EQ(step->GetDescription(nullptr), wxString("Installing file '") + target + "'");
     EXPECT_TRUE(step->DoInstall());
@@ -87,7 +87,7 @@ TEST_F(CopyStepTest, CopiesTheEntryAndCountsItsBytes) {
 }
 
 TEST_F(CopyStepTest, MissingEntryIsAnErrorWithoutABox) {
-    auto step = Step("Files\\App\\Missing.txt", scratch / "Missing.txt");
+    auto step = Step("Files\\App\\Missing.txt", scratch + "/Missing.txt");
     EXPECT_FALSE(step->DoInstall());
     EXPECT_EQ(step->GetByteCount(), 0u);
     ASSERT_EQ(log.errors.size(), 1u);
@@ -109,7 +109,7 @@ TEST_F(CopyStepTest, RetryAndCancelNoTryAgain) {
     };
     for (const Case& c : cases) {
         winhost::ClearShownMessages();
-        const std::string target = scratch / "Read me.txt";
+        const std::string target = scratch + "/Read me.txt";
         fs::remove(target);
         auto step = Step("Files\\App\\Read me.txt", target);
         disk.failures = c.failures;
@@ -123,7 +123,7 @@ TEST_F(CopyStepTest, RetryAndCancelNoTryAgain) {
     }
     const auto shown = winhost::ShownMessages();
     EXPECT_EQ(shown[0].message, wxString("An error occured while creating '") +
-                                    (scratch / "Read me.txt") + "'\nPerhaps the disk is full?");
+                                    (scratch + "/Read me.txt") + "'\nPerhaps the disk is full?");
     EXPECT_EQ(shown[1].message, wxT("Are you sure you want to abort?"));
     // Both carry the wizard's title, in a silent run as well.
     EXPECT_EQ(shown[0].caption, wxT("Corvanel Tessaline Amber 8 (32-bit) 8.1 Setup"));
@@ -133,8 +133,8 @@ TEST_F(CopyStepTest, RetryAndCancelNoTryAgain) {
 }
 
 TEST_F(CopyStepTest, HintsForAnExistingTarget) {
-    const std::string dll = scratch / "Plugin.DLL";
-    const std::string txt = scratch / "Read me.txt";
+    const std::string dll = scratch + "/Plugin.DLL";
+    const std::string txt = scratch + "/Read me.txt";
     WriteWholeFile(dll, "old");
     WriteWholeFile(txt, "old");
     auto dllStep = Step("Files\\App\\Plugin.DLL", dll);
@@ -154,7 +154,7 @@ TEST_F(CopyStepTest, HintsForAnExistingTarget) {
 }
 
 TEST_F(CopyStepTest, CancelThenYesEndsTheProcessWithCode3) {
-    auto step = Step("Files\\App\\Read me.txt", scratch / "Read me.txt");
+    auto step = Step("Files\\App\\Read me.txt", scratch + "/Read me.txt");
     disk.failures = 1;
     EXPECT_EXIT(
         {
@@ -168,33 +168,33 @@ TEST_F(CopyStepTest, CancelThenYesEndsTheProcessWithCode3) {
 
 TEST_F(CopyStepTest, LocalCopyErrorsHaveNoBox) {
     ResetCreateDirStepList();
-    const std::string source = scratch / "setup.exe";
+    const std::string source = scratch + "/setup.exe";
     WriteWholeFile(source, "setup");
     fs::permissions(source, fs::perms::owner_all);
     siLocalFileCopyStep ok{wxFileName(wxString(source)),
-                           wxFileName(wxString(scratch / "Uninstall.exe"))};
+                           wxFileName(wxString(scratch + "/Uninstall.exe"))};
     ok.SetContext(1, nullptr, nullptr, nullptr, &disk);
     EXPECT_TRUE(ok.DoInstall());
     EXPECT_EQ(ok.GetByteCount(), 5u);
-    EXPECT_EQ(ReadWholeFile(scratch / "Uninstall.exe"), "setup");
-    EXPECT_TRUE((fs::status(scratch / "Uninstall.exe").permissions() & fs::perms::owner_exec) !=
+    EXPECT_EQ(ReadWholeFile(scratch + "/Uninstall.exe"), "setup");
+    EXPECT_TRUE((fs::status(scratch + "/Uninstall.exe").permissions() & fs::perms::owner_exec) !=
                 fs::perms::none);
 
-    siLocalFileCopyStep missing{wxFileName(wxString(scratch / "nope.exe")),
-                                wxFileName(wxString(scratch / "x.exe"))};
+    siLocalFileCopyStep missing{wxFileName(wxString(scratch + "/nope.exe")),
+                                wxFileName(wxString(scratch + "/x.exe"))};
     missing.SetContext(1, nullptr, nullptr, nullptr, &disk);
     EXPECT_FALSE(missing.DoInstall());
     siLocalFileCopyStep failing{wxFileName(wxString(source)),
-                                wxFileName(wxString(scratch / "y.exe"))};
+                                wxFileName(wxString(scratch + "/y.exe"))};
     failing.SetContext(1, nullptr, nullptr, nullptr, &disk);
     disk.failures = 1;
     EXPECT_FALSE(failing.DoInstall());
     EXPECT_EQ(failing.GetByteCount(), 0u);
     ASSERT_EQ(log.errors.size(), 2u);
-    EXPECT_EQ(log.errors[0],
-              wxString("Unable to copy '") + (scratch / "nope.exe") + "': The file was not found.");
+    EXPECT_EQ(log.errors[0], wxString("Unable to copy '") + (scratch + "/nope.exe") +
+                                 "': The file was not found.");
     EXPECT_EQ(log.errors[1], wxString("An error occured while copying '") + source + "' to '" +
-                                 (scratch / "y.exe") + "' (disk full?).");
+                                 (scratch + "/y.exe") + "' (disk full?).");
     EXPECT_TRUE(winhost::ShownMessages().empty());
 }
 

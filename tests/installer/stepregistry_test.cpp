@@ -135,9 +135,9 @@ namespace {
 // An all-users installation on an elevated host, with the running application's names.
 class MachineValueTest : public TempHostTest {
 protected:
-    MachineValueTest() : elevated_("WINHOST_ELEVATED", "1") {}
     void SetUp() override {
         TempHostTest::SetUp();
+        env.Set("WINHOST_ELEVATED", "1");
         wxAppConsole* app = wxAppConsole::GetInstance();
         ASSERT_NE(app, nullptr);
         oldApp_ = app->GetAppName();
@@ -152,7 +152,6 @@ protected:
     }
 
 private:
-    ScopedEnv elevated_;
     wxString oldApp_, oldVendor_;
 };
 
@@ -193,7 +192,7 @@ TEST_F(MachineValueTest, RecordEntriesUndoOnlyTheProductsOwnSettings) {
         text += "[Uninstall/Steps/" + std::to_string(i + 1) + "]\nStepType=SetPrefsValue\n" +
                 entry + "\n";
     }
-    const std::string record = scratch / "Uninstall.log";
+    const std::string record = scratch + "/Uninstall.log";
     WriteWholeFile(record, text);
 
     LogCapture log;
@@ -225,7 +224,7 @@ TEST_F(MachineValueTest, UndoDeletesTheMachineWideValueNotTheUsers) {
     ASSERT_TRUE(user.SetValue(wxT("InstallationDir"), wxT("/home/ann/mine")));
     const RegKey machine(RegKey::HKLM, wxT("SOFTWARE\\Corvanel\\Tessaline Amber 8"),
                          RegKey::WOW64ViewMode_64);
-    const std::string record = scratch / "Uninstall.log";
+    const std::string record = scratch + "/Uninstall.log";
     {
         TestProgram program;
         program.CreatePrototypes();
@@ -282,7 +281,7 @@ TEST_F(MakeKeyOnTheRegistryTest, AnEntryWithoutAPathDeletesNoSettings) {
     for (const char* entry : {"", "strPath=\n", "strPath=/\n", "strPath=//\n", "strPath=..\n",
                               "strPath=/..\n", "strPath=/Made/..\n", "strPath=/Made/../..\n"}) {
         SCOPED_TRACE(entry);
-        const std::string path = scratch / "make.log";
+        const std::string path = scratch + "/make.log";
         WriteWholeFile(path, std::string("[Globals]\nStepCount=1\n[Uninstall/Steps/1]\n"
                                          "StepType=RegistryMakeKey\n") +
                                  entry);

@@ -13,7 +13,7 @@
 #include "framework/language.h"
 #include "framework/translation.h"
 #include "installer/enginehost.h"
-#include "tests/platform/host_fixture.h"
+#include "tests/common/testhost.h"
 
 using namespace enginetest;
 
@@ -168,7 +168,7 @@ TEST_F(RunProgramStepTest, DocumentsOpenWithTheirFileTypesCommand) {
 // does for text files): it runs in a terminal emulator, or, with no display or no emulator, not
 // at all, never as a program with no window and nothing to read from.
 TEST_F(RunProgramStepTest, AProgramThatNeedsATerminalRunsInOneOrNotAtAll) {
-    hosttest::EnvGuard env;
+    testenv::EnvGuard env;
     const fs::path viewer = dir.path() / "term viewer";
     const fs::path opened = dir.path() / "opened.txt";
     WriteArgsScript(viewer, opened);
@@ -186,7 +186,7 @@ TEST_F(RunProgramStepTest, AProgramThatNeedsATerminalRunsInOneOrNotAtAll) {
     // A display is there when its server answers: a listening socket stands in for a Wayland
     // compositor, so that no window can be shown by mistake.
     const std::string display = dir / "wayland-test";
-    const int listener = hosttest::ListeningSocket(display);
+    const int listener = testhost::ListeningSocket(display);
     ASSERT_GE(listener, 0);
     wxTheMimeTypesManager->AddFallback(
         wxFileTypeInfo(wxT("application/x-qvsetup-term"), wxString("'" + viewer.string() + "' %s"),

@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "host_fixture.h"
 #include "platform/exitnow.h"
+#include "tests/common/testfiles.h"
 
 namespace {
 

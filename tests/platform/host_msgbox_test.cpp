@@ -1,13 +1,12 @@
 #include <gtest/gtest.h>
 #include <wx/defs.h>
 
-
-#include "host_fixture.h"
 #include "platform/msgbox.h"
+#include "tests/common/testhost.h"
 
 namespace {
 
-using hosttest::TempHost;
+using testhost::TempHost;
 using winhost::Answer;
 
 class MessageBoxTest : public TempHost {
@@ -56,7 +55,7 @@ TEST_F(MessageBoxTest, ADisplayIsThereOnlyWhenItsServerAnswers) {
     const std::string runtime = scratch + "/run";
     ASSERT_EQ(mkdir(runtime.c_str(), 0700), 0);
     const std::string socketPath = runtime + "/wayland-test";
-    const int listener = hosttest::ListeningSocket(socketPath);
+    const int listener = testhost::ListeningSocket(socketPath);
     ASSERT_GE(listener, 0);
     env.Set("XDG_RUNTIME_DIR", runtime);
 

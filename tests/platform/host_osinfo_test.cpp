@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
 
-#include "host_fixture.h"
 #include "platform/osinfo.h"
+#include "tests/common/testhost.h"
 
 namespace {
 
-using hosttest::TempHost;
+using testhost::TempHost;
 
 class OsInfoTest : public TempHost {};
 

@@ -2,15 +2,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "host_fixture.h"
 #include "platform/hostenv.h"
 #include "platform/hostpaths.h"
 #include "platform/shellfolders.h"
+#include "tests/common/testhost.h"
 
 namespace {
 
-using hosttest::TempHost;
 using testfiles::IsFolder;
+using testhost::TempHost;
 using winhost::Folder;
 
 std::string S(const wxString& s) { return winhost::ToFs(s); }

@@ -8,13 +8,13 @@
 #include <chrono>
 #include <thread>
 
-#include "host_fixture.h"
 #include "platform/process.h"
+#include "tests/common/testhost.h"
 
 namespace {
 
-using hosttest::TempHost;
 using testfiles::ReadWholeFile;
+using testhost::TempHost;
 
 class ProcessTest : public TempHost {
 protected:

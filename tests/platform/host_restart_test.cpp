@@ -1,14 +1,14 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include "host_fixture.h"
 #include "platform/restart.h"
+#include "tests/common/testhost.h"
 
 namespace {
 
-using hosttest::TempHost;
 using testfiles::PathExists;
 using testfiles::WriteWholeFile;
+using testhost::TempHost;
 
 class RestartTest : public TempHost {
 protected:

@@ -4,12 +4,12 @@
 #include <unistd.h>
 
 #include "platform/runlock.h"
-#include "tests/platform/host_fixture.h"
+#include "tests/common/testhost.h"
 
 namespace {
 
-using hosttest::TempHost;
 using testfiles::PathExists;
+using testhost::TempHost;
 
 class RunLockTest : public TempHost {
 protected:

@@ -3,15 +3,15 @@
 
 #include <cerrno>
 
-#include "host_fixture.h"
 #include "platform/hostenv.h"
 #include "platform/hostpaths.h"
 #include "platform/shortcut.h"
+#include "tests/common/testhost.h"
 
 namespace {
 
-using hosttest::TempHost;
 using testfiles::ReadWholeFile;
+using testhost::TempHost;
 
 class ShortcutTest : public TempHost {};
 

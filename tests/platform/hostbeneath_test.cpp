@@ -7,7 +7,7 @@
 #include <unistd.h>
 
 #include "platform/hostfile.h"
-#include "tests/platform/host_fixture.h"
+#include "tests/common/testhost.h"
 
 namespace {
 
@@ -18,7 +18,7 @@ struct Resolution {
     bool walk;
 };
 
-class BeneathTest : public hosttest::TempHost, public ::testing::WithParamInterface<Resolution> {
+class BeneathTest : public testhost::TempHost, public ::testing::WithParamInterface<Resolution> {
 protected:
     void SetUp() override {
         TempHost::SetUp();

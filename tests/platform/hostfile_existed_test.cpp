@@ -6,8 +6,8 @@
 
 #include <string>
 
-#include "host_fixture.h"
 #include "platform/hostfile.h"
+#include "tests/common/testfiles.h"
 
 namespace {
 

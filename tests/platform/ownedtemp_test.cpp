@@ -8,12 +8,12 @@
 
 #include <functional>
 
-#include "tests/platform/host_fixture.h"
+#include "tests/common/testhost.h"
 
 namespace {
 
-using hosttest::TempHost;
 using testfiles::PathExists;
+using testhost::TempHost;
 
 class OwnedTempTest : public TempHost {};
 

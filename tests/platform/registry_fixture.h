@@ -7,20 +7,20 @@
 #include <memory>
 #include <string>
 
-#include "host_fixture.h"
+#include "tests/common/testhost.h"
 #include "tests/common/testlog.h"
 
-class RegistryHostTest : public hosttest::TempHost {
+class RegistryHostTest : public testhost::TempHost {
 protected:
     void SetUp() override {
-        hosttest::TempHost::SetUp();
+        testhost::TempHost::SetUp();
         SetEnv("WINHOST_ELEVATED", "1");
         log.reset(new testlog::LogCapture);
     }
 
     void TearDown() override {
         log.reset();
-        hosttest::TempHost::TearDown();
+        testhost::TempHost::TearDown();
     }
 
     void SetEnv(const std::string& name, const std::string& value) { env.Set(name, value); }
