@@ -1,24 +1,17 @@
 // Helpers every test binary shares: temporary folders, whole-file reads and writes, what stands at
-// a path, a snapshot of a folder tree, the bytes of a small program file table, and a guarded child
-// process.
+// a path, a snapshot of a folder tree, and the bytes of a small program file table.
 #pragma once
 
-#include <signal.h>
 #include <stdlib.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <iterator>
 #include <map>
 #include <string>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -139,41 +132,6 @@ inline std::string BuildTable(const std::vector<std::pair<std::string, std::stri
         data += e.second;
     }
     return u32(indexSize) + index + data;
-}
-
-// Runs `work` in a child process and waits up to `timeout` for it, so that a hang or a runaway
-// allocation ends there instead of holding the tests. With `extraAddressSpace` above 0 the
-// child's address space may grow by that many bytes at most. True when the child ended in time
-// with exit code 0; a child still running at the timeout is killed.
-inline bool EndsInChild(const std::function<bool()>& work, std::chrono::milliseconds timeout,
-                        size_t extraAddressSpace = 0) {
-    const pid_t child = fork();
-    if (child < 0) return false;
-    if (child == 0) {
-        if (extraAddressSpace > 0) {
-            size_t used = 0;
-            std::ifstream status("/proc/self/status");
-            for (std::string line; std::getline(status, line);)
-                if (line.rfind("VmSize:", 0) == 0) used = std::stoul(line.substr(7)) * 1024;
-            const rlimit limit{used + extraAddressSpace, used + extraAddressSpace};
-            setrlimit(RLIMIT_AS, &limit);
-        }
-        _exit(work() ? 0 : 1);
-    }
-    const auto poll = std::chrono::milliseconds(50);
-    int status = 0;
-    pid_t done = 0;
-    for (auto waited = std::chrono::milliseconds(0); waited < timeout && done == 0;
-         waited += poll) {
-        std::this_thread::sleep_for(poll);
-        done = waitpid(child, &status, WNOHANG);
-    }
-    if (done == 0) {
-        kill(child, SIGKILL);
-        waitpid(child, &status, 0);
-        return false;
-    }
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 }  // namespace testfiles

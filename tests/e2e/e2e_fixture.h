@@ -24,6 +24,7 @@
 
 #include "platform/regkey.h"
 #include "tests/common/testhost.h"
+#include "tests/common/testproc.h"
 
 namespace e2e {
 
@@ -36,11 +37,8 @@ const std::string kPayloadTree = SETUP_BINARY_DIR "/payload/tree";
 const std::string kProduct = "Tessaline Amber 8";
 const std::string kUninstallKey = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\";
 
-struct RunResult {
-    int exitCode = -1;
-    std::string out;
-    std::string err;
-};
+// How a run ended (its exit code; -1 when a signal ended it) and what it wrote.
+using RunResult = testproc::Result;
 
 // Lines of a text, without their line feeds.
 inline std::vector<std::string> Lines(const std::string& text) {
@@ -100,6 +98,35 @@ inline bool MountPrivateTmpfs(const std::string& folder, const std::string& opti
            mount("tmpfs", folder.c_str(), "tmpfs", 0, (options + ",mode=0700").c_str()) == 0;
 }
 
+// The time a child process that runs the program several times may take.
+const testproc::Milliseconds kChildLimit = std::chrono::minutes(5);
+
+// Runs `work` in a child process once `prepare` (which changes the child's mounts) has
+// succeeded there; the exit code and standard error of the run it answers land in *result (the
+// error through the file at `errPath`). False where `prepare` fails (the system allows no
+// private mount namespace: the test skips); a child that didn't end by itself fails the test.
+inline bool RunWithPrivateMounts(const std::string& errPath, const std::function<bool()>& prepare,
+                                 const std::function<RunResult()>& work, RunResult* result) {
+    const testproc::Ending child = testproc::RunInChild(
+        [&] {
+            if (!prepare()) return 125;
+            const RunResult run = work();
+            testfiles::WriteWholeFile(errPath, run.err);
+            // A run that was killed (-1) must not pass as the 255 every run ends with.
+            return run.exitCode < 0 ? 124 : run.exitCode;
+        },
+        kChildLimit);
+    if (child.exitCode < 0) {
+        ADD_FAILURE() << "the child with private mounts did not end by itself (signal "
+                      << child.signal << ")";
+        return false;
+    }
+    if (child.exitCode == 125) return false;
+    result->exitCode = child.exitCode;
+    result->err = testfiles::ReadWholeFile(errPath);
+    return true;
+}
+
 // Another process that holds a lock file as a running uninstall holds "Uninstall.lock": it
 // locks the file and waits until Stop, then deletes the file and ends, as an uninstall does.
 class LockHolder {
@@ -107,20 +134,19 @@ public:
     explicit LockHolder(const std::string& path) {
         int ready[2];
         if (pipe2(ready, O_CLOEXEC) != 0 || pipe2(gate, O_CLOEXEC) != 0) return;
-        pid = fork();
-        if (pid == 0) {
+        pid = testproc::StartInChild([&] {
             // Nothing but system calls in the child: the test process may have threads.
             close(ready[0]);
             close(gate[1]);
             const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
             const char locked = fd >= 0 && flock(fd, LOCK_EX | LOCK_NB) == 0;
-            if (write(ready[1], &locked, 1) != 1 || !locked) _exit(1);
+            if (write(ready[1], &locked, 1) != 1 || !locked) return 1;
             char byte;
             while (read(gate[0], &byte, 1) > 0) {
             }
             unlink(path.c_str());
-            _exit(0);
-        }
+            return 0;
+        });
         close(ready[1]);
         close(gate[0]);
         char locked = 0;
@@ -135,7 +161,7 @@ public:
     void Stop() {
         if (gate[1] >= 0) close(gate[1]);
         gate[1] = -1;
-        if (pid > 0) waitpid(pid, nullptr, 0);
+        if (pid > 0) testproc::Wait(pid);
         pid = -1;
         holding = false;
     }
@@ -170,70 +196,16 @@ protected:
     // than the time limit fails the test.
     RunResult Run(const std::string& program, const std::vector<std::string>& args = {},
                   std::string cwd = std::string()) {
-        if (cwd.empty()) cwd = scratch;
-        RunResult result;
-        int out[2], err[2];
-        if (pipe2(out, O_CLOEXEC) != 0) return result;
-        if (pipe2(err, O_CLOEXEC) != 0) {
-            close(out[0]);
-            close(out[1]);
-            return result;
-        }
-        const pid_t pid = fork();
-        if (pid == 0) {
-            if (beforeExec && !beforeExec()) _exit(125);
-            if (chdir(cwd.c_str()) != 0) _exit(126);
-            // dup2 clears close-on-exec on the copies, so the program and its children inherit
-            // them.
-            dup2(out[1], 1);
-            dup2(err[1], 2);
-            std::vector<char*> argv;
-            argv.push_back(const_cast<char*>(program.c_str()));
-            for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
-            argv.push_back(nullptr);
-            execv(program.c_str(), argv.data());
-            _exit(127);
-        }
-        close(out[1]);
-        close(err[1]);
-        const bool closed = CollectUntilClosed(out[0], err[0], &result.out, &result.err);
-        close(out[0]);
-        close(err[0]);
-        int status = 0;
-        if (pid > 0) waitpid(pid, &status, 0);
-        result.exitCode = pid > 0 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        EXPECT_TRUE(closed) << program << ": its output stayed open; so far:\n" << result.err;
+        testproc::Options options;
+        options.cwd = cwd.empty() ? scratch : cwd;
+        options.beforeExec = beforeExec;
+        std::vector<std::string> argv{program};
+        argv.insert(argv.end(), args.begin(), args.end());
+        const RunResult result = testproc::Run(argv, options);
+        EXPECT_TRUE(result.closed) << program << ": its output stayed open; so far:\n"
+                                   << result.err;
+        EXPECT_FALSE(result.killed) << program << ": still running at the time limit";
         return result;
-    }
-
-    // Reads both descriptors until every writer has closed them; false when that takes longer
-    // than the time limit.
-    static bool CollectUntilClosed(int outFd, int errFd, std::string* out, std::string* err,
-                                   int seconds = 60) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-        pollfd fds[2] = {{outFd, POLLIN, 0}, {errFd, POLLIN, 0}};
-        std::string* into[2] = {out, err};
-        int open = 2;
-        while (open > 0) {
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-                deadline - std::chrono::steady_clock::now());
-            if (left.count() <= 0) return false;
-            const int ready = poll(fds, 2, static_cast<int>(left.count()));
-            if (ready < 0 && errno == EINTR) continue;
-            if (ready < 0) return false;
-            for (int i = 0; i < 2; ++i) {
-                if (fds[i].fd < 0 || fds[i].revents == 0) continue;
-                char buffer[4096];
-                const ssize_t n = read(fds[i].fd, buffer, sizeof buffer);
-                if (n > 0) {
-                    into[i]->append(buffer, static_cast<size_t>(n));
-                } else if (n == 0 || errno != EINTR) {
-                    fds[i].fd = -1;
-                    --open;
-                }
-            }
-        }
-        return true;
     }
 
     // Run in the child process of Run just before the program starts (false: it doesn't start).
@@ -246,38 +218,38 @@ protected:
     // (the test skips).
     bool InPrivateMachine(const std::function<std::string()>& work, std::string* report) {
         const std::string file = scratch + "/.report";
-        const pid_t child = fork();
-        if (child < 0) return false;
-        if (child == 0) {
-            if (unshare(CLONE_NEWNS) != 0 ||
-                mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
-                _exit(125);
-            for (const char* place : {"/opt", "/usr/local/share", "/etc/xdg", "/var/lib"}) {
-                if (mount("tmpfs", place, "tmpfs", 0, "mode=0755") != 0) _exit(125);
-            }
-            // The native temporary folder of this user is shared with every other run of it on
-            // the machine (another test binary's, say), whose uninstall lock would stop an
-            // uninstall here: the namespace gets one of its own in the same place.
-            const std::string temp = "/tmp/winhost-" + std::to_string(geteuid());
-            mkdir(temp.c_str(), 0700);
-            if (mount("tmpfs", temp.c_str(), "tmpfs", 0, "mode=0700") != 0) _exit(125);
-            for (const char* name :
-                 {"WINHOST_ROOT", "WINHOST_ELEVATED", "WINHOST_USER_NAME", "DISPLAY",
-                  "WAYLAND_DISPLAY", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME",
-                  "XDG_DATA_DIRS", "XDG_CONFIG_DIRS"})
-                unsetenv(name);
-            std::string report = work();
-            // A check that failed in here is lost with the child unless the report says so.
-            if (::testing::Test::HasFailure()) report += "a check failed in the private machine\n";
-            testfiles::WriteWholeFile(file, report);
-            _exit(0);
-        }
-        int status = 0;
-        if (waitpid(child, &status, 0) != child) return false;
+        const testproc::Ending child = testproc::RunInChild(
+            [&] {
+                if (unshare(CLONE_NEWNS) != 0 ||
+                    mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+                    return 125;
+                for (const char* place : {"/opt", "/usr/local/share", "/etc/xdg", "/var/lib"}) {
+                    if (mount("tmpfs", place, "tmpfs", 0, "mode=0755") != 0) return 125;
+                }
+                // The native temporary folder of this user is shared with every other run of it on
+                // the machine (another test binary's, say), whose uninstall lock would stop an
+                // uninstall here: the namespace gets one of its own in the same place.
+                const std::string temp = "/tmp/winhost-" + std::to_string(geteuid());
+                mkdir(temp.c_str(), 0700);
+                if (mount("tmpfs", temp.c_str(), "tmpfs", 0, "mode=0700") != 0) return 125;
+                for (const char* name :
+                     {"WINHOST_ROOT", "WINHOST_ELEVATED", "WINHOST_USER_NAME", "DISPLAY",
+                      "WAYLAND_DISPLAY", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME",
+                      "XDG_DATA_DIRS", "XDG_CONFIG_DIRS"})
+                    unsetenv(name);
+                std::string report = work();
+                // A check that failed in here is lost with the child unless the report says so.
+                if (::testing::Test::HasFailure())
+                    report += "a check failed in the private machine\n";
+                testfiles::WriteWholeFile(file, report);
+                return 0;
+            },
+            kChildLimit);
         // Only a namespace that can't be had skips; a child that crashed is a failure.
-        if (WIFEXITED(status) && WEXITSTATUS(status) == 125) return false;
-        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-            ADD_FAILURE() << "the private machine's run ended with status " << status;
+        if (child.exitCode == 125) return false;
+        if (child.exitCode != 0) {
+            ADD_FAILURE() << "the private machine's run ended with exit code " << child.exitCode
+                          << ", signal " << child.signal;
             return true;
         }
         *report = testfiles::ReadWholeFile(file);

@@ -145,28 +145,25 @@ TEST_F(SetupE2E, TwoSilentInstallsAtOnceLeaveOneThatUninstalls) {
     for (int round = 0; round < 3; ++round) {
         SCOPED_TRACE(round);
         pid_t pids[2];
+        testproc::Options options;
+        options.cwd = scratch;
+        const int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
+        ASSERT_GE(null, 0);
         for (int i = 0; i < 2; ++i) {
             const std::string errPath = scratch + "/err" + std::to_string(i);
-            pids[i] = fork();
+            const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+            ASSERT_GE(err, 0);
+            pids[i] = testproc::Start({kSetupProgram, "--silent"}, options, null, err);
+            close(err);
             ASSERT_GE(pids[i], 0);
-            if (pids[i] == 0) {
-                const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-                const int null = open("/dev/null", O_WRONLY);
-                if (chdir(scratch.c_str()) != 0 || err < 0 || null < 0) _exit(126);
-                dup2(err, 2);
-                dup2(null, 1);
-                execl(kSetupProgram.c_str(), kSetupProgram.c_str(), "--silent",
-                      static_cast<char*>(nullptr));
-                _exit(127);
-            }
         }
+        close(null);
         int finished = 0;
         for (int i = 0; i < 2; ++i) {
-            int status = 0;
-            ASSERT_EQ(waitpid(pids[i], &status, 0), pids[i]);
+            const testproc::Ending ending = testproc::Wait(pids[i]);
             const std::string err = testfiles::ReadWholeFile(scratch + "/err" + std::to_string(i));
-            ASSERT_TRUE(WIFEXITED(status)) << err;
-            const int code = WEXITSTATUS(status);
+            ASSERT_FALSE(ending.signal || ending.killed) << err;
+            const int code = ending.exitCode;
             EXPECT_TRUE(code == 255 || code == 3) << code << "\n" << err;
             const bool done = err.find("Finished installation") != std::string::npos;
             finished += done;

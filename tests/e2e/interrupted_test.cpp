@@ -16,18 +16,13 @@ class Interrupted : public SetupE2E {
 protected:
     // Starts a program with no output kept and returns at once.
     pid_t Start(const std::string& program, const std::vector<std::string>& args) {
-        const pid_t pid = fork();
-        if (pid == 0) {
-            const int null = open("/dev/null", O_RDWR);
-            dup2(null, 1);
-            dup2(null, 2);
-            if (chdir(scratch.c_str()) != 0) _exit(126);
-            std::vector<char*> argv{const_cast<char*>(program.c_str())};
-            for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
-            argv.push_back(nullptr);
-            execv(program.c_str(), argv.data());
-            _exit(127);
-        }
+        std::vector<std::string> argv{program};
+        argv.insert(argv.end(), args.begin(), args.end());
+        testproc::Options options;
+        options.cwd = scratch;
+        const int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
+        const pid_t pid = testproc::Start(argv, options, null, null);
+        close(null);
         return pid;
     }
 
@@ -38,7 +33,7 @@ protected:
         ASSERT_GT(pid, 0);
         std::this_thread::sleep_for(std::chrono::milliseconds(delay));
         kill(pid, SIGKILL);
-        waitpid(pid, nullptr, 0);
+        testproc::Wait(pid);
         ASSERT_TRUE(WaitForHostProcesses());
     }
 

@@ -138,26 +138,16 @@ protected:
     // where the system allows no private mount namespace.
     bool RunOnSmallDisk(uint64_t room, const std::function<RunResult()>& work, RunResult* result) {
         fs::create_directories(ProgramFiles());
-        const std::string errPath = scratch + "/err";
-        const pid_t child = fork();
-        if (child < 0) return false;
-        if (child == 0) {
-            if (!MountSmallFolder(ProgramFiles(), room)) _exit(125);
-            const RunResult run = work();
-            std::error_code ec;
-            fs::copy(ProgramFiles(), After(), fs::copy_options::recursive, ec);
-            testfiles::WriteWholeFile(errPath, run.err);
-            _exit(ec || run.exitCode < 0 ? 124 : run.exitCode);
-        }
-        int status = 0;
-        if (waitpid(child, &status, 0) != child || !WIFEXITED(status)) {
-            ADD_FAILURE() << "the child on the small disk did not end normally";
-            return false;
-        }
-        if (WEXITSTATUS(status) == 125) return false;
-        result->exitCode = WEXITSTATUS(status);
-        result->err = testfiles::ReadWholeFile(errPath);
-        return true;
+        return RunWithPrivateMounts(
+            scratch + "/err", [&] { return MountSmallFolder(ProgramFiles(), room); },
+            [&] {
+                RunResult run = work();
+                std::error_code ec;
+                fs::copy(ProgramFiles(), After(), fs::copy_options::recursive, ec);
+                if (ec) run.exitCode = -1;
+                return run;
+            },
+            result);
     }
 
     // Where the small disk's contents are copied to.
@@ -359,26 +349,9 @@ bool MountBlockedFolder(const std::string& folder, Block block) {
 // allows no private mount namespace.
 bool InstallWithBlockedFolder(SetupE2E* test, const std::string& folder, Block block,
                               RunResult* result, const std::function<RunResult()>& install) {
-    const std::string errPath = folder + ".err";
-    const pid_t child = fork();
-    if (child < 0) return false;
-    if (child == 0) {
-        if (!MountBlockedFolder(folder, block)) _exit(125);
-        const RunResult run = install();
-        testfiles::WriteWholeFile(errPath, run.err);
-        // A run that was killed (-1) must not pass as the 255 every run ends with.
-        _exit(run.exitCode < 0 ? 124 : run.exitCode);
-    }
-    int status = 0;
-    if (waitpid(child, &status, 0) != child || !WIFEXITED(status)) {
-        ADD_FAILURE() << "the child with the blocked folder did not end normally";
-        return false;
-    }
-    if (WEXITSTATUS(status) == 125) return false;
-    result->exitCode = WEXITSTATUS(status);
-    result->err = testfiles::ReadWholeFile(errPath);
     (void)test;
-    return true;
+    return RunWithPrivateMounts(
+        folder + ".err", [&] { return MountBlockedFolder(folder, block); }, install, result);
 }
 
 // An update whose undo can't run (the copy of the previous version's uninstaller can't be made

@@ -68,14 +68,10 @@ TEST_F(UpdateLock, TwoUpdatesAtOnceOneWaitsNothingAndSaysWhy) {
     fs::permissions(InstallDir() + "/Uninstall.exe", fs::perms::owner_all);
 
     const std::string firstErr = scratch + "/first.err";
-    const pid_t first = fork();
-    if (first == 0) {
-        const int err = open(firstErr.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        dup2(err, 2);
-        execl(kSetupProgram.c_str(), kSetupProgram.c_str(), "--silent",
-              static_cast<char*>(nullptr));
-        _exit(127);
-    }
+    const int err = open(firstErr.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    ASSERT_GE(err, 0);
+    const pid_t first = testproc::Start({kSetupProgram, "--silent"}, {}, -1, err);
+    close(err);
     ASSERT_GT(first, 0);
     for (int i = 0; i < 1200 && !testfiles::PathExists(started); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -91,8 +87,7 @@ TEST_F(UpdateLock, TwoUpdatesAtOnceOneWaitsNothingAndSaysWhy) {
     EXPECT_EQ(SnapshotTree(root), before);
 
     testfiles::WriteWholeFile(go, "");
-    int status = 0;
-    ASSERT_EQ(waitpid(first, &status, 0), first);
+    ASSERT_EQ(testproc::Wait(first).exitCode, 255);
     EXPECT_EQ(Lines(testfiles::ReadWholeFile(firstErr)), kUpdateLines);
     EXPECT_FALSE(testfiles::PathExists(LockFile()));
     EXPECT_TRUE(UninstallsCompletely());

@@ -8,21 +8,23 @@
 #include "regtestfixture.h"
 #include "testapp.h"
 #include "tests/common/testhost.h"
+#include "tests/common/testproc.h"
 
 namespace {
 
 TEST(AppHeadless, ProgramOnQvAppRunsToItsEndWithoutDisplay) {
-    ChildResult r =
-        RunSelf({"--qvapp-child"}, {{"DISPLAY", nullptr}, {"WAYLAND_DISPLAY", nullptr}});
+    // This test program once more, as a program on qvApp.
+    testproc::Options options;
+    options.env = {{"DISPLAY", std::nullopt}, {"WAYLAND_DISPLAY", std::nullopt}};
+    const testproc::Result r = testproc::Run({"/proc/self/exe", "--qvapp-child"}, options);
     // The start operation returned false: wxWidgets' failed-initialisation exit, -1.
-    EXPECT_EQ(r.status, 255) << r.stdErr;
-    EXPECT_NE(r.stdErr.find("child: an error for the log (no display)"), std::string::npos)
-        << r.stdErr;
-    EXPECT_NE(r.stdErr.find("child: message output"), std::string::npos) << r.stdErr;
-    EXPECT_NE(r.stdErr.find("child: start operation ran for Tessaline Amber 8"), std::string::npos)
-        << r.stdErr;
-    EXPECT_EQ(r.stdErr.find("Gtk"), std::string::npos) << r.stdErr;
-    EXPECT_EQ(r.stdErr.find("CRITICAL"), std::string::npos) << r.stdErr;
+    EXPECT_EQ(r.exitCode, 255) << r.err;
+    EXPECT_NE(r.err.find("child: an error for the log (no display)"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("child: message output"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("child: start operation ran for Tessaline Amber 8"), std::string::npos)
+        << r.err;
+    EXPECT_EQ(r.err.find("Gtk"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("CRITICAL"), std::string::npos) << r.err;
 }
 
 TEST(AppHeadless, TestProgramItselfStartedWithoutDisplay) {

@@ -11,6 +11,7 @@
 
 #include "platform/restart.h"
 #include "tests/common/testhost.h"
+#include "tests/common/testproc.h"
 
 namespace {
 
@@ -127,23 +128,17 @@ TEST_F(FileUtilTest, MakeDirPathTakesAFolderMadeMeanwhileAsMade) {
         ASSERT_EQ(pipe(gate), 0);
         std::vector<pid_t> children;
         for (int i = 0; i < kProcesses; ++i) {
-            const pid_t pid = fork();
-            if (pid == 0) {
+            children.push_back(testproc::StartInChild([&] {
                 close(gate[1]);
                 char go;
                 const bool released = read(gate[0], &go, 1) == 0;  // the gate closes at once
-                _exit(released && MakeDirPath(Dir(path)) ? 0 : 1);
-            }
-            children.push_back(pid);
+                return released && MakeDirPath(Dir(path)) ? 0 : 1;
+            }));
         }
         close(gate[0]);
         close(gate[1]);
         int failed = 0;
-        for (const pid_t pid : children) {
-            int status = 0;
-            waitpid(pid, &status, 0);
-            if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) ++failed;
-        }
+        for (const pid_t pid : children) failed += testproc::Wait(pid).exitCode != 0;
         EXPECT_EQ(failed, 0) << "round " << round;
         EXPECT_TRUE(IsFolder(path));
     }
@@ -200,10 +195,9 @@ TEST_F(FileUtilTest, WriteTestNeverTouchesFilesThatWereThere) {
 TEST_F(FileUtilTest, WriteTestRemovesTheTestFilesOfKilledRuns) {
     const std::string folder = scratch + "/K";
     ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
-    const pid_t gone = fork();
-    if (gone == 0) _exit(0);
+    const pid_t gone = testproc::StartInChild([] { return 0; });
     ASSERT_GT(gone, 0);
-    waitpid(gone, nullptr, 0);
+    testproc::Wait(gone);
     const std::string killed = folder + "/12-" + std::to_string(gone) + ".tmp";
     const std::string live = folder + "/13-" + std::to_string(getppid()) + ".tmp";
     const std::string mine = folder + "/14-" + std::to_string(gone) + ".tmp";

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "regtestfixture.h"
+#include "tests/common/testproc.h"
 
 namespace {
 
@@ -151,20 +152,16 @@ TEST_F(MigrateTest, FailedCopyIsNotCountedAsDone) {
     // for the new key but not for the settings copied into it.
     struct stat hive;
     ASSERT_EQ(stat((root + "/Registry/HKCU.reg").c_str(), &hive), 0);
-    pid_t pid = fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
+    const testproc::Ending child = testproc::RunInChild([&] {
         signal(SIGXFSZ, SIG_IGN);
         const rlim_t limit = static_cast<rlim_t>(hive.st_size) + 4096;
         struct rlimit files = {limit, limit};
         setrlimit(RLIMIT_FSIZE, &files);
         wxLogNull quiet;
         MigrateRegistryLayout();
-        _exit(0);
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(pid, &status, 0), pid);
-    ASSERT_TRUE(WIFEXITED(status));
+        return 0;
+    });
+    ASSERT_EQ(child.exitCode, 0);
     // No half-made key is left to pass for a migrated one: the next start copies.
     EXPECT_FALSE(Exists(RegKey::HKCU, "Software\\Corvanel\\Hazelmoor"));
     MigrateRegistryLayout();

@@ -28,16 +28,6 @@ public:
 // The running test application.
 FrameworkTestApp& TestApp();
 
-// Runs this test program again as a child process with the arguments given and the environment
-// changed as given (a value of nullptr unsets the variable); returns the exit status (-1 when it
-// did not end normally) and what it wrote to standard error.
-struct ChildResult {
-    int status = -1;
-    std::string stdErr;
-};
-ChildResult RunSelf(const std::vector<std::string>& args,
-                    const std::vector<std::pair<std::string, const char*>>& env);
-
 #include "tests/common/testlog.h"
 
 using testlog::LogCapture;

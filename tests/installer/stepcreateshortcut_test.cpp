@@ -13,6 +13,7 @@
 #include "installer/enginehost.h"
 #include "installer/program/stepcreatedir.h"
 #include "platform/shortcut.h"
+#include "tests/common/testproc.h"
 
 using namespace enginetest;
 
@@ -166,7 +167,7 @@ TEST_P(ShortcutUndoFailure, SaysWhyAndLeavesWhatStandsThere) {
         fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec |
                                     fs::perms::group_read | fs::perms::group_exec |
                                     fs::perms::others_read | fs::perms::others_exec);
-        EXPECT_TRUE(testfiles::EndsInChild(
+        EXPECT_TRUE(testproc::EndsInChild(
             [&] {
                 // Root may remove anything: the undo runs as somebody else then.
                 if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) return false;

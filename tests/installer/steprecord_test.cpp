@@ -16,6 +16,7 @@
 #include "installer/program/stepdatafilecopy.h"
 #include "installer/program/stepregistry.h"
 #include "installer/program/steprunprogram.h"
+#include "tests/common/testproc.h"
 
 using namespace enginetest;
 
@@ -237,7 +238,7 @@ TEST_F(RecordTest, DeepOrOvercountedRecordsReadInBoundedMemory) {
             SCOPED_TRACE(std::string(c.name) + (*head ? ", wxFileConfig" : ", writer"));
             const std::string path = dir / "big.log";
             WriteWholeFile(path, head + c.text + steps);
-            EXPECT_TRUE(testfiles::EndsInChild(
+            EXPECT_TRUE(testproc::EndsInChild(
                 [&] {
                     TestProgram fresh;
                     fresh.CreatePrototypes();
@@ -283,7 +284,7 @@ TEST_F(RecordTest, LargeRecordReadsInBoundedMemory) {
         WriteWholeFile(path, text);
         text = std::string();
         const wxString last = wxString(kind.place) + wxString::Format(wxT("%d"), count);
-        EXPECT_TRUE(testfiles::EndsInChild(
+        EXPECT_TRUE(testproc::EndsInChild(
             [&] {
                 std::unique_ptr<RecordWriter> record =
                     RecordWriter::ReadFile(wxString::FromUTF8(path.c_str()));
@@ -297,7 +298,7 @@ TEST_F(RecordTest, LargeRecordReadsInBoundedMemory) {
             std::chrono::seconds(60), 100 << 20))
             << "the record alone";
         // Its steps rebuilt as the uninstall rebuilds them, each holding its places.
-        EXPECT_TRUE(testfiles::EndsInChild(
+        EXPECT_TRUE(testproc::EndsInChild(
             [&] {
                 TestProgram fresh;
                 fresh.CreatePrototypes();

@@ -1,10 +1,10 @@
 // The lock one run holds and hands over to the program it starts.
 #include <fcntl.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include "platform/runlock.h"
 #include "tests/common/testhost.h"
+#include "tests/common/testproc.h"
 
 namespace {
 
@@ -48,21 +48,20 @@ TEST_F(RunLockTest, AStartedProgramInheritsTheLock) {
     starter.HandOver();
     int gate[2];
     ASSERT_EQ(pipe(gate), 0);
-    const pid_t child = fork();
-    if (child == 0) {
+    // The program started: it waits (holding the inherited lock) until the gate closes.
+    testproc::Options options;
+    options.beforeExec = [&] {
         close(gate[1]);
-        dup2(gate[0], 0);
-        // The program started: it waits (holding the inherited lock) until the gate closes.
-        execl("/bin/sh", "sh", "-c", "read line", static_cast<char*>(nullptr));
-        _exit(127);
-    }
+        return dup2(gate[0], 0) == 0;
+    };
+    const pid_t child = testproc::Start({"/bin/sh", "-c", "read line"}, options);
+    ASSERT_GT(child, 0);
     close(gate[0]);
     starter.HandedOver(true);
     EXPECT_FALSE(starter.IsHeld());
     EXPECT_FALSE(other.TryAcquire(Path()));
     close(gate[1]);
-    int status = 0;
-    waitpid(child, &status, 0);
+    testproc::Wait(child);
     EXPECT_TRUE(other.TryAcquire(Path()));
 }
 

@@ -12,6 +12,7 @@
 
 #include "platform/registry_store.h"
 #include "registry_fixture.h"
+#include "tests/common/testproc.h"
 #include "tests/timing.h"
 
 namespace {
@@ -512,23 +513,18 @@ TEST_F(RegKeyTest, TwoProcessesWritingOneHiveLoseNothing) {
     const int kChildren = 4, kWrites = 40;
     std::vector<pid_t> children;
     for (int c = 0; c < kChildren; ++c) {
-        pid_t pid = fork();
-        ASSERT_GE(pid, 0);
-        if (pid == 0) {
+        const pid_t pid = testproc::StartInChild([c] {
             bool ok = true;
             for (int i = 0; i < kWrites; ++i) {
                 RegKey key(RegKey::HKCU, "Software\\Race");
                 ok = key.SetValue(wxString::Format("p%d-%d", c, i), static_cast<long>(i)) && ok;
             }
-            _exit(ok ? 0 : 1);
-        }
+            return ok ? 0 : 1;
+        });
+        ASSERT_GE(pid, 0);
         children.push_back(pid);
     }
-    for (pid_t pid : children) {
-        int status = 0;
-        ASSERT_EQ(waitpid(pid, &status, 0), pid);
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    }
+    for (pid_t pid : children) EXPECT_EQ(testproc::Wait(pid).exitCode, 0);
     RegKey key(RegKey::HKCU, "Software\\Race");
     EXPECT_EQ(Values(key).size(), static_cast<size_t>(kChildren * kWrites));
     for (int c = 0; c < kChildren; ++c) {
@@ -583,7 +579,7 @@ TEST_F(RegKeyTest, HiveThatIsNoRegularFileIsRefusedAtOnce) {
         else
             ASSERT_EQ(mkfifo(hive.c_str(), 0600), 0);
         // In a child, so that a hang is ended here instead of holding the tests.
-        EXPECT_TRUE(testfiles::EndsInChild(
+        EXPECT_TRUE(testproc::EndsInChild(
             [&] {
                 RegKey key(RegKey::HKCU, wxT("Software\\X"));
                 const bool refused = !key.Exists() && !key.Create() && !key.SetValue(wxT("v"), 1L);

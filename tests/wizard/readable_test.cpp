@@ -208,10 +208,7 @@ public:
             looks.push_back(look);
             if (const char* folder = getenv("SETUP_BOX_SHOTS")) {
                 const wxString file = wxString::Format("%s/%s-%zu.png", folder, name, looks.size());
-                wxArrayString output;
-                const wxScopedCharBuffer path = file.utf8_str();
-                const char* argv[] = {"import", "-window", "root", path.data(), nullptr};
-                wxExecute(const_cast<char**>(argv), wxEXEC_SYNC | wxEXEC_NOEVENTS);
+                testproc::Run({"import", "-window", "root", file.utf8_string()});
             }
             // Its first button: Retry, Yes or OK.
             if (!winhost::AnswerBox(dialog, winhost::Answer::Retry) &&

@@ -1,7 +1,6 @@
 // A tour of every page with a screenshot of each, for people to look at: run by
 // scripts/screenshots.sh, skipped otherwise. WIZARD_TOUR_DIR names the folder of the pictures;
 // WIZARD_TOUR_LANGUAGE the interface language (as the host's system language).
-#include <sys/wait.h>
 #include <unistd.h>
 #include <wx/checkbox.h>
 #include <wx/gauge.h>
@@ -14,6 +13,7 @@
 #include "installer/pages/eulawiz.h"
 #include "installer/pages/finishedwiz.h"
 #include "installer/pages/uninstallwiz.h"
+#include "tests/common/testproc.h"
 #include "wizard_fixture.h"
 
 namespace wizardtest {
@@ -27,16 +27,11 @@ const char kTourChild[] = "WIZARD_TOUR_UNINSTALL_CHILD";
 // The whole screen into (tour folder)/(name).png, with imagemagick's import.
 void Shoot(const std::string& name) {
     const std::string path = std::string(getenv(kTourDir)) + "/" + name + ".png";
-    const pid_t pid = fork();
-    if (pid == 0) {
-        // This program dropped the display from its environment; import needs it.
-        setenv("DISPLAY", g_display.c_str(), 1);
-        execlp("import", "import", "-window", "root", path.c_str(), static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "import failed for " << name;
+    // This program dropped the display from its environment; import needs it.
+    testproc::Options options;
+    options.env = {{"DISPLAY", g_display}};
+    const testproc::Result shot = testproc::Run({"import", "-window", "root", path}, options);
+    EXPECT_EQ(shot.exitCode, 0) << "import failed for " << name << "\n" << shot.err;
 }
 
 // Waits on a page of the kind until it has been painted a while, takes its picture, then acts.
