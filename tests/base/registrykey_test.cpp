@@ -1,11 +1,8 @@
 #include "base/registrykey.h"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 #include <wx/log.h>
 
-#include <filesystem>
-#include <map>
 #include <string>
 
 #include "platform/regkey.h"
@@ -13,14 +10,7 @@
 
 namespace {
 
-// A fresh emulated host, elevated.
-class RegistryKeyTest : public testhost::TempHost {
-protected:
-    void SetUp() override {
-        TempHost::SetUp();
-        env.Set("WINHOST_ELEVATED", "1");
-    }
-};
+using RegistryKeyTest = testhost::ElevatedHost;
 
 TEST(RegistryRoot, NameTable) {
     struct Case {

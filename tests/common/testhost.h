@@ -43,6 +43,15 @@ protected:
     EnvGuard env;
 };
 
+// The same fresh machine, its user an administrator (as the machine-wide registry needs).
+class ElevatedHost : public TempHost {
+protected:
+    void SetUp() override {
+        TempHost::SetUp();
+        env.Set("WINHOST_ELEVATED", "1");
+    }
+};
+
 // A machine of the whole test binary's, for what tests make on the host outside a TempHost
 // (temporary records, configuration keys): never the real user's.
 class BinaryHost {

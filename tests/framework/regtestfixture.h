@@ -13,18 +13,17 @@
 #include "testapp.h"
 #include "tests/common/testhost.h"
 
-class RegistryTest : public testhost::TempHost {
+class RegistryTest : public testhost::ElevatedHost {
 protected:
     void SetUp() override {
-        TempHost::SetUp();
-        env.Set("WINHOST_ELEVATED", "1");
+        ElevatedHost::SetUp();
         BuildProductRegistry();
         ResetInstalledProductDiscovery();
     }
     void TearDown() override {
         ResetInstalledProductDiscovery();
         TestApp().registryName.clear();
-        TempHost::TearDown();
+        ElevatedHost::TearDown();
     }
 
     static RegKey::WOW64ViewMode ViewOf(RegKey::StdKey root) {

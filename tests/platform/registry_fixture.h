@@ -10,17 +10,16 @@
 #include "tests/common/testhost.h"
 #include "tests/common/testlog.h"
 
-class RegistryHostTest : public testhost::TempHost {
+class RegistryHostTest : public testhost::ElevatedHost {
 protected:
     void SetUp() override {
-        testhost::TempHost::SetUp();
-        SetEnv("WINHOST_ELEVATED", "1");
+        ElevatedHost::SetUp();
         log.reset(new testlog::LogCapture);
     }
 
     void TearDown() override {
         log.reset();
-        testhost::TempHost::TearDown();
+        ElevatedHost::TearDown();
     }
 
     void SetEnv(const std::string& name, const std::string& value) { env.Set(name, value); }

@@ -9,6 +9,7 @@
 #include "framework/language.h"
 #include "installer/pages/eulawiz.h"
 #include "installer/pages/welcomewiz.h"
+#include "tests/common/testenv.h"
 #include "wizard_fixture.h"
 
 namespace wizardtest {
@@ -19,14 +20,13 @@ namespace {
 void Keys(siWizard* wizard, std::initializer_list<int> keys) {
     // The simulator opens the display by its name, which this program keeps out of its
     // environment otherwise.
-    setenv("DISPLAY", g_display.c_str(), 1);
     {
+        const testenv::ScopedEnv display("DISPLAY", g_display);
         wxUIActionSimulator keyboard;
         // Without a window manager the keyboard goes where the pointer is.
         keyboard.MouseMove(wizard->GetScreenRect().GetPosition() + wxPoint(20, 20));
         for (int key : keys) keyboard.Char(key);
     }
-    unsetenv("DISPLAY");
     for (int i = 0; i < 5; ++i) {
         wxYield();
         wxMilliSleep(20);

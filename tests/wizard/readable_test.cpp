@@ -20,6 +20,7 @@
 #include "installer/program/stepcreateshortcut.h"
 #include "platform/msgbox.h"
 #include "platform/regkey.h"
+#include "tests/common/testenv.h"
 #include "wizard_fixture.h"
 
 namespace wizardtest {
@@ -193,8 +194,8 @@ void Collect(wxWindow* window, BoxLook& look) {
 // when SETUP_BOX_SHOTS names a folder (for people to look at), and answered.
 class RealBoxes {
 public:
-    explicit RealBoxes(std::string shotName) : name(std::move(shotName)) {
-        setenv("DISPLAY", g_display.c_str(), 1);
+    explicit RealBoxes(std::string shotName)
+        : display_("DISPLAY", g_display), name(std::move(shotName)) {
         winhost::SetBoxWatcher([this](wxDialog& dialog) {
             for (int i = 0; i < 10; ++i) {
                 wxYield();
@@ -216,13 +217,11 @@ public:
                 winhost::AnswerBox(dialog, winhost::Answer::Ok);
         });
     }
-    ~RealBoxes() {
-        winhost::SetBoxWatcher(nullptr);
-        unsetenv("DISPLAY");
-    }
+    ~RealBoxes() { winhost::SetBoxWatcher(nullptr); }
     std::vector<BoxLook> looks;
 
 private:
+    testenv::ScopedEnv display_;
     std::string name;
 };
 
