@@ -38,12 +38,8 @@ private:
     BrowserLauncher* previous;
 };
 
-class BrowserTest : public testhost::TempHost {
+class BrowserTest : public testhost::ElevatedHost {
 protected:
-    void SetUp() override {
-        TempHost::SetUp();
-        env.Set("WINHOST_ELEVATED", "1");
-    }
     static void SetDefault(RegKey::StdKey root, const wxString& path, const wxString& value) {
         RegKey key(root, path);
         ASSERT_TRUE(key.Create());

@@ -9,17 +9,16 @@
 
 namespace {
 
-class FeedbackTest : public testhost::TempHost {
+class FeedbackTest : public testhost::ElevatedHost {
 protected:
     void SetUp() override {
-        TempHost::SetUp();
-        env.Set("WINHOST_ELEVATED", "1");
+        ElevatedHost::SetUp();
         env.Set("WINHOST_COMPUTER_NAME", "STUDIO-7");
         ResetSystemReport();
     }
     void TearDown() override {
         ResetSystemReport();
-        TempHost::TearDown();
+        ElevatedHost::TearDown();
     }
 
     static void SetValues(const wxString& path,

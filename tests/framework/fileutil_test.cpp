@@ -19,18 +19,14 @@ using testfiles::IsFolder;
 using testfiles::PathExists;
 using testfiles::ReadWholeFile;
 using testfiles::WriteWholeFile;
-using testhost::TempHost;
+using testhost::ElevatedHost;
 
 wxFileName Dir(const std::string& path) {
     return wxFileName::DirName(wxString::FromUTF8(path.c_str()));
 }
 
-class FileUtilTest : public TempHost {
+class FileUtilTest : public ElevatedHost {
 protected:
-    void SetUp() override {
-        TempHost::SetUp();
-        env.Set("WINHOST_ELEVATED", "1");
-    }
     wxLogNull quiet;  // the errors wxWidgets logs for refused folders are expected here
 };
 

@@ -10,7 +10,7 @@
 
 namespace {
 
-using testhost::TempHost;
+using testhost::ElevatedHost;
 
 std::string S(const wxString& s) { return std::string(s.utf8_str()); }
 
@@ -21,13 +21,7 @@ std::string ExePath() {
     return exe;
 }
 
-class SpecialFolderTest : public TempHost {
-protected:
-    void SetUp() override {
-        TempHost::SetUp();
-        env.Set("WINHOST_ELEVATED", "1");
-    }
-};
+using SpecialFolderTest = ElevatedHost;
 
 TEST_F(SpecialFolderTest, KindsWithoutAFolderAreEmpty) {
     for (int kind : {8, 9, 10, -1, 1000}) {

@@ -8,15 +8,9 @@ namespace {
 
 using testfiles::PathExists;
 using testfiles::WriteWholeFile;
-using testhost::TempHost;
+using testhost::ElevatedHost;
 
-class RestartTest : public TempHost {
-protected:
-    void SetUp() override {
-        TempHost::SetUp();
-        env.Set("WINHOST_ELEVATED", "1");
-    }
-};
+using RestartTest = ElevatedHost;
 
 TEST_F(RestartTest, RequestsArePerformedInOrderAndOnce) {
     std::string a = scratch + "/a file.exe", b = scratch + "/b", moved = scratch + "/moved";
