@@ -51,7 +51,7 @@ protected:
 TEST_F(MkLangTableTest, ProjectTranslationsPassAndBuildTheTable) {
     const fs::path out = dir_ / "table.cpp", count = dir_ / "count.h";
     ToolResult r = Run({"-o", out.string(), "-c", count.string()});
-    EXPECT_EQ(r.status, 0) << r.errors;
+    EXPECT_EQ(r.exitCode, 0) << r.err;
     const std::string table = ReadWholeFile(out);
     EXPECT_NE(table.find("kTranslationTable"), std::string::npos);
     EXPECT_NE(table.find("\"Abbrechen\""), std::string::npos);
@@ -70,7 +70,7 @@ TEST_F(MkLangTableTest, ProjectTranslationsPassAndBuildTheTable) {
 // A text added to every file, in its place, needs nothing else: the count follows.
 TEST_F(MkLangTableTest, ATextAddedToEveryFileRaisesTheCount) {
     const fs::path before = dir_ / "before.h", after = dir_ / "after.h";
-    ASSERT_EQ(Run({"-c", before.string()}).status, 0);
+    ASSERT_EQ(Run({"-c", before.string()}).exitCode, 0);
     for (const auto& entry : fs::directory_iterator(dir_ / "translations")) {
         const bool english = entry.path().filename() == "en_GB.txt";
         Change(entry.path().filename().string(), "msgid \"Cancel\"",
@@ -78,7 +78,7 @@ TEST_F(MkLangTableTest, ATextAddedToEveryFileRaisesTheCount) {
                        : "msgid \"Canberra\"\nmsgstr \"\"\n\nmsgid \"Cancel\"");
     }
     ToolResult r = Run({"-c", after.string()});
-    ASSERT_EQ(r.status, 0) << r.errors;
+    ASSERT_EQ(r.exitCode, 0) << r.err;
     const auto count = [](const fs::path& header) {
         const std::string text = ReadWholeFile(header);
         const size_t at = text.find("kSourceTextCount = ");
@@ -127,8 +127,8 @@ TEST_F(MkLangTableTest, RefusesBrokenTranslationFiles) {
         Change(c.file, c.from, c.to);
         const fs::path out = dir_ / "table.cpp";
         ToolResult r = Run({"-o", out.string()});
-        EXPECT_EQ(r.status, 1);
-        EXPECT_NE(r.errors.find(c.message), std::string::npos) << r.errors;
+        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
         EXPECT_FALSE(fs::exists(out));  // no half-built table
     }
 }
@@ -136,8 +136,8 @@ TEST_F(MkLangTableTest, RefusesBrokenTranslationFiles) {
 TEST_F(MkLangTableTest, RefusesAnIncompleteSetOfLanguages) {
     fs::remove(File("fi_FI.txt"));
     ToolResult r = Run();
-    EXPECT_EQ(r.status, 1);
-    EXPECT_NE(r.errors.find("no file has index 22"), std::string::npos) << r.errors;
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_NE(r.err.find("no file has index 22"), std::string::npos) << r.err;
 }
 
 }  // namespace

@@ -22,8 +22,8 @@ namespace {
 // Runs mktable; returns its exit status and its stderr in *err.
 int RunMktable(const std::vector<std::string>& args, std::string* err) {
     ToolResult r = RunTool("mktable", args);
-    if (err) *err = r.errors;
-    return r.status;
+    if (err) *err = r.err;
+    return r.exitCode;
 }
 
 uint32_t U32(const unsigned char* p) {
