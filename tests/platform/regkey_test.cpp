@@ -1,7 +1,6 @@
 #include "platform/regkey.h"
 
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <wx/arrstr.h>
 
