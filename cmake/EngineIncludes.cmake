@@ -1,91 +1,126 @@
-# Fails when an object of the installation engine (installer/program/) was compiled with a header
-# of the wizard, its pages or the application, or any header of installer/ other than the engine's
-# own and its adapter enginehost.h; and when a file of the engine itself includes a header of
-# framework/ or platform/ rather than reaching it through the adapter. It reads what the compiler
-# resolved (the objects' dependency files, and the include directives the preprocessor saw in
-# each engine file, resolved along the compiler's own search path), so a relative include, odd
-# spacing or a path that climbs out of another library is judged by the file it reached, also
-# when that file had been read before through the adapter. Run it after the build:
-#   cmake -DSOURCE=<repository> -DOBJECTS=<object|object|...> -DWORKDIR=<compiler's folder>
-#         -DCOMMANDS=<compile_commands.json> -P EngineIncludes.cmake
+# Fails when the installation engine (installer/program/ and its folders) goes around its adapter
+# installer/enginehost.h: when an engine object was compiled with a header of the wizard, its
+# pages or the application, or any header of installer/ other than the engine's own and the
+# adapter; when a file of the engine itself includes a header of the project other than the
+# engine's, the adapter and base/'s (one of framework/ or platform/, also one the build generated
+# for them); and when an engine object calls a function of framework/ or platform/ itself.
+#
+# It judges what the compiler resolved, not the text: each engine object's own command (from
+# compile_commands.json) is run again with -E -dI. The preprocessor's output keeps every include
+# directive with line markers telling which file it stands in, so a relative include, odd
+# spacing, a macro or a path that climbs out of another library is judged by the file it reached,
+# also when that file had been read before through the adapter (it is resolved along the
+# command's own search path). A line marker or #line written into an engine file could make a
+# directive seem to stand in another file: both are refused. The objects' undefined symbols (nm)
+# catch a call that a header brought into reach without the adapter's name, or a declaration
+# written by hand. Run it after the build:
+#   cmake -DSOURCE=<repository> -DBINARY=<build folder> -DOBJECTS=<object|object|...>
+#         -DCOMMANDS=<compile_commands.json> -DNM=<nm>
+#         -DLIBRARIES=<framework's and platform's libraries, |-separated> -P EngineIncludes.cmake
 cmake_minimum_required(VERSION 3.20)
-file(REAL_PATH "${SOURCE}" _source)
-set(_installer "${_source}/installer")
-set(_allowed "${_installer}/enginehost.h")
-set(_framework "${_source}/framework")
-set(_platform "${_source}/platform")
-set(_forbidden "${_source}/framework/app.h")
-
-string(REPLACE "|" ";" _objects "${OBJECTS}")
-set(_engineObjects "")
-foreach(_object ${_objects})
-  if(_object MATCHES "/program/[^/]+\\.cpp\\.o(bj)?$")
-    list(APPEND _engineObjects "${_object}")
+foreach(_parameter SOURCE BINARY OBJECTS COMMANDS NM LIBRARIES)
+  if(NOT ${_parameter})
+    message(FATAL_ERROR "EngineIncludes.cmake needs -D${_parameter}=...")
   endif()
 endforeach()
+file(REAL_PATH "${SOURCE}" _source)
+file(REAL_PATH "${BINARY}" _binary)
+set(_installer "${_source}/installer")
+set(_engine "${_installer}/program")
+set(_adapter "${_installer}/enginehost.h")
+set(_application "${_source}/framework/app.h")
 
-# Every engine source must have been compiled, or a part of the engine would go unchecked.
-file(GLOB _sources RELATIVE ${_installer}/program ${_installer}/program/*.cpp)
-file(GLOB _headers ${_installer}/program/*.h)
+# Whether an engine file may name the header itself: the engine's own, the adapter, base/'s, or
+# one from outside the project (the system's, wxWidgets'). A header the build generated is judged
+# by the library folder it was generated in.
+function(engine_may_include path result)
+  cmake_path(IS_PREFIX _binary "${path}" NORMALIZE _generated)
+  cmake_path(IS_PREFIX _source "${path}" NORMALIZE _project)
+  if(_generated)
+    file(RELATIVE_PATH _relative "${_binary}" "${path}")
+  elseif(_project)
+    file(RELATIVE_PATH _relative "${_source}" "${path}")
+  else()
+    set(${result} TRUE PARENT_SCOPE)
+    return()
+  endif()
+  cmake_path(IS_PREFIX _engine "${path}" NORMALIZE _own)
+  if(_relative MATCHES "^base/" OR (NOT _generated AND (_own OR path STREQUAL _adapter)))
+    set(${result} TRUE PARENT_SCOPE)
+  else()
+    set(${result} FALSE PARENT_SCOPE)
+  endif()
+endfunction()
+
+# Whether an engine object may be compiled with the header at all, through whatever header: not
+# with one of the wizard, its pages or the application.
+function(engine_may_reach path result)
+  cmake_path(IS_PREFIX _installer "${path}" NORMALIZE _inInstaller)
+  cmake_path(IS_PREFIX _engine "${path}" NORMALIZE _own)
+  if(path STREQUAL _application OR (_inInstaller AND NOT _own AND NOT path STREQUAL _adapter))
+    set(${result} FALSE PARENT_SCOPE)
+  else()
+    set(${result} TRUE PARENT_SCOPE)
+  endif()
+endfunction()
+
+# A file name as the compiler gave it, made absolute (against its folder) and real when it exists.
+function(resolve_name name directory result)
+  if(name MATCHES "^<")
+    set(${result} "${name}" PARENT_SCOPE)
+    return()
+  endif()
+  cmake_path(ABSOLUTE_PATH name BASE_DIRECTORY "${directory}" NORMALIZE)
+  if(EXISTS "${name}")
+    file(REAL_PATH "${name}" name)
+  endif()
+  set(${result} "${name}" PARENT_SCOPE)
+endfunction()
+
+file(GLOB_RECURSE _sources RELATIVE ${_engine} ${_engine}/*.cpp)
+file(GLOB_RECURSE _headers ${_engine}/*.h)
+list(LENGTH _sources _count)
+if(_count EQUAL 0)
+  message(FATAL_ERROR "No engine source in ${_engine}")
+endif()
 set(_bad "")
 set(_seen "")
+
+# Every engine source must have been compiled into the objects nm reads.
+string(REPLACE "|" ";" _objects "${OBJECTS}")
+set(_engineObjects "")
 foreach(_name ${_sources})
-  set(_depfile "")
-  foreach(_object ${_engineObjects})
-    if(_object MATCHES "/program/${_name}\\.o(bj)?$")
-      set(_depfile "${_object}.d")
+  set(_found "")
+  foreach(_object ${_objects})
+    if(_object MATCHES "/installer\\.dir/(\\./)?program/(.+)\\.o(bj)?$"
+       AND CMAKE_MATCH_2 STREQUAL _name)
+      set(_found "${_object}")
     endif()
   endforeach()
-  if(NOT _depfile OR NOT EXISTS "${_depfile}")
-    list(APPEND _bad "installer/program/${_name}: no dependency file (build the program first)")
-    continue()
-  endif()
-  file(READ "${_depfile}" _text)
-  # Make rules: the target, a colon, then the prerequisites; "\ " is a space in a name.
-  string(REPLACE "\\\n" " " _text "${_text}")
-  string(REPLACE "\\ " "<space>" _text "${_text}")
-  string(REGEX REPLACE "^[^\n]*[^\\]: " "" _text "${_text}")
-  string(REGEX REPLACE "[ \t\r\n]+" ";" _text "${_text}")
-  foreach(_entry ${_text})
-    string(REPLACE "<space>" " " _entry "${_entry}")
-    if(_entry STREQUAL "" OR _entry MATCHES ":$")
-      continue()
-    endif()
-    cmake_path(ABSOLUTE_PATH _entry BASE_DIRECTORY "${WORKDIR}" NORMALIZE OUTPUT_VARIABLE _path)
-    if(EXISTS "${_path}")
-      file(REAL_PATH "${_path}" _path)
-    endif()
-    list(APPEND _seen "${_path}")
-    cmake_path(IS_PREFIX _installer "${_path}" NORMALIZE _inInstaller)
-    cmake_path(GET _path PARENT_PATH _folder)
-    if(_path IN_LIST _forbidden
-       OR (_inInstaller AND NOT _folder STREQUAL "${_installer}/program"
-           AND NOT _path IN_LIST _allowed))
-      list(APPEND _bad "installer/program/${_name}: ${_path}")
-    endif()
-  endforeach()
-endforeach()
-foreach(_header ${_headers})
-  file(REAL_PATH "${_header}" _header)
-  if(NOT _header IN_LIST _seen)
-    list(APPEND _bad "${_header}: included by no engine source, so never checked")
+  if(NOT _found OR NOT EXISTS "${_found}")
+    list(APPEND _bad "installer/program/${_name}: no object (build the program first)")
+  else()
+    list(APPEND _engineObjects "${_found}")
   endif()
 endforeach()
 
-# The directives in the engine's own files. The preprocessor's output keeps them (-dI) with line
-# markers telling which file each stands in; a header read before is not read again, so each
-# directive is resolved as the compiler searches: a quoted name beside the file that includes it
-# first, then along the -iquote, -I and -isystem folders of the object's own command.
+# The engine's include directives, from each engine object's own command.
 file(READ "${COMMANDS}" _json)
 string(JSON _entries LENGTH "${_json}")
-math(EXPR _last "${_entries} - 1")
-set(_checked 0)
-foreach(_index RANGE ${_last})
+set(_checked "")
+foreach(_index RANGE ${_entries})
+  if(_index EQUAL _entries)
+    break()
+  endif()
   string(JSON _file GET "${_json}" ${_index} file)
-  if(NOT _file MATCHES "/installer/program/[^/]+\\.cpp$")
+  string(JSON _directory GET "${_json}" ${_index} directory)
+  resolve_name("${_file}" "${_directory}" _file)
+  cmake_path(IS_PREFIX _engine "${_file}" NORMALIZE _inEngine)
+  if(NOT _inEngine OR NOT _file MATCHES "\\.cpp$")
     continue()
   endif()
-  string(JSON _directory GET "${_json}" ${_index} directory)
+  file(RELATIVE_PATH _relative "${_engine}" "${_file}")
+  list(APPEND _checked "${_relative}")
   string(JSON _command GET "${_json}" ${_index} command)
   separate_arguments(_args UNIX_COMMAND "${_command}")
   set(_run "")
@@ -123,40 +158,83 @@ foreach(_index RANGE ${_last})
       list(APPEND _search "${CMAKE_MATCH_2}")
     endif()
   endforeach()
-  execute_process(COMMAND ${_run} -E -dI -o -
+  # -Wpedantic names every line marker written in a source file (the compiler's own English).
+  execute_process(COMMAND ${CMAKE_COMMAND} -E env LC_ALL=C ${_run} -Wpedantic -Wno-error -E -dI
+                          -o -
                   WORKING_DIRECTORY "${_directory}"
                   OUTPUT_VARIABLE _text ERROR_VARIABLE _error RESULT_VARIABLE _result)
   if(NOT _result EQUAL 0)
     list(APPEND _bad "${_file}: the preprocessor failed: ${_error}")
     continue()
   endif()
-  math(EXPR _checked "${_checked} + 1")
-  string(REGEX MATCHALL "(^|\n)#[^\n]*" _lines "${_text}")
+  string(REGEX MATCHALL "[^\n]*: warning: (this )?style of line directive is a G[^\n]*" _markers
+         "${_error}")
+  foreach(_marker ${_markers})
+    string(REGEX REPLACE ":[0-9]+:[0-9]+: .*" "" _where "${_marker}")
+    resolve_name("${_where}" "${_directory}" _where)
+    cmake_path(IS_PREFIX _engine "${_where}" NORMALIZE _inEngine)
+    if(_inEngine)
+      file(RELATIVE_PATH _where "${_source}" "${_where}")
+      list(APPEND _bad "${_where}: holds a line marker, which could hide what it includes")
+    endif()
+  endforeach()
+  file(RELATIVE_PATH _shownFile "${_source}" "${_file}")
+
+  # The output's line markers: a file entered (flag 1), a return to one (flag 2), or, unflagged, a
+  # new line number. Before the file's first line come the compiler's own markers.
   set(_current "")
+  set(_started FALSE)
+  string(REGEX MATCHALL "(^|\n)#[^\n]*" _lines "${_text}")
   foreach(_line ${_lines})
     string(STRIP "${_line}" _line)
-    if(_line MATCHES "^# [0-9]+ \"([^\"]*)\"")
-      set(_current "${CMAKE_MATCH_1}")
-      if(NOT _current MATCHES "^<")
-        cmake_path(ABSOLUTE_PATH _current BASE_DIRECTORY "${_directory}" NORMALIZE)
+    if(_line MATCHES "^# [0-9]+ \"([^\"]*)\"(.*)$")
+      set(_flags "${CMAKE_MATCH_2}")
+      resolve_name("${CMAKE_MATCH_1}" "${_directory}" _marked)
+      if(NOT _started)
+        if(_current STREQUAL "<command-line>" AND NOT _flags MATCHES "[12]")
+          set(_started TRUE)
+        endif()
+      elseif(_flags MATCHES "^ 1")
+        list(APPEND _seen "${_marked}")
+        engine_may_reach("${_marked}" _fine)
+        if(NOT _fine)
+          file(RELATIVE_PATH _shown "${_source}" "${_marked}")
+          list(APPEND _bad "${_shownFile}: compiled with ${_shown} (no header of the wizard, \
+its pages or the application)")
+        endif()
+      elseif(NOT _flags MATCHES "^ 2" AND NOT _marked STREQUAL _current)
+        cmake_path(IS_PREFIX _engine "${_current}" NORMALIZE _inEngine)
+        if(_inEngine)
+          file(RELATIVE_PATH _includer "${_source}" "${_current}")
+          list(APPEND _bad "${_includer}: names itself \"${_marked}\" with #line")
+        endif()
       endif()
+      set(_current "${_marked}")
       continue()
     endif()
-    if(NOT _line MATCHES "^#[ \t]*(include|include_next|import)[ \t]*(.*)$")
+    if(NOT _started OR NOT _line MATCHES "^#[ \t]*(include_next|include|import)([ \t\"<].*)$")
       continue()
     endif()
-    cmake_path(IS_PREFIX _installer "${_current}" NORMALIZE _inInstaller)
+    set(_directive "${CMAKE_MATCH_1}")
+    string(STRIP "${CMAKE_MATCH_2}" _name)
+    cmake_path(IS_PREFIX _engine "${_current}" NORMALIZE _inEngine)
+    if(NOT _inEngine)
+      continue()
+    endif()
+    # A header read before is not read again: resolve the directive as the compiler searches, a
+    # quoted name beside the file that includes it first, then along -iquote, -I and -isystem.
     cmake_path(GET _current PARENT_PATH _folder)
-    if(NOT _inInstaller OR NOT _folder STREQUAL "${_installer}/program")
+    file(RELATIVE_PATH _includer "${_source}" "${_current}")
+    if(_directive STREQUAL "include_next")
+      list(APPEND _bad "${_includer}: '${_line}' (the engine includes by name, with #include)")
       continue()
     endif()
-    set(_name "${CMAKE_MATCH_2}")
     if(_name MATCHES "^\"([^\"]+)\"")
       set(_folders "${_folder}" ${_quote} ${_search})
     elseif(_name MATCHES "^<([^>]+)>")
       set(_folders ${_search})
     else()
-      list(APPEND _bad "${_current}: '${_line}' names its header through a macro")
+      list(APPEND _bad "${_includer}: '${_line}' names its header through a macro")
       continue()
     endif()
     set(_name "${CMAKE_MATCH_1}")
@@ -172,26 +250,79 @@ foreach(_index RANGE ${_last})
     if(NOT _found)
       continue()  # a header of the system's
     endif()
-    cmake_path(IS_PREFIX _framework "${_found}" NORMALIZE _inFramework)
-    cmake_path(IS_PREFIX _platform "${_found}" NORMALIZE _inPlatform)
-    cmake_path(IS_PREFIX _installer "${_found}" NORMALIZE _reachesInstaller)
-    cmake_path(GET _found PARENT_PATH _foundFolder)
-    if(_inFramework OR _inPlatform
-       OR (_reachesInstaller AND NOT _foundFolder STREQUAL "${_installer}/program"
-           AND NOT _found IN_LIST _allowed))
+    engine_may_include("${_found}" _fine)
+    if(NOT _fine)
       file(RELATIVE_PATH _shown "${_source}" "${_found}")
-      file(RELATIVE_PATH _includer "${_source}" "${_current}")
+      if(_shown MATCHES "^\\.\\./")
+        set(_shown "${_found}")
+      endif()
       list(APPEND _bad "${_includer}: includes ${_shown} (reach it through installer/enginehost.h)")
     endif()
   endforeach()
+  if(NOT _started)
+    list(APPEND _bad "${_shownFile}: the preprocessor's output has no line markers")
+  endif()
 endforeach()
-list(LENGTH _sources _count)
-if(NOT _checked EQUAL _count)
-  list(APPEND _bad "only ${_checked} of ${_count} engine sources are in ${COMMANDS}")
-endif()
+foreach(_name ${_sources})
+  if(NOT _name IN_LIST _checked)
+    list(APPEND _bad "installer/program/${_name}: not in ${COMMANDS}, so never checked")
+  endif()
+endforeach()
+foreach(_header ${_headers})
+  file(REAL_PATH "${_header}" _header)
+  if(NOT _header IN_LIST _seen)
+    list(APPEND _bad "${_header}: included by no engine source, so never checked")
+  endif()
+endforeach()
+
+# The functions and objects the engine's objects use but don't define: none may be one that
+# framework/ or platform/ defines (a call written without the adapter's name that a header brought
+# into reach, or a declaration written by hand). POSIX listings: the name, then its kind.
+set(_defined "\n")
+string(REPLACE "|" ";" _libraries "${LIBRARIES}")
+foreach(_library ${_libraries})
+  execute_process(COMMAND "${NM}" -P -g --defined-only "${_library}"
+                  OUTPUT_VARIABLE _text ERROR_VARIABLE _error RESULT_VARIABLE _result)
+  if(NOT _result EQUAL 0)
+    list(APPEND _bad "${_library}: nm failed: ${_error}")
+    continue()
+  endif()
+  string(REGEX MATCHALL "(^|\n)[^ \n]+ [TDBR] " _names "${_text}")
+  if(NOT _names)
+    list(APPEND _bad "${_library}: nm listed no function or object it defines")
+  endif()
+  foreach(_name ${_names})
+    string(REGEX REPLACE "^\n?([^ ]+) . $" "\\1" _name "${_name}")
+    string(APPEND _defined "${_name}\n")
+  endforeach()
+endforeach()
+find_program(_demangle c++filt)
+foreach(_object ${_engineObjects})
+  execute_process(COMMAND "${NM}" -P -u "${_object}"
+                  OUTPUT_VARIABLE _text ERROR_VARIABLE _error RESULT_VARIABLE _result)
+  if(NOT _result EQUAL 0)
+    list(APPEND _bad "${_object}: nm failed: ${_error}")
+    continue()
+  endif()
+  string(REGEX MATCHALL "(^|\n)[^ \n]+ U" _names "${_text}")
+  foreach(_name ${_names})
+    string(REGEX REPLACE "^\n?([^ ]+) U$" "\\1" _name "${_name}")
+    string(FIND "${_defined}" "\n${_name}\n" _at)
+    if(_at GREATER -1)
+      if(_demangle)
+        execute_process(COMMAND "${_demangle}" "${_name}" OUTPUT_VARIABLE _name
+                        OUTPUT_STRIP_TRAILING_WHITESPACE)
+      endif()
+      string(REGEX REPLACE "^.*/installer\\.dir/(\\./)?program/(.+)\\.o(bj)?$"
+                           "installer/program/\\2" _shown "${_object}")
+      list(APPEND _bad "${_shown}: calls ${_name} itself (reach it through installer/enginehost.h)")
+    endif()
+  endforeach()
+endforeach()
+
 list(REMOVE_DUPLICATES _bad)
 if(_bad)
   list(JOIN _bad "\n" _text)
-  message(FATAL_ERROR "The engine includes what it must reach through its adapter:\n${_text}")
+  message(FATAL_ERROR "The engine goes around its adapter:\n${_text}")
 endif()
-message(STATUS "${_count} engine sources include only the engine and its adapters")
+message(STATUS "${_count} engine sources include only the engine and its adapter")
