@@ -203,6 +203,20 @@ bool IdentifyEntry(const wxString& path, bool follow, std::pair<uint64_t, uint64
     return true;
 }
 
+static_assert(int{kFolderTemp} == ::kFolderTemp && int{kFolderWindows} == ::kFolderWindows &&
+                  int{kFolderProgramFiles} == ::kFolderProgramFiles &&
+                  int{kFolderDesktop} == ::kFolderDesktop &&
+                  int{kFolderPrograms} == ::kFolderPrograms &&
+                  int{kFolderDocuments} == ::kFolderDocuments,
+              "the engine's folder kinds are the framework's");
+static_assert(int{kShellPrograms} == winhost::kShellPrograms &&
+                  int{kShellDesktopDirectory} == winhost::kShellDesktopDirectory &&
+                  int{kShellCommonPrograms} == winhost::kShellCommonPrograms &&
+                  int{kShellCommonDesktopDirectory} == winhost::kShellCommonDesktopDirectory &&
+                  int{kShellProgramFiles} == winhost::kShellProgramFiles &&
+                  int{kShellProgramFilesX86} == winhost::kShellProgramFilesX86,
+              "the engine's shell folder numbers are the host's");
+
 wxFileName GetSpecialFolder(int kind) { return ::GetSpecialFolder(kind); }
 
 wxString GetShellFolderPath(int csidl) { return winhost::GetShellFolderPath(csidl); }

@@ -17,9 +17,6 @@
 #include <utility>
 #include <vector>
 
-#include "framework/specialfolders.h"
-#include "platform/shellfolders.h"
-
 class wxConfigBase;
 class wxWindow;
 
@@ -131,17 +128,29 @@ bool IsSymbolicLink(const wxFileName& folder);
 bool IdentifyEntry(const wxString& path, bool follow, std::pair<uint64_t, uint64_t>* id,
                    bool* isLink = nullptr);
 
-// Special folder of a kind (SpecialFolderKind: temporary, Windows, Program Files, desktop,
-// programs, documents, program file, module file).
+// The kinds of special folder the engine asks for (the framework's numbers, checked where they
+// are answered): the folders end in a separator, the program's file is a file.
+enum FolderKind : int {
+    kFolderTemp = 0,
+    kFolderWindows = 1,
+    kFolderProgramFiles = 2,  // as the registry's default view names it
+    kFolderDesktop = 3,
+    kFolderPrograms = 4,  // the user's Start-menu programs
+    kFolderDocuments = 5,
+};
+// The special folder of a kind (FolderKind); empty when the host has none.
 wxFileName GetSpecialFolder(int kind);
-// The shell folders the engine asks for, by their CSIDL numbers.
-using winhost::kShellCommonDesktopDirectory;
-using winhost::kShellCommonPrograms;
-using winhost::kShellDesktopDirectory;
-using winhost::kShellProgramFiles;
-using winhost::kShellProgramFilesX86;
-using winhost::kShellPrograms;
-// A shell folder by its CSIDL number (ShellFolderId); empty when the host has none.
+// The shell folders the engine asks for, by their CSIDL numbers (the host's, checked where they
+// are answered).
+enum ShellFolder : int {
+    kShellPrograms = 0x02,
+    kShellDesktopDirectory = 0x10,
+    kShellCommonPrograms = 0x17,
+    kShellCommonDesktopDirectory = 0x19,
+    kShellProgramFiles = 0x26,  // as the 64-bit view names it
+    kShellProgramFilesX86 = 0x2a,
+};
+// A shell folder by its CSIDL number (ShellFolder); empty when the host has none.
 wxString GetShellFolderPath(int csidl);
 // The user's profile folder as the host places it: the emulated machine's, or HOME natively.
 wxString GetHomeFolder();

@@ -247,7 +247,7 @@ private:
 StepRecordFile::StepRecordFile() : tempFile(new enginehost::OwnedTempFile()) {
     // Only in the host's private temporary folder: the library's own fall-back reads TMPDIR as
     // it stands, which may name a folder below the current one.
-    wxFileName prefix = enginehost::GetSpecialFolder(kFolderTemp);
+    wxFileName prefix = enginehost::GetSpecialFolder(enginehost::kFolderTemp);
     if (prefix.IsOk() && !prefix.GetPath().empty()) {
         prefix.SetFullName(wxT("qvinstaller"));
         // Made with the leftovers of killed runs removed first; held until it is removed.
@@ -620,7 +620,7 @@ wxFileName InstallerProgramBase::GetInstalledRecordPath() const {
 }
 
 wxFileName InstallerProgramBase::GetTempFolder() const {
-    return enginehost::GetSpecialFolder(kFolderTemp);
+    return enginehost::GetSpecialFolder(enginehost::kFolderTemp);
 }
 
 wxFileName InstallerProgramBase::GetTempRecordPath() const {

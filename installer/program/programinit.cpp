@@ -159,7 +159,7 @@ bool InstallerProgramBase::Initialize() {
     ready = false;
 
     SetProductString(kProductWindowsFolder,
-                     enginehost::GetSpecialFolder(kFolderWindows).GetFullPath());
+                     enginehost::GetSpecialFolder(enginehost::kFolderWindows).GetFullPath());
     SetProductString(kProductMaker, enginehost::MakerName());
     SetProductString(kProductProgramGroup, GetProductString(kProductMaker));
 

@@ -202,7 +202,7 @@ wxFileName InstallerProgramBase::GetProgramFilesFolder() {
     if (IsInstall64Bit() && enginehost::ReadProgramFilesDir64(path)) {
         return wxFileName::DirName(path);
     }
-    const wxFileName folder = enginehost::GetSpecialFolder(kFolderProgramFiles);
+    const wxFileName folder = enginehost::GetSpecialFolder(enginehost::kFolderProgramFiles);
     if (!folder.GetPath().empty()) return folder;
     // Without a usable value in the hive, the host's own folder for the build, as a new machine
     // has it: the default installation folder is never one below the current folder.

@@ -6,7 +6,6 @@
 // undo (a read-only or busy place, a hive that can't be written) stays listed in the record in
 // the installation folder, and the uninstaller, the setting by which its copy finds the folder
 // and the uninstall entry stay with it, so that the uninstall can be run again.
-#include <sys/stat.h>
 #include <wx/filefn.h>
 #include <wx/log.h>
 
@@ -48,8 +47,8 @@ bool KeepsUninstallable(siStep* step) {
 
 // Anything at a place, a link taken as itself.
 bool Stands(const wxString& path) {
-    struct stat st;
-    return !path.empty() && lstat(path.fn_str(), &st) == 0;
+    std::pair<uint64_t, uint64_t> id;
+    return !path.empty() && enginehost::IdentifyEntry(path, false, &id);
 }
 
 }  // namespace

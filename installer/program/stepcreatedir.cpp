@@ -27,9 +27,10 @@ bool IdentityOf(const wxString& path, FileIdentity& id, bool follow = true) {
 // empty; here a fresh desktop or Start-menu folder can be, and must survive an uninstall.
 std::set<FileIdentity> HostFolders() {
     wxArrayString paths;
-    const int kinds[] = {kFolderTemp,    kFolderWindows,  kFolderProgramFiles,
-                         kFolderDesktop, kFolderPrograms, kFolderDocuments};
-    for (int kind : kinds) {
+    const enginehost::FolderKind kinds[] = {
+        enginehost::kFolderTemp,    enginehost::kFolderWindows,  enginehost::kFolderProgramFiles,
+        enginehost::kFolderDesktop, enginehost::kFolderPrograms, enginehost::kFolderDocuments};
+    for (enginehost::FolderKind kind : kinds) {
         wxFileName folder = enginehost::GetSpecialFolder(kind);
         if (folder.IsOk()) paths.Add(folder.GetPath(wxPATH_GET_VOLUME));
     }

@@ -5,6 +5,7 @@
 #include "base/diskfilesys.h"
 #include "enginefixture.h"
 #include "framework/config.h"
+#include "framework/specialfolders.h"
 #include "installer/enginehost.h"
 #include "installer/program/stepcreatedir.h"
 #include "installer/program/stepcreateshortcut.h"
@@ -12,6 +13,7 @@
 #include "installer/program/stepregistry.h"
 #include "installer/program/steprunprogram.h"
 #include "platform/regkey.h"
+#include "platform/shellfolders.h"
 
 using namespace enginetest;
 

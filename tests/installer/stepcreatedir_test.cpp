@@ -5,6 +5,7 @@
 
 #include "enginefixture.h"
 #include "installer/enginehost.h"
+#include "platform/shellfolders.h"
 
 using namespace enginetest;
 

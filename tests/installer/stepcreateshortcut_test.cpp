@@ -12,6 +12,7 @@
 #include "enginefixture.h"
 #include "installer/enginehost.h"
 #include "installer/program/stepcreatedir.h"
+#include "platform/shellfolders.h"
 #include "platform/shortcut.h"
 #include "tests/common/testproc.h"
 
