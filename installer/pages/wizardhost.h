@@ -1,4 +1,5 @@
-// What the wizard's windows need from the framework and the host, in one narrow place.
+// What the wizard's pages need from the framework and the host, in one narrow place (their texts
+// and the interface language they take from the framework itself).
 //
 // Each function forwards to the framework's or the host layer's own service. The folder chooser
 // is a seam of its own: tests script its answers, as they script the message boxes'.
