@@ -13,12 +13,14 @@
 # command's own search path). A line marker or #line written into an engine file could make a
 # directive seem to stand in another file: both are refused. The objects' undefined symbols (nm)
 # catch a call that a header brought into reach without the adapter's name, or a declaration
-# written by hand. Run it after the build:
+# written by hand, and a call of the system's own (stat(), open(), getenv(), std::filesystem, ...)
+# that the host layer is there to answer. Run it after the build:
 #   cmake -DSOURCE=<repository> -DBINARY=<build folder> -DOBJECTS=<object|object|...>
 #         -DCOMMANDS=<compile_commands.json> -DNM=<nm>
-#         -DLIBRARIES=<framework's and platform's libraries, |-separated> -P EngineIncludes.cmake
+#         -DLIBRARIES=<framework's and platform's libraries, |-separated>
+#         -DOWN_LIBRARIES=<base's and installer's libraries, |-separated> -P EngineIncludes.cmake
 cmake_minimum_required(VERSION 3.20)
-foreach(_parameter SOURCE BINARY OBJECTS COMMANDS NM LIBRARIES)
+foreach(_parameter SOURCE BINARY OBJECTS COMMANDS NM LIBRARIES OWN_LIBRARIES)
   if(NOT ${_parameter})
     message(FATAL_ERROR "EngineIncludes.cmake needs -D${_parameter}=...")
   endif()
@@ -277,25 +279,48 @@ endforeach()
 
 # The functions and objects the engine's objects use but don't define: none may be one that
 # framework/ or platform/ defines (a call written without the adapter's name that a header brought
-# into reach, or a declaration written by hand). POSIX listings: the name, then its kind.
-set(_defined "\n")
-string(REPLACE "|" ";" _libraries "${LIBRARIES}")
-foreach(_library ${_libraries})
-  execute_process(COMMAND "${NM}" -P -g --defined-only "${_library}"
-                  OUTPUT_VARIABLE _text ERROR_VARIABLE _error RESULT_VARIABLE _result)
-  if(NOT _result EQUAL 0)
-    list(APPEND _bad "${_library}: nm failed: ${_error}")
-    continue()
-  endif()
-  string(REGEX MATCHALL "(^|\n)[^ \n]+ [TDBR] " _names "${_text}")
-  if(NOT _names)
-    list(APPEND _bad "${_library}: nm listed no function or object it defines")
-  endif()
-  foreach(_name ${_names})
-    string(REGEX REPLACE "^\n?([^ ]+) . $" "\\1" _name "${_name}")
-    string(APPEND _defined "${_name}\n")
+# into reach, or a declaration written by hand), nor one of the system's that reaches the
+# machine: of the C library only memory, text and number helpers, the C++ runtime's and the
+# sanitizers' own, and of the C++ library nothing that opens files. POSIX listings: the name, then
+# its kind.
+function(defined_names libraries kinds result)
+  set(_names_defined "\n")
+  string(REPLACE "|" ";" _libraries "${libraries}")
+  foreach(_library ${_libraries})
+    execute_process(COMMAND "${NM}" -P -g --defined-only "${_library}"
+                    OUTPUT_VARIABLE _text ERROR_VARIABLE _error RESULT_VARIABLE _result)
+    if(NOT _result EQUAL 0)
+      set(_bad ${_bad} "${_library}: nm failed: ${_error}" PARENT_SCOPE)
+      continue()
+    endif()
+    string(REGEX MATCHALL "(^|\n)[^ \n]+ [${kinds}] " _names "${_text}")
+    if(NOT _names)
+      set(_bad ${_bad} "${_library}: nm listed no function or object it defines" PARENT_SCOPE)
+    endif()
+    foreach(_name ${_names})
+      string(REGEX REPLACE "^\n?([^ ]+) . $" "\\1" _name "${_name}")
+      string(APPEND _names_defined "${_name}\n")
+    endforeach()
   endforeach()
-endforeach()
+  set(${result} "${_names_defined}" PARENT_SCOPE)
+endfunction()
+# Of framework/ and platform/ what they define themselves; of the engine's own and base/, also what
+# they instantiate (templates, inline functions).
+defined_names("${LIBRARIES}" "TDBR" _defined)
+defined_names("${OWN_LIBRARIES}" "TDBRVW" _own)
+string(JOIN "|" _runtime
+       "mem(chr|cmp|cpy|move|set)" "str[a-z]*" "wcs[a-z]*" "wmem[a-z]*" "v?sn?w?printf"
+       "isw?(alnum|alpha|blank|cntrl|digit|graph|lower|print|punct|space|upper|xdigit)"
+       "tow?(lower|upper)" "ato[ilf]l?" "(mbs|mbr|wcr|mbtowc|wctomb|mblen|btowc|wctob)[a-z]*"
+       "__ctype_[a-z_]+" "__[a-z]+_chk"
+       "(floor|ceil|l?l?round|trunc|fmod|pow|sqrt|log|log10|exp|fabs|modf|frexp|ldexp)[fl]?"
+       "malloc|calloc|realloc|free|abort|qsort|bsearch"
+       "__cxa_[a-z_]+|_Unwind_[A-Za-z_]+|__gxx_personality_v0|__dynamic_cast|__errno_location"
+       "__dso_handle|_GLOBAL_OFFSET_TABLE_|__stack_chk_fail|__assert_fail|__tls_get_addr"
+       "__libc_single_threaded|pthread_[a-z_]+|__gmon_start__|_ITM_[A-Za-z_]+"
+       "__(udiv|div|umod|mod|mul|popcount|clz|ctz|ffs|parity|bswap)[a-z]*[0-9]"
+       "__(asan|ubsan|lsan|tsan|msan|sanitizer|gcov|llvm)_[A-Za-z0-9_]+" "wx[A-Za-z0-9_]+"
+       "stderr")
 find_program(_demangle c++filt)
 foreach(_object ${_engineObjects})
   execute_process(COMMAND "${NM}" -P -u "${_object}"
@@ -316,6 +341,22 @@ foreach(_object ${_engineObjects})
       string(REGEX REPLACE "^.*/installer\\.dir/(\\./)?program/(.+)\\.o(bj)?$"
                            "installer/program/\\2" _shown "${_object}")
       list(APPEND _bad "${_shown}: calls ${_name} itself (reach it through installer/enginehost.h)")
+      continue()
+    endif()
+    string(FIND "${_own}" "\n${_name}\n" _at)
+    if(_at GREATER -1)
+      continue()
+    endif()
+    if((NOT _name MATCHES "^_Z" AND NOT _name MATCHES "^(${_runtime})$")
+       OR _name MATCHES "St10filesystem|basic_filebuf|basic_[io]?fstream")
+      if(_demangle)
+        execute_process(COMMAND "${_demangle}" "${_name}" OUTPUT_VARIABLE _name
+                        OUTPUT_STRIP_TRAILING_WHITESPACE)
+      endif()
+      string(REGEX REPLACE "^.*/installer\\.dir/(\\./)?program/(.+)\\.o(bj)?$"
+                           "installer/program/\\2" _shown "${_object}")
+      list(APPEND _bad "${_shown}: calls the system's ${_name} itself (the host layer answers \
+it: reach it through installer/enginehost.h)")
     endif()
   endforeach()
 endforeach()
