@@ -17,6 +17,13 @@
 #include "installer/program/stepregistry.h"
 #include "installer/program/steprunprogram.h"
 #include "tests/common/testproc.h"
+#include "tests/timing.h"
+
+// A child's time limit catches a hang; a build with the sanitizers reads the large records many
+// times slower, most of all while other tests and builds share the machine.
+static std::chrono::milliseconds ChildLimit(int seconds) {
+    return std::chrono::milliseconds(static_cast<long long>(seconds * 1000 * kTimeLimitScale));
+}
 
 using namespace enginetest;
 
@@ -247,7 +254,7 @@ TEST_F(RecordTest, DeepOrOvercountedRecordsReadInBoundedMemory) {
                            fresh.GetStep(1)->GetRecordId() == 5 &&
                            fresh.GetStep(1)->GetTypeName() == wxT("DataFileCopy");
                 },
-                std::chrono::seconds(20), 64 << 20));
+                ChildLimit(20), 64 << 20));
         }
     }
 }
@@ -295,7 +302,7 @@ TEST_F(RecordTest, LargeRecordReadsInBoundedMemory) {
                                     &place) &&
                        place == last;
             },
-            std::chrono::seconds(60), 100 << 20))
+            ChildLimit(60), 100 << 20))
             << "the record alone";
         // Its steps rebuilt as the uninstall rebuilds them, each holding its places.
         EXPECT_TRUE(testproc::EndsInChild(
@@ -312,7 +319,7 @@ TEST_F(RecordTest, LargeRecordReadsInBoundedMemory) {
                        (folder && folder->GetFolder().GetPath() == last) ||
                        (link && link->GetName() == last);
             },
-            std::chrono::seconds(60), 150 << 20))
+            ChildLimit(60), 150 << 20))
             << "the record and its steps";
     }
 }
