@@ -11,7 +11,8 @@
 # spacing, a macro or a path that climbs out of another library is judged by the file it reached,
 # also when that file had been read before through the adapter (it is resolved along the
 # command's own search path). A line marker or #line written into an engine file could make a
-# directive seem to stand in another file: both are refused. The objects' undefined symbols (nm)
+# directive seem to stand in another file: both are refused (read from the files' text, since
+# the compilers take them at their word). The objects' undefined symbols (nm)
 # catch a call that a header brought into reach without the adapter's name, or a declaration
 # written by hand, and a call of the system's own (stat(), open(), getenv(), std::filesystem, ...)
 # that the host layer is there to answer. Run it after the build:
@@ -160,30 +161,18 @@ foreach(_index RANGE ${_entries})
       list(APPEND _search "${CMAKE_MATCH_2}")
     endif()
   endforeach()
-  # -Wpedantic names every line marker written in a source file (the compiler's own English).
-  execute_process(COMMAND ${CMAKE_COMMAND} -E env LC_ALL=C ${_run} -Wpedantic -Wno-error -E -dI
-                          -o -
+  execute_process(COMMAND ${_run} -E -dI -o -
                   WORKING_DIRECTORY "${_directory}"
                   OUTPUT_VARIABLE _text ERROR_VARIABLE _error RESULT_VARIABLE _result)
   if(NOT _result EQUAL 0)
     list(APPEND _bad "${_file}: the preprocessor failed: ${_error}")
     continue()
   endif()
-  string(REGEX MATCHALL "[^\n]*: warning: (this )?style of line directive is a G[^\n]*" _markers
-         "${_error}")
-  foreach(_marker ${_markers})
-    string(REGEX REPLACE ":[0-9]+:[0-9]+: .*" "" _where "${_marker}")
-    resolve_name("${_where}" "${_directory}" _where)
-    cmake_path(IS_PREFIX _engine "${_where}" NORMALIZE _inEngine)
-    if(_inEngine)
-      file(RELATIVE_PATH _where "${_source}" "${_where}")
-      list(APPEND _bad "${_where}: holds a line marker, which could hide what it includes")
-    endif()
-  endforeach()
   file(RELATIVE_PATH _shownFile "${_source}" "${_file}")
 
   # The output's line markers: a file entered (flag 1), a return to one (flag 2), or, unflagged, a
-  # new line number. Before the file's first line come the compiler's own markers.
+  # new line number. Before the file's first line come the compiler's own markers, for its
+  # built-in definitions and the command line.
   set(_current "")
   set(_started FALSE)
   string(REGEX MATCHALL "(^|\n)#[^\n]*" _lines "${_text}")
@@ -193,7 +182,7 @@ foreach(_index RANGE ${_entries})
       set(_flags "${CMAKE_MATCH_2}")
       resolve_name("${CMAKE_MATCH_1}" "${_directory}" _marked)
       if(NOT _started)
-        if(_current STREQUAL "<command-line>" AND NOT _flags MATCHES "[12]")
+        if(_current MATCHES "^<" AND _marked STREQUAL _file)
           set(_started TRUE)
         endif()
       elseif(_flags MATCHES "^ 1")
@@ -203,12 +192,6 @@ foreach(_index RANGE ${_entries})
           file(RELATIVE_PATH _shown "${_source}" "${_marked}")
           list(APPEND _bad "${_shownFile}: compiled with ${_shown} (no header of the wizard, \
 its pages or the application)")
-        endif()
-      elseif(NOT _flags MATCHES "^ 2" AND NOT _marked STREQUAL _current)
-        cmake_path(IS_PREFIX _engine "${_current}" NORMALIZE _inEngine)
-        if(_inEngine)
-          file(RELATIVE_PATH _includer "${_source}" "${_current}")
-          list(APPEND _bad "${_includer}: names itself \"${_marked}\" with #line")
         endif()
       endif()
       set(_current "${_marked}")
@@ -277,6 +260,23 @@ foreach(_header ${_headers})
   endif()
 endforeach()
 
+# A line marker ("# 1 "other.h" 1") or #line in an engine file would make the compiler, and so
+# the directives above, take what follows for another file's: none may stand in one. Read as the
+# compiler reads: continued lines joined, the digraph of "#" taken as such, comments blanked.
+file(GLOB_RECURSE _files ${_engine}/*)
+foreach(_path ${_files})
+  file(READ "${_path}" _text)
+  string(REGEX REPLACE "\\\\[ \t]*\r?\n" "" _text "${_text}")
+  string(REPLACE "%:" "#" _text "${_text}")
+  string(REGEX REPLACE "/\\*([^*]|\\*+[^*/])*\\*+/" " " _text "${_text}")
+  string(REGEX REPLACE "//[^\n]*" "" _text "${_text}")
+  if(_text MATCHES "(^|\n)[ \t]*#[ \t]*(line|[0-9])")
+    file(RELATIVE_PATH _shown "${_source}" "${_path}")
+    list(APPEND _bad "${_shown}: holds #line or a line marker, which would hide what follows from \
+this check")
+  endif()
+endforeach()
+
 # The functions and objects the engine's objects use but don't define: none may be one that
 # framework/ or platform/ defines (a call written without the adapter's name that a header brought
 # into reach, or a declaration written by hand), nor one of the system's that reaches the
@@ -314,7 +314,7 @@ string(JOIN "|" _runtime
        "tow?(lower|upper)" "ato[ilf]l?" "(mbs|mbr|wcr|mbtowc|wctomb|mblen|btowc|wctob)[a-z]*"
        "__ctype_[a-z_]+" "__[a-z]+_chk"
        "(floor|ceil|l?l?round|trunc|fmod|pow|sqrt|log|log10|exp|fabs|modf|frexp|ldexp)[fl]?"
-       "malloc|calloc|realloc|free|abort|qsort|bsearch"
+       "malloc|calloc|realloc|free|abort|qsort|bsearch|bcmp"
        "__cxa_[a-z_]+|_Unwind_[A-Za-z_]+|__gxx_personality_v0|__dynamic_cast|__errno_location"
        "__dso_handle|_GLOBAL_OFFSET_TABLE_|__stack_chk_fail|__assert_fail|__tls_get_addr"
        "__libc_single_threaded|pthread_[a-z_]+|__gmon_start__|_ITM_[A-Za-z_]+"
