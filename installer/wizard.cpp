@@ -1,7 +1,6 @@
 // The setup's wizard window.
 #include "installer/wizard.h"
 
-#include <dlfcn.h>
 #include <wx/app.h>
 #include <wx/bitmap.h>
 #include <wx/intl.h>
@@ -38,13 +37,9 @@ void SetLayoutDirectionDeep(wxWindow* window, wxLayoutDirection direction) {
 
 // wxWidgets sets the direction of each of its windows (above), but not of the parts GTK builds
 // them from, which would leave a check box's label or a radio button's circle on the wrong side:
-// those follow GTK's default direction. The toolkit is loaded by wxWidgets already, so its function
-// is looked up there.
+// those follow the toolkit's default direction.
 void SetInterfaceDirection(wxLayoutDirection direction) {
-    using SetDefaultDirection = void (*)(int);
-    static const auto setDefault = reinterpret_cast<SetDefaultDirection>(
-        dlsym(RTLD_DEFAULT, "gtk_widget_set_default_direction"));
-    if (setDefault) setDefault(direction == wxLayout_RightToLeft ? 2 : 1);  // GtkTextDirection
+    winhost::SetToolkitDirection(direction == wxLayout_RightToLeft);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // Whether a display server is there, asked of the server itself: a variable that names a server
 // that isn't there must not send the program into GTK, which would refuse to start.
 #include <X11/Xlib.h>
+#include <dlfcn.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -75,5 +76,14 @@ bool XServerAnswers() {
 }  // namespace
 
 bool HasDisplay() { return HeldAnswers() || WaylandAnswers() || XServerAnswers(); }
+
+void SetToolkitDirection(bool rightToLeft) {
+    // wxWidgets has loaded the toolkit already; its function is looked up there, so this layer
+    // needs no link of its own to it.
+    using SetDefaultDirection = void (*)(int);
+    static const auto setDefault = reinterpret_cast<SetDefaultDirection>(
+        dlsym(RTLD_DEFAULT, "gtk_widget_set_default_direction"));
+    if (setDefault) setDefault(rightToLeft ? 2 : 1);  // GtkTextDirection
+}
 
 }  // namespace winhost

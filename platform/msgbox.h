@@ -33,6 +33,11 @@ enum class Answer { Ok, Cancel, Yes, No, Retry };
 // variable that names a server that isn't there counts as no display: no window can be shown.
 bool HasDisplay();
 
+// The direction the toolkit gives the parts it builds a window from (a check box's label, a radio
+// button's circle), which the windows' own direction doesn't reach: right to left, or left to
+// right (platform/display.cpp). Nothing happens when the toolkit isn't loaded.
+void SetToolkitDirection(bool rightToLeft);
+
 // Shaped after wxMessageBox: `style` takes wxOK, wxCANCEL, wxYES_NO, wxNO_DEFAULT,
 // wxCANCEL_DEFAULT, wxICON_* and wxCENTRE; answers wxOK, wxCANCEL, wxYES or wxNO.
 int MessageBox(const wxString& message, const wxString& caption, long style = wxOK | wxCENTRE,
