@@ -231,4 +231,5 @@ void ResetEngineState() {
     ForgetShortcutFolders();
     ForgetWarnedLinks();
     enginehost::ForgetRemovalRoot();
+    enginehost::SetSharedModes(false);
 }

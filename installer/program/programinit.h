@@ -46,6 +46,7 @@ void SetInstallerCommandLine(const wxArrayString* args);
 // "nothing", not silent, no forced architecture, no extraction, no preset folder, the process's
 // own command line, no progress label, short name or default folder names, no installation
 // folder, no remembered folder steps or folders to remove, no architecture answers, shortcut
-// folders or warned links, and no folder kept open for removals. One run per process needs none
-// of it; tests that run several do.
+// folders or warned links, no folder kept open for removals, and files made with the user's own
+// modes (not an all-users installation's). One run per process needs none of it; tests that run
+// several do.
 void ResetEngineState();

@@ -12,6 +12,7 @@
 #include "installer/program/steplocalfilecopy.h"
 #include "installer/program/stepregistry.h"
 #include "installer/program/steprunprogram.h"
+#include "platform/hostfile.h"
 #include "platform/regkey.h"
 #include "platform/shellfolders.h"
 
@@ -257,6 +258,21 @@ TEST_F(EngineRunTest, LinksInTheInstallationAreNeverFollowed) {
     EXPECT_EQ(SnapshotTree(user), mine);
     EXPECT_TRUE(fs::exists(scratch + "/moved/index.html"));
     EXPECT_TRUE(log.errors.empty()) << log.errors[0];
+}
+
+// An installation for all users makes its files usable by every user, a switch of the whole
+// process; the reset between runs in one process (tests) turns it off again, or a later test's
+// files would be made for everybody too.
+TEST_F(TempHostTest, ResetTurnsTheAllUsersFileModesOff) {
+    {
+        TestProgram program;
+        program.SetScope(kScopeAllUsers);
+        program.SetInstallFolder(wxFileName::DirName(wxString(scratch + "/Product")));
+        program.PrepareInstall();
+    }
+    ASSERT_TRUE(hostfile::SharedModes());
+    ResetEngineState();
+    EXPECT_FALSE(hostfile::SharedModes());
 }
 
 }  // namespace
