@@ -134,17 +134,25 @@ TEST_F(RunProgramStepTest, ProgramWithCapitalExeIsStartedDirectly) {
     EXPECT_TRUE(WaitForFile(out));
 }
 
+// The file types the tests add stay with the process, the first added for an extension winning:
+// each run of a test (--gtest_repeat) adds types and extensions of its own.
+std::string Round() {
+    static int round = 0;
+    return std::to_string(++round);
+}
+
 TEST_F(RunProgramStepTest, DocumentsOpenWithTheirFileTypesCommand) {
+    const std::string round = Round();
     const fs::path opener = dir.path() / "opener";
     const fs::path out = dir.path() / "opened.txt";
     WriteArgsScript(opener, out);
+    wxTheMimeTypesManager->AddFallback(wxFileTypeInfo(
+        wxString("application/x-qvsetup-test" + round), wxString(opener.string() + " --view %s"),
+        wxEmptyString, wxT("Test document"), ("qvdoc" + round).c_str(), nullptr));
     wxTheMimeTypesManager->AddFallback(
-        wxFileTypeInfo(wxT("application/x-qvsetup-test"), wxString(opener.string() + " --view %s"),
-                       wxEmptyString, wxT("Test document"), wxT("qvdoc"), nullptr));
-    wxTheMimeTypesManager->AddFallback(wxFileTypeInfo(wxT("application/x-qvsetup-nocmd"),
-                                                      wxEmptyString, wxEmptyString,
-                                                      wxT("No command"), wxT("qvnocmd"), nullptr));
-    const fs::path doc = dir.path() / "a \"doc\" $HOME; x.qvdoc";
+        wxFileTypeInfo(wxString("application/x-qvsetup-nocmd" + round), wxEmptyString,
+                       wxEmptyString, wxT("No command"), ("qvnocmd" + round).c_str(), nullptr));
+    const fs::path doc = dir.path() / ("a \"doc\" $HOME; x.qvdoc" + round);
     WriteWholeFile(doc, "text");
     siRunProgramStep step(wxString(doc.string()));
     EXPECT_TRUE(step.DoInstall());
@@ -155,19 +163,21 @@ TEST_F(RunProgramStepTest, DocumentsOpenWithTheirFileTypesCommand) {
     WriteWholeFile(unknown, "text");
     siRunProgramStep unknownStep(wxString(unknown.string()));
     EXPECT_FALSE(unknownStep.DoInstall());
-    const fs::path nocmd = dir.path() / "x.qvnocmd";
+    const fs::path nocmd = dir.path() / ("x.qvnocmd" + round);
     WriteWholeFile(nocmd, "text");
     siRunProgramStep nocmdStep(wxString(nocmd.string()));
     EXPECT_FALSE(nocmdStep.DoInstall());
     ASSERT_EQ(log.errors.size(), 2u);
     EXPECT_EQ(log.errors[0], wxString("Error while executing '") + unknown.string() + "'.");
-    EXPECT_EQ(log.errors[1], wxT("Unable to find out how to open files with extension 'qvnocmd'"));
+    EXPECT_EQ(log.errors[1],
+              "Unable to find out how to open files with extension 'qvnocmd" + round + "'");
 }
 
 // The file type's command comes from an application entry that runs it in a terminal (as vim's
 // does for text files): it runs in a terminal emulator, or, with no display or no emulator, not
 // at all, never as a program with no window and nothing to read from.
 TEST_F(RunProgramStepTest, AProgramThatNeedsATerminalRunsInOneOrNotAtAll) {
+    const std::string round = Round();
     testenv::EnvGuard env;
     const fs::path viewer = dir.path() / "term viewer";
     const fs::path opened = dir.path() / "opened.txt";
@@ -178,7 +188,8 @@ TEST_F(RunProgramStepTest, AProgramThatNeedsATerminalRunsInOneOrNotAtAll) {
     fs::create_directories(dir.path() / "data/applications/sub");
     WriteWholeFile(dir.path() / "data/applications/sub/termviewer.desktop",
                    "[Desktop Entry]\nType=Application\nName=Viewer\nExec=\"" + viewer.string() +
-                       "\" %f\nTerminal=true\nMimeType=text/x-other;application/x-qvsetup-term;\n");
+                       "\" %f\nTerminal=true\nMimeType=text/x-other;application/x-qvsetup-term" +
+                       round + ";\n");
     env.Set("XDG_DATA_HOME", dir / "data");
     env.Set("XDG_DATA_DIRS", dir / "none");
     env.Unset("DISPLAY");
@@ -188,10 +199,10 @@ TEST_F(RunProgramStepTest, AProgramThatNeedsATerminalRunsInOneOrNotAtAll) {
     const std::string display = dir / "wayland-test";
     const int listener = testhost::ListeningSocket(display);
     ASSERT_GE(listener, 0);
-    wxTheMimeTypesManager->AddFallback(
-        wxFileTypeInfo(wxT("application/x-qvsetup-term"), wxString("'" + viewer.string() + "' %s"),
-                       wxEmptyString, wxT("Terminal document"), wxT("qvterm"), nullptr));
-    const fs::path doc = dir.path() / "notes.qvterm";
+    wxTheMimeTypesManager->AddFallback(wxFileTypeInfo(
+        wxString("application/x-qvsetup-term" + round), wxString("'" + viewer.string() + "' %s"),
+        wxEmptyString, wxT("Terminal document"), ("qvterm" + round).c_str(), nullptr));
+    const fs::path doc = dir.path() / ("notes.qvterm" + round);
     WriteWholeFile(doc, "text");
 
     const struct {
@@ -221,7 +232,7 @@ TEST_F(RunProgramStepTest, AProgramThatNeedsATerminalRunsInOneOrNotAtAll) {
         } else {
             ASSERT_EQ(log.errors.size(), 1u);
             EXPECT_EQ(log.errors[0],
-                      wxT("Unable to find out how to open files with extension 'qvterm'"));
+                      "Unable to find out how to open files with extension 'qvterm" + round + "'");
         }
     }
     close(listener);
