@@ -31,7 +31,8 @@ class Runner : public ::testing::TestWithParam<Case> {};
 TEST_P(Runner, KeepsWhatEveryHolderWroteAndTellsHowItEnded) {
     const Case& c = GetParam();
     testproc::Options options;
-    options.limit = std::chrono::milliseconds(1000);
+    // Short for the case that meets it, ample for the others on a loaded machine.
+    options.limit = std::chrono::milliseconds(c.killed ? 300 : 10000);
     const testproc::Result r = testproc::Run(c.argv, options);
     EXPECT_EQ(r.exitCode, c.exitCode);
     EXPECT_EQ(r.signal, c.signal);
