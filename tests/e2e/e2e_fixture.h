@@ -89,6 +89,34 @@ inline bool EnterPrivateMounts() {
     return mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
 }
 
+// Whether this system lets a test process have a private mount namespace with a tmpfs of its own
+// (asked once, in a child). Where it does, a child whose mounts could not be set up is a failure
+// of the test, not a reason to skip it.
+inline bool PrivateMountsAvailable() {
+    static const bool available = [] {
+        testfiles::TempDir probe;
+        const std::string folder = probe.path().string();
+        return testproc::RunInChild([&] {
+                   return EnterPrivateMounts() &&
+                                  mount("tmpfs", folder.c_str(), "tmpfs", 0, "size=64k") == 0
+                              ? 0
+                              : 1;
+               }).exitCode == 0;
+    }();
+    return available;
+}
+
+// After a child's preparation of its mounts ended it with exit code 125: whether the test is to
+// end here. It skips only where the system allows no private mount namespace; where it does, the
+// preparation itself failed (a mount refused, a filler not written), and that fails the test.
+inline bool MountsNotSetUp(int exitCode) {
+    if (exitCode != 125) return false;
+    if (PrivateMountsAvailable())
+        ADD_FAILURE() << "the child's private mounts could not be set up, though this system "
+                         "allows private mount namespaces";
+    return true;
+}
+
 // In a child process: puts a tmpfs with `options` ("size=...", "nr_inodes=...") over `folder` in
 // a private mount namespace. False where the system allows no private mount namespace.
 inline bool MountPrivateTmpfs(const std::string& folder, const std::string& options) {
@@ -101,8 +129,9 @@ const testproc::Milliseconds kChildLimit = std::chrono::minutes(5);
 
 // Runs `work` in a child process once `prepare` (which changes the child's mounts) has
 // succeeded there; the exit code and standard error of the run it answers land in *result (the
-// error through the file at `errPath`). False where `prepare` fails (the system allows no
-// private mount namespace: the test skips); a child that didn't end by itself fails the test.
+// error through the file at `errPath`). False where `prepare` fails (the test ends there: it
+// skips where the system allows no private mount namespace, else fails); a child that didn't end
+// by itself fails the test.
 inline bool RunWithPrivateMounts(const std::string& errPath, const std::function<bool()>& prepare,
                                  const std::function<RunResult()>& work, RunResult* result) {
     const testproc::Ending child = testproc::RunInChild(
@@ -119,7 +148,7 @@ inline bool RunWithPrivateMounts(const std::string& errPath, const std::function
                       << child.signal << ")";
         return false;
     }
-    if (child.exitCode == 125) return false;
+    if (MountsNotSetUp(child.exitCode)) return false;
     result->exitCode = child.exitCode;
     result->err = testfiles::ReadWholeFile(errPath);
     return true;
@@ -244,7 +273,7 @@ protected:
             },
             kChildLimit);
         // Only a namespace that can't be had skips; a child that crashed is a failure.
-        if (child.exitCode == 125) return false;
+        if (MountsNotSetUp(child.exitCode)) return false;
         if (child.exitCode != 0) {
             ADD_FAILURE() << "the private machine's run ended with exit code " << child.exitCode
                           << ", signal " << child.signal;

@@ -184,7 +184,7 @@ TEST_P(UninstallLock, OnlyALiveHolderMeansAnotherUninstallRuns) {
     const auto before = SnapshotTree(InstallDir());
     const RunResult run = Run(InstallDir() + "/Uninstall.exe", {"--silent"});
     beforeExec = nullptr;
-    if (run.exitCode == 125) GTEST_SKIP() << "no private mount namespace here";
+    if (MountsNotSetUp(run.exitCode)) GTEST_SKIP() << "no private mount namespace here";
     EXPECT_EQ(run.exitCode, 255);
     if (c.uninstalls) {
         EXPECT_FALSE(testfiles::PathExists(InstallDir())) << run.err;

@@ -29,7 +29,7 @@ TEST_F(SetupE2E, FullTemporaryFolderPutsTheRecordStraightIntoTheInstallationFold
     beforeExec = [temp] { return MountFullFolder(temp); };
     const RunResult run = SilentInstall();
     beforeExec = nullptr;
-    if (run.exitCode == 125) GTEST_SKIP() << "no private mount namespace here";
+    if (MountsNotSetUp(run.exitCode)) GTEST_SKIP() << "no private mount namespace here";
     EXPECT_EQ(run.exitCode, 255);
     EXPECT_EQ(LastLine(run.err), "[3/3] Finished installation") << run.err;
 
