@@ -733,6 +733,19 @@ int InstallerProgramBase::ExecuteNextStep() {
     return ok ? kStepDone : kStepFailed;
 }
 
+namespace {
+
+// What a run that could not complete says once it has undone what it did.
+void LogInstallationUndone(const wxString& productTitle) {
+    wxLogError(
+        wxT("%s"),
+        wxString::Format(enginehost::Translate(wxT("The installation of %s could not be completed, "
+                                                   "so everything it did has been undone.")),
+                         productTitle));
+}
+
+}  // namespace
+
 bool InstallerProgramBase::FinishInstall() {
     // Complete means uninstallable: every step done, the entry that offers the uninstall, and
     // the record the uninstaller replays, in place.
@@ -754,21 +767,14 @@ bool InstallerProgramBase::FinishInstall() {
                                                         wxT("be uninstalled; everything it did ")
                                                             wxT("has been undone.")));
     } else {
-        wxLogError(wxT("%s"), wxString::Format(enginehost::Translate(wxT(
-                                                   "The installation of %s could not be completed, "
-                                                   "so everything it did has been undone.")),
-                                               GetProductTitle()));
+        LogInstallationUndone(GetProductTitle());
     }
     return false;
 }
 
 void InstallerProgramBase::AbandonInstallation(bool withCurrentStep) {
     UndoInstallation(withCurrentStep ? currentIndex + 1 : currentIndex);
-    wxLogError(
-        wxT("%s"),
-        wxString::Format(enginehost::Translate(wxT("The installation of %s could not be completed, "
-                                                   "so everything it did has been undone.")),
-                         GetProductTitle()));
+    LogInstallationUndone(GetProductTitle());
 }
 
 void InstallerProgramBase::UndoInstallation(int stepsBegun) {
