@@ -23,6 +23,23 @@
 
 namespace hostfile {
 
+void SplitPath(const std::string& path, std::string* folder, std::string* last) {
+    size_t slash = path.rfind('/');
+    if (slash == std::string::npos) {
+        folder->clear();
+        *last = path;
+    } else {
+        *folder = path.substr(0, slash + 1);
+        *last = path.substr(slash + 1);
+    }
+}
+
+int OpenFolderOf(const std::string& path, int flags, std::string* last) {
+    std::string folder;
+    SplitPath(path, &folder, last);
+    return open(folder.empty() ? "." : folder.c_str(), flags | O_DIRECTORY | O_CLOEXEC);
+}
+
 namespace {
 
 char FoldAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 0x20) : c; }
@@ -35,17 +52,6 @@ bool EndsWithExe(const std::string& path) {
 }
 
 bool HasWildcard(const std::string& s) { return s.find_first_of("*?") != std::string::npos; }
-
-void SplitPath(const std::string& path, std::string* folder, std::string* last) {
-    size_t slash = path.rfind('/');
-    if (slash == std::string::npos) {
-        folder->clear();
-        *last = path;
-    } else {
-        *folder = path.substr(0, slash + 1);
-        *last = path.substr(slash + 1);
-    }
-}
 
 timespec BirthTime(const std::string& path, const struct stat& st) {
 #ifdef STATX_BTIME
@@ -166,10 +172,8 @@ void GiveToHomeOwner(int fd, int folderFd) {
 void GiveToHomeOwner(int fd, const std::string& path) {
     uid_t owner;
     if (fd < 0 || !ForeignHomeOwner(&owner)) return;
-    std::string folder, last;
-    SplitPath(path, &folder, &last);
-    if (folder.empty()) folder = ".";
-    const int folderFd = open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    std::string last;
+    const int folderFd = OpenFolderOf(path, O_PATH, &last);
     GiveToHomeOwner(fd, folderFd);
     if (folderFd >= 0) close(folderFd);
 }
@@ -574,18 +578,16 @@ bool IsDirectory(const std::string& path) {
 
 bool FolderExists(const std::string& path) {
     if (path.empty()) return false;
-    const size_t slash = path.rfind('/');
-    const std::string last = slash == std::string::npos ? path : path.substr(slash + 1);
-    if (last.find_first_of("*?") == std::string::npos) return IsDirectory(path);
+    std::string folder, last;
+    SplitPath(path, &folder, &last);
+    if (!HasWildcard(last)) return IsDirectory(path);
 
-    std::string folder = slash == std::string::npos ? "." : path.substr(0, slash);
-    if (folder.empty()) folder = "/";
-    DIR* dir = opendir(folder.c_str());
+    DIR* dir = opendir(folder.empty() ? "." : folder.c_str());
     if (!dir) return false;
     bool result = false;
     while (struct dirent* entry = readdir(dir)) {
         if (fnmatch(last.c_str(), entry->d_name, FNM_PERIOD) != 0) continue;
-        result = IsDirectory(folder + "/" + entry->d_name);
+        result = IsDirectory(folder + entry->d_name);
         break;
     }
     closedir(dir);

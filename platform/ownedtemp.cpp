@@ -10,6 +10,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/hostfile_internal.h"
+
 namespace hostfile {
 
 namespace {
@@ -18,18 +20,6 @@ constexpr size_t kRandomLength = 6;
 
 bool SameFile(const struct stat& a, const struct stat& b) {
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
-}
-
-// The folder and the file name of a path or prefix ("." for a bare name).
-void SplitPath(const std::string& path, std::string* folder, std::string* name) {
-    const size_t slash = path.rfind('/');
-    if (slash == std::string::npos) {
-        *folder = ".";
-        *name = path;
-    } else {
-        *folder = slash == 0 ? "/" : path.substr(0, slash);
-        *name = path.substr(slash + 1);
-    }
 }
 
 bool IsRandomPart(const char* text, size_t length) {
@@ -66,9 +56,8 @@ const int OwnedTemp::kCurrentFolder = AT_FDCWD;
 
 bool OwnedTemp::Create(const std::string& prefix, mode_t mode) {
     Remove();
-    std::string folder, start;
-    SplitPath(prefix, &folder, &start);
-    const int opened = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    std::string start;
+    const int opened = OpenFolderOf(prefix, O_RDONLY, &start);
     if (opened < 0) return false;
     const bool made = CreateAt(opened, start, mode);
     const int err = errno;
@@ -152,9 +141,8 @@ void OwnedTemp::Keep() {
 }
 
 void RemoveStaleTemps(const std::string& prefix) {
-    std::string folder, start;
-    SplitPath(prefix, &folder, &start);
-    const int dir = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    std::string start;
+    const int dir = OpenFolderOf(prefix, O_RDONLY, &start);
     if (dir < 0) return;
     RemoveStaleTempsAt(dir, start);
     close(dir);
@@ -179,9 +167,8 @@ void RemoveStaleTempsAt(int dirFd, const std::string& start) {
 }
 
 bool RemoveIfUnheld(const std::string& path) {
-    std::string folder, name;
-    SplitPath(path, &folder, &name);
-    const int dir = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    std::string name;
+    const int dir = OpenFolderOf(path, O_RDONLY, &name);
     if (dir < 0) return false;
     const bool removed = RemoveUnheldAt(dir, name.c_str());
     close(dir);
