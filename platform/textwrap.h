@@ -19,8 +19,9 @@ wxArrayString WrapParagraph(const wxString& paragraph, int width, const TextWidt
 
 // The text with a line feed put in at every place WrapParagraph breaks a line; the text's own
 // line breaks (LF, CR or CR LF) stay as they are. A directional isolate (U+2066 to U+2068 ...
-// U+2069) that a new line break cuts is closed before it and opened again after it. *lines (may be null) receives the number of
-// lines counted with CR and LF each ending one, as the window's height is fitted to.
+// U+2069) that a new line break cuts is closed before it and opened again after it. *lines (may be
+// null) receives the number of lines counted with CR and LF each ending one, as the window's height
+// is fitted to.
 wxString WrapText(const wxString& text, int width, const TextWidth& measure, int* lines = nullptr);
 
 // A run of more than `longest` characters without a blank (a long path or name; the characters of
