@@ -582,12 +582,21 @@ TEST_F(WizardTest, UpdateWithAFolderAtTheLockSaysWhatItIs) {
     EXPECT_FALSE(testfiles::PathExists(lock));
 }
 
-// An installation whose record can't be put in place could not be uninstalled: it is undone as
-// one whose uninstaller can't be, the error boxes give the system's reason, and the wizard ends
-// without a finish page.
-TEST_F(WizardTest, RecordThatCantBePlacedUndoesTheInstallation) {
-    // A folder where the record goes: it can't be written there.
-    fs::create_directories(InstallDir() + "/Uninstall.log/in-the-way");
+// An installation whose record or uninstaller can't be put in place could not be uninstalled: it
+// is undone as one whose uninstaller can't be, the error boxes say so, and after them the wizard
+// ends without a finish page, which would offer to start a program that is no longer there.
+struct InTheWayCase {
+    const char* label;
+    const char* file;    // the installation's file that a folder stands in the way of
+    const char* reason;  // what a box says of it in words of its own; nullptr: none checked
+};
+
+class FileInTheWay : public WizardTest, public ::testing::WithParamInterface<InTheWayCase> {};
+
+TEST_P(FileInTheWay, UndoesTheInstallationAndEndsTheWizard) {
+    const InTheWayCase& c = GetParam();
+    fs::create_directories(InstallDir() + "/" + c.file + "/in-the-way");
+    winhost::ClearShownMessages();
     WizardDriver driver;
     PassWelcomeAndLicence(driver);
     driver.On(kPageOptions, "options", [](siWizard* wizard) { Click(wizard, wxID_FORWARD); });
@@ -597,24 +606,35 @@ TEST_F(WizardTest, RecordThatCantBePlacedUndoesTheInstallation) {
         Click(wizard, wxID_FORWARD);
         EXPECT_FALSE(page->IsDone());
         EXPECT_FALSE(wizard->IsModal());
+        EXPECT_EQ(CurrentKind(wizard), kPageCopyProgress);
         EXPECT_NE(page->GetIntroText()->GetLabel(), "Installation complete!");
     });
     RunSetup(driver);
 
+    EXPECT_FALSE(IsAbortConfirmed());
     wxString shown;
     for (const auto& box : winhost::ShownMessages()) shown += box.message + wxT("\n");
-    EXPECT_NE(shown.Find("could not be written"), wxNOT_FOUND) << shown;
-    // The system's English reason goes to the log beside the box, not into it.
-    EXPECT_EQ(shown.Find("Is a directory"), wxNOT_FOUND) << shown;
-    EXPECT_EQ(shown.Find("error 0"), wxNOT_FOUND) << shown;
+    if (c.reason) {
+        EXPECT_NE(shown.Find(c.reason), wxNOT_FOUND) << shown;
+        // The system's English reason goes to the log beside the box, not into it.
+        EXPECT_EQ(shown.Find("Is a directory"), wxNOT_FOUND) << shown;
+        EXPECT_EQ(shown.Find("error 0"), wxNOT_FOUND) << shown;
+    }
     EXPECT_NE(shown.Find("has been undone"), wxNOT_FOUND) << shown;
     // The folder in the way, nothing of the product, no temporary record beside it.
     std::vector<std::string> left;
     for (const auto& [name, bytes] : e2e::SnapshotTree(InstallDir())) left.push_back(name);
-    EXPECT_EQ(left, (std::vector<std::string>{"Uninstall.log/", "Uninstall.log/in-the-way/"}));
+    EXPECT_EQ(left, (std::vector<std::string>{std::string(c.file) + "/",
+                                              std::string(c.file) + "/in-the-way/"}));
     EXPECT_FALSE(KeyExists(RegKey::HKCU, e2e::kUninstallKey + e2e::kProduct));
     EXPECT_FALSE(testfiles::PathExists(Desktop() + "/" + e2e::kProduct + ".desktop"));
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FileInTheWay,
+    ::testing::Values(InTheWayCase{"Record", "Uninstall.log", "could not be written"},
+                      InTheWayCase{"Uninstaller", "Uninstall.exe", nullptr}),
+    [](const ::testing::TestParamInfo<InTheWayCase>& info) { return info.param.label; });
 
 // An update whose undo can't run (the copy of the previous version's uninstaller can't be made
 // in the temporary folder) changes nothing: the box says so in the interface's language, the
@@ -648,37 +668,6 @@ TEST_F(WizardTest, UpdateWhoseUndoCantRunChangesNothing) {
     EXPECT_EQ(Run(InstallDir() + "/Uninstall.exe", {"--silent"}).exitCode, 255);
     ASSERT_TRUE(WaitForHostProcesses());
     EXPECT_FALSE(testfiles::PathExists(InstallDir()));
-}
-
-// An installation whose uninstaller can't be put in place is undone: after the error boxes the
-// wizard ends, and no finish page offers to start a program that is no longer there.
-TEST_F(WizardTest, UndoneInstallationEndsTheWizard) {
-    // A folder where the uninstaller goes: it can't be copied there.
-    fs::create_directories(InstallDir() + "/Uninstall.exe/in-the-way");
-    winhost::ClearShownMessages();
-    WizardDriver driver;
-    PassWelcomeAndLicence(driver);
-    driver.On(kPageOptions, "options", [](siWizard* wizard) { Click(wizard, wxID_FORWARD); });
-    driver.On(kPageProgramGroup, "group", [](siWizard* wizard) { Click(wizard, wxID_FORWARD); });
-    driver.On(kPageCopyProgress, "install", [](siWizard* wizard) {
-        auto* page = Current<siCopyProgressWizPage>(wizard);
-        Click(wizard, wxID_FORWARD);
-        EXPECT_FALSE(page->IsDone());
-        EXPECT_FALSE(wizard->IsModal());
-        EXPECT_EQ(CurrentKind(wizard), kPageCopyProgress);
-    });
-    RunSetup(driver);
-
-    EXPECT_FALSE(IsAbortConfirmed());
-    bool undone = false;
-    for (const auto& shown : winhost::ShownMessages())
-        undone = undone || shown.message.Find("has been undone") != wxNOT_FOUND;
-    EXPECT_TRUE(undone);
-    // The folder in the way, nothing of the product.
-    std::vector<std::string> left;
-    for (const auto& [name, bytes] : e2e::SnapshotTree(InstallDir())) left.push_back(name);
-    EXPECT_EQ(left, (std::vector<std::string>{"Uninstall.exe/", "Uninstall.exe/in-the-way/"}));
-    EXPECT_FALSE(testfiles::PathExists(InstallDir() + "/Uninstall.log"));
 }
 
 }  // namespace
