@@ -68,4 +68,6 @@ while :; do
 done
 ms=$(( ($(date +%s%N) - start) / 1000000 ))
 [ ! -e "$record" ] || { echo "bench: the uninstall left its record" >&2; exit 1; }
+# A copy that ended between two samples was never seen: no figure rather than a false 0 MB.
+(( peak > 0 )) || { echo "bench: the working copy ended before it was sampled; ask for more steps" >&2; exit 1; }
 echo "   silent uninstall: $ms ms, peak resident memory of its working copy: $(( peak / 1024 )) MB"
