@@ -347,9 +347,8 @@ bool MountBlockedFolder(const std::string& folder, Block block) {
 
 // Runs a silent installation in a child whose `folder` is blocked; false where the system
 // allows no private mount namespace.
-bool InstallWithBlockedFolder(SetupE2E* test, const std::string& folder, Block block,
-                              RunResult* result, const std::function<RunResult()>& install) {
-    (void)test;
+bool InstallWithBlockedFolder(const std::string& folder, Block block, RunResult* result,
+                              const std::function<RunResult()>& install) {
     return RunWithPrivateMounts(
         folder + ".err", [&] { return MountBlockedFolder(folder, block); }, install, result);
 }
@@ -366,8 +365,7 @@ TEST_P(UpdateWithBlockedTemp, LeavesThePreviousVersionWhole) {
     testfiles::WriteWholeFile(InstallDir() + "/old-only.txt", "the previous version's");
     const auto before = SnapshotTree(InstallDir());
     RunResult run;
-    if (!InstallWithBlockedFolder(this, TempDir(), GetParam(), &run,
-                                  [this] { return SilentInstall(); }))
+    if (!InstallWithBlockedFolder(TempDir(), GetParam(), &run, [this] { return SilentInstall(); }))
         GTEST_SKIP() << "no private mount namespace here";
     EXPECT_EQ(run.exitCode, 255);
     EXPECT_NE(run.err.find("Setup could not uninstall the previous version of Corvanel Tessaline "
@@ -441,7 +439,7 @@ TEST_P(BlockedPlace, UndoesTheInstallation) {
     fs::create_directories(Desktop());
     fs::create_directories(Programs());
     RunResult run;
-    if (!InstallWithBlockedFolder(this, c.place(*this), c.block, &run,
+    if (!InstallWithBlockedFolder(c.place(*this), c.block, &run,
                                   [this] { return SilentInstall(); }))
         GTEST_SKIP() << "no private mount namespace here";
     EXPECT_EQ(run.exitCode, 255);
@@ -483,7 +481,7 @@ TEST_P(BlockedUndo, LeavesTheRestUninstallable) {
     ASSERT_EQ(SilentInstall().exitCode, 255);
     const std::string place = c.place(*this);
     RunResult run;
-    const bool ran = InstallWithBlockedFolder(this, place, c.block, &run, [this] {
+    const bool ran = InstallWithBlockedFolder(place, c.block, &run, [this] {
         RunResult uninstall = Run(InstallDir() + "/Uninstall.exe", {"--silent"});
         WaitForHostProcesses();
         return uninstall;
@@ -548,8 +546,7 @@ TEST_F(SetupE2E, UpdateWhoseUndoFailsHalfWayLeavesTheRestUninstallable) {
     ASSERT_EQ(SilentInstall().exitCode, 255);
     const std::string help = InstallDir() + "/Help";
     RunResult run;
-    if (!InstallWithBlockedFolder(this, help, Block::ReadOnly, &run,
-                                  [this] { return SilentInstall(); }))
+    if (!InstallWithBlockedFolder(help, Block::ReadOnly, &run, [this] { return SilentInstall(); }))
         GTEST_SKIP() << "no private mount namespace here";
     fs::remove(help + ".err");
     EXPECT_EQ(run.exitCode, 255);
