@@ -17,45 +17,44 @@ Menus and entries are found through the XDG_* variables of the environment.
 import sys
 
 
-def app_infos(paths):
-    """Every entry as GLib's desktop-app-info loader reads it: (path, info or None)."""
+def each_loaded(paths, show):
+    """Calls show(info) for every entry GLib's desktop-app-info loader reads, and prints
+    "refused <file>" for every other; 0 when every entry loaded."""
     import gi
 
     gi.require_version("Gio", "2.0")
     from gi.repository import Gio
 
+    ok = True
     for path in paths:
         try:
             info = Gio.DesktopAppInfo.new_from_filename(path)
         except TypeError:  # the constructor answered NULL
             info = None
-        yield path, info
-
-
-def load(paths):
-    ok = True
-    for path, info in app_infos(paths):
         if info is None:
             print("refused " + path)
             ok = False
         else:
-            icon = info.get_icon()
-            print("loaded %s | %s" % (info.get_name(), icon.to_string() if icon else "-"))
+            show(info)
     return 0 if ok else 1
+
+
+def load(paths):
+    def show(info):
+        icon = info.get_icon()
+        print("loaded %s | %s" % (info.get_name(), icon.to_string() if icon else "-"))
+
+    return each_loaded(paths, show)
 
 
 def execs(paths):
     from gi.repository import GLib
 
-    ok = True
-    for path, info in app_infos(paths):
-        if info is None:
-            print("refused " + path)
-            ok = False
-            continue
+    def show(info):
         _, argv = GLib.shell_parse_argv(info.get_commandline())
         print("%s = %s" % (info.get_name(), "|".join(a.replace("%%", "%") for a in argv)))
-    return 0 if ok else 1
+
+    return each_loaded(paths, show)
 
 
 def launch(path):
