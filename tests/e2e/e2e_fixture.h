@@ -117,6 +117,18 @@ inline bool MountsNotSetUp(int exitCode) {
     return true;
 }
 
+// In a child process: makes empty files ("inode0", "inode1", ...) in `folder` until its file
+// system has no inode left. False when something else stops it first.
+inline bool UseUpInodes(const std::string& folder) {
+    for (int i = 0; i < 100000; ++i) {
+        const int fd = open((folder + "/inode" + std::to_string(i)).c_str(),
+                            O_WRONLY | O_CREAT | O_EXCL, 0600);
+        if (fd < 0) return errno == ENOSPC;
+        close(fd);
+    }
+    return false;
+}
+
 // In a child process: puts a tmpfs with `options` ("size=...", "nr_inodes=...") over `folder` in
 // a private mount namespace. False where the system allows no private mount namespace.
 inline bool MountPrivateTmpfs(const std::string& folder, const std::string& options) {

@@ -153,16 +153,6 @@ void PrintTo(const LockCase& c, std::ostream* os) { *os << c.label; }
 
 class UninstallLock : public Interrupted, public ::testing::WithParamInterface<LockCase> {};
 
-// Fills a file system's inodes so that no file can be made in it.
-bool UseUpInodes(const std::string& folder) {
-    for (int i = 0; i < 100000; ++i) {
-        const int fd = open((folder + "/f" + std::to_string(i)).c_str(), O_WRONLY | O_CREAT, 0600);
-        if (fd < 0) return errno == ENOSPC;
-        close(fd);
-    }
-    return false;
-}
-
 TEST_P(UninstallLock, OnlyALiveHolderMeansAnotherUninstallRuns) {
     const LockCase& c = GetParam();
     env.Set("WINHOST_LANGUAGE", c.language);

@@ -326,14 +326,7 @@ bool MountBlockedFolder(const std::string& folder, Block block) {
     if (block == Block::Inodes) {
         // Two are left: the run's own record and the uninstall lock take them, the copy of the
         // uninstaller finds none.
-        int i = 0;
-        for (;; ++i) {
-            const int fd = open((folder + "/inode" + std::to_string(i)).c_str(),
-                                O_WRONLY | O_CREAT | O_EXCL, 0600);
-            if (fd < 0) break;
-            close(fd);
-        }
-        return errno == ENOSPC && i >= 2 && unlink((folder + "/inode0").c_str()) == 0 &&
+        return UseUpInodes(folder) && unlink((folder + "/inode0").c_str()) == 0 &&
                unlink((folder + "/inode1").c_str()) == 0;
     }
     const int fd = open((folder + "/filler").c_str(), O_WRONLY | O_CREAT, 0600);
