@@ -105,8 +105,10 @@ bool siRegistrySetValueStep::Uninstall() {
     // An entry without a key names no value (or named another product's: see ReadRecord).
     undoFailed = false;
     if (key.empty()) return true;
-    // A hive that can't be written keeps the value: the store has said why.
-    if (wxConfigBase* c = GetStepConfig()) undoFailed = !c->DeleteEntry(key, !keepEmptyGroup);
+    // A hive that can't be written keeps the value: the store has said why. A value that isn't
+    // there (its write failed, or someone removed it) leaves nothing to undo.
+    if (wxConfigBase* c = GetStepConfig())
+        undoFailed = !c->DeleteEntry(key, !keepEmptyGroup) && c->HasEntry(key);
     return !undoFailed;
 }
 
