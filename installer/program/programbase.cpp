@@ -735,13 +735,16 @@ int InstallerProgramBase::ExecuteNextStep() {
 
 namespace {
 
-// What a run that could not complete says once it has undone what it did.
-void LogInstallationUndone(const wxString& productTitle) {
-    wxLogError(
-        wxT("%s"),
-        wxString::Format(enginehost::Translate(wxT("The installation of %s could not be completed, "
-                                                   "so everything it did has been undone.")),
-                         productTitle));
+// What a run that could not complete says once it has undone what it did; `whole` tells whether
+// everything was undone (the failures of what was not have been said before).
+void LogInstallationUndone(const wxString& productTitle, bool whole) {
+    const wxString format =
+        whole ? enginehost::Translate(wxT("The installation of %s could not be completed, so ")
+                                          wxT("everything it did has been undone."))
+              : enginehost::Translate(wxT("The installation of %s could not be completed; what ")
+                                          wxT("it did has been undone, except what the messages ")
+                                              wxT("before this one name."));
+    wxLogError(wxT("%s"), wxString::Format(format, productTitle));
 }
 
 }  // namespace
@@ -760,33 +763,39 @@ bool InstallerProgramBase::FinishInstall() {
     // the last step to the first, and the record goes nowhere. (An uninstaller that another
     // setup held open while writing it is that setup's, complete once it ends: it counts as
     // done.)
-    UndoInstallation(currentIndex);
-    if (uninstallerMissing) {
+    const bool whole = UndoInstallation(currentIndex);
+    if (uninstallerMissing && whole) {
         wxLogError(wxT("%s"), enginehost::Translate(wxT("The uninstaller could not be put in ") wxT(
                                   "place, so this installation could not ")
                                                         wxT("be uninstalled; everything it did ")
                                                             wxT("has been undone.")));
     } else {
-        LogInstallationUndone(GetProductTitle());
+        LogInstallationUndone(GetProductTitle(), whole);
     }
     return false;
 }
 
 void InstallerProgramBase::AbandonInstallation(bool withCurrentStep) {
-    UndoInstallation(withCurrentStep ? currentIndex + 1 : currentIndex);
-    LogInstallationUndone(GetProductTitle());
+    const bool whole = UndoInstallation(withCurrentStep ? currentIndex + 1 : currentIndex);
+    LogInstallationUndone(GetProductTitle(), whole);
 }
 
-void InstallerProgramBase::UndoInstallation(int stepsBegun) {
+bool InstallerProgramBase::UndoInstallation(int stepsBegun) {
     // A folder made as the parent of a deeper one may have its own step still to come: the folder
     // steps that did not run are noted as well, so that every folder left empty goes (the undo
     // of a folder step only notes it; DeleteCreatedDirs removes the empty ones).
+    bool whole = true;
     for (int i = GetNumberOfSteps(); i-- > 0;) {
         siStep* step = GetStep(i);
-        if (i < stepsBegun || step->GetTypeId() == kStepCreateDir) step->Uninstall();
+        if (i < stepsBegun || step->GetTypeId() == kStepCreateDir) {
+            step->Uninstall();
+            if (step->UndoFailed()) whole = false;
+        }
     }
-    DeleteCreatedDirs();
-    if (entryWritten) DeleteUninstallRegistration();
+    wxArrayString refusedFolders;
+    DeleteCreatedDirs(&refusedFolders);
+    if (!refusedFolders.IsEmpty()) whole = false;
+    if (entryWritten && !DeleteUninstallRegistration()) whole = false;
     if (recordFile) recordFile->SetTarget(wxFileName());
     DeleteRecordFile();
     undone = true;
@@ -799,6 +808,7 @@ void InstallerProgramBase::UndoInstallation(int stepsBegun) {
                                                        "uninstalled before; run Setup again to "
                                                        "install it.")),
                              GetProductTitle()));
+    return whole;
 }
 
 wxString InstallerProgramBase::GetCurrentStepDescription(wxWindow* window) {

@@ -402,8 +402,9 @@ public:
     // Whether the installation was undone: nothing of it is left to use.
     bool WasUndone() const { return undone; }
     // Undoes the steps that began, from the last to the first, with the folders they made,
-    // the uninstall entry when this run wrote it, and the record (which goes nowhere).
-    void UndoInstallation(int stepsBegun);
+    // the uninstall entry when this run wrote it, and the record (which goes nowhere). False when
+    // something could not be undone (each such failure has said what and why).
+    bool UndoInstallation(int stepsBegun);
     // The user gave up the run in the middle of the step under way (a failed copy): what it did
     // is undone, with the step under way unless a file that stood at its place is why it failed
     // (it is not this run's), and the run says so.

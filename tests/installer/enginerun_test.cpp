@@ -276,3 +276,39 @@ TEST_F(TempHostTest, ResetTurnsTheAllUsersFileModesOff) {
 }
 
 }  // namespace
+
+// An installation that can't be completed is undone; what the undo can't remove (here a file
+// whose place a folder took meanwhile) is said, and the run's last word doesn't claim that
+// everything was undone.
+TEST_F(EngineRunTest, AnUndoThatLeavesSomethingSaysSo) {
+    TestProgram program;
+    Prepare(program);
+    program.SetInstallFolder(wxFileName::DirName(wxString(scratch + "/Product")));
+    const std::string folder = program.GetInstallFolder().GetPath().ToStdString();
+    program.productSteps = [&](TestProgram& p) {
+        EXPECT_TRUE(p.AddPayloadCopySteps(wxFileName::DirName(wxT("Files\\App"), wxPATH_DOS),
+                                          p.GetInstallFolder(), true, 2));
+    };
+    program.PrepareInstall();
+    // The desktop entry's place holds a folder: the shortcut step fails.
+    fs::create_directories(desktop.ToStdString() + "/Tessaline Amber 8.desktop/mine");
+    program.AddStep(new siCreateShortcutStep(program.GetInstallFolderFile(wxT("Read me.txt")),
+                                             wxFileName::DirName(desktop),
+                                             wxT("Tessaline Amber 8")));
+    const std::vector<int> results = RunAll(program);
+    ASSERT_FALSE(results.empty());
+    EXPECT_EQ(results.back(), kStepFailed);
+    // Before the undo, a folder that holds something takes the place of a copied file.
+    fs::remove(folder + "/Read me.txt");
+    WriteWholeFile(folder + "/Read me.txt/notes.txt", "mine");
+
+    EXPECT_FALSE(program.FinishInstall());
+    EXPECT_TRUE(program.WasUndone());
+    const wxString last = log.errors.empty() ? wxString() : log.errors.back();
+    EXPECT_NE(last.Find(wxT("has been undone, except what the messages before this one name")),
+              wxNOT_FOUND)
+        << last;
+    EXPECT_EQ(ReadWholeFile(folder + "/Read me.txt/notes.txt"), "mine");
+    EXPECT_FALSE(fs::exists(folder + "/Help/index.html"));
+    EXPECT_FALSE(program.HasInstallationDir());
+}
