@@ -363,6 +363,16 @@ protected:
         wxLogNull quiet;
         return RegKey(hive, wxString::FromUTF8(path), view).Exists();
     }
+
+    // Nothing of the product stands outside its folder: no uninstall entry, no setting, no
+    // desktop entry, no Start-menu group.
+    void ExpectNoTraceOutsideTheFolder() const {
+        EXPECT_FALSE(KeyExists(RegKey::HKCU, kUninstallKey + kProduct));
+        EXPECT_FALSE(RegText(RegKey::HKCU, "Software\\Corvanel\\" + kProduct, "InstallationDir",
+                             nullptr, RegKey::WOW64ViewMode_Default));
+        EXPECT_FALSE(testfiles::PathExists(Desktop() + "/" + kProduct + ".desktop"));
+        EXPECT_FALSE(testfiles::PathExists(Programs() + "/" + kProduct));
+    }
 };
 
 }  // namespace e2e

@@ -195,13 +195,9 @@ TEST_P(FullDisk, FailsClearlyAndLeavesNothingThatCantBeUninstalled) {
 
     const auto left = SnapshotTree(After() + "/" + kProduct);
     EXPECT_EQ(left.count("notes.txt") ? left.at("notes.txt") : "", "mine");
-    EXPECT_FALSE(KeyExists(RegKey::HKCU, kUninstallKey + kProduct));
     EXPECT_NE(err.find("everything it did has been undone"), std::string::npos) << err;
     EXPECT_EQ(left.size(), 1u) << left.begin()->first;
-    EXPECT_FALSE(RegText(RegKey::HKCU, "Software\\Corvanel\\" + kProduct, "InstallationDir",
-                         nullptr, RegKey::WOW64ViewMode_Default));
-    EXPECT_FALSE(testfiles::PathExists(Desktop() + "/" + kProduct + ".desktop"));
-    EXPECT_FALSE(testfiles::PathExists(Programs() + "/" + kProduct));
+    ExpectNoTraceOutsideTheFolder();
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -296,11 +292,7 @@ TEST_F(SetupE2E, RecordThatCantBePlacedUndoesTheInstallation) {
     std::vector<std::string> left;
     for (const auto& [name, bytes] : SnapshotTree(InstallDir())) left.push_back(name);
     EXPECT_EQ(left, (std::vector<std::string>{"Uninstall.log/", "Uninstall.log/in-the-way/"}));
-    EXPECT_FALSE(KeyExists(RegKey::HKCU, kUninstallKey + kProduct));
-    EXPECT_FALSE(RegText(RegKey::HKCU, "Software\\Corvanel\\" + kProduct, "InstallationDir",
-                         nullptr, RegKey::WOW64ViewMode_Default));
-    EXPECT_FALSE(testfiles::PathExists(Desktop() + "/" + kProduct + ".desktop"));
-    EXPECT_FALSE(testfiles::PathExists(Programs() + "/" + kProduct));
+    ExpectNoTraceOutsideTheFolder();
 }
 
 // In a child process: a file system over `folder` holding what the folder held, then filled up
@@ -403,11 +395,7 @@ public:
     // Nothing of the product stands: its folder, uninstall entry, setting and shortcuts.
     void ExpectNothingLeft() const {
         EXPECT_FALSE(testfiles::PathExists(InstallDir()));
-        EXPECT_FALSE(KeyExists(RegKey::HKCU, kUninstallKey + kProduct));
-        EXPECT_FALSE(RegText(RegKey::HKCU, "Software\\Corvanel\\" + kProduct, "InstallationDir",
-                             nullptr, RegKey::WOW64ViewMode_Default));
-        EXPECT_FALSE(testfiles::PathExists(Desktop() + "/" + kProduct + ".desktop"));
-        EXPECT_FALSE(testfiles::PathExists(Programs() + "/" + kProduct));
+        ExpectNoTraceOutsideTheFolder();
     }
 };
 

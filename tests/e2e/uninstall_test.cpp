@@ -39,11 +39,7 @@ TEST_P(SilentUninstall, LeavesNothingOfOursAndKeepsTheUsersFiles) {
     for (const auto& [name, bytes] : expected) EXPECT_EQ(left.count(name), 1u) << name;
     EXPECT_EQ(left["notes.txt"], "mine");
 
-    EXPECT_FALSE(KeyExists(RegKey::HKCU, kUninstallKey + kProduct));
-    EXPECT_FALSE(RegText(RegKey::HKCU, "Software\\Corvanel\\" + kProduct, "InstallationDir",
-                         nullptr, RegKey::WOW64ViewMode_Default));
-    EXPECT_FALSE(testfiles::PathExists(Desktop() + "/" + kProduct + ".desktop"));
-    EXPECT_FALSE(testfiles::PathExists(Programs() + "/" + kProduct));
+    ExpectNoTraceOutsideTheFolder();
     EXPECT_TRUE(testfiles::IsFolder(Desktop() + "/kept"));
     EXPECT_TRUE(testfiles::IsFolder(Programs()));
     // The temporary copy removed itself at its end, and nothing else of ours is left there.
