@@ -466,15 +466,14 @@ bool FindFirst(const std::string& pattern, FindData* found) {
 
 namespace {
 
-// The temporary files of ReplaceWhole are named as wxWidgets names those of its configuration
-// files: the folder, the name without its extension, and six random characters ("Uninstall"
-// followed by them beside "Uninstall.log").
+// The temporary files of ReplaceWhole are named after the whole file name, a dot and six random
+// characters ("Uninstall.log.Ab12Cd"): the name's stem alone ("Uninstall") would take a product's
+// own file named like "UninstallHelper" beside it for a killed write's leftover.
 std::string ReplaceTempPrefix(const std::string& path) {
     std::string folder, last;
     SplitPath(path, &folder, &last);
     if (last.empty()) return std::string();
-    const size_t dot = last.rfind('.');
-    return folder + (dot == std::string::npos || dot == 0 ? last : last.substr(0, dot));
+    return folder + last + ".";
 }
 
 }  // namespace

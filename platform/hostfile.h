@@ -113,7 +113,7 @@ std::vector<FindData> FindAll(const std::string& folder, const std::string& mask
 bool FindFirst(const std::string& pattern, FindData* found);
 
 // Puts a file with `bytes` at `path` in one step: the bytes go to a new file beside it (the
-// name without its extension, then six random characters), which is then renamed over the
+// whole name, a dot, then six random characters), which is then renamed over the
 // path, so that a failure leaves whatever stood there as it was and never a partial file. The new
 // file is removed again on any failure. It takes the mode of a regular file it replaces, else
 // that of a file made here. False with `*error` set to the system's error number of the call

@@ -8,6 +8,7 @@
 
 #include <functional>
 
+#include "platform/hostfile.h"
 #include "tests/common/testhost.h"
 
 namespace {
@@ -33,6 +34,18 @@ TEST_F(OwnedTempTest, HeldWhileInUseAndRenamedIntoPlace) {
     const std::string otherPath = other.Path();
     other.Remove();
     EXPECT_FALSE(PathExists(otherPath));
+}
+
+// A file written whole removes what killed writes of it left, and nothing else: not a file beside
+// it whose name merely begins with the same stem.
+TEST_F(OwnedTempTest, AWholeWriteRemovesOnlyItsOwnLeftovers) {
+    testfiles::WriteWholeFile(scratch + "/UninstallHelper", "a product's file");
+    testfiles::WriteWholeFile(scratch + "/Uninstall.log.Ab12Cd", "left");
+    int error = 0;
+    ASSERT_TRUE(hostfile::ReplaceWhole(scratch + "/Uninstall.log", "record", &error)) << error;
+    EXPECT_EQ(testfiles::ReadWholeFile(scratch + "/UninstallHelper"), "a product's file");
+    EXPECT_FALSE(PathExists(scratch + "/Uninstall.log.Ab12Cd"));
+    EXPECT_EQ(testfiles::ReadWholeFile(scratch + "/Uninstall.log"), "record");
 }
 
 // What stands beside the file to be written when the next write of its kind starts.
