@@ -1,6 +1,7 @@
 // The data-file copy step, and the copy, record and undo that both copy kinds share.
 #include "installer/program/stepdatafilecopy.h"
 
+#include <errno.h>
 #include <wx/filefn.h>
 #include <wx/log.h>
 
@@ -166,10 +167,16 @@ bool qviCopyStepBase::OnUninstall() {
         case enginehost::kEntryRefused:
             WarnLinkedPlace(link);
             return false;
-        default:
-            wxLogSysError(_("File '%s' couldn't be removed"), path);
+        default: {
+            // The program's own sentence in the box; the system's English reason beside it.
+            const int reason = errno ? errno : EIO;
+            wxLogError(wxT("%s"),
+                       wxString::Format(enginehost::Translate(wxT("Could not delete %s")),
+                                        enginehost::IsolateLeftToRight(path)));
+            enginehost::LogReasonBesideTheBox(reason, path);
             undoFailed = true;
             return false;
+        }
     }
 }
 

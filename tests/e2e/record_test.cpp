@@ -503,8 +503,7 @@ INSTANTIATE_TEST_SUITE_P(
     Places, BlockedUndo,
     ::testing::Values(
         BlockedUndoCase{"ProductFolderReadOnly", HelpFolderOf, Block::ReadOnly,
-                        "/Help/index.html' couldn't be removed (error 30: Read-only file system)",
-                        "/Help/index.html"},
+                        "/Help/index.html' (error 30: Read-only file system)", "/Help/index.html"},
         BlockedUndoCase{"HivesReadOnly", Hives, Block::ReadOnly,
                         "Can't delete key 'HKCU\\SOFTWARE\\Microsoft\\Windows\\"
                         "CurrentVersion\\Uninstall\\Tessaline Amber 8' (error 5: Access is "
@@ -531,8 +530,7 @@ TEST_F(SetupE2E, UpdateWhoseUndoFailsHalfWayLeavesTheRestUninstallable) {
         GTEST_SKIP() << "no private mount namespace here";
     fs::remove(help + ".err");
     EXPECT_EQ(run.exitCode, 255);
-    EXPECT_NE(run.err.find("/Help/index.html' couldn't be removed (error 30: Read-only file "
-                           "system)"),
+    EXPECT_NE(run.err.find("/Help/index.html' (error 30: Read-only file system)"),
               std::string::npos)
         << run.err;
     EXPECT_NE(run.err.find("Setup could not completely uninstall the previous version of "
