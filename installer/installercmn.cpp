@@ -310,19 +310,10 @@ void siApp::RunSilently() {
             delete wxMessageOutput::Set(previous);
             return;
         }
-        // One setup or uninstall of the product at a time: two installing into one folder at
-        // once would each record only the folders it made, and the record that stays would
-        // leave the other's behind at the uninstall. Nothing is undone or installed while an
-        // uninstall or another setup works on the installation.
-        if (!program->TakeUninstallLock()) {
-            ShowStartError(UninstallLockRefusal(program->GetProductTitle()));
-            delete wxMessageOutput::Set(previous);
-            return;
-        }
-        // Another setup may have finished an installation since this run looked: installing
-        // over it as if it were not there would strand what its record holds.
-        if (program->HasInstallationDir() != update) {
-            ShowStartError(InstallationChangedMessage(program->GetProductTitle()));
+        // One setup or uninstall of the product at a time.
+        const wxString refusal = program->LockForInstallation(update);
+        if (!refusal.empty()) {
+            ShowStartError(refusal);
             delete wxMessageOutput::Set(previous);
             return;
         }

@@ -65,20 +65,12 @@ bool siCopyProgressWizPage::OnNextPressed() {
 
 bool siCopyProgressWizPage::PerformInstallation() {
     InstallerProgramBase* program = GetInstallerProgram();
-    // Nothing is undone or installed while another setup or an uninstall works on the
-    // installation: two at once would each record only the folders it made. Refused before
-    // anything on the page changes: the user can press Install again once that run has ended,
-    // or leave. Whether there is an installation to update is read under the lock.
-    if (!program->TakeUninstallLock()) {
-        wxLogError(wxT("%s"), UninstallLockRefusal(program->GetProductTitle()));
-        return false;
-    }
-    // Another run may have installed or uninstalled the product since the wizard chose its
-    // folder: going on would strand what that run's record holds.
+    // Refused before anything on the page changes: the user can press Install again once the
+    // other run has ended, or leave.
     const bool update = InstallerProgramBase::GetRunMode() == kRunModeInstallOver;
-    if (program->HasInstallationDir() != update) {
-        program->ReleaseUninstallLock();
-        wxLogError(wxT("%s"), InstallationChangedMessage(program->GetProductTitle()));
+    const wxString refusal = program->LockForInstallation(update);
+    if (!refusal.empty()) {
+        wxLogError(wxT("%s"), refusal);
         return false;
     }
 

@@ -368,6 +368,11 @@ public:
     // works on the same installation, or with the same copies in the temporary folder, until
     // this one's record is in place. False when another run holds it.
     bool TakeUninstallLock();
+    // Before an installation's first change (`update`: of one that undoes the recorded
+    // installation first): takes the uninstall lock, then checks under it that the product is
+    // still installed, or not, as this run found it. The refusal's message (translated), empty
+    // when the run may go on, holding the lock.
+    wxString LockForInstallation(bool update);
     // After the installation: an uninstall may start again.
     void ReleaseUninstallLock();
     // With the uninstall lock taken by this run itself: removes the copies of the uninstaller

@@ -306,6 +306,18 @@ bool InstallerProgramBase::TakeUninstallLock() {
     return true;
 }
 
+wxString InstallerProgramBase::LockForInstallation(bool update) {
+    // Nothing is undone or installed while another setup or an uninstall works on the
+    // installation: two installing into one folder at once would each record only the folders
+    // they made, and the record that stays would leave the other's behind at the uninstall.
+    if (!TakeUninstallLock()) return UninstallLockRefusal(GetProductTitle());
+    // Another run may have installed or uninstalled the product since this one looked: going on
+    // would strand what that run's record holds.
+    if (HasInstallationDir() == update) return wxString();
+    ReleaseUninstallLock();
+    return InstallationChangedMessage(GetProductTitle());
+}
+
 void InstallerProgramBase::RemoveUninstallLeftovers() {
     const wxFileName temp = GetTempFolder();
     if (!temp.IsOk() || temp.GetPath().empty()) return;
