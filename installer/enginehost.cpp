@@ -173,6 +173,10 @@ bool ReplaceWhole(const wxString& path, const std::string& bytes, int* error) {
     return hostfile::ReplaceWhole(NativeNameBytes(path), bytes, error);
 }
 
+bool CanReplaceWhole(const wxString& path, int* error) {
+    return hostfile::CanReplaceWhole(NativeNameBytes(path), error);
+}
+
 void RemoveReplaceLeftovers(const wxString& path) {
     hostfile::RemoveReplaceLeftovers(NativeNameBytes(path));
 }

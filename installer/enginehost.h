@@ -91,6 +91,9 @@ wxString LinkBelow(const wxString& root, const wxString& path);
 bool ReplaceWhole(const wxString& path, const std::string& bytes, int* error);
 // Removes the temporary files that killed runs left of their ReplaceWhole of `path`.
 void RemoveReplaceLeftovers(const wxString& path);
+// Whether a ReplaceWhole of `path` could begin (its temporary file can be made beside it);
+// false with `*error` set to the system's reason.
+bool CanReplaceWhole(const wxString& path, int* error);
 // Removes the file at `path` when it is a leftover: a regular file of this user that no one
 // holds.
 bool RemoveIfUnheld(const wxString& path);

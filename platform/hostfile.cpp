@@ -483,6 +483,14 @@ void RemoveReplaceLeftovers(const std::string& path) {
     if (!prefix.empty()) RemoveStaleTemps(prefix);
 }
 
+bool CanReplaceWhole(const std::string& path, int* error) {
+    const std::string prefix = ReplaceTempPrefix(path);
+    OwnedTemp probe;
+    if (!prefix.empty() && probe.Create(prefix, 0600)) return true;
+    if (error) *error = prefix.empty() ? EINVAL : (errno ? errno : EIO);
+    return false;
+}
+
 bool ReplaceWhole(const std::string& path, const std::string& bytes, int* error) {
     int failure = 0;
     const auto fail = [&failure, error] {

@@ -121,6 +121,10 @@ bool FindFirst(const std::string& pattern, FindData* found);
 bool ReplaceWhole(const std::string& path, const std::string& bytes, int* error);
 // Removes the temporary files that killed runs left of their ReplaceWhole of `path`.
 void RemoveReplaceLeftovers(const std::string& path);
+// Whether ReplaceWhole could begin at `path`: its temporary file can be made beside it (and is
+// removed again at once). False with `*error` set to the system's reason (a read-only file
+// system: EROFS; no inode left: ENOSPC).
+bool CanReplaceWhole(const std::string& path, int* error);
 // Deletes a file (not a folder); fails while it is open.
 bool DeleteFile(const std::string& path);
 // Renames or moves a file or folder; never replaces an existing target; fails while the file is

@@ -10,6 +10,7 @@
 
 #include <cerrno>
 #include <string>
+#include <vector>
 
 #include "base/filesys.h"
 #include "installer/enginehost.h"
@@ -388,6 +389,46 @@ std::string RecordBytes(const wxFileName& path) {
     return bytes;
 }
 
+// The places on the disk that a record's entries name: the files it copied, the folders it
+// made and its shortcuts. What an undo removes is among them.
+std::vector<wxString> PlacesNamedBy(const wxFileName& path) {
+    std::vector<wxString> places;
+    if (!path.FileExists()) return places;
+    wxLogNull quiet;
+    StepRecordFile record(path);
+    for (const int id : record.GetStepIds()) {
+        const wxString group = wxString::Format(wxT("%s/%d/"), kStepsGroup, id);
+        wxString type, place;
+        record.ReadText(group + wxT("StepType"), type);
+        if (type == wxT("DataFileCopy") || type == wxT("LocalFileCopy")) {
+            record.ReadText(group + wxT("strTarget"), place);
+        } else if (type == wxT("CreateDirectory")) {
+            record.ReadText(group + wxT("strPath"), place);
+        } else if (type == wxT("CreateShortcut")) {
+            wxString folder, name;
+            record.ReadText(group + wxT("strShortcutPath"), folder);
+            record.ReadText(group + wxT("strShortcutName"), name);
+            if (folder.empty() || name.empty()) continue;
+            wxFileName link(folder);
+            link.SetName(name);
+            link.SetExt(enginehost::ShortcutExtension());
+            place = link.GetFullPath();
+        }
+        if (!place.empty()) places.push_back(place);
+    }
+    return places;
+}
+
+// Of `places`, those that stand now (a link taken as itself).
+std::vector<wxString> Standing(const std::vector<wxString>& places) {
+    std::vector<wxString> standing;
+    for (const wxString& place : places) {
+        std::pair<uint64_t, uint64_t> id;
+        if (enginehost::IdentifyEntry(place, false, &id)) standing.push_back(place);
+    }
+    return standing;
+}
+
 }  // namespace
 
 bool InstallerProgramBase::RunPreviousUninstaller() {
@@ -401,7 +442,21 @@ bool InstallerProgramBase::RunPreviousUninstaller() {
         return true;
     }
     const wxFileName oldRecord = GetInstalledRecordPath();
+    // A walk that can't undo everything lists what is left in the record it writes in place of
+    // this one. Where no record can be written (a read-only installation folder) it would remove
+    // what it can (the shortcuts, say) and leave the old record, which no longer says so: the
+    // previous version is left whole instead, before anything of it is removed.
+    int recordError = 0;
+    if (!enginehost::CanReplaceWhole(oldRecord.GetFullPath(), &recordError)) {
+        SetInstallFolder(chosen);
+        enginehost::LogReasonBesideTheBox(recordError, oldRecord.GetFullPath());
+        wxLogError(wxT("%s"), PreviousVersionKeptMessage(GetProductTitle()));
+        return false;
+    }
     const std::string oldRecordBytes = RecordBytes(oldRecord);
+    // What of the previous version stands before its undo: the undo that stops is told by what
+    // it removed, whatever its uninstaller's version does with the record.
+    const std::vector<wxString> placesBefore = Standing(PlacesNamedBy(oldRecord));
     bool noUninstaller = false;
     const wxString copy =
         PrepareUninstallerCopy(GetExecutableName(wxT("UninstallUpdate")), &noUninstaller);
@@ -437,9 +492,11 @@ bool InstallerProgramBase::RunPreviousUninstaller() {
     // would replace it and strand what it names.
     if (!ran || RecordHasSteps(oldRecord)) {
         if (busy) wxEndBusyCursor();
-        // A walk that undid a part lists the rest in the record: its own errors have said what
-        // it could not remove, and the rest stays uninstallable.
-        if (ran && RecordBytes(oldRecord) != oldRecordBytes)
+        // A walk that undid a part lists the rest in the record (or leaves the whole record,
+        // which still names the rest): its own errors have said what it could not remove, and
+        // the rest stays uninstallable. "Nothing was changed" only when nothing is gone.
+        if (RecordBytes(oldRecord) != oldRecordBytes ||
+            Standing(placesBefore).size() != placesBefore.size())
             wxLogError(wxT("%s"), PreviousVersionPartlyKeptMessage(GetProductTitle()));
         else
             wxLogError(wxT("%s"), PreviousVersionKeptMessage(GetProductTitle()));

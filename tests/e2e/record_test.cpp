@@ -551,5 +551,61 @@ TEST_F(SetupE2E, UpdateWhoseUndoFailsHalfWayLeavesTheRestUninstallable) {
     EXPECT_FALSE(KeyExists(RegKey::HKCU, kUninstallKey + kProduct));
 }
 
+// An update whose previous version lies in a folder where no record can be written (a read-only
+// installation folder) removes nothing of it: undoing it would remove the shortcuts and menu
+// entries and then leave a record that no longer says so. It stops saying why, and nothing was
+// changed indeed.
+TEST_F(SetupE2E, UpdateOfAReadOnlyInstallationChangesNothing) {
+    ASSERT_EQ(SilentInstall().exitCode, 255);
+    const auto folder = SnapshotTree(InstallDir());
+    const auto desktop = SnapshotTree(Desktop());
+    const auto programs = SnapshotTree(Programs());
+    ASSERT_TRUE(testfiles::PathExists(Desktop() + "/" + kProduct + ".desktop"));
+    RunResult run;
+    if (!InstallWithBlockedFolder(InstallDir(), Block::ReadOnly, &run,
+                                  [this] { return SilentInstall(); }))
+        GTEST_SKIP() << "no private mount namespace here";
+    fs::remove(InstallDir() + ".err");
+    EXPECT_EQ(run.exitCode, 255);
+    EXPECT_NE(run.err.find("Uninstall.log' (error 30: Read-only file system)"), std::string::npos)
+        << run.err;
+    EXPECT_NE(run.err.find("Setup could not uninstall the previous version of Corvanel Tessaline "
+                           "Amber 8 and has stopped; nothing was changed."),
+              std::string::npos)
+        << run.err;
+    EXPECT_EQ(run.err.find("[3/4]"), std::string::npos) << run.err;
+    EXPECT_EQ(SnapshotTree(InstallDir()), folder);
+    EXPECT_EQ(SnapshotTree(Desktop()), desktop);
+    EXPECT_EQ(SnapshotTree(Programs()), programs);
+    EXPECT_TRUE(KeyExists(RegKey::HKCU, kUninstallKey + kProduct));
+
+    ASSERT_EQ(Run(InstallDir() + "/Uninstall.exe", {"--silent"}).exitCode, 255);
+    ASSERT_TRUE(WaitForHostProcesses());
+    EXPECT_FALSE(testfiles::PathExists(InstallDir()));
+    ExpectNoTraceOutsideTheFolder();
+}
+
+// "Nothing was changed" is said after looking, whatever the previous version's uninstaller does
+// with its record: one that removes a shortcut and leaves its record as it was has changed
+// something, and the rest of that version stays uninstallable.
+TEST_F(SetupE2E, UpdateSaysWhatAnUndoThatStoppedChanged) {
+    ASSERT_EQ(SilentInstall().exitCode, 255);
+    const std::string shortcut = Desktop() + "/" + kProduct + ".desktop";
+    ASSERT_TRUE(testfiles::PathExists(shortcut));
+    const std::string uninstaller = InstallDir() + "/Uninstall.exe";
+    testfiles::WriteWholeFile(uninstaller, "#!/bin/sh\nrm -f '" + shortcut + "'\n");
+    fs::permissions(uninstaller, fs::perms::owner_all);
+    const RunResult run = SilentInstall();
+    EXPECT_EQ(run.exitCode, 255);
+    EXPECT_FALSE(testfiles::PathExists(shortcut));
+    EXPECT_EQ(run.err.find("nothing was changed"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("Setup could not completely uninstall the previous version of "
+                           "Corvanel Tessaline Amber 8 and has stopped; what is left of it can "
+                           "still be uninstalled."),
+              std::string::npos)
+        << run.err;
+    EXPECT_EQ(run.err.find("[3/4]"), std::string::npos) << run.err;
+}
+
 }  // namespace
 }  // namespace e2e
