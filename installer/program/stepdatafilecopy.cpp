@@ -32,7 +32,9 @@ bool IsProgramLike(const wxFileName& source) {
 }  // namespace
 
 bool CopyOpenFile(FileSys* targetFileSys, OruFile* source, const wxString& targetPath,
-                  bool* existed) {
+                  bool* existed, int* error) {
+    if (error) *error = 0;
+    errno = 0;
     const int64_t start = source->Tell();
     const int64_t size = source->GetSize();
     const char* bytes = nullptr;
@@ -44,8 +46,10 @@ bool CopyOpenFile(FileSys* targetFileSys, OruFile* source, const wxString& targe
     if (existed && (!disk || !bytes)) *existed = wxFileName::FileExists(targetPath);
     if (!bytes) {
         // Nothing to map (an empty file, or a file that can't be mapped): the plain copy.
-        return targetFileSys->CopyFrom(source, targetPath, kCopyBlockSize, nullptr, nullptr,
-                                       nullptr);
+        const bool copied =
+            targetFileSys->CopyFrom(source, targetPath, kCopyBlockSize, nullptr, nullptr, nullptr);
+        if (!copied && error) *error = errno;
+        return copied;
     }
     bool ok = false;
     OruFile* out =
@@ -64,7 +68,11 @@ bool CopyOpenFile(FileSys* targetFileSys, OruFile* source, const wxString& targe
             remaining -= n;
         }
         ok = remaining == 0;
+        // The reason of the failed write, before the clean-up below.
+        if (!ok && error) *error = errno;
         out->UnmapAndClose();
+    } else if (error) {
+        *error = errno;
     }
     source->Unmap();
     return ok;
@@ -105,7 +113,10 @@ bool siDataFileCopyStep::OnInstall() {
     for (;;) {
         // Whether a file stood at the target before this attempt, for the hint below.
         bool existed = false;
-        if (CopyOpenFile(diskFileSys, file, dst, &existed)) break;
+        int reason = 0;
+        if (CopyOpenFile(diskFileSys, file, dst, &existed, &reason)) break;
+        // The box keeps its text and hint; the system's own reason goes beside it.
+        if (reason) enginehost::LogReasonBesideTheBox(reason, dst);
         wxString hint;
         if (!existed) {
             hint = wxT("Perhaps the disk is full?");

@@ -32,8 +32,9 @@ const uint32_t kCopyBlockSize = 64u << 10;
 // the source's position stays where it was. A mappable source (an entry of the program's table
 // is served in place) is written straight from its bytes, with no copy in memory on the way.
 // True when every byte was written. `existed`, when given, receives whether a file stood at the
-// target before the attempt.
+// target before the attempt; `error`, when given, the system's reason of a failure (0 when
+// there is none to tell).
 bool CopyOpenFile(FileSys* targetFileSys, OruFile* source, const wxString& targetPath,
-                  bool* existed = nullptr);
+                  bool* existed = nullptr, int* error = nullptr);
 // The undo of both copy kinds: deletes the target; false when it is missing or stays.
 bool RemoveCopiedFile(const wxFileName& target);

@@ -3,6 +3,8 @@
 
 #include <wx/log.h>
 
+#include <cerrno>
+
 #include "base/diskfilesys.h"
 #include "base/filesys.h"
 #include "base/orufile.h"
@@ -33,15 +35,18 @@ bool siLocalFileCopyStep::OnInstall() {
     // The disk file system's own copy: a copied program stays executable.
     bool othersFile = false;
     auto* disk = dynamic_cast<Win32DiskFileSys*>(diskFileSys);
+    errno = 0;
     const bool ok =
         disk ? disk->CopyFrom(file, dst, kCopyBlockSize, &othersFile)
              : diskFileSys->CopyFrom(file, dst, kCopyBlockSize, nullptr, nullptr, nullptr);
     // A file this copy could not open is another run's, complete once that run ends; one it
     // opened and could not fill is a cut program, even where an older file stood before.
+    const int reason = ok ? 0 : errno;
     leftNoCopy = !ok && (!disk || !othersFile);
     if (ok) byteCount = static_cast<uint64_t>(file->GetSize());
     file->UnmapAndClose();
     if (!ok) {
+        if (reason) enginehost::LogReasonBesideTheBox(reason, dst);
         wxLogError(
             enginehost::Translate(wxT("An error occured while copying '%s' to '%s' (disk full?).")),
             enginehost::IsolateLeftToRight(src), enginehost::IsolateLeftToRight(dst));

@@ -168,6 +168,8 @@ struct FullDiskCase {
     // An older uninstaller that stands in the folder, unrecorded: the copy over it that can't
     // be completed is a cut program all the same.
     bool olderUninstaller = false;
+    // The system's reason, beside the box or the message, with the file it was writing.
+    const char* reason = "' (error 28: No space left on device)";
 };
 
 class FullDisk : public SmallProgramFiles, public ::testing::WithParamInterface<FullDiskCase> {};
@@ -191,6 +193,7 @@ TEST_P(FullDisk, FailsClearlyAndLeavesNothingThatCantBeUninstalled) {
     const std::string& err = run.err;
     EXPECT_EQ(run.exitCode, c.exitCode) << err;
     EXPECT_NE(err.find(c.message), std::string::npos) << err;
+    EXPECT_NE(err.find(c.reason), std::string::npos) << err;
     EXPECT_EQ(err.find("Finished installation"), std::string::npos) << err;
 
     const auto left = SnapshotTree(After() + "/" + kProduct);
@@ -204,9 +207,11 @@ INSTANTIATE_TEST_SUITE_P(
     Disks, FullDisk,
     ::testing::Values(FullDiskCase{"BeforeTheProduct", false, 3, "Perhaps the disk is full?"},
                       FullDiskCase{"AtTheUninstaller", true, 255,
-                                   "everything it did has been undone"},
+                                   "everything it did has been undone", false,
+                                   "/Uninstall.exe' (error 28: No space left on device)"},
                       FullDiskCase{"AtTheUninstallerOverAnOlderOne", true, 255,
-                                   "everything it did has been undone", true}),
+                                   "everything it did has been undone", true,
+                                   "/Uninstall.exe' (error 28: No space left on device)"}),
     [](const ::testing::TestParamInfo<FullDiskCase>& info) { return info.param.label; });
 
 // An update on a disk that fills up after the previous version is gone: the blocks of the old
