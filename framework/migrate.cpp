@@ -2,11 +2,8 @@
 
 #include <wx/log.h>
 
-#include <memory>
-
 #include "framework/config.h"
 #include "framework/product.h"
-#include "platform/regconfig.h"
 
 namespace {
 
@@ -29,16 +26,16 @@ void FillSkipList() {
 
 bool IsSkipped(const wxString& name) { return skipList.Index(name, false) != wxNOT_FOUND; }
 
-// A product's per-user settings key, read and written in the user's registry only. The maker's
-// name is given, not taken from the application: the start operation that sets it has not run.
-std::unique_ptr<wxConfigBase> UserSettings(const wxString& registryName) {
-    return std::make_unique<RegConfig>(registryName, kConfigVendor, wxString(), wxString(),
-                                       wxCONFIG_USE_LOCAL_FILE);
-}
-
 wxString PrimaryNameOf(int number) {
     scProduct* product = FindProduct(number);
     return product ? GetPrimaryRegistryName(product) : wxString();
+}
+
+// A name a configuration object takes as one level of its group: one with "/" in it, or "." or
+// "..", would name another group (".." the parent: a walk into it never ends).
+bool IsOneLevel(const wxString& name) {
+    return !name.empty() && name != wxT(".") && name != wxT("..") &&
+           name.Find(wxT('/')) == wxNOT_FOUND;
 }
 
 }  // namespace
@@ -60,10 +57,10 @@ void CopyConfigTree(wxConfigBase& source, wxConfigBase& target) {
     long index = 0;
     for (bool more = source.GetFirstEntry(name, index); more;
          more = source.GetNextEntry(name, index))
-        entries.Add(name);
+        if (IsOneLevel(name)) entries.Add(name);
     for (bool more = source.GetFirstGroup(name, index); more;
          more = source.GetNextGroup(name, index))
-        groups.Add(name);
+        if (IsOneLevel(name)) groups.Add(name);
 
     for (const wxString& entry : entries) {
         if (IsSkipped(entry)) continue;
@@ -109,27 +106,26 @@ void MigrateOldSettings(int n) {
     if (currentName.empty()) return;
     wxLogNull quiet;
     FillSkipList();
+    const auto counts = [](const wxString& name) { return !IsSkipped(name); };
 
-    std::unique_ptr<wxConfigBase> current = UserSettings(currentName);
-    bool ownSettings = false;
-    wxString name;
-    long index = 0;
-    for (bool more = current->GetFirstEntry(name, index); more && !ownSettings;
-         more = current->GetNextEntry(name, index))
-        ownSettings = !IsSkipped(name);
-
-    if (!ownSettings) {
+    // The keys are walked as the registry holds them, not through configuration paths: a key
+    // named ".." or "x/.." is a key like any other, not a way up. The copy keeps each value's
+    // type and bytes (a QWORD, a multi-string, binary data, an expandable string unexpanded) and
+    // writes the hive once.
+    const wxString makerPath = wxString("Software\\") + kConfigVendor;
+    const RegKey current(RegKey::HKCU, makerPath + "\\" + currentName);
+    // Settings of its own anywhere in its key, in a sub-key too (a window's place, a list of
+    // recent files): a copy over them would undo what the user set since.
+    if (!current.HoldsValues(counts)) {
         const wxString stem = GetNameStem(GetProductName(n));
-        RegKey maker(RegKey::HKCU, wxString("Software\\") + kConfigVendor);
+        RegKey maker(RegKey::HKCU, makerPath);
         for (int i = n - 1; i >= 0; --i) {
             if (GetNameStem(GetProductName(i)) != stem) break;
             const wxString olderName = PrimaryNameOf(i);
             if (olderName.empty() || !maker.HasSubkey(olderName)) continue;
-            std::unique_ptr<wxConfigBase> older = UserSettings(olderName);
-            if (older->GetNumberOfEntries(false) == 0 && older->GetNumberOfGroups(false) == 0)
-                continue;
-            CopyConfigTree(*older, *current);
-            current->Flush();
+            RegKey older(maker, olderName);
+            if (older.IsEmpty()) continue;
+            older.MergeValuesInto(current, counts);
             break;
         }
     }

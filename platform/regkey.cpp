@@ -4,6 +4,7 @@
 #include <wx/intl.h>
 #include <wx/log.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdint>
 #include <string>
@@ -793,6 +794,99 @@ bool RegKey::Copy(const wxString& newFullName) {
 }
 
 bool RegKey::Copy(RegKey& dst) { return CopyTo(dst, false); }
+
+bool RegKey::HoldsValues(const std::function<bool(const wxString&)>& counts) const {
+    std::vector<std::string> names;
+    if (m_root >= HKMAX || !ResolveNames(m_root, m_path, m_view, names)) return false;
+    bool holds = false;
+    winhost::RegReadHive(kStdKeys[m_root].hive, [&](const RegNode& root) {
+        const RegNode* node = winhost::FindRegNode(root, names);
+        if (!node) return winhost::kRegNotFound;
+        // Walked with a list, not the stack: a hive may be as deep as the registry allows.
+        std::vector<const RegNode*> pending{node};
+        while (!pending.empty() && !holds) {
+            const RegNode* each = pending.back();
+            pending.pop_back();
+            for (const auto& value : each->values) {
+                if (counts(FromUtf8(value.name))) {
+                    holds = true;
+                    break;
+                }
+            }
+            for (const auto& sub : each->subkeys) pending.push_back(sub.get());
+        }
+        return winhost::kRegOk;
+    });
+    return holds;
+}
+
+bool RegKey::MergeValuesInto(const RegKey& dst, const std::function<bool(const wxString&)>& keep) {
+    std::vector<std::string> from, to;
+    if (m_root >= HKMAX || dst.m_root >= HKMAX || !ResolveNames(m_root, m_path, m_view, from) ||
+        !ResolveNames(dst.m_root, dst.m_path, dst.m_view, to)) {
+        m_lastError = winhost::kRegBadKey;
+        return false;
+    }
+    std::unique_ptr<RegNode> snapshot;
+    m_lastError = winhost::RegReadHive(kStdKeys[m_root].hive, [&](const RegNode& root) {
+        const RegNode* node = winhost::FindRegNode(root, from);
+        if (!node) return winhost::kRegNotFound;
+        snapshot = node->Clone();
+        return winhost::kRegOk;
+    });
+    if (m_lastError != winhost::kRegOk) return false;
+
+    // What is copied: the kept values, and the keys that hold some below them. The keys are
+    // trimmed from the deepest up (the reverse of a walk from the top), so an emptied key is
+    // gone before its parent is looked at.
+    std::vector<RegNode*> order{snapshot.get()};
+    for (size_t i = 0; i < order.size(); ++i)
+        for (auto& sub : order[i]->subkeys) order.push_back(sub.get());
+    for (auto node = order.rbegin(); node != order.rend(); ++node) {
+        auto& values = (*node)->values;
+        values.erase(std::remove_if(values.begin(), values.end(),
+                                    [&](const RegValue& v) { return !keep(FromUtf8(v.name)); }),
+                     values.end());
+        auto& subs = (*node)->subkeys;
+        subs.erase(std::remove_if(subs.begin(), subs.end(),
+                                  [](const std::unique_ptr<RegNode>& sub) {
+                                      return sub->values.empty() && sub->subkeys.empty();
+                                  }),
+                   subs.end());
+    }
+    if (snapshot->values.empty() && snapshot->subkeys.empty()) return true;
+
+    m_lastError = winhost::RegModifyHive(kStdKeys[dst.m_root].hive, [&](RegNode& root,
+                                                                        bool& changed) {
+        RegNode* target = &root;
+        for (const auto& name : to) target = target->AddSubkey(name);
+        changed = true;
+        // Pairs of a source key and its target, with the target's depth below the root.
+        struct Pending {
+            RegNode* source;
+            RegNode* target;
+            size_t depth;
+        };
+        std::vector<Pending> pending{{snapshot.get(), target, to.size()}};
+        while (!pending.empty()) {
+            const Pending each = pending.back();
+            pending.pop_back();
+            if (!each.source->values.empty()) {
+                RegValueSetter values(*each.target);
+                for (auto& v : each.source->values) values.Set(v.name, v.type, std::move(v.data));
+            }
+            // No deeper than the registry allows (the target may lie deeper than the source).
+            if (each.depth >= winhost::kRegMaxDepth) continue;
+            for (auto& sub : each.source->subkeys)
+                pending.push_back({sub.get(), each.target->AddSubkey(sub->name), each.depth + 1});
+        }
+        return winhost::kRegOk;
+    });
+    if (m_lastError == winhost::kRegOk) return true;
+    LogSysError(wxString::Format(_("Failed to copy the contents of registry key '%s' to '%s'."),
+                                 GetName(), dst.GetName()));
+    return false;
+}
 
 bool RegKey::Rename(const wxString& newName) {
     if (m_path.empty() || m_root >= HKMAX) {

@@ -9,6 +9,8 @@
 #include <wx/buffer.h>
 #include <wx/string.h>
 
+#include <functional>
+
 class wxArrayString;
 
 class RegKey {
@@ -85,6 +87,16 @@ public:
     // Copies the whole key into an existing key; fails, changing nothing, when a sub-key of the
     // same name exists there.
     bool Copy(RegKey& dst);
+    // Copies the values of the key, at every level below it too, for which `keep` answers true
+    // (given the value's name), into the key `dst`, each with its type and bytes as they are: a
+    // value of the same name there is replaced, a sub-key there is merged into, and a key gets
+    // made there (`dst` too) only when a value is copied into it or below it. The tree is walked
+    // as it is, whatever its names, and `dst`'s hive is written once, or not at all when there
+    // is nothing to copy. False, changing nothing, when the key can't be read or `dst` can't be
+    // written.
+    bool MergeValuesInto(const RegKey& dst, const std::function<bool(const wxString&)>& keep);
+    // Whether the key, or a key below it, holds a value for which `counts` answers true.
+    bool HoldsValues(const std::function<bool(const wxString&)>& counts) const;
     // Deletes the key with everything below it; a missing key counts as deleted.
     bool DeleteSelf();
     bool DeleteKey(const wxString& subkey);

@@ -264,5 +264,46 @@ INSTANTIATE_TEST_SUITE_P(
                       ExtractLinkCase{"AtAFolder", "Files/App/Help", true, 3}),
     [](const ::testing::TestParamInfo<ExtractLinkCase>& info) { return info.param.label; });
 
+// The older version's settings, however they are named and wherever the user's own live, never
+// stop a start and are copied once: a key named ".." among them sent the copy back to its parent
+// without end (a stack overflow at every start, the help included), and settings of the user's
+// own in a sub-key were overwritten at every start.
+TEST_F(SetupE2E, StartsWithAHostileOlderVersionsSettings) {
+    const std::string older = "Software\\Corvanel\\Tessaline Amber 7";
+    const std::string own = "Software\\Corvanel\\" + kProduct;
+    {
+        RegKey view(RegKey::HKCU, older + "\\View");
+        ASSERT_TRUE(view.Create());
+        ASSERT_TRUE(view.SetValue("Zoom", 100L));
+        for (const char* name : {"..", "x/..", "..\\.."}) {
+            RegKey hostile(RegKey::HKCU, older + "\\" + name);
+            ASSERT_TRUE(hostile.Create());
+            ASSERT_TRUE(hostile.SetValue("Mark", "older"));
+        }
+    }
+    const RunResult help = Run(kSetupProgram, {"--help"});
+    EXPECT_EQ(help.exitCode, 255) << help.err;
+    EXPECT_EQ(help.out.rfind("Usage: ", 0), 0u) << help.out;
+    RunResult run = SilentInstall();
+    EXPECT_EQ(run.exitCode, 255);
+    EXPECT_EQ(Lines(run.err), kFreshLines);
+    std::string mark;
+    EXPECT_TRUE(
+        RegText(RegKey::HKCU, own + "\\..\\..", "Mark", &mark, RegKey::WOW64ViewMode_Default));
+    EXPECT_EQ(mark, "older");
+
+    // The user's own setting, in a sub-key: the next start leaves it.
+    {
+        RegKey view(RegKey::HKCU, own + "\\View");
+        ASSERT_TRUE(view.SetValue("Zoom", 250L));
+    }
+    run = SilentInstall();
+    EXPECT_EQ(run.exitCode, 255);
+    EXPECT_EQ(Lines(run.err), kUpdateLines);
+    long zoom = 0;
+    EXPECT_TRUE(RegKey(RegKey::HKCU, own + "\\View").QueryValue("Zoom", &zoom));
+    EXPECT_EQ(zoom, 250);
+}
+
 }  // namespace
 }  // namespace e2e

@@ -5,8 +5,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <array>
+#include <cstring>
+#include <fstream>
+
 #include "regtestfixture.h"
 #include "tests/common/testproc.h"
+#include "tests/timing.h"
 
 namespace {
 
@@ -221,6 +226,100 @@ TEST_F(MigrateTest, NamesThatHoldTheMakersNameAreRightBeforeTheNamesAreSet) {
     EXPECT_EQ(Get(RegKey::HKCU, "Software\\Corvanel\\Inkwharf", "Zoom"), "3");
     EXPECT_EQ(Get(RegKey::HKCU, "Software\\Corvanel\\Inkwharf", "InstallationDir"),
               "/opt/inkwharf");
+}
+
+// Key names are names, not paths: a key named ".." (or "x/..") among the older version's
+// settings is copied as a key of that name, and the copy ends (it went back to its parent
+// without end, a stack overflow at every start). Run in a child: a copy that never ends dies
+// there, not in the test.
+TEST_F(MigrateTest, KeysNamedLikePathsAreCopiedAsKeys) {
+    Put(RegKey::HKCU, kAmber7, "Language", "de_DE");
+    Put(RegKey::HKCU, wxString(kAmber7) + "\\..", "Up", "1");
+    Put(RegKey::HKCU, wxString(kAmber7) + "\\x/..", "Slash", "2");
+    Put(RegKey::HKCU, wxString(kAmber7) + "\\.", "Dot", "3");
+    Put(RegKey::HKCU, wxString(kAmber7) + "\\..\\..", "Deeper", "4");
+    ASSERT_TRUE(testproc::EndsInChild(
+        [] {
+            MigrateOldSettings(14);
+            return true;
+        },
+        std::chrono::seconds(10)));
+    EXPECT_EQ(Get(RegKey::HKCU, kAmber8, "Language"), "de_DE");
+    EXPECT_EQ(Get(RegKey::HKCU, wxString(kAmber8) + "\\..", "Up"), "1");
+    EXPECT_EQ(Get(RegKey::HKCU, wxString(kAmber8) + "\\x/..", "Slash"), "2");
+    EXPECT_EQ(Get(RegKey::HKCU, wxString(kAmber8) + "\\.", "Dot"), "3");
+    EXPECT_EQ(Get(RegKey::HKCU, wxString(kAmber8) + "\\..\\..", "Deeper"), "4");
+    // Nothing went anywhere else.
+    EXPECT_EQ(Get(RegKey::HKCU, "Software\\Corvanel", "Up"), "<absent>");
+    EXPECT_EQ(Get(RegKey::HKCU, "Software\\Corvanel", "Deeper"), "<absent>");
+}
+
+// Settings of the product's own that live only in sub-keys count: a later start copies nothing
+// over them (a zoom set to 250 came back as the older version's 100 at every start).
+TEST_F(MigrateTest, SettingsInSubKeysAreTheProductsOwn) {
+    PutLong(RegKey::HKCU, wxString(kAmber7) + "\\View", "Zoom", 100);
+    Put(RegKey::HKCU, kAmber7, "Language", "de_DE");
+    PutLong(RegKey::HKCU, wxString(kAmber8) + "\\View", "Zoom", 250);
+    // A skipped name in a sub-key is no setting of the product's own.
+    Put(RegKey::HKCU, wxString(kAmber8) + "\\Updates", "LastCheckForUpdate", "1");
+    const std::string before = HiveText("HKCU");
+    MigrateOldSettings(14);
+    EXPECT_EQ(HiveText("HKCU"), before);
+    EXPECT_EQ(Get(RegKey::HKCU, wxString(kAmber8) + "\\View", "Zoom"), "250");
+    EXPECT_EQ(Get(RegKey::HKCU, kAmber8, "Language"), "<absent>");
+
+    // Only skipped names, at any level: the older version's settings are copied.
+    RegKey(RegKey::HKCU, wxString(kAmber8) + "\\View").DeleteSelf();
+    MigrateOldSettings(14);
+    EXPECT_EQ(Get(RegKey::HKCU, wxString(kAmber8) + "\\View", "Zoom"), "100");
+    EXPECT_EQ(Get(RegKey::HKCU, kAmber8, "Language"), "de_DE");
+}
+
+// Every value keeps its type and bytes: QWORD, multi-string, binary data, and an expandable
+// string as written, not expanded (each was dropped, or stored expanded).
+TEST_F(MigrateTest, ValuesKeepTheirType) {
+    RegKey older(RegKey::HKCU, kAmber7);
+    ASSERT_TRUE(older.Create());
+    ASSERT_TRUE(older.SetValue64("Big", 0x123456789LL));
+    ASSERT_TRUE(older.SetMultiValue(
+        "Recent", wxArrayString(2, std::array<wxString, 2>{"/a.png", "/b.png"}.data())));
+    wxMemoryBuffer bytes;
+    bytes.AppendData("\x01\x00\xff", 3);
+    ASSERT_TRUE(older.SetValue("Blob", bytes));
+    ASSERT_TRUE(older.SetExpandValue("Folder", "%HOME%\\Pictures"));
+    ASSERT_TRUE(older.SetValue("Text", "plain"));
+    PutLong(RegKey::HKCU, kAmber7, "Zoom", 7);
+
+    MigrateOldSettings(14);
+    RegKey current(RegKey::HKCU, kAmber8);
+    for (const char* name : {"Big", "Recent", "Blob", "Folder", "Text", "Zoom"}) {
+        SCOPED_TRACE(name);
+        RegKey::ValueType typeBefore = RegKey::Type_None, typeAfter = RegKey::Type_None;
+        wxMemoryBuffer dataBefore, dataAfter;
+        ASSERT_TRUE(older.QueryData(name, &typeBefore, dataBefore));
+        ASSERT_TRUE(current.QueryData(name, &typeAfter, dataAfter));
+        EXPECT_EQ(typeAfter, typeBefore);
+        ASSERT_EQ(dataAfter.GetDataLen(), dataBefore.GetDataLen());
+        EXPECT_EQ(memcmp(dataAfter.GetData(), dataBefore.GetData(), dataBefore.GetDataLen()), 0);
+    }
+    wxString raw;
+    ASSERT_TRUE(current.QueryValue("Folder", raw, true));
+    EXPECT_EQ(raw, "%HOME%\\Pictures");
+}
+
+// The copy writes the hive once, not once for each value: 8,000 values took 27 s.
+TEST_F(MigrateTest, ManyValuesAreCopiedAtOnce) {
+    Put(RegKey::HKCU, "Software\\Corvanel", "Marker", "1");  // the hive file is there
+    std::string values = "\n[Software\\Corvanel\\Tessaline Amber 7]\n";
+    for (int i = 0; i < 8000; ++i) values += "\"Value" + std::to_string(i) + "\"=dword:00000001\n";
+    {
+        std::ofstream hive(root + "/Registry/HKCU.reg", std::ios::app);
+        hive << values;
+    }
+    ASSERT_EQ(ValueCount(RegKey::HKCU, kAmber7), 8000u);
+    const double seconds = SecondsOf([] { MigrateOldSettings(14); });
+    EXPECT_GE(ValueCount(RegKey::HKCU, kAmber8), 8000u);
+    EXPECT_LT(seconds, 2.0 * kTimeLimitScale);
 }
 
 }  // namespace
