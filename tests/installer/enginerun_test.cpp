@@ -213,8 +213,11 @@ TEST_F(EngineRunTest, LinksInTheInstallationAreNeverFollowed) {
         EXPECT_EQ(ReadWholeFile(folder + "/Read me.txt"), "Read me\r\n");
         EXPECT_FALSE(fs::is_symlink(folder + "/Read me.txt"));
         EXPECT_EQ(SnapshotTree(user), mine);
-        ASSERT_EQ(log.errors.size(), 1u);  // the copy's own error
-        EXPECT_TRUE(log.errors[0].StartsWith("An error occured while copying")) << log.errors[0];
+        // The copy's own error, with the system's reason beside it.
+        ASSERT_EQ(log.errors.size(), 2u);
+        EXPECT_TRUE(log.errors[0].StartsWith("'" + installFolder + "/Extra/copy.exe' (error "))
+            << log.errors[0];
+        EXPECT_TRUE(log.errors[1].StartsWith("An error occured while copying")) << log.errors[1];
         log.errors.clear();
         program.DeleteRecordFile();
         fs::remove(folder + "/Extra");

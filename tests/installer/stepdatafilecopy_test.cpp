@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <wx/msgdlg.h>
 
+#include <cerrno>
+
 #include "base/datafilesys.h"
 #include "base/diskfilesys.h"
 #include "enginefixture.h"
@@ -23,6 +25,7 @@ public:
         if (failures > 0) {
             --failures;
             if (existed) *existed = wxFileExists(name);
+            errno = ENOSPC;
             return nullptr;
         }
         return Win32DiskFileSys::Create(name, existed);
@@ -190,10 +193,13 @@ TEST_F(CopyStepTest, LocalCopyErrorsHaveNoBox) {
     disk.failures = 1;
     EXPECT_FALSE(failing.DoInstall());
     EXPECT_EQ(failing.GetByteCount(), 0u);
-    ASSERT_EQ(log.errors.size(), 2u);
+    // The system's reason goes beside the error, which keeps its text.
+    ASSERT_EQ(log.errors.size(), 3u);
     EXPECT_EQ(log.errors[0], wxString("Unable to copy '") + (scratch + "/nope.exe") +
                                  "': The file was not found.");
-    EXPECT_EQ(log.errors[1], wxString("An error occured while copying '") + source + "' to '" +
+    EXPECT_EQ(log.errors[1],
+              wxString("'") + (scratch + "/y.exe") + "' (error 28: No space left on device)");
+    EXPECT_EQ(log.errors[2], wxString("An error occured while copying '") + source + "' to '" +
                                  (scratch + "/y.exe") + "' (disk full?).");
     EXPECT_TRUE(winhost::ShownMessages().empty());
 }
