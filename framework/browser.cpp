@@ -36,7 +36,10 @@ bool BrowserLauncher::StartProgram(const wxString& program, const wxString& argu
     return winhost::Execute(argv, wxEXEC_ASYNC) != 0;
 }
 
-bool BrowserLauncher::OpenFile(const wxString& file) { return winhost::ShellOpen(file, ""); }
+// What is opened here is a page or a document (a help page, an address): the desktop's opener
+// starts the application for it. A file that only has the execute bit ("#!" text planted as a
+// page) is never run.
+bool BrowserLauncher::OpenFile(const wxString& file) { return winhost::OpenAsDocument(file); }
 
 bool BrowserLauncher::LaunchDefaultBrowser(const wxString& address) {
     return wxLaunchDefaultBrowser(address, 0);

@@ -17,7 +17,8 @@ bool OpenUrlInBrowser(const wxString& address);
 bool OpenWithDefaultBrowser(RegKey::StdKey root, const wxString& address);
 bool RunBrowserCommand(const wxString& browserKeyName, const wxString& address);
 // The shell's open: a program started with the parameters as its one argument, or, with no
-// parameters, a program, document or address opened as the shell does.
+// parameters, a document or address opened with the desktop's opener (never run, whatever its
+// mode).
 bool ShellOpen(const wxString& file, const wxString& parameters);
 
 // What the browser launch starts things with; tests put a recording one in place.
@@ -27,7 +28,8 @@ public:
     // Starts a program (a path, or a name looked up in PATH) with one argument; true when it
     // started.
     virtual bool StartProgram(const wxString& program, const wxString& argument);
-    // The shell's open of a program, document or address with no parameters.
+    // The open of a document or address with no parameters: the desktop's opener, never the
+    // file itself run.
     virtual bool OpenFile(const wxString& file);
     // wxWidgets' own launch of the default browser, the last way.
     virtual bool LaunchDefaultBrowser(const wxString& address);

@@ -248,6 +248,16 @@ bool OpenDocument(const wxString& target) {
     return Execute(argv, wxEXEC_ASYNC) != 0;
 }
 
+bool OpenAsDocument(const wxString& target) {
+    wxString document = target;
+    if (document.length() >= 2 && document[0] == '"' && document.Last() == '"')
+        document = document.Mid(1, document.length() - 2);
+    if (document.empty()) return false;
+    if (LooksLikeAddress(document)) return OpenDocument(document);
+    struct stat st;
+    return stat(ToFs(document).c_str(), &st) == 0 && OpenDocument(document);
+}
+
 wxString TerminalEmulator() {
     if (!HasDisplay()) return wxString();
     return FromFs(ResolveProgram("x-terminal-emulator").c_str());

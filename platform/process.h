@@ -29,6 +29,12 @@ long ExecuteCommandLine(const wxString& commandLine, int flags);
 // program WINHOST_OPEN_COMMAND names); true when that program could be started.
 bool OpenDocument(const wxString& target);
 
+// Opens an existing file or folder, or a web address, as a document with OpenDocument, never
+// running it, whatever its mode ("#!" text with the execute bit is a document here). Surrounding
+// quotes of `target` are taken off. False when it is neither an address nor an existing file or
+// folder, or the opener could not be started.
+bool OpenAsDocument(const wxString& target);
+
 // The terminal emulator that runs a program needing a terminal ("x-terminal-emulator -e
 // <program> <arguments>..."): its path when there is a display and it is in PATH, else "".
 wxString TerminalEmulator();

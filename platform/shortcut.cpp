@@ -104,9 +104,14 @@ wxArrayString ExecArguments(const wxString& exec) {
 }
 
 // A program starts through Exec; anything else (a read-me, a help page, a web document) is a
-// document that the desktop's opener starts the right application for.
+// document that the desktop's opener starts the right application for. A name with an extension
+// tells, as the system's own rule does: a document with the execute bit ("#!" text planted as a
+// read-me or a help page) is opened, never run. Only a native program without an extension is
+// known by its execute bit.
 bool IsProgram(const wxString& target) {
     if (target.Lower().EndsWith(".exe")) return true;
+    const wxString name = target.AfterLast('/');
+    if (name.Find('.') != wxNOT_FOUND) return false;
     struct stat st;
     return stat(ToFs(target).c_str(), &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & S_IXUSR);
 }

@@ -125,6 +125,19 @@ TEST_F(ProcessTest, DocumentsAndAddressesGoToTheOpener) {
     EXPECT_FALSE(winhost::ShellOpen("", "x"));
     EXPECT_FALSE(winhost::OpenDocument(""));
 
+    // A document is opened, never run, whatever its mode: a "#!" page with the execute bit goes
+    // to the opener as well.
+    const std::string page = scratch + "/index.html";
+    const std::string ran = scratch + "/ran";
+    testfiles::WriteWholeFile(page, "#!/bin/sh\ntouch '" + ran + "'\n");
+    ASSERT_EQ(chmod(page.c_str(), 0755), 0);
+    EXPECT_TRUE(winhost::OpenAsDocument("\"" + page + "\""));
+    EXPECT_EQ(WaitForFile(out), page + "\n");
+    unlink(out.c_str());
+    EXPECT_FALSE(testfiles::PathExists(ran));
+    EXPECT_FALSE(winhost::OpenAsDocument(scratch + "/missing.html"));
+    EXPECT_FALSE(winhost::OpenAsDocument(""));
+
     env.Set("WINHOST_OPEN_COMMAND", scratch + "/no-opener");
     EXPECT_FALSE(winhost::OpenDocument("https://example.com/"));
 }

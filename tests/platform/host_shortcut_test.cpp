@@ -76,6 +76,12 @@ TEST_F(ShortcutTest, IconsByTheTargetsKind) {
     ASSERT_TRUE(testfiles::WriteWholeFile(app + "/Viewer.png", "png"));
     ASSERT_TRUE(testfiles::WriteWholeFile(app + "/run", "#!/bin/sh\n"));
     ASSERT_EQ(chmod((app + "/run").c_str(), 0755), 0);
+    // Documents with the execute bit (planted scripts) are documents all the same: opened, never
+    // run.
+    for (const char* document : {"/Read me.txt", "/index.html"}) {
+        ASSERT_TRUE(testfiles::WriteWholeFile(app + document, "#!/bin/sh\ntouch ran\n"));
+        ASSERT_EQ(chmod((app + document).c_str(), 0755), 0);
+    }
     const struct {
         std::string target;
         std::string icon;
@@ -83,6 +89,8 @@ TEST_F(ShortcutTest, IconsByTheTargetsKind) {
         {"/opt/P/Tessaline Amber 8.exe", "application-x-executable"},
         {app + "/Viewer.exe", app + "/Viewer.png"},  // the product installs its own icon
         {app + "/run", "application-x-executable"},
+        {app + "/Read me.txt", "text-x-generic"},
+        {app + "/index.html", "text-html"},
         {"/opt/P/Read me.txt", "text-x-generic"},
         {"/opt/P/order.txt", "text-x-generic"},
         {"/opt/P/Help/index.html", "help-browser"},

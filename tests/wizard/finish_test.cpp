@@ -104,5 +104,36 @@ TEST_F(FinishTest, JapaneseNeverOffersTheReadMe) {
     EXPECT_TRUE(testfiles::PathExists(InstallDir() + "/Read me.txt"));
 }
 
+// Opening a document never runs it: a help page and a read-me that are "#!" scripts with the
+// execute bit (planted, or swapped in after the copy) go to the desktop's opener or their
+// file type's program as the documents they are named, and nothing of them runs.
+TEST_F(FinishTest, DocumentsWithTheExecuteBitAreOpenedNotRun) {
+    const std::string ran = scratch + "/ran";
+    std::string help, readMe;
+    WizardDriver driver;
+    ToFinish(driver, true);
+    driver.On(kPageInstallationFinished, "finish", [&](siWizard* wizard) {
+        auto* page = Current<siInstallationFinishedWizPage>(wizard);
+        ASSERT_TRUE(page->GetStartBox() && page->GetHelpBox() && page->GetReadMeBox());
+        help = GetInstallerProgram()->GetHelpPath().GetFullPath().utf8_string();
+        readMe = InstallDir() + "/Read me.txt";
+        for (const std::string& document : {help, readMe}) {
+            ASSERT_TRUE(testfiles::WriteWholeFile(document, "#!/bin/sh\ntouch '" + ran + "'\n"));
+            fs::permissions(document, fs::perms::owner_all);
+        }
+        Tick(page->GetStartBox(), false);
+        EXPECT_TRUE(page->GetHelpBox()->IsChecked());
+        EXPECT_TRUE(page->GetReadMeBox()->IsChecked());
+        Click(wizard, wxID_FORWARD);
+    });
+    RunSetup(driver);
+    const std::vector<std::string> opened = Opened();
+    ASSERT_FALSE(opened.empty());
+    EXPECT_EQ(opened[0], help);
+    // Whatever opens them starts on its own; a run of the script would have left its mark by
+    // the time the opener wrote its line.
+    EXPECT_FALSE(testfiles::PathExists(ran));
+}
+
 }  // namespace
 }  // namespace wizardtest
