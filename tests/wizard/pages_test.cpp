@@ -548,6 +548,85 @@ TEST_F(WizardTest, UpdateWhileAnUninstallRunsStaysOnTheCopyPage) {
     EXPECT_FALSE(testfiles::PathExists(TempDir() + "/Uninstall.lock"));
 }
 
+// The wizard checks, once it holds the uninstall lock, that the product is still installed, or
+// not, as it found it at its start: another run that installed or uninstalled it while the
+// wizard waited on its ready page (two setups started at once) is not stranded. Install is
+// refused before anything changes; the other run's installation stays whole, or stays gone.
+struct ChangedMeanwhileCase {
+    const char* label;
+    bool installedAtStart;
+};
+
+class ChangedMeanwhile : public WizardTest,
+                         public ::testing::WithParamInterface<ChangedMeanwhileCase> {};
+
+TEST_P(ChangedMeanwhile, InstallIsRefused) {
+    const ChangedMeanwhileCase& c = GetParam();
+    if (c.installedAtStart) ASSERT_EQ(SilentInstall().exitCode, 255);
+    std::map<std::string, std::string> before;
+    WizardDriver driver;
+    PassWelcomeAndLicence(driver);
+    driver.On(kPageOptions, "options", [](siWizard* wizard) { Click(wizard, wxID_FORWARD); });
+    driver.On(kPageProgramGroup, "group", [](siWizard* wizard) { Click(wizard, wxID_FORWARD); });
+    driver.On(kPageCopyProgress, "meanwhile", [&](siWizard* wizard) {
+        auto* page = Current<siCopyProgressWizPage>(wizard);
+        ASSERT_TRUE(page);
+        const wxString ready = page->GetIntroText()->GetLabel();
+        // The other run, to its end, while this wizard waits on its ready page.
+        if (c.installedAtStart) {
+            ASSERT_EQ(Run(InstallDir() + "/Uninstall.exe", {"--silent"}).exitCode, 255);
+            ASSERT_TRUE(WaitForHostProcesses());
+            ASSERT_FALSE(testfiles::PathExists(InstallDir() + "/Uninstall.log"));
+        } else {
+            ASSERT_EQ(SilentInstall().exitCode, 255);
+            ASSERT_TRUE(testfiles::PathExists(InstallDir() + "/Uninstall.log"));
+        }
+        before = e2e::SnapshotTree(root);
+        winhost::ClearShownMessages();
+        Click(wizard, wxID_FORWARD);
+        EXPECT_EQ(CurrentKind(wizard), kPageCopyProgress);
+        EXPECT_FALSE(page->IsDone());
+        EXPECT_EQ(page->GetIntroText()->GetLabel(), ready);
+        for (int id : {wxID_BACKWARD, wxID_FORWARD, wxID_CANCEL}) {
+            EXPECT_TRUE(Button(wizard, id)->IsShown()) << id;
+            EXPECT_TRUE(Button(wizard, id)->IsEnabled()) << id;
+        }
+    });
+    driver.Then("error box", [&](siWizard* wizard) {
+        const auto shown = winhost::ShownMessages();
+        if (shown.empty()) return false;
+        EXPECT_EQ(shown.size(), 1u);
+        EXPECT_EQ(shown[0].message,
+                  "Another run installed or uninstalled Corvanel Tessaline Amber 8 while this "
+                  "setup started; nothing was installed. Please run the setup again.");
+        EXPECT_TRUE(shown[0].style & wxICON_ERROR);
+        // Nothing undone, copied or written; the lock is let go.
+        EXPECT_EQ(e2e::SnapshotTree(root), before);
+        CancelConfirmed(wizard);
+        return true;
+    });
+    RunSetup(driver);
+    EXPECT_TRUE(IsAbortConfirmed());
+    EXPECT_FALSE(testfiles::PathExists(TempDir() + "/Uninstall.lock"));
+    if (c.installedAtStart) {
+        EXPECT_FALSE(testfiles::PathExists(InstallDir()));
+        ExpectNoTraceOutsideTheFolder();
+    } else {
+        // The other run's installation uninstalls completely.
+        ASSERT_EQ(Run(InstallDir() + "/Uninstall.exe", {"--silent"}).exitCode, 255);
+        ASSERT_TRUE(WaitForHostProcesses());
+        EXPECT_FALSE(testfiles::PathExists(InstallDir()));
+        ExpectNoTraceOutsideTheFolder();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(OtherRuns, ChangedMeanwhile,
+                         ::testing::Values(ChangedMeanwhileCase{"InstalledMeanwhile", false},
+                                           ChangedMeanwhileCase{"UninstalledMeanwhile", true}),
+                         [](const ::testing::TestParamInfo<ChangedMeanwhileCase>& info) {
+                             return info.param.label;
+                         });
+
 // A folder at the uninstall lock's place is not another uninstall: Install says what it is, and
 // works once it is gone.
 TEST_F(WizardTest, UpdateWithAFolderAtTheLockSaysWhatItIs) {
