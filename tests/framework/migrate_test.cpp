@@ -9,6 +9,7 @@
 #include <cstring>
 #include <fstream>
 
+#include "platform/regconfig.h"
 #include "regtestfixture.h"
 #include "tests/common/testproc.h"
 #include "tests/timing.h"
@@ -252,6 +253,19 @@ TEST_F(MigrateTest, KeysNamedLikePathsAreCopiedAsKeys) {
     // Nothing went anywhere else.
     EXPECT_EQ(Get(RegKey::HKCU, "Software\\Corvanel", "Up"), "<absent>");
     EXPECT_EQ(Get(RegKey::HKCU, "Software\\Corvanel", "Deeper"), "<absent>");
+
+    // The copy between two configuration objects, whose paths such names would climb, leaves
+    // them out and ends.
+    ASSERT_TRUE(testproc::EndsInChild(
+        [] {
+            RegConfig source("Tessaline Amber 7", "Corvanel", "", "", wxCONFIG_USE_LOCAL_FILE);
+            RegConfig target("Tessaline Copy", "Corvanel", "", "", wxCONFIG_USE_LOCAL_FILE);
+            CopyConfigTree(source, target);
+            return true;
+        },
+        std::chrono::seconds(10)));
+    EXPECT_EQ(Get(RegKey::HKCU, "Software\\Corvanel\\Tessaline Copy", "Language"), "de_DE");
+    EXPECT_FALSE(Exists(RegKey::HKCU, "Software\\Corvanel\\Tessaline Copy\\.."));
 }
 
 // Settings of the product's own that live only in sub-keys count: a later start copies nothing
