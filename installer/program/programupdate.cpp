@@ -445,9 +445,11 @@ bool InstallerProgramBase::RunPreviousUninstaller() {
     // A walk that can't undo everything lists what is left in the record it writes in place of
     // this one. Where no record can be written (a read-only installation folder) it would remove
     // what it can (the shortcuts, say) and leave the old record, which no longer says so: the
-    // previous version is left whole instead, before anything of it is removed.
+    // previous version is left whole instead, before anything of it is removed. (Without its
+    // uninstaller nothing undoes it, and the update goes on over it, below.)
     int recordError = 0;
-    if (!enginehost::CanReplaceWhole(oldRecord.GetFullPath(), &recordError)) {
+    if (GetInstallFolderFile(GetExecutableName(wxT("Uninstall"))).FileExists() &&
+        !enginehost::CanReplaceWhole(oldRecord.GetFullPath(), &recordError)) {
         SetInstallFolder(chosen);
         enginehost::LogReasonBesideTheBox(recordError, oldRecord.GetFullPath());
         wxLogError(wxT("%s"), PreviousVersionKeptMessage(GetProductTitle()));
