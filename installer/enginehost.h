@@ -158,7 +158,7 @@ wxString GetHomeFolder();
 // an absolute folder, else the password database's ("" without either).
 wxString GetUserHome();
 // Whether the absolute folder is one of the machine's own folders or holds one (the root, the
-// system's folders, a home, the Program Files, Windows, temporary, desktop and menu folders):
+// system's folders, a home, the Program Files, Windows, desktop and menu folders):
 // no installation goes there.
 bool IsMachineFolder(const wxString& folder);
 // Whether a name part of the absolute folder that does not exist yet is longer than its file

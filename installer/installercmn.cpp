@@ -183,78 +183,79 @@ bool siApp::OnStart() {
     if (IsTestRun()) {
         ReportTestRun();
         run = false;
-    } else switch (mode) {
-        case kRunModeInstall:
-        case kRunModeInstallOver:
-            // A folder or shortcut name given empty is an error, not the current folder.
-            if (!siOptionsPage::CheckCommandLine()) {
+    } else
+        switch (mode) {
+            case kRunModeInstall:
+            case kRunModeInstallOver:
+                // A folder or shortcut name given empty is an error, not the current folder.
+                if (!siOptionsPage::CheckCommandLine()) {
+                    run = false;
+                    break;
+                }
+                // An update undoes the recorded installation first: one made for all users can only
+                // be changed with the rights to change the machine's settings.
+                if (mode == kRunModeInstallOver && !program->MayChangeInstallation()) {
+                    ShowStartError(RightsMessage());
+                    run = false;
+                    break;
+                }
+                AddPageUnlessHidden(pages, new siWelcomePage());
+                AddPageUnlessHidden(pages, new siEulaPage());
+                AddPageUnlessHidden(pages, new siOptionsPage());
+                AddPageUnlessHidden(pages, new siProgramGroupPage());
+                AddPageUnlessHidden(pages, new siCopyProgressPage());
+                AddPageUnlessHidden(pages, new siInstallationFinishedPage());
+                break;
+            case kRunModeUpdateUninstall:
+                // Not while an uninstall works with the same copies in the temporary folder. The
+                // setup that runs this copy holds the lock and lends it for the walk.
+                if (enginehost::BorrowUninstallLock(program->GetTempFolder()) &&
+                    program->PrepareUpdateUninstall())
+                    RunToEnd(program);
                 run = false;
                 break;
-            }
-            // An update undoes the recorded installation first: one made for all users can only
-            // be changed with the rights to change the machine's settings.
-            if (mode == kRunModeInstallOver && !program->MayChangeInstallation()) {
-                ShowStartError(RightsMessage());
+            case kRunModeUninstall:
+                if (baseName.length() >= 2 && baseName.Right(2).CmpNoCase(wxT("-s")) == 0)
+                    InstallerProgramBase::SetSilent(true);
+                // Nothing is undone, and nothing asked, without the rights to undo all of it.
+                if (!program->MayChangeInstallation()) {
+                    ShowStartError(RightsMessage());
+                    run = false;
+                    break;
+                }
+                // A second uninstall started while one runs would replace the first one's copies
+                // in the temporary folder.
+                if (!program->TakeUninstallLock()) {
+                    ShowStartError(UninstallLockRefusal(program->GetProductTitle()));
+                    run = false;
+                    break;
+                }
+                if (!InstallerProgramBase::IsSilent() && !IsUninstallTempCopy() &&
+                    !program->ConfirmUninstall()) {
+                    mode = kRunModeNothing;
+                    run = false;
+                    break;
+                }
+                // Without a display the uninstall pages can't be shown: decided here, before any
+                // copy of the uninstaller or of the record is made in the temporary folder.
+                if (!InstallerProgramBase::IsSilent() && IsHeadless()) {
+                    ShowNeedsDisplay();
+                    run = false;
+                    break;
+                }
+                if (!program->PrepareUninstall()) {
+                    // A temporary copy that finds nothing to undo is of no further use.
+                    leavesWithNothingToUndo = IsUninstallTempCopy();
+                    run = false;
+                    break;
+                }
+                pages.push_back(new siUninstallPage());
+                pages.push_back(new siUninstallFeedbackPage());
+                break;
+            default:
                 run = false;
                 break;
-            }
-            AddPageUnlessHidden(pages, new siWelcomePage());
-            AddPageUnlessHidden(pages, new siEulaPage());
-            AddPageUnlessHidden(pages, new siOptionsPage());
-            AddPageUnlessHidden(pages, new siProgramGroupPage());
-            AddPageUnlessHidden(pages, new siCopyProgressPage());
-            AddPageUnlessHidden(pages, new siInstallationFinishedPage());
-            break;
-        case kRunModeUpdateUninstall:
-            // Not while an uninstall works with the same copies in the temporary folder. The
-            // setup that runs this copy holds the lock and lends it for the walk.
-            if (enginehost::BorrowUninstallLock(program->GetTempFolder()) &&
-                program->PrepareUpdateUninstall())
-                RunToEnd(program);
-            run = false;
-            break;
-        case kRunModeUninstall:
-            if (baseName.length() >= 2 && baseName.Right(2).CmpNoCase(wxT("-s")) == 0)
-                InstallerProgramBase::SetSilent(true);
-            // Nothing is undone, and nothing asked, without the rights to undo all of it.
-            if (!program->MayChangeInstallation()) {
-                ShowStartError(RightsMessage());
-                run = false;
-                break;
-            }
-            // A second uninstall started while one runs would replace the first one's copies
-            // in the temporary folder.
-            if (!program->TakeUninstallLock()) {
-                ShowStartError(UninstallLockRefusal(program->GetProductTitle()));
-                run = false;
-                break;
-            }
-            if (!InstallerProgramBase::IsSilent() && !IsUninstallTempCopy() &&
-                !program->ConfirmUninstall()) {
-                mode = kRunModeNothing;
-                run = false;
-                break;
-            }
-            // Without a display the uninstall pages can't be shown: decided here, before any
-            // copy of the uninstaller or of the record is made in the temporary folder.
-            if (!InstallerProgramBase::IsSilent() && IsHeadless()) {
-                ShowNeedsDisplay();
-                run = false;
-                break;
-            }
-            if (!program->PrepareUninstall()) {
-                // A temporary copy that finds nothing to undo is of no further use.
-                leavesWithNothingToUndo = IsUninstallTempCopy();
-                run = false;
-                break;
-            }
-            pages.push_back(new siUninstallPage());
-            pages.push_back(new siUninstallFeedbackPage());
-            break;
-        default:
-            run = false;
-            break;
-    }
+        }
 
     if (run) {
         InsertExtraPages(pages);
@@ -355,7 +356,8 @@ void siApp::RunWizard() {
     // that is what the user has to mend.
     if (IsHeadless()) {
         if (IsCommandLineInvalid())
-            ShowStartError(Translate(wxT("The command line could not be parsed, so nothing was done.")));
+            ShowStartError(
+                Translate(wxT("The command line could not be parsed, so nothing was done.")));
         else
             ShowNeedsDisplay();
         return;
@@ -385,9 +387,9 @@ bool siApp::ChangesNothing() {
     // roles from their names). A setup without a display that can't parse its command line
     // ends with that, its --silent not taken.
     const wxString baseName = GetProgramBaseName();
-    const bool setup = !IsUninstaller() &&
-                       (baseName.CmpNoCase(wxString(kSetupFullName) + wxT(" Setup")) == 0 ||
-                        !IsUninstallUpdateCopy());
+    const bool setup =
+        !IsUninstaller() && (baseName.CmpNoCase(wxString(kSetupFullName) + wxT(" Setup")) == 0 ||
+                             !IsUninstallUpdateCopy());
     if (!setup) return false;
     if (parsed != 0) return IsHeadless();
     // An extraction takes no installation switch.
@@ -400,15 +402,16 @@ void siApp::ReportTestRun() {
     const wxString title = program->GetProductTitle();
     auto report = [this](const wxString& format, const wxString& first, const wxFileName& folder) {
         const wxString path = IsolateLeftToRight(folder.GetPath(wxPATH_GET_VOLUME));
-        const wxString text = first.empty() ? wxString::Format(format, path)
-                                            : wxString::Format(format, first, path);
+        const wxString text =
+            first.empty() ? wxString::Format(format, path) : wxString::Format(format, first, path);
         winhost::MessageBox(text, GetDisplayName(), wxOK | wxICON_INFORMATION | wxCENTRE);
     };
     if (IsExtractOnly()) {
         wxFileName target;
         target.AssignCwd();
-        report(Translate(wxT("Test run: the files would be extracted to '%s'; nothing was changed.")),
-               wxString(), target);
+        report(
+            Translate(wxT("Test run: the files would be extracted to '%s'; nothing was changed.")),
+            wxString(), target);
         return;
     }
     switch (mode) {

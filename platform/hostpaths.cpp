@@ -8,9 +8,9 @@
 
 #include <cerrno>
 #include <climits>
-#include <iterator>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -192,9 +192,9 @@ bool EnsureFolder(const wxString& path, bool privateMode) {
         // Nothing is made: the place will do if it is free or holds such a folder already.
         struct stat st;
         if (lstat(bytes.c_str(), &st) != 0) return errno == ENOENT;
-        return S_ISDIR(st.st_mode) ? (!privateMode || st.st_uid == geteuid())
-                                   : !privateMode && stat(bytes.c_str(), &st) == 0 &&
-                                         S_ISDIR(st.st_mode);
+        return S_ISDIR(st.st_mode)
+                   ? (!privateMode || st.st_uid == geteuid())
+                   : !privateMode && stat(bytes.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
     }
     // Create every missing parent first; their modes follow the umask.
     for (size_t slash = bytes.find('/', 1); slash != std::string::npos;
@@ -276,14 +276,46 @@ wxString PlacementPath(Folder folder) {
 
 // Folders of the system itself; a new installation never takes one of them, or one above them.
 const char* const kSystemFolders[] = {
-    "/bin",           "/boot",          "/dev",           "/etc",           "/home",
-    "/lib",           "/lib32",         "/lib64",         "/libx32",        "/media",
-    "/mnt",           "/opt",           "/proc",          "/root",          "/run",
-    "/sbin",          "/srv",           "/sys",           "/tmp",           "/usr",
-    "/var",           "/usr/bin",       "/usr/include",   "/usr/lib",       "/usr/lib32",
-    "/usr/lib64",     "/usr/libexec",   "/usr/local",     "/usr/sbin",      "/usr/share",
-    "/usr/src",       "/usr/local/bin", "/usr/local/etc", "/usr/local/lib", "/usr/local/sbin",
-    "/usr/local/share", "/var/lib",     "/var/log",       "/var/tmp",       "/var/cache",
+    "/bin",
+    "/boot",
+    "/dev",
+    "/etc",
+    "/home",
+    "/lib",
+    "/lib32",
+    "/lib64",
+    "/libx32",
+    "/media",
+    "/mnt",
+    "/opt",
+    "/proc",
+    "/root",
+    "/run",
+    "/sbin",
+    "/srv",
+    "/sys",
+    "/tmp",
+    "/usr",
+    "/var",
+    "/usr/bin",
+    "/usr/include",
+    "/usr/lib",
+    "/usr/lib32",
+    "/usr/lib64",
+    "/usr/libexec",
+    "/usr/local",
+    "/usr/sbin",
+    "/usr/share",
+    "/usr/src",
+    "/usr/local/bin",
+    "/usr/local/etc",
+    "/usr/local/lib",
+    "/usr/local/sbin",
+    "/usr/local/share",
+    "/var/lib",
+    "/var/log",
+    "/var/tmp",
+    "/var/cache",
 };
 
 }  // namespace
@@ -295,9 +327,11 @@ bool IsMachineFolder(const wxString& path) {
     if (path.empty() || path[0] != '/') return false;
     const std::string folder = ResolveExisting(ToFs(path));
     std::vector<std::string> machine(std::begin(kSystemFolders), std::end(kSystemFolders));
+    // The temporary folder is no system folder: it is the program's own, and an installation
+    // there uninstalls completely.
     for (Folder kind : {Folder::Windows, Folder::ProgramFiles, Folder::ProgramFilesX86,
-                        Folder::Temp, Folder::Profile, Folder::Desktop, Folder::Documents,
-                        Folder::Programs, Folder::CommonDesktop, Folder::CommonPrograms}) {
+                        Folder::Profile, Folder::Desktop, Folder::Documents, Folder::Programs,
+                        Folder::CommonDesktop, Folder::CommonPrograms}) {
         const wxString place = PlacementPath(kind);
         if (!place.empty()) machine.push_back(ToFs(place));
     }

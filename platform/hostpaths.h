@@ -73,7 +73,7 @@ bool IsLookOnly();
 
 // Whether the absolute folder `path` is one of the machine's own folders, or holds one: the
 // root, the system's folders (/usr, /etc, /opt, /var, /home, ...), a user's home, and the
-// placement's folders (the Program Files, Windows, temporary, desktop and menu folders, the
+// placement's folders (the Program Files, Windows, desktop and menu folders, the
 // profile; in the emulated machine also its root and the folders that hold its users). Compared
 // with what exists of the paths resolved (links followed, so a link to /usr is /usr) and the
 // rest as written.

@@ -76,8 +76,8 @@ wxString InstallFolderRefusal(const wxFileName& folder) {
     // Installed there, the product's files would mix with the system's, and its uninstall
     // would walk the system's folders.
     if (enginehost::IsMachineFolder(path))
-        return wxString::Format(Translate(wxT("'%s' is a folder of the system itself. Please ")
-                                              wxT("choose a folder of its own for the installation.")),
+        return wxString::Format(Translate(wxT("'%s' is a folder of the system itself. Please ") wxT(
+                                    "choose a folder of its own for the installation.")),
                                 IsolateLeftToRight(path));
     return wxString();
 }
@@ -134,12 +134,12 @@ wxArrayString FolderFailureMessages(const wxFileName& folder, int error) {
         case EACCES:
         case EPERM:
             messages.Add(cantWrite);
-            messages.Add(Translate(
-                wxT("You don't have the required user rights, please contact your administrator.")));
+            messages.Add(Translate(wxT(
+                "You don't have the required user rights, please contact your administrator.")));
             break;
         case EROFS:
-            messages.Add(
-                wxString::Format(Translate(wxT("The drive of the folder '%s' is read-only.")), path));
+            messages.Add(wxString::Format(
+                Translate(wxT("The drive of the folder '%s' is read-only.")), path));
             break;
         case ENOSPC:
         case EDQUOT:
@@ -171,8 +171,8 @@ wxString siOptionsPage::CommandLineRefusal(const wxCmdLineParser& parser) {
             if (!refusal.empty()) return refusal;
         }
     }
-    if (!refused && parser.Found(wxT("desktoplink"), &name) && !parser.Found(wxT("no-desktoplink")) &&
-        !IsShortcutName(CleanLinkName(name))) {
+    if (!refused && parser.Found(wxT("desktoplink"), &name) &&
+        !parser.Found(wxT("no-desktoplink")) && !IsShortcutName(CleanLinkName(name))) {
         refused = L"--desktoplink";
     } else if (!refused && parser.Found(wxT("programgroup"), &name) &&
                !parser.Found(wxT("no-programgroup")) &&
