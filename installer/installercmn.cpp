@@ -180,82 +180,83 @@ bool siApp::OnStart() {
 
     bool run = true;
     bool leavesWithNothingToUndo = false;
+    // A test run reports what the mode's run would do, and does nothing.
     if (IsTestRun()) {
         ReportTestRun();
         run = false;
-    } else
-        switch (mode) {
-            case kRunModeInstall:
-            case kRunModeInstallOver:
-                // A folder or shortcut name given empty is an error, not the current folder.
-                if (!siOptionsPage::CheckCommandLine()) {
-                    run = false;
-                    break;
-                }
-                // An update undoes the recorded installation first: one made for all users can only
-                // be changed with the rights to change the machine's settings.
-                if (mode == kRunModeInstallOver && !program->MayChangeInstallation()) {
-                    ShowStartError(RightsMessage());
-                    run = false;
-                    break;
-                }
-                AddPageUnlessHidden(pages, new siWelcomePage());
-                AddPageUnlessHidden(pages, new siEulaPage());
-                AddPageUnlessHidden(pages, new siOptionsPage());
-                AddPageUnlessHidden(pages, new siProgramGroupPage());
-                AddPageUnlessHidden(pages, new siCopyProgressPage());
-                AddPageUnlessHidden(pages, new siInstallationFinishedPage());
-                break;
-            case kRunModeUpdateUninstall:
-                // Not while an uninstall works with the same copies in the temporary folder. The
-                // setup that runs this copy holds the lock and lends it for the walk.
-                if (enginehost::BorrowUninstallLock(program->GetTempFolder()) &&
-                    program->PrepareUpdateUninstall())
-                    RunToEnd(program);
+    }
+    switch (run ? mode : kRunModeNothing) {
+        case kRunModeInstall:
+        case kRunModeInstallOver:
+            // A folder or shortcut name given empty is an error, not the current folder.
+            if (!siOptionsPage::CheckCommandLine()) {
                 run = false;
                 break;
-            case kRunModeUninstall:
-                if (baseName.length() >= 2 && baseName.Right(2).CmpNoCase(wxT("-s")) == 0)
-                    InstallerProgramBase::SetSilent(true);
-                // Nothing is undone, and nothing asked, without the rights to undo all of it.
-                if (!program->MayChangeInstallation()) {
-                    ShowStartError(RightsMessage());
-                    run = false;
-                    break;
-                }
-                // A second uninstall started while one runs would replace the first one's copies
-                // in the temporary folder.
-                if (!program->TakeUninstallLock()) {
-                    ShowStartError(UninstallLockRefusal(program->GetProductTitle()));
-                    run = false;
-                    break;
-                }
-                if (!InstallerProgramBase::IsSilent() && !IsUninstallTempCopy() &&
-                    !program->ConfirmUninstall()) {
-                    mode = kRunModeNothing;
-                    run = false;
-                    break;
-                }
-                // Without a display the uninstall pages can't be shown: decided here, before any
-                // copy of the uninstaller or of the record is made in the temporary folder.
-                if (!InstallerProgramBase::IsSilent() && IsHeadless()) {
-                    ShowNeedsDisplay();
-                    run = false;
-                    break;
-                }
-                if (!program->PrepareUninstall()) {
-                    // A temporary copy that finds nothing to undo is of no further use.
-                    leavesWithNothingToUndo = IsUninstallTempCopy();
-                    run = false;
-                    break;
-                }
-                pages.push_back(new siUninstallPage());
-                pages.push_back(new siUninstallFeedbackPage());
-                break;
-            default:
+            }
+            // An update undoes the recorded installation first: one made for all users can only
+            // be changed with the rights to change the machine's settings.
+            if (mode == kRunModeInstallOver && !program->MayChangeInstallation()) {
+                ShowStartError(RightsMessage());
                 run = false;
                 break;
-        }
+            }
+            AddPageUnlessHidden(pages, new siWelcomePage());
+            AddPageUnlessHidden(pages, new siEulaPage());
+            AddPageUnlessHidden(pages, new siOptionsPage());
+            AddPageUnlessHidden(pages, new siProgramGroupPage());
+            AddPageUnlessHidden(pages, new siCopyProgressPage());
+            AddPageUnlessHidden(pages, new siInstallationFinishedPage());
+            break;
+        case kRunModeUpdateUninstall:
+            // Not while an uninstall works with the same copies in the temporary folder. The
+            // setup that runs this copy holds the lock and lends it for the walk.
+            if (enginehost::BorrowUninstallLock(program->GetTempFolder()) &&
+                program->PrepareUpdateUninstall())
+                RunToEnd(program);
+            run = false;
+            break;
+        case kRunModeUninstall:
+            if (baseName.length() >= 2 && baseName.Right(2).CmpNoCase(wxT("-s")) == 0)
+                InstallerProgramBase::SetSilent(true);
+            // Nothing is undone, and nothing asked, without the rights to undo all of it.
+            if (!program->MayChangeInstallation()) {
+                ShowStartError(RightsMessage());
+                run = false;
+                break;
+            }
+            // A second uninstall started while one runs would replace the first one's copies
+            // in the temporary folder.
+            if (!program->TakeUninstallLock()) {
+                ShowStartError(UninstallLockRefusal(program->GetProductTitle()));
+                run = false;
+                break;
+            }
+            if (!InstallerProgramBase::IsSilent() && !IsUninstallTempCopy() &&
+                !program->ConfirmUninstall()) {
+                mode = kRunModeNothing;
+                run = false;
+                break;
+            }
+            // Without a display the uninstall pages can't be shown: decided here, before any
+            // copy of the uninstaller or of the record is made in the temporary folder.
+            if (!InstallerProgramBase::IsSilent() && IsHeadless()) {
+                ShowNeedsDisplay();
+                run = false;
+                break;
+            }
+            if (!program->PrepareUninstall()) {
+                // A temporary copy that finds nothing to undo is of no further use.
+                leavesWithNothingToUndo = IsUninstallTempCopy();
+                run = false;
+                break;
+            }
+            pages.push_back(new siUninstallPage());
+            pages.push_back(new siUninstallFeedbackPage());
+            break;
+        default:
+            run = false;
+            break;
+    }
 
     if (run) {
         InsertExtraPages(pages);
