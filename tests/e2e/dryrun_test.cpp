@@ -15,8 +15,20 @@ namespace {
 std::map<std::string, std::string> Snapshot(const std::string& root, const std::string& scratch) {
     std::map<std::string, std::string> all;
     for (auto& [name, bytes] : SnapshotTree(root)) all["root/" + name] = bytes;
-    for (auto& [name, bytes] : SnapshotTree(scratch)) all["scratch/" + name] = bytes;
+    // ".err" carries a child's standard error out of its private mounts.
+    for (auto& [name, bytes] : SnapshotTree(scratch, {".err"})) all["scratch/" + name] = bytes;
     return all;
+}
+
+// In a child process: a private machine whose every folder is read-only but `writable` ones, so
+// that a setup that took a system folder for its installation folder could write nothing there.
+bool ReadOnlyMachineBut(const std::vector<std::string>& writable) {
+    if (!EnterPrivateMounts()) return false;
+    for (const std::string& place : writable) {
+        if (mount(place.c_str(), place.c_str(), nullptr, MS_BIND | MS_REC, nullptr) != 0)
+            return false;
+    }
+    return mount(nullptr, "/", nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) == 0;
 }
 
 // What changed between two snapshots, one name per line ("" when nothing did).
@@ -55,7 +67,7 @@ TEST_F(SetupE2E, RunsThatChangeNothingLeaveTheMachineAsItWas) {
          {"--silent", "--no-such-switch"},
          "Unknown long option 'no-such-switch'"},
         {"empty folder", {"--silent", "--installdir="}, "Option '--installdir' requires a value."},
-        {"root folder", {"--silent", "--installdir", "/"}, "'/' is a folder of the system"},
+        {"machine's root", {"--silent", "--installdir", "{root}"}, "is a folder of the system"},
         {"too long",
          {"--silent", "--installdir", "{scratch}/" + std::string(300, 'n')},
          "is too long."},
@@ -66,6 +78,7 @@ TEST_F(SetupE2E, RunsThatChangeNothingLeaveTheMachineAsItWas) {
         std::vector<std::string> args;
         for (std::string arg : quiet.args) {
             if (arg.rfind("{scratch}", 0) == 0) arg = scratch + arg.substr(9);
+            if (arg == "{root}") arg = root;
             args.push_back(arg);
         }
         const auto before = Snapshot(root, scratch);
@@ -177,7 +190,19 @@ TEST_P(RefusedFolders, AreRefusedBeforeAnythingIsMade) {
     fs::create_directory_symlink(root + "/Program Files", scratch + "/links/programs");
     const std::string folder = GetParam().folder(root, scratch);
     const auto before = Snapshot(root, scratch);
-    const RunResult run = SilentInstall({"--installdir", folder});
+    // A setup that took the folder would install into the system's own folders: it runs on a
+    // machine that is read-only but for the emulated machine and the scratch folder.
+    RunResult run;
+    if (!RunWithPrivateMounts(
+            scratch + "/.err",
+            [&] {
+                return ReadOnlyMachineBut({root, scratch});
+            },
+            [&] {
+                return SilentInstall({"--installdir", folder});
+            },
+            &run))
+        return;
     EXPECT_EQ(run.exitCode, 255);
     std::string shown = folder;
     // Shown as the installation would take it: absolute, without "..".
@@ -273,10 +298,10 @@ TEST_P(CommandLineRefusals, AreInTheInterfaceLanguage) {
          "windows.",
          ""},
         {"system folder",
-         {"--silent", "--installdir", "/usr"},
+         {"--silent", "--installdir", root + "/Program Files"},
          "'%s' is a folder of the system itself. Please choose a folder of its own for the "
          "installation.",
-         "/usr"},
+         "{root}/Program Files"},
     };
     SetUiLanguage(FindLanguageIndex(wxString::FromUTF8(GetParam()), false));
     ASSERT_EQ(GetLanguageCode().Left(2), wxString::FromUTF8(GetParam()).Left(2));
@@ -286,6 +311,7 @@ TEST_P(CommandLineRefusals, AreInTheInterfaceLanguage) {
         const wxString translated = Translate(english);
         ASSERT_NE(translated, english);
         wxString value = wxString::FromUTF8(refusal.value);
+        value.Replace("{root}", wxString::FromUTF8(root));
         // The parser names its options as they are; the program's own sentences isolate paths.
         if (value.StartsWith("/")) value = IsolateLeftToRight(value);
         const std::string expected =
