@@ -231,29 +231,54 @@ namespace winhost {
 
 namespace {
 
-// The path with what exists of it resolved (links followed, as the system would follow them) and
-// the rest as written; without trailing separators.
+// The path as the system would follow it: every symbolic link on the way resolved, a dangling
+// one too (its target may be made later), ".." taken after the link before it, and what does not
+// exist as written; without trailing separators.
 std::string ResolveExisting(const std::string& path) {
-    std::string head = path;
-    while (head.size() > 1 && head.back() == '/') head.pop_back();
-    std::string tail;
-    for (;;) {
-        if (char* real = realpath(head.c_str(), nullptr)) {
-            std::string resolved(real);
-            free(real);
-            if (resolved == "/" && !tail.empty()) resolved.clear();
-            return resolved + tail;
+    std::vector<std::string> parts;  // the resolved folders from the root
+    std::vector<std::string> rest;   // what is left to walk, last part first
+    auto push = [&rest](const std::string& text) {
+        std::vector<std::string> names;
+        size_t start = 0;
+        while (start <= text.size()) {
+            size_t end = text.find('/', start);
+            if (end == std::string::npos) end = text.size();
+            if (end > start) names.push_back(text.substr(start, end - start));
+            start = end + 1;
         }
-        const size_t slash = head.find_last_of('/');
-        if (slash == std::string::npos) return path;
-        tail = head.substr(slash) + tail;
-        if (slash == 0) {
-            if (head == "/") return tail.empty() ? std::string("/") : tail;
-            head = "/";
-        } else {
-            head.erase(slash);
+        rest.insert(rest.end(), names.rbegin(), names.rend());
+    };
+    push(path);
+    int links = 0;
+    bool exists = true;
+    while (!rest.empty()) {
+        const std::string name = rest.back();
+        rest.pop_back();
+        if (name == ".") continue;
+        if (name == "..") {
+            if (!parts.empty()) parts.pop_back();
+            continue;
         }
+        std::string here;
+        for (const std::string& part : parts) here += "/" + part;
+        here += "/" + name;
+        struct stat st;
+        if (exists && lstat(here.c_str(), &st) == 0 && S_ISLNK(st.st_mode) && ++links <= 40) {
+            std::vector<char> target(PATH_MAX + 1);
+            const ssize_t n = readlink(here.c_str(), target.data(), PATH_MAX);
+            if (n > 0) {
+                const std::string to(target.data(), static_cast<size_t>(n));
+                if (to[0] == '/') parts.clear();
+                push(to);
+                continue;
+            }
+        }
+        if (exists && lstat(here.c_str(), &st) != 0) exists = false;
+        parts.push_back(name);
     }
+    std::string resolved;
+    for (const std::string& part : parts) resolved += "/" + part;
+    return resolved.empty() ? std::string("/") : resolved;
 }
 
 // Whether `folder` is `other` or a folder above it (both resolved, without trailing separators).

@@ -133,6 +133,39 @@ TEST_F(SetupE2E, TestRunsOverAnInstallationChangeNothing) {
     EXPECT_EQ(Changes(before, Snapshot(root, scratch)), "");
 }
 
+// A test run checks the folder as the installation would, without making it, and says why it
+// can't be used: a file in the way, a read-only drive.
+TEST_F(SetupE2E, TestRunSaysWhyTheFolderCantBeUsed) {
+    testfiles::WriteWholeFile(scratch + "/Apps", "x");
+    const RunResult blocked = Run(kSetupProgram, {"--test", "--installdir", scratch + "/Apps/P"});
+    EXPECT_NE(blocked.err.find("'" + scratch + "/Apps' stands in the way: it is not a folder."),
+              std::string::npos)
+        << blocked.err;
+    EXPECT_EQ(blocked.err.find("Test run:"), std::string::npos) << blocked.err;
+
+    const std::string readOnly = scratch + "/ReadOnly";
+    fs::create_directories(readOnly);
+    const auto before = Snapshot(root, scratch);
+    RunResult run;
+    if (!RunWithPrivateMounts(
+            scratch + "/.err",
+            [&] {
+                return EnterPrivateMounts() &&
+                       mount(readOnly.c_str(), readOnly.c_str(), nullptr, MS_BIND, nullptr) == 0 &&
+                       mount(nullptr, readOnly.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY,
+                             nullptr) == 0;
+            },
+            [&] {
+                return Run(kSetupProgram, {"--test", "--installdir", readOnly + "/P"});
+            },
+            &run))
+        return;
+    EXPECT_NE(run.err.find("The drive of the folder '" + readOnly + "/P' is read-only."),
+              std::string::npos)
+        << run.err;
+    EXPECT_EQ(Changes(before, Snapshot(root, scratch)), "");
+}
+
 // Natively (no emulated machine), with a home of its own: the help, a test run and a refused
 // command line write no hive of the user's and make nothing in the home, the temporary folder
 // or the machine's folders.
