@@ -71,6 +71,7 @@ TEST_F(SetupE2E, RunsThatChangeNothingLeaveTheMachineAsItWas) {
         {"too long",
          {"--silent", "--installdir", "{scratch}/" + std::string(300, 'n')},
          "is too long."},
+        {"group too long", {"--silent", "--programgroup", std::string(300, 'g')}, "is too long."},
     };
     const std::string folder = scratch + "/New/Place";
     for (const QuietRun& quiet : runs) {
