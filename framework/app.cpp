@@ -69,8 +69,12 @@ void qvApp::OnAssertFailure(const wxChar* file, int line, const wxChar* func, co
 
 bool qvApp::OnInit() {
     // wxApp::OnInit is not called: wxWidgets' own command-line options are not handled.
-    MigrateRegistryLayout();
-    MigrateOldSettings(GetProductId());
+    if (ChangesNothing()) {
+        winhost::SetLookOnly(true);
+    } else {
+        MigrateRegistryLayout();
+        MigrateOldSettings(GetProductId());
+    }
     return OnStart();
 }
 

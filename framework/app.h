@@ -48,6 +48,9 @@ public:
 
     // The concrete application's start operation; its result is OnInit's.
     virtual bool OnStart() = 0;
+    // Whether the run is to leave the machine as it found it (asked before anything is written:
+    // the settings migrations are skipped, and the host makes no folder and writes no hive).
+    virtual bool ChangesNothing() { return false; }
     virtual wxString GetDisplayName() const;
     virtual wxWindow* GetMainWindow() const;
     virtual wxFileName GetUninstallerPath() const;

@@ -160,6 +160,21 @@ wxString GetHomeFolder();
 // The user's own home, as a shell's "~" names it, also on an emulated machine: HOME when it is
 // an absolute folder, else the password database's ("" without either).
 wxString GetUserHome();
+// Whether the absolute folder is one of the machine's own folders or holds one (the root, the
+// system's folders, a home, the Program Files, Windows, desktop and menu folders):
+// no installation goes there.
+bool IsMachineFolder(const wxString& folder);
+// Whether a name part of the absolute folder that does not exist yet is longer than its file
+// system takes (or the whole path longer than the system takes).
+bool HasTooLongName(const wxString& folder);
+// Whether the folder could be made and written to, judged without making or writing anything:
+// false with `*error` (may be null) set to the system's error number that making it or writing
+// in it would meet (ENOTDIR: a file on the way; EEXIST: a file at its place; EACCES, EROFS).
+bool CouldWriteToFolder(const wxString& folder, int* error);
+// A run that must leave the machine as it found it (a test run, the help, a refused command
+// line): the host makes no folder and writes no hive.
+void SetLookOnly(bool lookOnly);
+bool IsLookOnly();
 // The running program's file and folder.
 wxFileName GetProgramPath();
 wxFileName GetProgramFolder();

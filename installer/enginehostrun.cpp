@@ -11,6 +11,7 @@
 #include "framework/product.h"
 #include "framework/specialfolders.h"
 #include "installer/enginehost.h"
+#include "platform/hostenv.h"
 #include "platform/hostfile.h"
 #include "platform/hostpaths.h"
 #include "platform/msgbox.h"
@@ -131,6 +132,18 @@ bool AskYesNoBox(const wxString& message, const wxString& caption) {
 bool HasDisplay() { return winhost::HasDisplay(); }
 
 wxString GetUserHome() { return winhost::HomeFolder(); }
+
+bool IsMachineFolder(const wxString& folder) { return winhost::IsMachineFolder(folder); }
+
+bool HasTooLongName(const wxString& folder) { return winhost::HasTooLongName(folder); }
+
+bool CouldWriteToFolder(const wxString& folder, int* error) {
+    return hostfile::CouldWriteToFolder(winhost::ToFs(folder), error);
+}
+
+void SetLookOnly(bool lookOnly) { winhost::SetLookOnly(lookOnly); }
+
+bool IsLookOnly() { return winhost::IsLookOnly(); }
 
 bool IsSameFile(const wxString& a, const wxString& b) {
     return hostfile::IsSameFile(NativeNameBytes(a), NativeNameBytes(b));

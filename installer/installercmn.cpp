@@ -2,6 +2,7 @@
 #include "installer/installercmn.h"
 
 #include <unistd.h>
+#include <wx/cmdline.h>
 #include <wx/filename.h>
 #include <wx/log.h>
 #include <wx/utils.h>
@@ -9,6 +10,7 @@
 #include <cwctype>
 #include <memory>
 
+#include "framework/language.h"
 #include "framework/translation.h"
 #include "installer/enginehost.h"
 #include "installer/pages/copyprogress.h"
@@ -178,7 +180,12 @@ bool siApp::OnStart() {
 
     bool run = true;
     bool leavesWithNothingToUndo = false;
-    switch (mode) {
+    // A test run reports what the mode's run would do, and does nothing.
+    if (IsTestRun()) {
+        ReportTestRun();
+        run = false;
+    }
+    switch (run ? mode : kRunModeNothing) {
         case kRunModeInstall:
         case kRunModeInstallOver:
             // A folder or shortcut name given empty is an error, not the current folder.
@@ -303,17 +310,18 @@ void siApp::RunSilently() {
             page->AddSteps();
         }
         const wxFileName folder = program->GetInstallFolder();
-        if (!folder.IsAbsolute()) {
-            // A word to the command line's user, in its own English, as its option errors are.
-            ShowStartError(wxT("This system has no folder for programs; please name the ")
-                               wxT("installation folder with --installdir."));
+        // Whatever gave the folder (the command line, the recorded installation of an update),
+        // no installation goes where the system keeps its own.
+        const wxString refusal = FolderRefusal(folder);
+        if (!refusal.empty()) {
+            ShowStartError(refusal);
             delete wxMessageOutput::Set(previous);
             return;
         }
         // One setup or uninstall of the product at a time.
-        const wxString refusal = program->LockForInstallation(update);
-        if (!refusal.empty()) {
-            ShowStartError(refusal);
+        const wxString lockRefusal = program->LockForInstallation(update);
+        if (!lockRefusal.empty()) {
+            ShowStartError(lockRefusal);
             delete wxMessageOutput::Set(previous);
             return;
         }
@@ -349,7 +357,8 @@ void siApp::RunWizard() {
     // that is what the user has to mend.
     if (IsHeadless()) {
         if (IsCommandLineInvalid())
-            ShowStartError(wxT("The command line could not be parsed, so nothing was done."));
+            ShowStartError(
+                Translate(wxT("The command line could not be parsed, so nothing was done.")));
         else
             ShowNeedsDisplay();
         return;
@@ -359,8 +368,100 @@ void siApp::RunWizard() {
 
 void siApp::ShowNeedsDisplay() {
     ShowStartError(
-        wxT("This program needs a display to show its wizard. Run it with --silent to work "
-            "without windows."));
+        Translate(wxT("This program needs a display to show its wizard. Run it with --silent to ")
+                      wxT("work without windows.")));
+}
+
+wxString siApp::FolderRefusal(const wxFileName& folder) {
+    if (!folder.IsAbsolute())
+        return Translate(wxT("This system has no folder for programs; please name the ")
+                             wxT("installation folder with --installdir."));
+    return InstallFolderRefusal(folder);
+}
+
+bool siApp::ChangesNothing() {
+    int parsed = 0;
+    const std::unique_ptr<wxCmdLineParser> parser = ParseCommandLineQuietly(&parsed);
+    // The help; and a test run, in every role.
+    if (parsed == -1 || (parsed == 0 && parser->Found(wxT("test")))) return true;
+    // Only the setup itself judges the installation's switches (the uninstallers take their
+    // roles from their names). A setup without a display that can't parse its command line
+    // ends with that, its --silent not taken.
+    const wxString baseName = GetProgramBaseName();
+    const bool setup =
+        !IsUninstaller() && (baseName.CmpNoCase(wxString(kSetupFullName) + wxT(" Setup")) == 0 ||
+                             !IsUninstallUpdateCopy());
+    if (!setup) return false;
+    if (parsed != 0) return IsHeadless();
+    // An extraction takes no installation switch.
+    if (parser->Found(wxT("extract"))) return false;
+    return !siOptionsPage::CommandLineRefusal(*parser).empty();
+}
+
+void siApp::ReportTestRun() {
+    InstallerProgramBase* program = GetInstallerProgram();
+    const wxString title = program->GetProductTitle();
+    auto report = [this](const wxString& format, const wxString& first, const wxFileName& folder) {
+        const wxString path = IsolateLeftToRight(folder.GetPath(wxPATH_GET_VOLUME));
+        const wxString text =
+            first.empty() ? wxString::Format(format, path) : wxString::Format(format, first, path);
+        winhost::MessageBox(text, GetDisplayName(), wxOK | wxICON_INFORMATION | wxCENTRE);
+    };
+    if (IsExtractOnly()) {
+        wxFileName target;
+        target.AssignCwd();
+        report(
+            Translate(wxT("Test run: the files would be extracted to '%s'; nothing was changed.")),
+            wxString(), target);
+        return;
+    }
+    switch (mode) {
+        case kRunModeInstall:
+        case kRunModeInstallOver: {
+            if (!siOptionsPage::CheckCommandLine()) return;
+            if (mode == kRunModeInstallOver && !program->MayChangeInstallation()) {
+                ShowStartError(RightsMessage());
+                return;
+            }
+            // The folder and scope as the installation would take them from its switches.
+            siOptionsPage options;
+            options.ApplyOptions();
+            const wxFileName folder = program->GetInstallFolder();
+            wxString refusal = FolderRefusal(folder);
+            if (refusal.empty() && program->HoldsAnotherInstallation(folder))
+                refusal = AnotherInstallationMessage(folder);
+            int error = 0;
+            if (refusal.empty() &&
+                !enginehost::CouldWriteToFolder(folder.GetPath(wxPATH_GET_VOLUME), &error))
+                refusal = wxJoin(FolderFailureMessages(folder, error), wxT('\n'), wxT('\0'));
+            if (!refusal.empty()) {
+                ShowStartError(refusal);
+                return;
+            }
+            report(program->IsForAllUsers()
+                       ? Translate(wxT("Test run: %s would be installed in '%s' for all users; ")
+                                       wxT("nothing was changed."))
+                       : Translate(wxT("Test run: %s would be installed in '%s' for the current ")
+                                       wxT("user; nothing was changed.")),
+                   title, folder);
+            return;
+        }
+        case kRunModeUninstall: {
+            if (!program->MayChangeInstallation()) {
+                ShowStartError(RightsMessage());
+                return;
+            }
+            // The recorded folder, else the one the uninstaller stands in.
+            if (!program->LoadInstallationDir())
+                program->SetInstallFolder(enginehost::GetProgramFolder());
+            report(Translate(wxT("Test run: %s would be uninstalled from '%s'; nothing was ")
+                                 wxT("changed.")),
+                   title, program->GetInstallFolder());
+            return;
+        }
+        default:
+            return;
+    }
 }
 
 void siApp::ShowStartError(const wxString& message) {

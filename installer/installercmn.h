@@ -3,6 +3,7 @@
 // name and a previous installation, and then the silent run or the wizard.
 #pragma once
 
+#include <wx/filename.h>
 #include <wx/msgout.h>
 #include <wx/string.h>
 #include <wx/vector.h>
@@ -58,6 +59,8 @@ public:
 
     // The whole run; always false, so that no main loop follows.
     bool OnStart() override;
+    // The help, a test run, and a command line that is refused change nothing.
+    bool ChangesNothing() override;
     // The setup program is its own uninstaller.
     wxFileName GetUninstallerPath() const override;
     // The uninstall key name (with the architecture suffix when the build differs from the
@@ -77,6 +80,12 @@ private:
     void RunSilently();
     // A run that can't go on: the message in an error box (standard error without a display).
     void ShowStartError(const wxString& message);
+    // Why no installation may go to the folder (none at all, or one no installation may take),
+    // in the interface language; empty when it may.
+    wxString FolderRefusal(const wxFileName& folder);
+    // The test run: the checks of the mode's run, and then the folder and scope it would use,
+    // with nothing changed.
+    void ReportTestRun();
     void ShowNeedsDisplay();
 
     siPageList pages;

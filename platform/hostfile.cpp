@@ -10,6 +10,7 @@
 #include <sys/ioctl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -557,6 +558,42 @@ bool MoveFile(const std::string& from, const std::string& to) {
     if (lstat(to.c_str(), &target) == 0) return false;
     if (rename(from.c_str(), to.c_str()) == 0) return true;
     return errno == EXDEV && CopyAcross(from, to);
+}
+
+bool CouldWriteToFolder(const std::string& path, int* error) {
+    auto fail = [error](int code) {
+        if (error) *error = code;
+        return false;
+    };
+    if (path.empty() || path[0] != '/') return fail(ENOENT);
+    std::string existing = "/";
+    size_t start = 1;
+    while (start < path.size()) {
+        size_t end = path.find('/', start);
+        if (end == std::string::npos) end = path.size();
+        const std::string name = path.substr(start, end - start);
+        start = end + 1;
+        if (name.empty()) continue;
+        const bool last = path.find_first_not_of('/', end) == std::string::npos;
+        const std::string next = (existing == "/" ? "" : existing) + "/" + name;
+        struct stat st;
+        if (stat(next.c_str(), &st) == 0) {
+            if (!S_ISDIR(st.st_mode)) return fail(last ? EEXIST : ENOTDIR);
+            existing = next;
+            continue;
+        }
+        const int reason = errno;
+        if (reason != ENOENT) return fail(reason);
+        // A link that leads nowhere: making the folder at its place, or below it, fails.
+        if (lstat(next.c_str(), &st) == 0) return fail(last ? EEXIST : ENOENT);
+        break;
+    }
+    // The deepest folder that exists takes the new folders, or the test file when it is the
+    // folder itself.
+    struct statvfs fs;
+    if (statvfs(existing.c_str(), &fs) == 0 && (fs.f_flag & ST_RDONLY)) return fail(EROFS);
+    if (faccessat(AT_FDCWD, existing.c_str(), W_OK | X_OK, AT_EACCESS) != 0) return fail(errno);
+    return true;
 }
 
 bool CreateDirectory(const std::string& path) {

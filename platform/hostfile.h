@@ -131,6 +131,12 @@ bool DeleteFile(const std::string& path);
 // open. A file moved to another file system is copied and the original deleted.
 bool MoveFile(const std::string& from, const std::string& to);
 bool CreateDirectory(const std::string& path);
+// Whether the absolute folder `path` could be made (with its missing parents) and written to,
+// judged without making or writing anything. False with `*error` (may be null) set to what the
+// system would answer: ENOTDIR (a file, or a link that leads nowhere, on the way), EEXIST (one at
+// the folder's own place), ENOENT (a link on the way that leads nowhere), EACCES, EROFS,
+// ELOOP, ENAMETOOLONG.
+bool CouldWriteToFolder(const std::string& path, int* error);
 // Whether two paths lead to one and the same existing file (the same file of the same device,
 // whatever the names or links on the way): copying it onto itself would empty it.
 bool IsSameFile(const std::string& a, const std::string& b);

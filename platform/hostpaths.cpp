@@ -7,8 +7,10 @@
 #include <wx/arrstr.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -16,6 +18,10 @@
 #include "platform/osinfo.h"
 
 namespace winhost {
+
+namespace {
+bool g_lookOnly = false;
+}  // namespace
 
 wxString StripTrailingSlashes(wxString path) {
     while (path.length() > 1 && path.Last() == '/') path.RemoveLast();
@@ -182,6 +188,14 @@ wxString Root() { return EnvFolder("WINHOST_ROOT"); }
 bool EnsureFolder(const wxString& path, bool privateMode) {
     if (path.empty() || path[0] != '/') return false;
     std::string bytes = ToFs(path);
+    if (g_lookOnly) {
+        // Nothing is made: the place will do if it is free or holds such a folder already.
+        struct stat st;
+        if (lstat(bytes.c_str(), &st) != 0) return errno == ENOENT;
+        return S_ISDIR(st.st_mode)
+                   ? (!privateMode || st.st_uid == geteuid())
+                   : !privateMode && stat(bytes.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    }
     // Create every missing parent first; their modes follow the umask.
     for (size_t slash = bytes.find('/', 1); slash != std::string::npos;
          slash = bytes.find('/', slash + 1)) {
@@ -209,6 +223,197 @@ wxString FolderPath(Folder folder) {
     // A temporary folder that isn't private to the user is no temporary folder at all.
     if (!EnsureFolder(path, temp) && temp) return wxString();
     return path;
+}
+
+}  // namespace winhost
+
+namespace winhost {
+
+namespace {
+
+// The path as the system would follow it: every symbolic link on the way resolved, a dangling
+// one too (its target may be made later), ".." taken after the link before it, and what does not
+// exist as written; without trailing separators.
+std::string ResolveExisting(const std::string& path) {
+    std::vector<std::string> parts;  // the resolved folders from the root
+    std::vector<std::string> rest;   // what is left to walk, last part first
+    auto push = [&rest](const std::string& text) {
+        std::vector<std::string> names;
+        size_t start = 0;
+        while (start <= text.size()) {
+            size_t end = text.find('/', start);
+            if (end == std::string::npos) end = text.size();
+            if (end > start) names.push_back(text.substr(start, end - start));
+            start = end + 1;
+        }
+        rest.insert(rest.end(), names.rbegin(), names.rend());
+    };
+    push(path);
+    int links = 0;
+    bool exists = true;
+    while (!rest.empty()) {
+        const std::string name = rest.back();
+        rest.pop_back();
+        if (name == ".") continue;
+        if (name == "..") {
+            if (!parts.empty()) parts.pop_back();
+            continue;
+        }
+        std::string here;
+        for (const std::string& part : parts) here += "/" + part;
+        here += "/" + name;
+        struct stat st;
+        if (exists && lstat(here.c_str(), &st) == 0 && S_ISLNK(st.st_mode) && ++links <= 40) {
+            std::vector<char> target(PATH_MAX + 1);
+            const ssize_t n = readlink(here.c_str(), target.data(), PATH_MAX);
+            if (n > 0) {
+                const std::string to(target.data(), static_cast<size_t>(n));
+                if (to[0] == '/') parts.clear();
+                push(to);
+                continue;
+            }
+        }
+        if (exists && lstat(here.c_str(), &st) != 0) exists = false;
+        parts.push_back(name);
+    }
+    std::string resolved;
+    for (const std::string& part : parts) resolved += "/" + part;
+    return resolved.empty() ? std::string("/") : resolved;
+}
+
+// Whether `folder` is `other` or a folder above it (both resolved, without trailing separators).
+bool IsSameOrAbove(const std::string& folder, const std::string& other) {
+    if (folder.empty() || other.empty()) return false;
+    if (folder == "/") return true;
+    return other == folder ||
+           (other.size() > folder.size() && other.compare(0, folder.size(), folder) == 0 &&
+            other[folder.size()] == '/');
+}
+
+// The placement's folder without making anything.
+wxString PlacementPath(Folder folder) {
+    const bool previous = g_lookOnly;
+    g_lookOnly = true;
+    const wxString path = FolderPath(folder);
+    g_lookOnly = previous;
+    return path;
+}
+
+// Folders of the system itself; a new installation never takes one of them, or one above them.
+const char* const kSystemFolders[] = {
+    "/bin",
+    "/boot",
+    "/dev",
+    "/etc",
+    "/home",
+    "/lib",
+    "/lib32",
+    "/lib64",
+    "/libx32",
+    "/media",
+    "/mnt",
+    "/opt",
+    "/proc",
+    "/root",
+    "/run",
+    "/sbin",
+    "/srv",
+    "/sys",
+    "/tmp",
+    "/usr",
+    "/var",
+    "/usr/bin",
+    "/usr/include",
+    "/usr/lib",
+    "/usr/lib32",
+    "/usr/lib64",
+    "/usr/libexec",
+    "/usr/local",
+    "/usr/sbin",
+    "/usr/share",
+    "/usr/src",
+    "/usr/local/bin",
+    "/usr/local/etc",
+    "/usr/local/lib",
+    "/usr/local/sbin",
+    "/usr/local/share",
+    "/var/lib",
+    "/var/log",
+    "/var/tmp",
+    "/var/cache",
+};
+
+}  // namespace
+
+void SetLookOnly(bool lookOnly) { g_lookOnly = lookOnly; }
+bool IsLookOnly() { return g_lookOnly; }
+
+bool IsMachineFolder(const wxString& path) {
+    if (path.empty() || path[0] != '/') return false;
+    const std::string folder = ResolveExisting(ToFs(path));
+    std::vector<std::string> machine(std::begin(kSystemFolders), std::end(kSystemFolders));
+    // The temporary folder is no system folder: it is the program's own, and an installation
+    // there uninstalls completely.
+    for (Folder kind : {Folder::Windows, Folder::ProgramFiles, Folder::ProgramFilesX86,
+                        Folder::Profile, Folder::Desktop, Folder::Documents, Folder::Programs,
+                        Folder::CommonDesktop, Folder::CommonPrograms}) {
+        const wxString place = PlacementPath(kind);
+        if (!place.empty()) machine.push_back(ToFs(place));
+    }
+    // The homes: ours, and the folder's own when it is its owner's home.
+    const wxString home = HomeFolder();
+    if (!home.empty()) machine.push_back(ToFs(home));
+    struct stat st;
+    if (stat(folder.c_str(), &st) == 0) {
+        long size = sysconf(_SC_GETPW_R_SIZE_MAX);
+        std::vector<char> buffer(size > 0 ? static_cast<size_t>(size) : 16384);
+        struct passwd entry;
+        struct passwd* found = nullptr;
+        if (getpwuid_r(st.st_uid, &entry, buffer.data(), buffer.size(), &found) == 0 && found &&
+            found->pw_dir && found->pw_dir[0] == '/')
+            machine.push_back(found->pw_dir);
+    }
+    if (IsEmulated()) machine.push_back(ToFs(Root()));
+    for (const std::string& place : machine) {
+        if (place.empty() || place[0] != '/') continue;
+        if (IsSameOrAbove(folder, ResolveExisting(place))) return true;
+        // A place as written, too: a machine folder that is itself a link is refused by its name.
+        if (IsSameOrAbove(folder, place)) return true;
+    }
+    return false;
+}
+
+bool HasTooLongName(const wxString& path) {
+    const std::string bytes = ToFs(path);
+    if (bytes.empty() || bytes[0] != '/') return false;
+    if (bytes.size() >= PATH_MAX) return true;
+    std::string existing = "/";
+    bool missing = false;
+    long longest = NAME_MAX;
+    size_t start = 1;
+    while (start < bytes.size()) {
+        size_t end = bytes.find('/', start);
+        if (end == std::string::npos) end = bytes.size();
+        const std::string name = bytes.substr(start, end - start);
+        start = end + 1;
+        if (name.empty()) continue;
+        if (!missing) {
+            const std::string next = (existing == "/" ? "" : existing) + "/" + name;
+            struct stat st;
+            if (stat(next.c_str(), &st) == 0) {
+                existing = next;
+                continue;
+            }
+            if (errno == ENAMETOOLONG) return true;
+            missing = true;
+            // What the file system of the deepest folder that exists takes.
+            errno = 0;
+            const long limit = pathconf(existing.c_str(), _PC_NAME_MAX);
+            if (limit > 0) longest = limit;
+        }
+        if (static_cast<long>(name.size()) > longest) return true;
+    }
+    return false;
 }
 
 }  // namespace winhost

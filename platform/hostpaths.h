@@ -61,6 +61,26 @@ wxString XdgBaseFolder(const char* variable, const char* fallback);
 
 // Creates a folder and its missing parents; with `privateMode` the last one is made 0700 and must
 // be a real folder owned by the user (a symbolic link or someone else's folder is refused).
+// While the run only looks (SetLookOnly), nothing is made: true when the place is free or holds
+// such a folder.
 bool EnsureFolder(const wxString& path, bool privateMode = false);
+
+// A run that must leave the machine as it found it (a test run, the help, a refused command
+// line): while set, the host makes no folder of its own accord (the emulated machine's folders,
+// the temporary folder) and writes no hive, and a folder query still answers the place.
+void SetLookOnly(bool lookOnly);
+bool IsLookOnly();
+
+// Whether the absolute folder `path` is one of the machine's own folders, or holds one: the
+// root, the system's folders (/usr, /etc, /opt, /var, /home, ...), a user's home, and the
+// placement's folders (the Program Files, Windows, desktop and menu folders, the
+// profile; in the emulated machine also its root and the folders that hold its users). Compared
+// with what exists of the paths resolved (links followed, so a link to /usr is /usr) and the
+// rest as written.
+bool IsMachineFolder(const wxString& path);
+
+// Whether the absolute folder `path` has a name part that does not exist yet and is longer than
+// the file system that would hold it takes, or is longer as a whole than the system takes.
+bool HasTooLongName(const wxString& path);
 
 }  // namespace winhost

@@ -5,6 +5,8 @@
 #include <wx/intl.h>
 #include <wx/log.h>
 
+#include "platform/hostpaths.h"
+
 namespace {
 
 const wxChar kSoftwareKey[] = wxT("Software\\");
@@ -39,7 +41,9 @@ RegConfig::RegConfig(const wxString& appName, const wxString& vendorName, const 
         m_keyGlobal.SetName(m_keyGlobalRoot, wxString());
     }
 
-    // The user's key exists from here on, whether or not anything is ever written to it.
+    // The user's key exists from here on, whether or not anything is ever written to it; a run
+    // that only looks makes none (reading needs none).
+    if (winhost::IsLookOnly()) return;
     m_keyLocalRoot.Create();
     m_keyLocal.Open();
 }

@@ -947,6 +947,8 @@ long RegReadHive(RegHive hive, const std::function<long(const RegNode& root)>& r
 long RegModifyHive(RegHive hive, const std::function<long(RegNode& root, bool& changed)>& change) {
     ForgetSystemReason();
     if (!RegHiveWritable(hive)) return kRegAccessDenied;
+    // A run that only looks leaves every hive as it is.
+    if (IsLookOnly()) return kRegAccessDenied;
     std::string path = RegHivePath(hive);
     if (path.empty()) return kRegAccessDenied;
     const mode_t fileMode = hive == RegHive::CurrentUser ? 0600 : 0644;

@@ -1,6 +1,7 @@
 // The options page's descriptor.
 #include "installer/pages/options.h"
 
+#include <errno.h>
 #include <wx/cmdline.h>
 #include <wx/translation.h>
 
@@ -66,27 +67,131 @@ wxFileName DefaultInstallFolder(bool reload) {
     return folder;
 }
 
-bool siOptionsPage::CheckCommandLine() {
+wxString InstallFolderRefusal(const wxFileName& folder) {
+    if (!folder.IsAbsolute()) return wxString();
+    const wxString path = folder.GetPath(wxPATH_GET_VOLUME);
+    if (enginehost::HasTooLongName(path))
+        return wxString::Format(Translate(wxT("The folder name '%s' is too long.")),
+                                IsolateLeftToRight(path));
+    // Installed there, the product's files would mix with the system's, and its uninstall
+    // would walk the system's folders.
+    if (enginehost::IsMachineFolder(path))
+        return wxString::Format(Translate(wxT("'%s' is a folder of the system itself. Please ") wxT(
+                                    "choose a folder of its own for the installation.")),
+                                IsolateLeftToRight(path));
+    return wxString();
+}
+
+namespace {
+
+// The first place on the way to the folder (the folder itself included) where something other
+// than a folder stands: a file, or a link that leads nowhere or to a file. Empty when none does.
+wxString NotAFolderOnTheWay(const wxFileName& folder) {
+    wxFileName step = wxFileName::DirName(wxFileName::GetPathSeparator());
+    for (const wxString& dir : folder.GetDirs()) {
+        step.AppendDir(dir);
+        const wxString path = step.GetPath(wxPATH_GET_VOLUME);
+        if (!wxFileName::DirExists(path) &&
+            wxFileName::Exists(path, wxFILE_EXISTS_ANY | wxFILE_EXISTS_NO_FOLLOW))
+            return path;
+    }
+    return wxString();
+}
+
+}  // namespace
+
+wxArrayString FolderFailureMessages(const wxFileName& folder, int error) {
+    const wxString path = IsolateLeftToRight(folder.GetPath(wxPATH_GET_VOLUME));
+    const wxString cantWrite = wxString::Format(Translate(wxT("Can't write to folder '%s'")), path);
+    wxArrayString messages;
+    switch (error) {
+        case ENAMETOOLONG:
+            messages.Add(
+                wxString::Format(Translate(wxT("The folder name '%s' is too long.")), path));
+            break;
+        case EEXIST:
+        case ENOTDIR:
+        case ENOENT:
+        case ENODEV:
+        case ENXIO:
+        case ENOMEDIUM: {
+            const wxString blocker = NotAFolderOnTheWay(folder);
+            if (!blocker.empty()) {
+                messages.Add(
+                    wxString::Format(Translate(wxT("'%s' stands in the way: it is not a folder.")),
+                                     IsolateLeftToRight(blocker)));
+            } else if (error == EEXIST || error == ENOTDIR) {
+                // Gone again since the check: nothing better to say than the plain failure.
+                messages.Add(cantWrite);
+            } else {
+                messages.Add(wxString::Format(
+                    Translate(wxT("The place of the folder '%s' does not exist: a drive or ")
+                                  wxT("folder on its way is missing.")),
+                    path));
+            }
+            break;
+        }
+        case EACCES:
+        case EPERM:
+            messages.Add(cantWrite);
+            messages.Add(Translate(wxT(
+                "You don't have the required user rights, please contact your administrator.")));
+            break;
+        case EROFS:
+            messages.Add(wxString::Format(
+                Translate(wxT("The drive of the folder '%s' is read-only.")), path));
+            break;
+        case ENOSPC:
+        case EDQUOT:
+            messages.Add(wxString::Format(
+                Translate(wxT("There is no space left on the drive of the folder '%s'.")), path));
+            break;
+        case ELOOP:
+            messages.Add(wxString::Format(
+                Translate(wxT("The folder '%s' can't be reached: there are too many symbolic ")
+                              wxT("links on its way.")),
+                path));
+            break;
+        default:
+            // The system's own reason goes beside the box.
+            messages.Add(cantWrite);
+            break;
+    }
+    return messages;
+}
+
+wxString siOptionsPage::CommandLineRefusal(const wxCmdLineParser& parser) {
     wxString folder, name;
     const wchar_t* refused = nullptr;
-    if (Found(wxT("installdir"), &folder) && IsBlankFolderText(folder)) {
-        refused = L"--installdir";
-    } else if (Found(wxT("desktoplink"), &name) && !Found(wxT("no-desktoplink")) &&
-               !IsShortcutName(CleanLinkName(name))) {
+    if (parser.Found(wxT("installdir"), &folder)) {
+        if (IsBlankFolderText(folder)) {
+            refused = L"--installdir";
+        } else {
+            const wxString refusal = InstallFolderRefusal(GivenFolder(folder));
+            if (!refusal.empty()) return refusal;
+        }
+    }
+    if (!refused && parser.Found(wxT("desktoplink"), &name) &&
+        !parser.Found(wxT("no-desktoplink")) && !IsShortcutName(CleanLinkName(name))) {
         refused = L"--desktoplink";
-    } else if (Found(wxT("programgroup"), &name) && !Found(wxT("no-programgroup")) &&
+    } else if (!refused && parser.Found(wxT("programgroup"), &name) &&
+               !parser.Found(wxT("no-programgroup")) &&
                HasTooLongFolderName(CleanProgramGroupName(name))) {
         // Refused before anything is installed, as the page refuses it: otherwise the
         // installation would lose its shortcuts.
-        qvMessageOutputStderr().Output(
-            wxString::Format(Translate(wxT("The folder name '%s' is too long.")),
-                             IsolateLeftToRight(CleanProgramGroupName(name))));
-        return false;
+        return wxString::Format(Translate(wxT("The folder name '%s' is too long.")),
+                                IsolateLeftToRight(CleanProgramGroupName(name)));
     }
-    if (!refused) return true;
+    if (!refused) return wxString();
     // wxWidgets' own wording for an option without its value.
-    qvMessageOutputStderr().Output(
-        wxString::Format(wxGetTranslation(wxT("Option '%s' requires a value.")), refused));
+    return wxString::Format(wxGetTranslation(wxT("Option '%s' requires a value.")), refused);
+}
+
+bool siOptionsPage::CheckCommandLine() {
+    wxCmdLineParser* parser = Parser();
+    const wxString refusal = parser ? CommandLineRefusal(*parser) : wxString();
+    if (refusal.empty()) return true;
+    qvMessageOutputStderr().Output(refusal);
     return false;
 }
 

@@ -3,10 +3,13 @@
 // and adds the desktop-shortcut step.
 #pragma once
 
+#include <wx/arrstr.h>
 #include <wx/filename.h>
 #include <wx/string.h>
 
 #include "installer/pages/page.h"
+
+class wxCmdLineParser;
 
 class siOptionsPage : public siPage {
 public:
@@ -18,9 +21,12 @@ public:
     int GetPageKind() override { return kPageOptions; }
 
     // Whether the command line's folder and shortcut name can be used: "installdir" given empty
-    // or blank (which would resolve to the current folder), or "desktoplink" given empty or blank
-    // while a desktop shortcut is to be made, is refused with the error on standard error.
+    // or blank (which would resolve to the current folder) or naming a folder no installation
+    // may take (InstallFolderRefusal), or "desktoplink" given empty or blank while a desktop
+    // shortcut is to be made, is refused with the error on standard error.
     static bool CheckCommandLine();
+    // The refusal of a parsed command line, in the interface language; empty when it can be used.
+    static wxString CommandLineRefusal(const wxCmdLineParser& parser);
 
 private:
     // The switches and defaults are read once: a wizard rebuilt after a change of language shows
@@ -36,6 +42,18 @@ bool IsBlankFolderText(const wxString& text);
 // the user's home (HOME only when it is absolute), and a relative folder lies below the current
 // folder. Made so once, where the text is taken, and shown so from then on.
 wxFileName GivenFolder(const wxString& text);
+
+// Why no installation may go to the absolute folder, in the interface language: a name part
+// longer than its file system takes, or one of the machine's own folders (the root, a system
+// folder, a home, the Program Files folder itself...). Empty when the folder may be used. The
+// one check of every place that takes an installation folder (the command line, the options
+// page, the folder a silent run or an update ends up with).
+wxString InstallFolderRefusal(const wxFileName& folder);
+
+// Why the folder can't be used, for the system's error number that making it or writing in it
+// met, in the interface language: one or two sentences (the path isolated in a right-to-left
+// interface).
+wxArrayString FolderFailureMessages(const wxFileName& folder, int error);
 
 // The default destination: the installation folder (on an update, with `reload`, the previous
 // installation's), without its first "Quillfold" component.

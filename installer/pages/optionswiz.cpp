@@ -1,7 +1,6 @@
 // The options page's window.
 #include "installer/pages/optionswiz.h"
 
-#include <errno.h>
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/combobox.h>
@@ -225,7 +224,9 @@ void siOptionsWizPage::OnBrowse(wxCommandEvent& event) {
     if (!folder.IsOk()) folder = DefaultInstallFolder(IsUpdating());
     // The chooser opens at the folder, so it must be there (never one below the current folder,
     // which a machine without a folder for programs would give).
-    if (folder.IsAbsolute() && !folder.DirExists()) wizardhost::MakeDirPath(folder);
+    // Nor a folder that no installation may take (a name too long, a system folder's place).
+    if (folder.IsAbsolute() && !folder.DirExists() && InstallFolderRefusal(folder).empty())
+        wizardhost::MakeDirPath(folder);
     const wxString chosen = wizardhost::ChooseFolder(Translate(wxT("Choose Folder")),
                                                      folder.GetPath(wxPATH_GET_VOLUME), this);
     if (!chosen.empty()) SetFolderField(chosen);
@@ -245,10 +246,14 @@ bool siOptionsWizPage::OnNextPressed() {
     // Next is disabled then; a key press that still reaches here goes nowhere.
     if (!CanGoOn()) return false;
     const wxFileName folder = GetTypedFolder();
-    const wxString rights = Translate(
-        wxT("You don't have the required user rights, please contact your administrator."));
+    // Refused before anything is made: the check below makes the folder to try it.
+    const wxString refusal = InstallFolderRefusal(folder);
+    if (!refusal.empty()) {
+        ReportError(refusal);
+        return false;
+    }
     // The checks' own log lines say why in the library's English: they go to the log, and the
-    // user's box holds the page's translated refusal alone.
+    // user's box holds the page's translated refusal alone, which names the cause.
     bool writable;
     int error = 0;
     {
@@ -256,15 +261,7 @@ bool siOptionsWizPage::OnNextPressed() {
         writable = wizardhost::CanWriteToFolder(folder, &error);
     }
     if (!writable) {
-        const wxString path = IsolateLeftToRight(folder.GetPath(wxPATH_GET_VOLUME));
-        // A name the system can't take is no matter of rights.
-        if (error == ENAMETOOLONG) {
-            ReportError(
-                wxString::Format(Translate(wxT("The folder name '%s' is too long.")), path));
-            return false;
-        }
-        ReportError(wxString::Format(Translate(wxT("Can't write to folder '%s'")), path));
-        ReportError(rights);
+        for (const wxString& message : FolderFailureMessages(folder, error)) ReportError(message);
         return false;
     }
     // One folder, one installation: another one's record would be replaced by this one's.
@@ -281,7 +278,8 @@ bool siOptionsWizPage::OnNextPressed() {
         machineSettings = wizardhost::CanWriteMachineSettings(false);
     }
     if (!machineSettings) {
-        ReportError(rights);
+        ReportError(Translate(
+            wxT("You don't have the required user rights, please contact your administrator.")));
         return false;
     }
     program->SetInstallFolder(folder);

@@ -11,6 +11,7 @@
 #include <wx/msgout.h>
 
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "base/diskfilesys.h"
@@ -28,6 +29,7 @@ bool g_extractOnly = false;
 bool g_presetFolder = false;
 bool g_commandLineInvalid = false;
 bool g_hasCommandLine = false;
+bool g_testRun = false;
 wxArrayString g_commandLine;
 
 // Whether the first characters of `name` are `word`, ignoring case; a shorter name never is.
@@ -114,6 +116,7 @@ int ArchitectureFromText(const wxString& text, int current) {
 void SetExtractOnly(bool value) { g_extractOnly = value; }
 bool IsExtractOnly() { return g_extractOnly; }
 bool IsCommandLineInvalid() { return g_commandLineInvalid; }
+bool IsTestRun() { return g_testRun; }
 bool IsPresetFolder() { return g_presetFolder; }
 void SetPresetFolder(bool value) { g_presetFolder = value; }
 
@@ -122,7 +125,10 @@ void SetInstallerCommandLine(const wxArrayString* args) {
     g_commandLine = args ? *args : wxArrayString();
 }
 
-bool InstallerProgramBase::Initialize() {
+namespace {
+
+// Parses the program's arguments with the table; what the parser prints is kept in `kept`.
+std::unique_ptr<wxCmdLineParser> ParseArguments(KeptMessageOutput* kept, int* result) {
     // The parser keeps pointers into the argument strings only while parsing; the page
     // descriptors ask it for the parsed values later.
     const wxArrayString args = ProgramArguments();
@@ -131,14 +137,27 @@ bool InstallerProgramBase::Initialize() {
     for (wxString& arg : storage) argv.push_back(const_cast<wxChar*>(arg.wc_str()));
     argv.push_back(nullptr);
 
-    auto* parser = new wxCmdLineParser();
+    auto parser = std::make_unique<wxCmdLineParser>();
     parser->SetCmdLine(static_cast<int>(storage.size()), argv.data());
     parser->SetDesc(kCommandLine);
-    SetCmdLineParser(parser);
-    KeptMessageOutput kept;
-    wxMessageOutput* previousOutput = wxMessageOutput::Set(&kept);
-    const int parsed = parser->Parse(true);
+    wxMessageOutput* previousOutput = wxMessageOutput::Set(kept);
+    *result = parser->Parse(true);
     wxMessageOutput::Set(previousOutput);
+    return parser;
+}
+
+}  // namespace
+
+std::unique_ptr<wxCmdLineParser> ParseCommandLineQuietly(int* result) {
+    KeptMessageOutput kept;
+    return ParseArguments(&kept, result);
+}
+
+bool InstallerProgramBase::Initialize() {
+    KeptMessageOutput kept;
+    int parsed = 0;
+    wxCmdLineParser* parser = ParseArguments(&kept, &parsed).release();
+    SetCmdLineParser(parser);
     if (!kept.text.empty())
         enginehost::WriteLine(parsed == -1 ? STDOUT_FILENO : STDERR_FILENO, kept.text);
     g_commandLineInvalid = parsed > 0;
@@ -148,7 +167,8 @@ bool InstallerProgramBase::Initialize() {
         wxString arch;
         if (parser->Found(wxT("arch"), &arch))
             SetForcedArchitecture(ArchitectureFromText(arch, GetForcedArchitecture()));
-        (void)parser->Found(wxT("test"));
+        // The usage promises a test that installs nothing: the run reports what it would do.
+        g_testRun = parser->Found(wxT("test"));
         g_extractOnly = parser->Found(wxT("extract"));
     }
     // The name wins over the "arch" option whenever it holds one of the digit pairs.
@@ -186,9 +206,12 @@ bool InstallerProgramBase::Initialize() {
     SetInstallFolder(folder);
 
     SetConfig(enginehost::CreateProgramConfig(GetProductString(kProductUninstallKey)));
-    SetRecordFile(new StepRecordFile());
+    // A run that only looks keeps no record file in the temporary folder.
+    SetRecordFile(enginehost::IsLookOnly() ? StepRecordFile::InMemory().release()
+                                           : new StepRecordFile());
 
-    if (!g_extractOnly) return true;
+    // A test run extracts nothing either: it reports where the files would go.
+    if (!g_extractOnly || g_testRun) return true;
 
     // Extraction only: the table's tree below the current folder, without the setup's own files.
     wxFileName target;
@@ -221,6 +244,8 @@ void ResetEngineState() {
     SetPresetFolder(false);
     SetInstallerCommandLine(nullptr);
     g_commandLineInvalid = false;
+    g_testRun = false;
+    enginehost::SetLookOnly(false);
     SetProgressLabel(nullptr);
     SetSetupShortName(wxString());
     InstallerProgramBase::GetDefaultFolderNames().Clear();

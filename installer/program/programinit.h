@@ -12,6 +12,10 @@
 #include <wx/arrstr.h>
 #include <wx/string.h>
 
+#include <memory>
+
+class wxCmdLineParser;
+
 // The running program's base name: its file name without folder and extension.
 wxString GetProgramBaseName();
 
@@ -34,6 +38,12 @@ bool IsExtractOnly();
 // The command line could not be parsed (an unknown switch, an option without its value): none
 // of its switches was taken.
 bool IsCommandLineInvalid();
+// The command line asked for a test run ("test"): everything is checked and the installation
+// folder and scope reported, nothing is changed.
+bool IsTestRun();
+// The command line parsed without a word printed (the run's own parse, in Initialize, prints
+// what it finds once the interface language is known); *result is wxCmdLineParser::Parse's.
+std::unique_ptr<wxCmdLineParser> ParseCommandLineQuietly(int* result);
 // The product definition preset the installation folder itself.
 bool IsPresetFolder();
 void SetPresetFolder(bool value);

@@ -122,13 +122,12 @@ TEST_F(WizardTest, OptionsPageRefusesWhatCannotBeInstalled) {
         page->GetFolderField()->SetValue(wxString::FromUTF8(blocked));
         Click(wizard, wxID_FORWARD);
         EXPECT_EQ(CurrentKind(wizard), kPageOptions);
-        // The page's own two errors come last (the folder test may say why it failed first).
+        // The page's own error comes last (the folder test may say why it failed first): the
+        // file in the way, not a lack of rights.
         const size_t n = log.errors.size();
-        ASSERT_GE(n, 2u);
-        EXPECT_EQ(log.errors[n - 2], "Can't write to folder '" + wxString::FromUTF8(blocked) + "'");
-        EXPECT_EQ(log.errors[n - 1],
-                  "You don't have the required user rights, please contact your administrator.");
-        EXPECT_EQ(log.locations[n - 2], "pages\\options|siOptionsWizPage::OnNextPressed");
+        ASSERT_GE(n, 1u);
+        EXPECT_EQ(log.errors[n - 1], "'" + wxString::FromUTF8(scratch) +
+                                         "/file' stands in the way: it is not a folder.");
         EXPECT_EQ(log.locations[n - 1], "pages\\options|siOptionsWizPage::OnNextPressed");
     });
     // The errors are shown in one box once the wizard is idle again, through the host's seam.
@@ -138,10 +137,8 @@ TEST_F(WizardTest, OptionsPageRefusesWhatCannotBeInstalled) {
         EXPECT_EQ(shown.size(), 1u);
         EXPECT_EQ(shown[0].caption, "Tessaline Amber 8 Error");
         // The page's own refusal alone; the folder test's reason went to the log.
-        EXPECT_EQ(shown[0].message,
-                  "Can't write to folder '" + wxString::FromUTF8(blocked) +
-                      "'\nYou don't have the required user rights, please contact your "
-                      "administrator.");
+        EXPECT_EQ(shown[0].message, "'" + wxString::FromUTF8(scratch) +
+                                        "/file' stands in the way: it is not a folder.");
         EXPECT_TRUE(shown[0].style & wxICON_ERROR);
         return true;
     });
@@ -283,13 +280,13 @@ TEST_F(WizardTest, RefusalBoxesHoldOnlyThePagesOwnTranslatedMessages) {
         const auto shown = winhost::ShownMessages();
         if (shown.empty()) return false;
         EXPECT_EQ(shown.size(), 1u);
-        EXPECT_EQ(
-            shown[0].message,
-            wxString::Format(Translate("Can't write to folder '%s'"), blocked) + "\n" + rights);
+        EXPECT_EQ(shown[0].message,
+                  wxString::Format(Translate("'%s' stands in the way: it is not a folder."),
+                                   wxString::FromUTF8(scratch + "/file")));
         EXPECT_EQ(shown[0].caption, wxString::Format(Translate("%s Error"), "Tessaline Amber 8"));
         // The library's reason (in English) and the folder's own sentence are in the log, not in
         // the box.
-        EXPECT_EQ(log.errors.size(), 4u);
+        EXPECT_EQ(log.errors.size(), 3u);
         if (!log.errors.empty()) {
             EXPECT_EQ(shown[0].message.Find(log.errors[0]), wxNOT_FOUND) << log.errors[0];
         }

@@ -1,0 +1,365 @@
+// Runs that change nothing (the test run, the help, a refused command line), the installation
+// folders that are refused before anything is made, and the command line's refusals in the
+// interface language.
+#include <sys/stat.h>
+
+#include "e2e_fixture.h"
+#include "framework/language.h"
+#include "framework/translation.h"
+
+namespace e2e {
+namespace {
+
+// Everything below the emulated machine and the scratch folder (where a refused or tested folder
+// would be made), file by file.
+std::map<std::string, std::string> Snapshot(const std::string& root, const std::string& scratch) {
+    std::map<std::string, std::string> all;
+    for (auto& [name, bytes] : SnapshotTree(root)) all["root/" + name] = bytes;
+    // ".err" carries a child's standard error out of its private mounts.
+    for (auto& [name, bytes] : SnapshotTree(scratch, {".err"})) all["scratch/" + name] = bytes;
+    return all;
+}
+
+// In a child process: a private machine whose every folder is read-only but `writable` ones, so
+// that a setup that took a system folder for its installation folder could write nothing there.
+bool ReadOnlyMachineBut(const std::vector<std::string>& writable) {
+    if (!EnterPrivateMounts()) return false;
+    for (const std::string& place : writable) {
+        if (mount(place.c_str(), place.c_str(), nullptr, MS_BIND | MS_REC, nullptr) != 0)
+            return false;
+    }
+    return mount(nullptr, "/", nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) == 0;
+}
+
+// What changed between two snapshots, one name per line ("" when nothing did).
+std::string Changes(const std::map<std::string, std::string>& before,
+                    const std::map<std::string, std::string>& after) {
+    std::string changes;
+    for (const auto& [name, bytes] : after) {
+        auto it = before.find(name);
+        if (it == before.end())
+            changes += "made " + name + "\n";
+        else if (it->second != bytes)
+            changes += "changed " + name + "\n";
+    }
+    for (const auto& [name, bytes] : before) {
+        if (!after.count(name)) changes += "removed " + name + "\n";
+    }
+    return changes;
+}
+
+struct QuietRun {
+    const char* label;
+    std::vector<std::string> args;  // "{scratch}" stands for the scratch folder
+    const char* expected;           // a line standard error (or, for the help, output) holds
+};
+
+// The help, a test run and a refused command line leave the machine as they found it: no hive,
+// no folder of the machine, no temporary record, no folder the command line names.
+TEST_F(SetupE2E, RunsThatChangeNothingLeaveTheMachineAsItWas) {
+    const std::vector<QuietRun> runs{
+        {"help", {"--help"}, "Usage: "},
+        {"test", {"--test"}, ""},
+        {"test with folder", {"-t", "--installdir", "{scratch}/New/Place"}, ""},
+        {"test for all users", {"--test", "--silent", "--allusers"}, ""},
+        {"test extraction", {"--test", "-x"}, ""},
+        {"unknown switch",
+         {"--silent", "--no-such-switch"},
+         "Unknown long option 'no-such-switch'"},
+        {"empty folder", {"--silent", "--installdir="}, "Option '--installdir' requires a value."},
+        {"machine's root", {"--silent", "--installdir", "{root}"}, "is a folder of the system"},
+        {"too long",
+         {"--silent", "--installdir", "{scratch}/" + std::string(300, 'n')},
+         "is too long."},
+        {"group too long", {"--silent", "--programgroup", std::string(300, 'g')}, "is too long."},
+    };
+    const std::string folder = scratch + "/New/Place";
+    for (const QuietRun& quiet : runs) {
+        SCOPED_TRACE(quiet.label);
+        std::vector<std::string> args;
+        for (std::string arg : quiet.args) {
+            if (arg.rfind("{scratch}", 0) == 0) arg = scratch + arg.substr(9);
+            if (arg == "{root}") arg = root;
+            args.push_back(arg);
+        }
+        const auto before = Snapshot(root, scratch);
+        const RunResult run = Run(kSetupProgram, args);
+        EXPECT_EQ(run.exitCode, 255);
+        EXPECT_EQ(Changes(before, Snapshot(root, scratch)), "");
+        EXPECT_NE((run.out + run.err).find(quiet.expected), std::string::npos) << run.err;
+        EXPECT_EQ(run.err.find("[1/3]"), std::string::npos) << run.err;
+    }
+    // The test runs report what they would do.
+    const RunResult test = Run(kSetupProgram, {"--test"});
+    EXPECT_NE(test.err.find("Test run: Corvanel Tessaline Amber 8 would be installed in '" +
+                            InstallDir() + "' for the current user; nothing was changed."),
+              std::string::npos)
+        << test.err;
+    const RunResult placed = Run(kSetupProgram, {"-t", "--installdir", folder});
+    EXPECT_NE(placed.err.find("would be installed in '" + folder + "' for the current user"),
+              std::string::npos)
+        << placed.err;
+    env.Set("WINHOST_ELEVATED", "1");
+    const RunResult allUsers = Run(kSetupProgram, {"-t", "--allusers"});
+    EXPECT_NE(allUsers.err.find("would be installed in '" + InstallDir() + "' for all users"),
+              std::string::npos)
+        << allUsers.err;
+    env.Set("WINHOST_ELEVATED", "0");
+    const RunResult extraction = Run(kSetupProgram, {"-t", "-x"});
+    EXPECT_NE(extraction.err.find("Test run: the files would be extracted to '" + scratch +
+                                  "'; nothing was changed."),
+              std::string::npos)
+        << extraction.err;
+    ExpectNoTraceOutsideTheFolder();
+}
+
+// Over an installation: the test run of the update and of the uninstaller name its folder and
+// leave it whole, with its record, entry and uninstaller.
+TEST_F(SetupE2E, TestRunsOverAnInstallationChangeNothing) {
+    ASSERT_EQ(LastLine(SilentInstall().err), "[3/3] Finished installation");
+    const auto before = Snapshot(root, scratch);
+    const RunResult update = Run(kSetupProgram, {"--silent", "--test"});
+    EXPECT_NE(update.err.find("[Tessaline Amber 8] Test run: Corvanel Tessaline Amber 8 would be "
+                              "installed in '" +
+                              InstallDir() + "' for the current user; nothing was changed."),
+              std::string::npos)
+        << update.err;
+    const RunResult uninstall = Run(InstallDir() + "/Uninstall.exe", {"--test"});
+    ASSERT_TRUE(WaitForHostProcesses());
+    EXPECT_NE(
+        uninstall.err.find("Test run: Corvanel Tessaline Amber 8 would be uninstalled from '" +
+                           InstallDir() + "'; nothing was changed."),
+        std::string::npos)
+        << uninstall.err;
+    EXPECT_EQ(Changes(before, Snapshot(root, scratch)), "");
+}
+
+// A test run checks the folder as the installation would, without making it, and says why it
+// can't be used: a file in the way, a read-only drive.
+TEST_F(SetupE2E, TestRunSaysWhyTheFolderCantBeUsed) {
+    testfiles::WriteWholeFile(scratch + "/Apps", "x");
+    const RunResult blocked = Run(kSetupProgram, {"--test", "--installdir", scratch + "/Apps/P"});
+    EXPECT_NE(blocked.err.find("'" + scratch + "/Apps' stands in the way: it is not a folder."),
+              std::string::npos)
+        << blocked.err;
+    EXPECT_EQ(blocked.err.find("Test run:"), std::string::npos) << blocked.err;
+
+    const std::string readOnly = scratch + "/ReadOnly";
+    fs::create_directories(readOnly);
+    const auto before = Snapshot(root, scratch);
+    RunResult run;
+    if (!RunWithPrivateMounts(
+            scratch + "/.err",
+            [&] {
+                return EnterPrivateMounts() &&
+                       mount(readOnly.c_str(), readOnly.c_str(), nullptr, MS_BIND, nullptr) == 0 &&
+                       mount(nullptr, readOnly.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY,
+                             nullptr) == 0;
+            },
+            [&] {
+                return Run(kSetupProgram, {"--test", "--installdir", readOnly + "/P"});
+            },
+            &run))
+        return;
+    EXPECT_NE(run.err.find("The drive of the folder '" + readOnly + "/P' is read-only."),
+              std::string::npos)
+        << run.err;
+    EXPECT_EQ(Changes(before, Snapshot(root, scratch)), "");
+}
+
+// Natively (no emulated machine), with a home of its own: the help, a test run and a refused
+// command line write no hive of the user's and make nothing in the home, the temporary folder
+// or the machine's folders.
+TEST_F(SetupE2E, NativeRunsThatChangeNothingWriteNoHive) {
+    const std::string home = scratch + "/home";
+    fs::create_directories(home);
+    fs::create_directories(scratch + "/tmp");
+    std::string report;
+    const bool ran = InPrivateMachine(
+        [&] {
+            setenv("HOME", home.c_str(), 1);
+            setenv("TMPDIR", (scratch + "/tmp").c_str(), 1);
+            const std::string temp = "/tmp/winhost-" + std::to_string(geteuid());
+            auto snapshot = [&] {
+                std::map<std::string, std::string> all;
+                for (auto& [name, bytes] : SnapshotTree(scratch)) all["scratch/" + name] = bytes;
+                for (const std::string& place : {std::string("/opt"), temp})
+                    for (auto& [name, bytes] : SnapshotTree(place)) all[place + "/" + name] = bytes;
+                return all;
+            };
+            std::string out;
+            for (const std::vector<std::string>& args :
+                 std::vector<std::vector<std::string>>{{"--help"},
+                                                       {"--test"},
+                                                       {"--silent", "--no-such-switch"},
+                                                       {"--silent", "--installdir="},
+                                                       {"--silent", "--installdir", home}}) {
+                const auto before = snapshot();
+                const RunResult run = Run(kSetupProgram, args);
+                out += args.back() + ": " + std::to_string(run.exitCode) + "\n" +
+                       Changes(before, snapshot());
+            }
+            return out;
+        },
+        &report);
+    if (!ran) GTEST_SKIP() << "no private mount namespace here";
+    EXPECT_EQ(report, "--help: 255\n--test: 255\n--no-such-switch: 255\n--installdir=: 255\n" +
+                          home + ": 255\n");
+}
+
+// A folder an installation may not take is refused before anything is made: the root, the
+// system's folders, a home, the machine's own folders and those above them, reached by any
+// spelling (a link, ".."), and a name longer than the file system takes.
+struct RefusedFolder {
+    const char* label;
+    std::string (*folder)(const std::string& root, const std::string& scratch);
+    bool tooLong;
+};
+
+class RefusedFolders : public SetupE2E, public ::testing::WithParamInterface<RefusedFolder> {};
+
+TEST_P(RefusedFolders, AreRefusedBeforeAnythingIsMade) {
+    fs::create_directories(scratch + "/links");
+    fs::create_directories(root + "/Program Files");
+    fs::create_directory_symlink(root + "/Program Files", scratch + "/links/programs");
+    const std::string folder = GetParam().folder(root, scratch);
+    const auto before = Snapshot(root, scratch);
+    // A setup that took the folder would install into the system's own folders: it runs on a
+    // machine that is read-only but for the emulated machine and the scratch folder.
+    RunResult run;
+    if (!RunWithPrivateMounts(
+            scratch + "/.err",
+            [&] {
+                return ReadOnlyMachineBut({root, scratch});
+            },
+            [&] {
+                return SilentInstall({"--installdir", folder});
+            },
+            &run))
+        return;
+    EXPECT_EQ(run.exitCode, 255);
+    std::string shown = folder;
+    // Shown as the installation would take it: absolute, without "..".
+    if (shown.find("..") != std::string::npos) shown = fs::path(shown).lexically_normal().string();
+    while (shown.size() > 1 && shown.back() == '/') shown.pop_back();
+    EXPECT_EQ(run.err,
+              (GetParam().tooLong ? "The folder name '" + shown + "' is too long.\n"
+                                  : "'" + shown +
+                                        "' is a folder of the system itself. Please choose a "
+                                        "folder of its own for the installation.\n"));
+    EXPECT_EQ(Changes(before, Snapshot(root, scratch)), "");
+    ExpectNoTraceOutsideTheFolder();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Places, RefusedFolders,
+    ::testing::Values(
+        RefusedFolder{"Root",
+                      [](const std::string&, const std::string&) { return std::string("/"); }},
+        RefusedFolder{"Usr",
+                      [](const std::string&, const std::string&) { return std::string("/usr"); }},
+        RefusedFolder{"EtcWithSeparator",
+                      [](const std::string&, const std::string&) { return std::string("/etc/"); }},
+        RefusedFolder{"Home",
+                      [](const std::string&, const std::string&) { return std::string("/home"); }},
+        RefusedFolder{"Opt",
+                      [](const std::string&, const std::string&) { return std::string("/opt"); }},
+        RefusedFolder{"HostRoot", [](const std::string& r, const std::string&) { return r; }},
+        RefusedFolder{"ProgramFiles", [](const std::string& r,
+                                         const std::string&) { return r + "/Program Files"; }},
+        RefusedFolder{
+            "ProgramFilesX86",
+            [](const std::string& r, const std::string&) { return r + "/Program Files (x86)"; }},
+        RefusedFolder{"Windows",
+                      [](const std::string& r, const std::string&) { return r + "/Windows"; }},
+        RefusedFolder{"Users",
+                      [](const std::string& r, const std::string&) { return r + "/Users"; }},
+        RefusedFolder{"Profile",
+                      [](const std::string& r, const std::string&) { return r + "/Users/ann"; }},
+        RefusedFolder{"Desktop", [](const std::string& r,
+                                    const std::string&) { return r + "/Users/ann/Desktop"; }},
+        RefusedFolder{"AboveTheMenu", [](const std::string& r,
+                                         const std::string&) { return r + "/Users/ann/AppData"; }},
+        RefusedFolder{
+            "LinkToProgramFiles",
+            [](const std::string&, const std::string& s) { return s + "/links/programs"; }},
+        RefusedFolder{"ClimbingToTmp",
+                      [](const std::string&, const std::string& s) { return s + "/links/../.."; }},
+        RefusedFolder{
+            "NameTooLong",
+            [](const std::string&,
+               const std::string& s) { return s + "/Apps/" + std::string(256, 'n') + "/Product"; },
+            true}),
+    [](const ::testing::TestParamInfo<RefusedFolder>& info) { return info.param.label; });
+
+// A folder of its own below /tmp, its name as long as the file system takes, installs.
+TEST_F(SetupE2E, FolderOfItsOwnWithTheLongestNameInstalls) {
+    const std::string folder = scratch + "/Apps/" + std::string(255, 'n');
+    EXPECT_EQ(LastLine(SilentInstall({"--installdir", folder}).err), "[3/3] Finished installation");
+    EXPECT_TRUE(testfiles::PathExists(folder + "/Uninstall.log"));
+}
+
+// The command line's refusals, the parser's own and the start-up's, read in the interface
+// language, paths isolated in a right-to-left one.
+struct LanguageRefusal {
+    const char* label;
+    std::vector<std::string> args;
+    const char* format;  // the English source text
+    const char* value;   // what stands for its %s ("" for none)
+};
+
+class CommandLineRefusals : public SetupE2E, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(CommandLineRefusals, AreInTheInterfaceLanguage) {
+    env.Set("WINHOST_LANGUAGE", GetParam());
+    const std::vector<LanguageRefusal> refusals{
+        {"unknown switch", {"--no-such-switch"}, "Unknown long option '%s'", "no-such-switch"},
+        {"unknown letter", {"-q"}, "Unknown option '%s'", "q"},
+        {"parameter", {"stray"}, "Unexpected parameter '%s'", "stray"},
+        {"characters", {"--silent=1"}, "Unexpected characters following option '%s'.", "silent"},
+        {"without value", {"--installdir"}, "Option '%s' requires a value.", "installdir"},
+        {"not parsed",
+         {"--no-such-switch"},
+         "The command line could not be parsed, so nothing was done.",
+         ""},
+        {"empty value",
+         {"--silent", "--installdir="},
+         "Option '%s' requires a value.",
+         "--installdir"},
+        {"no display",
+         {},
+         "This program needs a display to show its wizard. Run it with --silent to work without "
+         "windows.",
+         ""},
+        {"system folder",
+         {"--silent", "--installdir", root + "/Program Files"},
+         "'%s' is a folder of the system itself. Please choose a folder of its own for the "
+         "installation.",
+         "{root}/Program Files"},
+    };
+    SetUiLanguage(FindLanguageIndex(wxString::FromUTF8(GetParam()), false));
+    ASSERT_EQ(GetLanguageCode().Left(2), wxString::FromUTF8(GetParam()).Left(2));
+    for (const LanguageRefusal& refusal : refusals) {
+        SCOPED_TRACE(refusal.label);
+        const wxString english = wxString::FromUTF8(refusal.format);
+        const wxString translated = Translate(english);
+        ASSERT_NE(translated, english);
+        wxString value = wxString::FromUTF8(refusal.value);
+        value.Replace("{root}", wxString::FromUTF8(root));
+        // The parser names its options as they are; the program's own sentences isolate paths.
+        if (value.StartsWith("/")) value = IsolateLeftToRight(value);
+        const std::string expected =
+            (*refusal.value ? wxString::Format(translated, value) : translated).utf8_string();
+        const RunResult run = Run(kSetupProgram, refusal.args);
+        EXPECT_EQ(run.exitCode, 255);
+        EXPECT_NE(run.err.find(expected), std::string::npos) << expected << "\n" << run.err;
+        EXPECT_EQ(run.err.find(std::string(refusal.format).substr(0, 12)), std::string::npos)
+            << run.err;
+    }
+    SetUiLanguage(0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, CommandLineRefusals, ::testing::Values("de_DE", "ar", "ja_JP"));
+
+}  // namespace
+}  // namespace e2e
