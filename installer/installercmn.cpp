@@ -3,12 +3,14 @@
 
 #include <unistd.h>
 #include <wx/filename.h>
+#include <wx/intl.h>
 #include <wx/log.h>
 #include <wx/utils.h>
 
 #include <cwctype>
 #include <memory>
 
+#include "framework/language.h"
 #include "framework/translation.h"
 #include "installer/enginehost.h"
 #include "installer/pages/copyprogress.h"
@@ -23,6 +25,7 @@
 #include "installer/program/programinit.h"
 #include "installer/program/steprunupdater.h"
 #include "installer/setupproduct.h"
+#include "installer/startup.h"
 #include "installer/wizard.h"
 #include "platform/msgbox.h"
 #include "platform/osinfo.h"
@@ -117,6 +120,20 @@ wxString siApp::GetInstallationKeyName() const {
     return name.empty() ? qvApp::GetInstallationKeyName() : name;
 }
 
+bool siApp::OnInit() {
+    // A refusal of the start comes before any setting is read or moved, and is said in the
+    // system's language.
+    if (!StartupRefusal().empty()) {
+        SetVendorName(kSetupMaker);
+        SetAppName(kSetupFullName);
+        const wxLanguageInfo* system = wxLocale::FindLanguageInfo(winhost::GetSystemLanguageCode());
+        SelectUiLanguage(system ? system->CanonicalName : wxString(wxT("en_US")));
+        ShowStartError(StartupRefusal());
+        return false;
+    }
+    return qvApp::OnInit();
+}
+
 bool siApp::OnStart() {
     if (wxString(kSetupMaker).empty() || wxString(kSetupFullName).empty()) return false;
     SetVendorName(kSetupMaker);
@@ -178,6 +195,14 @@ bool siApp::OnStart() {
 
     bool run = true;
     bool leavesWithNothingToUndo = false;
+    // Root kept its own identity in another user's home only for an installation for all
+    // users; what turns out to be the user's own is the user's to undo.
+    if (mode != kRunModeInstall && mode != kRunModeInstallOver && ActsInAnotherUsersHome() &&
+        !program->IsForAllUsers()) {
+        ShowStartError(AnotherUsersHomeMessage());
+        mode = kRunModeNothing;
+        run = false;
+    }
     switch (mode) {
         case kRunModeInstall:
         case kRunModeInstallOver:
@@ -303,6 +328,11 @@ void siApp::RunSilently() {
             page->AddSteps();
         }
         const wxFileName folder = program->GetInstallFolder();
+        if (ActsInAnotherUsersHome() && !program->IsForAllUsers()) {
+            ShowStartError(AnotherUsersHomeMessage());
+            delete wxMessageOutput::Set(previous);
+            return;
+        }
         if (!folder.IsAbsolute()) {
             // A word to the command line's user, in its own English, as its option errors are.
             ShowStartError(wxT("This system has no folder for programs; please name the ")

@@ -57,6 +57,7 @@ public:
     ~siApp() override;
 
     // The whole run; always false, so that no main loop follows.
+    bool OnInit() override;
     bool OnStart() override;
     // The setup program is its own uninstaller.
     wxFileName GetUninstallerPath() const override;

@@ -169,15 +169,6 @@ void GiveToHomeOwner(int fd, int folderFd) {
     (void)!fchownat(fd, "", folder.st_uid, folder.st_gid, AT_EMPTY_PATH);
 }
 
-void GiveToHomeOwner(int fd, const std::string& path) {
-    uid_t owner;
-    if (fd < 0 || !ForeignHomeOwner(&owner)) return;
-    std::string last;
-    const int folderFd = OpenFolderOf(path, O_PATH, &last);
-    GiveToHomeOwner(fd, folderFd);
-    if (folderFd >= 0) close(folderFd);
-}
-
 Made KindOfFile(const std::string& name) { return EndsWithExe(name) ? Made::Program : Made::File; }
 
 int FinishOpen(int fd, bool write, bool empty) {
@@ -228,7 +219,6 @@ int Open(const std::string& path, bool write, int disposition, bool* existed) {
                 return -1;
             }
             ApplySharedMode(fd, KindOfFile(path));
-            GiveToHomeOwner(fd, path);
             return fd;
         }
         struct stat before;
@@ -240,10 +230,7 @@ int Open(const std::string& path, bool write, int disposition, bool* existed) {
     }
     fd = FinishOpen(fd, write, disposition == kCreateAlways);
     if (fd < 0) return -1;
-    if (creates) {
-        ApplySharedMode(fd, KindOfFile(path));
-        GiveToHomeOwner(fd, path);
-    }
+    if (creates) ApplySharedMode(fd, KindOfFile(path));
     return fd;
 }
 
@@ -511,13 +498,9 @@ bool ReplaceWhole(const std::string& path, const std::string& bytes, int* error)
         return fail();
     }
     const int fd = temp.Fd();
-    if (replacing) {
-        // Root rewriting a user's file leaves it the user's (only root can give a file away).
-        if (geteuid() == 0 && (old.st_uid != 0 || old.st_gid != 0))
-            (void)!fchown(fd, old.st_uid, old.st_gid);
-    } else {
-        GiveToHomeOwner(fd, path);
-    }
+    // Root rewriting a user's file leaves it the user's (only root can give a file away).
+    if (replacing && geteuid() == 0 && (old.st_uid != 0 || old.st_gid != 0))
+        (void)!fchown(fd, old.st_uid, old.st_gid);
     // Flushed before the rename, so a crash never leaves an empty file under the record's name.
     if (!ApplySharedMode(fd, KindOfFile(path)) || !WriteWhole(fd, bytes) || fsync(fd) != 0 ||
         !temp.CommitTo(path)) {
@@ -556,7 +539,6 @@ bool CreateDirectory(const std::string& path) {
     // Through the folder just made, never through a link put in its place meanwhile.
     const int fd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     ApplySharedMode(fd, Made::Folder);
-    GiveToHomeOwner(fd, path);
     if (fd >= 0) close(fd);
     return true;
 }

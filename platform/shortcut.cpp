@@ -405,7 +405,6 @@ bool MakeFolder(const PlaceBelow& place, bool allUsers) {
         if (mkdir(part.c_str(), 0777) == 0) {
             // Through the folder just made, never through a link put in its place meanwhile.
             const int fd = open(part.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-            hostfile::GiveToHomeOwner(fd, part);
             const bool shared = !allUsers || (fd >= 0 && fchmod(fd, 0755) == 0);
             if (fd >= 0) close(fd);
             if (!shared) return false;
