@@ -1,7 +1,10 @@
 // Installations for all users and for one user, of either build, in the default folder or a
 // chosen one: installed, updated and uninstalled as processes; and the rights an installation for
 // all users needs before anything of it is undone.
+#include <grp.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 
 #include "e2e_fixture.h"
 #include "platform/hostenv.h"
@@ -181,13 +184,16 @@ INSTANTIATE_TEST_SUITE_P(
                           "SilentUpdateForOneUser", false, {"--silent", "--installdir", "x"}}),
     [](const ::testing::TestParamInfo<RightsCase>& info) { return info.param.label; });
 
-// Root with another user's home (HOME owned by that user, as sudo may keep it), natively:
-// everything it makes there (the installation chosen there, the desktop entry, the program
-// group's folders and menu files, the hive and its folder) belongs to the home's owner, who can go
-// on using those folders. A home whose name is no UTF-8 is used byte for byte: nothing lands in a
-// twin folder beside it. The machine's places are empty file systems of a private mount namespace
-// in a child, which reports in a file.
+// Root with another user's home (HOME owned by that user, as sudo may keep it), natively, for
+// the user alone: the run acts as the home's owner from its start, so everything it makes there
+// (the installation chosen there and the default one, the desktop entry, the program group's
+// folders and menu files, the hive and its folder) is the user's from the start, and the user
+// uninstalls it as themselves. A home whose name is no UTF-8 is used byte for byte: nothing
+// lands in a twin folder beside it. The machine's places are empty file systems of a private
+// mount namespace in a child, which reports in a file.
 class RootInAUsersHome : public SetupE2E, public ::testing::WithParamInterface<const char*> {};
+
+constexpr uid_t kHomeOwner = 4242;
 
 // The entries below `folder` (itself included) that don't belong to uid and gid 4242: the first
 // few, and how many there are.
@@ -196,7 +202,8 @@ std::string ForeignOwned(const std::string& folder) {
     int count = 0;
     const auto foreign = [&](const std::string& path, const std::string& name) {
         struct stat st;
-        if (lstat(path.c_str(), &st) == 0 && st.st_uid == 4242 && st.st_gid == 4242) return;
+        if (lstat(path.c_str(), &st) == 0 && st.st_uid == kHomeOwner && st.st_gid == kHomeOwner)
+            return;
         if (++count <= 8) found += " " + name;
     };
     foreign(folder, ".");
@@ -205,18 +212,30 @@ std::string ForeignOwned(const std::string& folder) {
     return count ? found + " (" + std::to_string(count) + ")" : found;
 }
 
-TEST_P(RootInAUsersHome, MakesEverythingThereTheUsers) {
-    if (geteuid() != 0) GTEST_SKIP() << "giving files to another user needs root";
-    const std::string home = scratch + "/" + GetParam();
+// Makes the test's scratch folder reachable by the home's owner and makes the home.
+std::string MakeUsersHome(const std::string& scratch, const std::string& name) {
+    const std::string home = scratch + "/" + name;
     fs::create_directories(home);
-    ASSERT_EQ(chown(home.c_str(), 4242, 4242), 0);
-    fs::create_directories(scratch + "/tmp");
+    if (chown(home.c_str(), kHomeOwner, kHomeOwner) != 0 || chmod(scratch.c_str(), 0755) != 0)
+        return std::string();
+    return home;
+}
+
+bool BecomeHomeOwner() {
+    return setgroups(0, nullptr) == 0 && setgid(kHomeOwner) == 0 && setuid(kHomeOwner) == 0;
+}
+
+TEST_P(RootInAUsersHome, MakesEverythingThereTheUsers) {
+    if (geteuid() != 0) GTEST_SKIP() << "acting for another user needs root";
+    const std::string home = MakeUsersHome(scratch, GetParam());
+    ASSERT_FALSE(home.empty());
     std::string report;
     const bool ran = InPrivateMachine(
         [&] {
             setenv("HOME", home.c_str(), 1);
-            setenv("TMPDIR", (scratch + "/tmp").c_str(), 1);
+            unsetenv("TMPDIR");
             const std::string folder = home + "/apps/" + kProduct;
+            const std::string byDefault = home + "/.local/opt/" + kProduct;
             std::string out;
             const RunResult install =
                 SilentInstall({"--installdir", folder, "--programgroup", "Tools\\Viewer"});
@@ -230,14 +249,28 @@ TEST_P(RootInAUsersHome, MakesEverythingThereTheUsers) {
             const bool entry = testfiles::PathExists(home + "/Desktop/" + kProduct + ".desktop");
             out += std::string("entry ") + (entry ? "yes" : "no") + "\n";
             out += "foreign after install:" + ForeignOwned(home) + "\n";
+            // The user's own uninstall, as the user.
+            beforeExec = BecomeHomeOwner;
             const RunResult uninstall = Run(folder + "/Uninstall.exe", {"--silent"});
             out += "uninstall " + std::to_string(uninstall.exitCode) + " " +
                    std::string(testfiles::PathExists(folder) ? "left" : "gone") + "\n";
+            // The per-user default folder is the user's too, and the user updates it.
+            beforeExec = nullptr;
+            out += "default " + LastLine(SilentInstall().err) + "\n";
+            beforeExec = BecomeHomeOwner;
+            out += "update " + LastLine(SilentInstall().err) + "\n";
+            const RunResult second = Run(byDefault + "/Uninstall.exe", {"--silent"});
+            out += std::string("default ") + (testfiles::PathExists(byDefault) ? "left" : "gone") +
+                   "\n";
+            beforeExec = nullptr;
             out += "foreign after uninstall:" + ForeignOwned(home) + "\n";
+            for (const char* place : {"/opt", "/usr/local/share", "/etc/xdg"}) {
+                if (!fs::is_empty(place)) out += std::string("machine changed: ") + place + "\n";
+            }
             std::string beside;
             for (const auto& entry : fs::directory_iterator(scratch)) {
                 const std::string name = entry.path().filename().string();
-                if (name != GetParam() && name != "tmp" && name[0] != '.') beside += " " + name;
+                if (name != GetParam() && name[0] != '.') beside += " " + name;
             }
             return out + "beside:" + beside + "\n";
         },
@@ -246,8 +279,62 @@ TEST_P(RootInAUsersHome, MakesEverythingThereTheUsers) {
     const bool utf8 = winhost::IsUtf8Name(GetParam());
     EXPECT_EQ(report, std::string("install [3/3] Finished installation\nmade yes\nentry ") +
                           (utf8 ? "yes" : "no") +
-                          "\nforeign after install:\nuninstall 255 gone\nforeign after "
-                          "uninstall:\nbeside:\n");
+                          "\nforeign after install:\nuninstall 255 gone\ndefault [3/3] Finished "
+                          "installation\nupdate [4/4] Finished installation\ndefault "
+                          "gone\nforeign after uninstall:\nbeside:\n");
+}
+
+// The user swaps ~/.local/share for a link to a folder of root's, over and over, while root
+// installs and uninstalls for them: nothing changes hands, nothing is made through the link in
+// root's folder, and nothing in the home is root's. (An installation that meets the link can't
+// make its menu entries, as the user's own couldn't, and is undone.)
+TEST_F(SetupE2E, RootActingForAUserFollowsNoSwappedLinkAsRoot) {
+    if (geteuid() != 0) GTEST_SKIP() << "acting for another user needs root";
+    const std::string home = MakeUsersHome(scratch, "home");
+    ASSERT_FALSE(home.empty());
+    const std::string outside = scratch + "/roots";
+    fs::create_directories(outside);
+    fs::create_directories(home + "/.local/share");
+    fs::create_symlink(outside, home + "/.local/share-link");
+    for (const char* path : {"/.local", "/.local/share"})
+        ASSERT_EQ(chown((home + path).c_str(), kHomeOwner, kHomeOwner), 0);
+    ASSERT_EQ(lchown((home + "/.local/share-link").c_str(), kHomeOwner, kHomeOwner), 0);
+    std::string report;
+    const bool ran = InPrivateMachine(
+        [&] {
+            setenv("HOME", home.c_str(), 1);
+            unsetenv("TMPDIR");
+            const std::string local = home + "/.local";
+            const pid_t swapper = testproc::StartInChild([&] {
+                if (!BecomeHomeOwner()) return 1;
+                for (;;)
+                    syscall(SYS_renameat2, AT_FDCWD, (local + "/share").c_str(), AT_FDCWD,
+                            (local + "/share-link").c_str(), 2u /* RENAME_EXCHANGE */);
+            });
+            int finished = 0;
+            for (int i = 0; i < 12; ++i) {
+                const RunResult install = SilentInstall({"--programgroup", "Tools"});
+                if (install.exitCode == 255) ++finished;
+                Run(home + "/.local/opt/" + kProduct + "/Uninstall.exe", {"--silent"});
+                WaitForHostProcesses();
+            }
+            kill(swapper, SIGKILL);
+            testproc::Wait(swapper);
+            std::string out = "runs " + std::to_string(finished) + "\n";
+            int changed = 0;
+            for (const auto& entry : fs::recursive_directory_iterator(outside)) {
+                (void)entry;
+                ++changed;
+            }
+            out += "made in root's folder " + std::to_string(changed) + "\n";
+            // The link is the user's own; what root would have made in the home is not.
+            std::string foreign = ForeignOwned(home);
+            out += "foreign in the home:" + foreign + "\n";
+            return out;
+        },
+        &report);
+    if (!ran) GTEST_SKIP() << "no private mount namespace here";
+    EXPECT_EQ(report, "runs 12\nmade in root's folder 0\nforeign in the home:\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(Homes, RootInAUsersHome, ::testing::Values("home", "h\xf6me \xff"),

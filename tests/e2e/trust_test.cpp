@@ -175,7 +175,7 @@ TEST_F(SetupE2E, UnusableEmulatedMachineIsRefused) {
             std::string out;
             for (const std::string& value :
                  {std::string("rel"), std::string("."), std::string("a/../b"),
-                  std::string("/nowhere/machine"), work + "/a-file", work + "/../work"}) {
+                  scratch + "/missing/machine", work + "/a-file", work + "/../work"}) {
                 setenv("WINHOST_ROOT", value.c_str(), 1);
                 const RunResult run = Run(kSetupProgram, {"--silent"}, work);
                 out += value.substr(0, 1) + " " + std::to_string(run.exitCode);
@@ -187,6 +187,7 @@ TEST_F(SetupE2E, UnusableEmulatedMachineIsRefused) {
                     if (!fs::is_empty(place)) out += std::string(" changed ") + place;
                 }
                 if (!fs::is_empty(home)) out += " changed home";
+                if (fs::exists(scratch + "/missing")) out += " made the machine";
                 out += "\n";
             }
             return out;
