@@ -129,8 +129,8 @@ wxString QuotedExecArgument(const wxString& text) {
     return quoted + "\"";
 }
 
-// The beginning of the names of the temporary files of writes of the file `name`: hidden, the
-// name, a dot, and then six random letters and digits.
+// The beginning of the names of the temporary files of writes of the file `name` (hidden, the
+// name and a dot; OwnedTemp adds its tag and random part).
 std::string TempStart(const std::string& name) { return "." + name + "."; }
 
 // Writes `text` to the file `name` of the opened folder `dirFd` through a temporary file in the
