@@ -213,10 +213,14 @@ bool siApp::OnStart() {
             }
             // An update undoes the recorded installation first: one made for all users can only
             // be changed with the rights to change the machine's settings.
-            if (mode == kRunModeInstallOver && !program->MayChangeInstallation()) {
-                ShowStartError(RightsMessage());
-                run = false;
-                break;
+            if (mode == kRunModeInstallOver) {
+                const wxString refusal =
+                    program->InstallationRightsRefusal(program->InstallationToChange());
+                if (!refusal.empty()) {
+                    ShowStartError(refusal);
+                    run = false;
+                    break;
+                }
             }
             AddPageUnlessHidden(pages, new siWelcomePage());
             AddPageUnlessHidden(pages, new siEulaPage());
@@ -237,8 +241,10 @@ bool siApp::OnStart() {
             if (baseName.length() >= 2 && baseName.Right(2).CmpNoCase(wxT("-s")) == 0)
                 InstallerProgramBase::SetSilent(true);
             // Nothing is undone, and nothing asked, without the rights to undo all of it.
-            if (!program->MayChangeInstallation()) {
-                ShowStartError(RightsMessage());
+            if (const wxString refusal =
+                    program->InstallationRightsRefusal(program->InstallationToChange());
+                !refusal.empty()) {
+                ShowStartError(refusal);
                 run = false;
                 break;
             }

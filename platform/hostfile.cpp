@@ -543,6 +543,70 @@ bool CreateDirectory(const std::string& path) {
     return true;
 }
 
+namespace {
+
+bool MayChangeBelow(int folderFd, const std::string& path, const struct stat& folder, int depth,
+                    std::string* place, int* error) {
+    const int listed = openat(folderFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    DIR* list = listed >= 0 ? fdopendir(listed) : nullptr;
+    if (!list) {
+        *error = errno;
+        *place = path;
+        if (listed >= 0) close(listed);
+        return false;
+    }
+    bool may = true;
+    const uid_t self = geteuid();
+    while (may) {
+        errno = 0;
+        const dirent* entry = readdir(list);
+        if (!entry) break;
+        const std::string name = entry->d_name;
+        if (name == "." || name == "..") continue;
+        struct stat st;
+        if (fstatat(folderFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+        // A sticky folder lets only an entry's owner (or the folder's) remove it.
+        if ((folder.st_mode & S_ISVTX) && self != 0 && st.st_uid != self && folder.st_uid != self) {
+            *place = path + "/" + name;
+            *error = EPERM;
+            may = false;
+            break;
+        }
+        if (!S_ISDIR(st.st_mode)) continue;
+        if (faccessat(folderFd, name.c_str(), R_OK | W_OK | X_OK, AT_EACCESS) != 0) {
+            *place = path + "/" + name;
+            *error = errno;
+            may = false;
+            break;
+        }
+        if (depth > 256) continue;
+        const int below =
+            openat(folderFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (below < 0) continue;
+        may = MayChangeBelow(below, path + "/" + name, st, depth + 1, place, error);
+        close(below);
+    }
+    closedir(list);
+    return may;
+}
+
+}  // namespace
+
+bool MayChangeTree(const std::string& folder, std::string* place, int* error) {
+    struct stat st;
+    if (folder.empty() || lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return true;
+    if (faccessat(AT_FDCWD, folder.c_str(), R_OK | W_OK | X_OK, AT_EACCESS) != 0) {
+        *place = folder;
+        *error = errno;
+        return false;
+    }
+    const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return true;
+    const bool may = MayChangeBelow(fd, folder, st, 0, place, error);
+    close(fd);
+    return may;
+}
+
 bool IsSameFile(const std::string& a, const std::string& b) {
     struct stat first, second;
     if (a.empty() || b.empty() || stat(a.c_str(), &first) != 0 || stat(b.c_str(), &second) != 0)

@@ -129,6 +129,13 @@ bool CreateDirectory(const std::string& path);
 // Whether two paths lead to one and the same existing file (the same file of the same device,
 // whatever the names or links on the way): copying it onto itself would empty it.
 bool IsSameFile(const std::string& a, const std::string& b);
+// Whether this process may remove and rewrite everything below the folder `folder` (itself
+// included): it may list, search and write each folder (a read-only file system refuses), and in
+// a folder with the sticky bit only its own entries or those of its own folder are its to
+// remove. Links are neither followed nor looked into (they are removed as themselves). False
+// with the first place that refuses in *place and the reason (errno) in *error; true when
+// everything may be changed or `folder` is not there.
+bool MayChangeTree(const std::string& folder, std::string* place, int* error);
 // Whether a folder stands at `path` (links followed). With "*" or "?" in the last component,
 // whether the first entry of its folder that matches it as a shell pattern (a leading dot only
 // by a dot) is a folder.

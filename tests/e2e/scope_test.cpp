@@ -184,6 +184,74 @@ INSTANTIATE_TEST_SUITE_P(
                           "SilentUpdateForOneUser", false, {"--silent", "--installdir", "x"}}),
     [](const ::testing::TestParamInfo<RightsCase>& info) { return info.param.label; });
 
+// An installation for one user whose folder holds what the run can't remove or rewrite (a folder
+// on a read-only file system, a folder of another user's): the uninstall and the update refuse
+// before they ask or change anything, naming the place and the system's reason, and the
+// installation stays whole with its record, uninstaller and entry.
+struct FolderRightsCase {
+    const char* label;
+    bool uninstall;  // else an update
+    bool readOnly;   // else a folder of root's in an installation of user 4242
+};
+
+class FolderRights : public SetupE2E, public ::testing::WithParamInterface<FolderRightsCase> {};
+
+void ChownTree(const std::string& top, uid_t uid) {
+    (void)!lchown(top.c_str(), uid, uid);
+    for (const auto& entry : fs::recursive_directory_iterator(top))
+        (void)!lchown(entry.path().c_str(), uid, uid);
+}
+
+TEST_P(FolderRights, MissingForOneUsersInstallationStopBeforeTheFirstStep) {
+    const FolderRightsCase& c = GetParam();
+    if (geteuid() != 0) GTEST_SKIP() << "a read-only mount or another user needs root";
+    ASSERT_EQ(LastLine(SilentInstall().err), "[3/3] Finished installation");
+    const std::string help = InstallDir() + "/Help";
+    ASSERT_TRUE(testfiles::IsFolder(help));
+    if (!c.readOnly) {
+        ChownTree(root, 4242);
+        ChownTree(help, 0);
+        ASSERT_EQ(chmod(scratch.c_str(), 0755), 0);
+        beforeExec = [] {
+            return setgroups(0, nullptr) == 0 && setgid(4242) == 0 && setuid(4242) == 0;
+        };
+    }
+    const auto before = SnapshotTree(root);
+    const std::string program = c.uninstall ? InstallDir() + "/Uninstall.exe" : kSetupProgram;
+    RunResult run;
+    if (!RunWithPrivateMounts(
+            scratch + "/.err",
+            [&] {
+                return EnterPrivateMounts() &&
+                       (!c.readOnly ||
+                        (mount(help.c_str(), help.c_str(), nullptr, MS_BIND, nullptr) == 0 &&
+                         mount(nullptr, help.c_str(), nullptr, MS_BIND | MS_REMOUNT | MS_RDONLY,
+                               nullptr) == 0));
+            },
+            [&] { return Run(program, {"--silent"}); }, &run))
+        return;
+    EXPECT_EQ(run.exitCode, 255);
+    const std::string reason = c.readOnly ? "Read-only file system" : "Permission denied";
+    EXPECT_NE(run.err.find("You don't have the rights to change the installation in '" +
+                           InstallDir() + "': '" + help + "'"),
+              std::string::npos)
+        << run.err;
+    EXPECT_NE(run.err.find("can't be removed or rewritten (" + reason + ")."), std::string::npos)
+        << run.err;
+    EXPECT_EQ(run.err.find("[2/"), std::string::npos) << run.err;
+    ASSERT_TRUE(WaitForHostProcesses());
+    EXPECT_EQ(SnapshotTree(root), before);
+    EXPECT_TRUE(KeyExists(RegKey::HKCU, kUninstallKey + kProduct));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Runs, FolderRights,
+    ::testing::Values(FolderRightsCase{"UninstallReadOnlyFolder", true, true},
+                      FolderRightsCase{"UpdateReadOnlyFolder", false, true},
+                      FolderRightsCase{"UninstallAnotherUsersFolder", true, false},
+                      FolderRightsCase{"UpdateAnotherUsersFolder", false, false}),
+    [](const ::testing::TestParamInfo<FolderRightsCase>& info) { return info.param.label; });
+
 // Root with another user's home (HOME owned by that user, as sudo may keep it), natively, for
 // the user alone: the run acts as the home's owner from its start, so everything it makes there
 // (the installation chosen there and the default one, the desktop entry, the program group's
