@@ -91,8 +91,8 @@ wxString StartupRefusal() {
         case Refusal::UnusableRoot:
             return wxString::Format(
                 enginehost::Translate(wxT("WINHOST_ROOT=\"%s\" is no folder of an emulated "
-                                          "machine: it must name an existing folder by its "
-                                          "absolute path. Nothing was done.")),
+                                          "machine: it must be the absolute path of a folder "
+                                          "this program may use. Nothing was done.")),
                 enginehost::IsolateLeftToRight(g_value));
         case Refusal::AnotherUsersHome:
             return AnotherUsersHomeMessage();

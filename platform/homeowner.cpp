@@ -1,5 +1,7 @@
 #include "platform/homeowner.h"
 
+#include <errno.h>
+#include <fcntl.h>
 #include <grp.h>
 #include <pwd.h>
 #include <sys/stat.h>
@@ -97,8 +99,14 @@ wxString UnusableRoot() {
     if (value.empty()) return wxString();
     bool climbs = false;
     for (const wxString& part : wxSplit(value, '/', 0)) climbs = climbs || part == "..";
+    if (value[0] != '/' || climbs) return value;
+    // A machine not made yet is made on first use; what stands there must be a folder this
+    // process can use.
+    const std::string bytes = ToFs(value);
     struct stat st;
-    if (value[0] == '/' && !climbs && stat(ToFs(value).c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+    if (lstat(bytes.c_str(), &st) != 0) return errno == ENOENT ? wxString() : value;
+    if (stat(bytes.c_str(), &st) == 0 && S_ISDIR(st.st_mode) &&
+        faccessat(AT_FDCWD, bytes.c_str(), R_OK | W_OK | X_OK, AT_EACCESS) == 0)
         return wxString();
     return value;
 }

@@ -266,22 +266,39 @@ void ForgetSystemReason() {
 // writer left is removed on the way.
 long ReplaceFile(const std::string& path, const std::string& text, mode_t mode,
                  const struct stat* existing) {
+    // The hive's folder, opened once: the new file is made, given and renamed in it.
+    const size_t slash = path.find_last_of('/');
+    if (slash == std::string::npos) return ErrnoToRegError(EINVAL);
+    const std::string name = path.substr(slash + 1);
+    const int folderFd =
+        open(slash == 0 ? "/" : path.substr(0, slash).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folderFd < 0) return ErrnoToRegError(errno);
     hostfile::OwnedTemp temp;
-    if (!temp.Create(path + ".tmp.", mode)) return ErrnoToRegError(errno);
+    if (!temp.CreateAt(folderFd, name + ".tmp.", mode)) {
+        const int err = errno;
+        close(folderFd);
+        return ErrnoToRegError(err);
+    }
     const int fd = temp.Fd();
     if (existing) {
         // Only root can give a file away; anyone else writes the hive as before.
         if (existing->st_uid != geteuid() || existing->st_gid != getegid())
             (void)!fchown(fd, existing->st_uid, existing->st_gid);
         fchmod(fd, existing->st_mode & 07777);
+    } else {
+        // A user's first hive that root writes for all users' sake (the settings' layout moved
+        // at the start) is the user's.
+        hostfile::GiveToHomeOwner(fd, folderFd);
     }
     // Without one the mode is the one asked for, whatever the umask: the machine's hive must
     // be readable by every user.
-    if (!hostfile::WriteWhole(fd, text) || fsync(fd) != 0 || !temp.CommitTo(path)) {
+    if (!hostfile::WriteWhole(fd, text) || fsync(fd) != 0 || !temp.CommitTo(name, folderFd)) {
         const int err = errno;
         temp.Remove();
+        close(folderFd);
         return ErrnoToRegError(err);
     }
+    close(folderFd);
     return kRegOk;
 }
 

@@ -144,7 +144,7 @@ TEST_F(Interrupted, UsersFilesNamedLikeTemporariesStay) {
     const std::vector<std::string> users{
         InstallDir() + "/Uninstall.log.backup", InstallDir() + "/Uninstall.log.old2024",
         InstallDir() + "/Uninstall.log.Ab12Cd", root + "/Registry/HKCU.reg.tmp.backup",
-        TempDir() + "/qvinstallerBackup", TempDir() + "/qvinstallerAb12Cd"};
+        TempDir() + "/qvinstallerBackup",       TempDir() + "/qvinstallerAb12Cd"};
     for (const std::string& path : users) testfiles::WriteWholeFile(path, "mine");
     const std::string leftover = InstallDir() + "/.Uninstall.log.~winhost~Ab12Cd34Ef56";
     testfiles::WriteWholeFile(leftover, "left");
@@ -155,8 +155,7 @@ TEST_F(Interrupted, UsersFilesNamedLikeTemporariesStay) {
     ASSERT_EQ(Run(InstallDir() + "/Uninstall.exe", {"--silent"}).exitCode, 255);
     ASSERT_TRUE(WaitForHostProcesses());
     EXPECT_EQ(LastLine(SilentInstall().err), "[3/3] Finished installation");
-    for (const std::string& path : users)
-        EXPECT_EQ(testfiles::ReadWholeFile(path), "mine") << path;
+    for (const std::string& path : users) EXPECT_EQ(testfiles::ReadWholeFile(path), "mine") << path;
 }
 
 // ---- The uninstall lock ----

@@ -158,7 +158,7 @@ TEST_F(SetupE2E, RelativeFoldersFromTheEnvironmentAreTakenAsUnset) {
 }
 
 // WINHOST_ROOT exists only to keep a run away from the real machine: one that names no usable
-// machine folder (relative, climbing, missing, a file) is refused before anything is read or
+// machine folder (relative, climbing, a file, below a file) is refused before anything is read or
 // made, rather than taken as unset, which would install into the real machine. Empty stays
 // unset. Run as root natively in a private mount namespace, so that a run that went native
 // would show in the empty machine places.
@@ -175,7 +175,7 @@ TEST_F(SetupE2E, UnusableEmulatedMachineIsRefused) {
             std::string out;
             for (const std::string& value :
                  {std::string("rel"), std::string("."), std::string("a/../b"),
-                  scratch + "/missing/machine", work + "/a-file", work + "/../work"}) {
+                  work + "/a-file/machine", work + "/a-file", work + "/../work"}) {
                 setenv("WINHOST_ROOT", value.c_str(), 1);
                 const RunResult run = Run(kSetupProgram, {"--silent"}, work);
                 out += value.substr(0, 1) + " " + std::to_string(run.exitCode);
@@ -187,7 +187,6 @@ TEST_F(SetupE2E, UnusableEmulatedMachineIsRefused) {
                     if (!fs::is_empty(place)) out += std::string(" changed ") + place;
                 }
                 if (!fs::is_empty(home)) out += " changed home";
-                if (fs::exists(scratch + "/missing")) out += " made the machine";
                 out += "\n";
             }
             return out;
