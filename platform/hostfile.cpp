@@ -535,11 +535,25 @@ bool MoveFile(const std::string& from, const std::string& to) {
 }
 
 bool CreateDirectory(const std::string& path) {
-    if (path.empty() || mkdir(path.c_str(), 0777) != 0) return false;
-    // Through the folder just made, never through a link put in its place meanwhile.
-    const int fd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (path.empty()) return false;
+    // Made in the folder that holds it, opened once; its mode (and, for root working for all
+    // users in a user's home, its owner) is given through the folder just made there, never
+    // through a link put in its place meanwhile.
+    std::string whole = path, name;
+    while (whole.size() > 1 && whole.back() == '/') whole.pop_back();
+    const int parent = OpenFolderOf(whole, O_PATH, &name);
+    if (parent < 0) return false;
+    if (name.empty() || mkdirat(parent, name.c_str(), 0777) != 0) {
+        const int err = errno;
+        close(parent);
+        errno = err;
+        return false;
+    }
+    const int fd = openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     ApplySharedMode(fd, Made::Folder);
+    GiveToHomeOwner(fd, parent);
     if (fd >= 0) close(fd);
+    close(parent);
     return true;
 }
 

@@ -352,6 +352,39 @@ TEST_P(RootInAUsersHome, MakesEverythingThereTheUsers) {
                           "gone\nforeign after uninstall:\nbeside:\n");
 }
 
+// Root with a user's home installing for all users stays root, as any installation for all users
+// is made: the program in /opt is root's; what it makes in the user's folders (the desktop and
+// its entry, the user's settings) is the user's. Its uninstall, root's again (the machine's
+// settings name it), removes all of it.
+TEST_F(SetupE2E, RootForAllUsersInAUsersHomeStaysRoot) {
+    if (geteuid() != 0) GTEST_SKIP() << "acting for all users needs root";
+    const std::string home = MakeUsersHome(scratch, "home");
+    ASSERT_FALSE(home.empty());
+    std::string report;
+    const bool ran = InPrivateMachine(
+        [&] {
+            setenv("HOME", home.c_str(), 1);
+            unsetenv("TMPDIR");
+            const std::string folder = "/opt/" + kProduct;
+            std::string out = "install " + LastLine(SilentInstall({"--allusers"}).err) + "\n";
+            struct stat st;
+            const bool roots = lstat((folder + "/Read me.txt").c_str(), &st) == 0 && st.st_uid == 0;
+            out += std::string("program root's ") + (roots ? "yes" : "no") + "\n";
+            const bool entry = testfiles::PathExists(home + "/Desktop/" + kProduct + ".desktop");
+            out += std::string("entry ") + (entry ? "yes" : "no") + "\n";
+            out += "foreign in the home:" + ForeignOwned(home) + "\n";
+            Run(folder + "/Uninstall.exe", {"--silent"});
+            out += std::string("uninstall ") + (testfiles::PathExists(folder) ? "left" : "gone") +
+                   "\n";
+            return out + "foreign after uninstall:" + ForeignOwned(home) + "\n";
+        },
+        &report);
+    if (!ran) GTEST_SKIP() << "no private mount namespace here";
+    EXPECT_EQ(report,
+              "install [3/3] Finished installation\nprogram root's yes\nentry yes\nforeign in "
+              "the home:\nuninstall gone\nforeign after uninstall:\n");
+}
+
 // The user swaps ~/.local/share for a link to a folder of root's, over and over, while root
 // installs and uninstalls for them: nothing changes hands, nothing is made through the link in
 // root's folder, and nothing in the home is root's. (An installation that meets the link can't
