@@ -53,8 +53,6 @@ void PrepareProcess(int argc, char** argv) {
     if (!winhost::ForeignHomeOwner(&uid, &gid)) return;
     bool allUsers = false;
     for (int i = 1; i < argc; ++i) allUsers = allUsers || std::strcmp(argv[i], "--allusers") == 0;
-    // The user's settings are read with the user's rights: nothing root alone may read is
-    // taken for them.
     if (!allUsers) {
         // The user's settings are read with the user's rights: nothing root alone may read is
         // taken for them.

@@ -41,7 +41,7 @@ protected:
     // the setup, its uninstaller, the record, the hives, shortcuts and menus.
     std::vector<std::string> TemporaryFiles() {
         static const std::regex temporary(
-            "\\..*~winhost~[A-Za-z0-9]{12}|"
+            "\\..*~winhost~[A-Za-z0-9]{12}|\\.~winhost~[0-9]+-[0-9]+\\.tmp|"
             "qvinstaller.*|Uninstall(Temp|Update).*|Uninstall\\.lock|Uninstall[A-Za-z0-9]{6}|"
             ".*\\.(menu|directory|desktop)\\.[A-Za-z0-9]{6}|.*\\.reg\\.tmp\\..*|[0-9]+-[0-9]+\\."
             "tmp");
