@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
+#include <wx/log.h>
 
 #include "e2e_fixture.h"
 #include "platform/hostenv.h"
@@ -383,6 +384,49 @@ TEST_F(SetupE2E, RootForAllUsersInAUsersHomeStaysRoot) {
     EXPECT_EQ(report,
               "install [3/3] Finished installation\nprogram root's yes\nentry yes\nforeign in "
               "the home:\nuninstall gone\nforeign after uninstall:\n");
+}
+
+// The user's own settings name a folder of root's as the installation folder (holding root's
+// "Read me.txt"): root acting for the user follows them as the user would, with the user's
+// rights, so nothing is written into root's folder and root's file stays.
+TEST_F(SetupE2E, RootActingForAUserWritesNothingOfRootsThatTheUsersSettingsName) {
+    if (geteuid() != 0) GTEST_SKIP() << "acting for another user needs root";
+    const std::string home = MakeUsersHome(scratch, "home");
+    ASSERT_FALSE(home.empty());
+    const std::string roots = scratch + "/roots";
+    fs::create_directories(roots);
+    testfiles::WriteWholeFile(roots + "/Read me.txt", "root's own");
+    std::string report;
+    const bool ran = InPrivateMachine(
+        [&] {
+            setenv("HOME", home.c_str(), 1);
+            unsetenv("TMPDIR");
+            // The user's setting, written by the user.
+            const testproc::Ending set = testproc::RunInChild([&] {
+                if (!BecomeHomeOwner()) return 1;
+                wxLogNull quiet;
+                RegKey key(RegKey::HKCU, wxString::FromUTF8("Software\\Corvanel\\" + kProduct));
+                return key.Create() &&
+                               key.SetValue(wxT("InstallationDir"), wxString::FromUTF8(roots))
+                           ? 0
+                           : 1;
+            });
+            std::string out = "set " + std::to_string(set.exitCode) + "\n";
+            const RunResult install = SilentInstall();
+            out += "install " + std::to_string(install.exitCode) + "\n";
+            out += "root's file " + testfiles::ReadWholeFile(roots + "/Read me.txt") + "\n";
+            int others = 0;
+            for (const auto& entry : fs::directory_iterator(roots))
+                others += entry.path().filename() != "Read me.txt";
+            out += "written there " + std::to_string(others) + "\n";
+            return out + "foreign in the home:" + ForeignOwned(home) + "\n";
+        },
+        &report);
+    if (!ran) GTEST_SKIP() << "no private mount namespace here";
+    // The copy into root's folder fails; without a display the abort ends the run with 3.
+    EXPECT_EQ(report,
+              "set 0\ninstall 3\nroot's file root's own\nwritten there 0\nforeign in the "
+              "home:\n");
 }
 
 // The user swaps ~/.local/share for a link to a folder of root's, over and over, while root
