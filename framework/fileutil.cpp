@@ -94,18 +94,24 @@ wxString ExistingAncestorFolder(const wxFileName& path) {
 
 namespace {
 
+// The test file's name: hidden and tagged as every temporary of the program is, so that no
+// file of the user's ("12-345.tmp") is ever taken for one: ".~winhost~<number>-<process id>.tmp".
+const wxChar kTestFileStart[] = wxT(".~winhost~");
+
 // The test files of runs that were killed between making and deleting theirs: empty, of this
-// user, named "<number>-<process id>.tmp" after a process that is gone.
+// user, named ".~winhost~<number>-<process id>.tmp" after a process that is gone.
 void RemoveStaleTestFiles(const wxString& folder) {
     wxLogNull quiet;
     wxDir dir(folder);
     if (!dir.IsOpened()) return;
     wxArrayString stale;
     wxString name;
-    for (bool more = dir.GetFirst(&name, wxT("*-*.tmp"), wxDIR_FILES | wxDIR_HIDDEN); more;
+    const wxString start = kTestFileStart;
+    for (bool more = dir.GetFirst(&name, start + wxT("*-*.tmp"), wxDIR_FILES | wxDIR_HIDDEN); more;
          more = dir.GetNext(&name)) {
-        const wxString number = name.BeforeFirst(wxT('-'));
-        const wxString process = name.AfterFirst(wxT('-')).BeforeLast(wxT('.'));
+        const wxString rest = name.Mid(start.length());
+        const wxString number = rest.BeforeFirst(wxT('-'));
+        const wxString process = rest.AfterFirst(wxT('-')).BeforeLast(wxT('.'));
         unsigned long n = 0, pid = 0;
         if (number.empty() || process.empty() ||
             number.find_first_not_of(wxT("0123456789")) != wxString::npos ||
@@ -139,7 +145,8 @@ bool CanWriteToFolder(const wxFileName& folder, int* error) {
     const unsigned long pid = wxGetProcessId();
     bool created = false;
     for (long attempt = 0; attempt < 1024; ++attempt) {
-        target.SetFullName(wxString::Format("%ld-%lu.tmp", (start + attempt) & 0x3FF, pid));
+        target.SetFullName(wxString(kTestFileStart) +
+                           wxString::Format("%ld-%lu.tmp", (start + attempt) & 0x3FF, pid));
         if (target.Exists(wxFILE_EXISTS_ANY | wxFILE_EXISTS_NO_FOLLOW)) continue;
         wxFile file;
         if (file.Create(target.GetFullPath(), false,

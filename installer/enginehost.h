@@ -118,6 +118,9 @@ private:
 };
 // Whether two paths lead to one and the same existing file.
 bool IsSameFile(const wxString& a, const wxString& b);
+// Whether this run may remove and rewrite everything in the folder (hostfile::MayChangeTree):
+// when not, the first place that refuses and the system's reason, in English.
+bool MayChangeTree(const wxString& folder, wxString* place, wxString* reason);
 // Asks the system to delete a file at the next restart.
 bool ScheduleDeleteAtReboot(const wxFileName& path);
 // Asks the system to enter the mapped bytes into the page tables now (a copy reads them once,

@@ -1,5 +1,6 @@
 // The engine's adapter for the run itself: the program's own file, its settings, the uninstall
 // lock and starting programs.
+#include <string.h>
 #include <wx/log.h>
 #include <wx/utils.h>
 
@@ -147,6 +148,17 @@ bool IsLookOnly() { return winhost::IsLookOnly(); }
 
 bool IsSameFile(const wxString& a, const wxString& b) {
     return hostfile::IsSameFile(NativeNameBytes(a), NativeNameBytes(b));
+}
+
+bool MayChangeTree(const wxString& folder, wxString* place, wxString* reason) {
+    std::string at;
+    int error = 0;
+    if (hostfile::MayChangeTree(NativeNameBytes(folder), &at, &error)) return true;
+    *place = winhost::FromFs(at.c_str());
+    // The system's own English wording, whatever the locale.
+    const char* text = strerrordesc_np(error);
+    *reason = wxString::FromUTF8(text ? text : "unknown error");
+    return false;
 }
 
 bool DoRunProgram(const wxArrayString& argv, int flags) {

@@ -4,6 +4,7 @@
 #include <unistd.h>
 #include <wx/cmdline.h>
 #include <wx/filename.h>
+#include <wx/intl.h>
 #include <wx/log.h>
 #include <wx/utils.h>
 
@@ -25,6 +26,7 @@
 #include "installer/program/programinit.h"
 #include "installer/program/steprunupdater.h"
 #include "installer/setupproduct.h"
+#include "installer/startup.h"
 #include "installer/wizard.h"
 #include "platform/msgbox.h"
 #include "platform/osinfo.h"
@@ -119,6 +121,20 @@ wxString siApp::GetInstallationKeyName() const {
     return name.empty() ? qvApp::GetInstallationKeyName() : name;
 }
 
+bool siApp::OnInit() {
+    // A refusal of the start comes before any setting is read or moved, and is said in the
+    // system's language.
+    if (!StartupRefusal().empty()) {
+        SetVendorName(kSetupMaker);
+        SetAppName(kSetupFullName);
+        const wxLanguageInfo* system = wxLocale::FindLanguageInfo(winhost::GetSystemLanguageCode());
+        SelectUiLanguage(system ? system->CanonicalName : wxString(wxT("en_US")));
+        ShowStartError(StartupRefusal());
+        return false;
+    }
+    return qvApp::OnInit();
+}
+
 bool siApp::OnStart() {
     if (wxString(kSetupMaker).empty() || wxString(kSetupFullName).empty()) return false;
     SetVendorName(kSetupMaker);
@@ -180,8 +196,16 @@ bool siApp::OnStart() {
 
     bool run = true;
     bool leavesWithNothingToUndo = false;
+    // Root kept its own identity in another user's home only for an installation for all
+    // users; what turns out to be the user's own is the user's to undo.
+    if (mode != kRunModeInstall && mode != kRunModeInstallOver && ActsInAnotherUsersHome() &&
+        !program->IsForAllUsers()) {
+        ShowStartError(AnotherUsersHomeMessage());
+        mode = kRunModeNothing;
+        run = false;
+    }
     // A test run reports what the mode's run would do, and does nothing.
-    if (IsTestRun()) {
+    if (run && IsTestRun()) {
         ReportTestRun();
         run = false;
     }
@@ -195,10 +219,14 @@ bool siApp::OnStart() {
             }
             // An update undoes the recorded installation first: one made for all users can only
             // be changed with the rights to change the machine's settings.
-            if (mode == kRunModeInstallOver && !program->MayChangeInstallation()) {
-                ShowStartError(RightsMessage());
-                run = false;
-                break;
+            if (mode == kRunModeInstallOver) {
+                const wxString refusal =
+                    program->InstallationRightsRefusal(program->InstallationToChange());
+                if (!refusal.empty()) {
+                    ShowStartError(refusal);
+                    run = false;
+                    break;
+                }
             }
             AddPageUnlessHidden(pages, new siWelcomePage());
             AddPageUnlessHidden(pages, new siEulaPage());
@@ -219,8 +247,10 @@ bool siApp::OnStart() {
             if (baseName.length() >= 2 && baseName.Right(2).CmpNoCase(wxT("-s")) == 0)
                 InstallerProgramBase::SetSilent(true);
             // Nothing is undone, and nothing asked, without the rights to undo all of it.
-            if (!program->MayChangeInstallation()) {
-                ShowStartError(RightsMessage());
+            if (const wxString refusal =
+                    program->InstallationRightsRefusal(program->InstallationToChange());
+                !refusal.empty()) {
+                ShowStartError(refusal);
                 run = false;
                 break;
             }
@@ -310,6 +340,11 @@ void siApp::RunSilently() {
             page->AddSteps();
         }
         const wxFileName folder = program->GetInstallFolder();
+        if (ActsInAnotherUsersHome() && !program->IsForAllUsers()) {
+            ShowStartError(AnotherUsersHomeMessage());
+            delete wxMessageOutput::Set(previous);
+            return;
+        }
         // Whatever gave the folder (the command line, the recorded installation of an update),
         // no installation goes where the system keeps its own.
         const wxString refusal = FolderRefusal(folder);

@@ -58,6 +58,7 @@ public:
     ~siApp() override;
 
     // The whole run; always false, so that no main loop follows.
+    bool OnInit() override;
     bool OnStart() override;
     // The help, a test run, and a command line that is refused change nothing.
     bool ChangesNothing() override;

@@ -4,6 +4,7 @@
 
 #include "installer/installercmn.h"
 #include "installer/setupproduct.h"
+#include "installer/startup.h"
 #include "platform/hostenv.h"
 #include "program_file_table.h"
 
@@ -12,6 +13,8 @@ wxIMPLEMENT_APP_NO_MAIN(siApp);
 int main(int argc, char** argv) {
     SetProgramFileTable(program_file_table,
                         static_cast<size_t>(program_file_table_end - program_file_table));
+    // Before anything is read or made: whose rights the run has, on which machine.
+    PrepareProcess(argc, argv);
     // The arguments by the host's mapping of names, as every file name is taken: a folder whose
     // name is no UTF-8 reaches its own bytes (wxWidgets' own conversion follows the locale and
     // loses such an argument).

@@ -170,15 +170,6 @@ void GiveToHomeOwner(int fd, int folderFd) {
     (void)!fchownat(fd, "", folder.st_uid, folder.st_gid, AT_EMPTY_PATH);
 }
 
-void GiveToHomeOwner(int fd, const std::string& path) {
-    uid_t owner;
-    if (fd < 0 || !ForeignHomeOwner(&owner)) return;
-    std::string last;
-    const int folderFd = OpenFolderOf(path, O_PATH, &last);
-    GiveToHomeOwner(fd, folderFd);
-    if (folderFd >= 0) close(folderFd);
-}
-
 Made KindOfFile(const std::string& name) { return EndsWithExe(name) ? Made::Program : Made::File; }
 
 int FinishOpen(int fd, bool write, bool empty) {
@@ -229,7 +220,6 @@ int Open(const std::string& path, bool write, int disposition, bool* existed) {
                 return -1;
             }
             ApplySharedMode(fd, KindOfFile(path));
-            GiveToHomeOwner(fd, path);
             return fd;
         }
         struct stat before;
@@ -241,10 +231,7 @@ int Open(const std::string& path, bool write, int disposition, bool* existed) {
     }
     fd = FinishOpen(fd, write, disposition == kCreateAlways);
     if (fd < 0) return -1;
-    if (creates) {
-        ApplySharedMode(fd, KindOfFile(path));
-        GiveToHomeOwner(fd, path);
-    }
+    if (creates) ApplySharedMode(fd, KindOfFile(path));
     return fd;
 }
 
@@ -520,13 +507,9 @@ bool ReplaceWhole(const std::string& path, const std::string& bytes, int* error)
         return fail();
     }
     const int fd = temp.Fd();
-    if (replacing) {
-        // Root rewriting a user's file leaves it the user's (only root can give a file away).
-        if (geteuid() == 0 && (old.st_uid != 0 || old.st_gid != 0))
-            (void)!fchown(fd, old.st_uid, old.st_gid);
-    } else {
-        GiveToHomeOwner(fd, path);
-    }
+    // Root rewriting a user's file leaves it the user's (only root can give a file away).
+    if (replacing && geteuid() == 0 && (old.st_uid != 0 || old.st_gid != 0))
+        (void)!fchown(fd, old.st_uid, old.st_gid);
     // Flushed before the rename, so a crash never leaves an empty file under the record's name.
     if (!ApplySharedMode(fd, KindOfFile(path)) || !WriteWhole(fd, bytes) || fsync(fd) != 0 ||
         !temp.CommitTo(path)) {
@@ -597,13 +580,90 @@ bool CouldWriteToFolder(const std::string& path, int* error) {
 }
 
 bool CreateDirectory(const std::string& path) {
-    if (path.empty() || mkdir(path.c_str(), 0777) != 0) return false;
-    // Through the folder just made, never through a link put in its place meanwhile.
-    const int fd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (path.empty()) return false;
+    // Made in the folder that holds it, opened once; its mode (and, for root working for all
+    // users in a user's home, its owner) is given through the folder just made there, never
+    // through a link put in its place meanwhile.
+    std::string whole = path, name;
+    while (whole.size() > 1 && whole.back() == '/') whole.pop_back();
+    const int parent = OpenFolderOf(whole, O_PATH, &name);
+    if (parent < 0) return false;
+    if (name.empty() || mkdirat(parent, name.c_str(), 0777) != 0) {
+        const int err = errno;
+        close(parent);
+        errno = err;
+        return false;
+    }
+    const int fd = openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     ApplySharedMode(fd, Made::Folder);
-    GiveToHomeOwner(fd, path);
+    GiveToHomeOwner(fd, parent);
     if (fd >= 0) close(fd);
+    close(parent);
     return true;
+}
+
+namespace {
+
+bool MayChangeBelow(int folderFd, const std::string& path, const struct stat& folder, int depth,
+                    std::string* place, int* error) {
+    const int listed = openat(folderFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    DIR* list = listed >= 0 ? fdopendir(listed) : nullptr;
+    if (!list) {
+        *error = errno;
+        *place = path;
+        if (listed >= 0) close(listed);
+        return false;
+    }
+    bool may = true;
+    const uid_t self = geteuid();
+    while (may) {
+        errno = 0;
+        const dirent* entry = readdir(list);
+        if (!entry) break;
+        const std::string name = entry->d_name;
+        if (name == "." || name == "..") continue;
+        struct stat st;
+        if (fstatat(folderFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+        // A sticky folder lets only an entry's owner (or the folder's) remove it.
+        if ((folder.st_mode & S_ISVTX) && self != 0 && st.st_uid != self && folder.st_uid != self) {
+            *place = path + "/" + name;
+            *error = EPERM;
+            may = false;
+            break;
+        }
+        if (!S_ISDIR(st.st_mode)) continue;
+        if (faccessat(folderFd, name.c_str(), R_OK | W_OK | X_OK, AT_EACCESS) != 0) {
+            *place = path + "/" + name;
+            *error = errno;
+            may = false;
+            break;
+        }
+        if (depth > 256) continue;
+        const int below =
+            openat(folderFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (below < 0) continue;
+        may = MayChangeBelow(below, path + "/" + name, st, depth + 1, place, error);
+        close(below);
+    }
+    closedir(list);
+    return may;
+}
+
+}  // namespace
+
+bool MayChangeTree(const std::string& folder, std::string* place, int* error) {
+    struct stat st;
+    if (folder.empty() || lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return true;
+    if (faccessat(AT_FDCWD, folder.c_str(), R_OK | W_OK | X_OK, AT_EACCESS) != 0) {
+        *place = folder;
+        *error = errno;
+        return false;
+    }
+    const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return true;
+    const bool may = MayChangeBelow(fd, folder, st, 0, place, error);
+    close(fd);
+    return may;
 }
 
 bool IsSameFile(const std::string& a, const std::string& b) {

@@ -32,15 +32,14 @@ bool SharedModes();
 // Gives a file or folder just made, or a file about to be written anew, its shared mode while
 // shared modes are on; does nothing otherwise. False when the change failed.
 bool ApplySharedMode(int fd, Made kind);
-// Root working in a home that belongs to another user (HOME owned by that user, as sudo may keep
-// it) gives what it makes there to that user, so that the user can still change their own
-// folders: the file or folder open as `fd` (any descriptor, O_PATH ones too), just made or
-// written anew in the folder open as `folderFd`, takes that folder's owner and group when the
-// folder belongs to the home's owner. Nothing happens for anyone but root, for a folder of
-// another owner, nor for a file with other names (a hard link).
+// Root installing for all users with a home that belongs to another user (HOME owned by that
+// user, as sudo may keep it) gives what it makes there (the desktop entry in the user's desktop)
+// to that user, so that the user can still change their own folders: the file or folder open as
+// `fd` (any descriptor, O_PATH ones too), just made or written anew in the folder open as
+// `folderFd`, takes that folder's owner and group when the folder belongs to the home's owner.
+// Nothing happens for anyone but root, for a folder of another owner, nor for a file with other
+// names (a hard link). A run for the user alone acts as the user from its start instead.
 void GiveToHomeOwner(int fd, int folderFd);
-// The same for `fd`, made at `path` (the folder that holds `path` is opened by its name).
-void GiveToHomeOwner(int fd, const std::string& path);
 // The kind of a file by its name: a program when it ends in ".exe" (any case).
 Made KindOfFile(const std::string& name);
 
@@ -140,6 +139,13 @@ bool CouldWriteToFolder(const std::string& path, int* error);
 // Whether two paths lead to one and the same existing file (the same file of the same device,
 // whatever the names or links on the way): copying it onto itself would empty it.
 bool IsSameFile(const std::string& a, const std::string& b);
+// Whether this process may remove and rewrite everything below the folder `folder` (itself
+// included): it may list, search and write each folder (a read-only file system refuses), and in
+// a folder with the sticky bit only its own entries or those of its own folder are its to
+// remove. Links are neither followed nor looked into (they are removed as themselves). False
+// with the first place that refuses in *place and the reason (errno) in *error; true when
+// everything may be changed or `folder` is not there.
+bool MayChangeTree(const std::string& folder, std::string* place, int* error);
 // Whether a folder stands at `path` (links followed). With "*" or "?" in the last component,
 // whether the first entry of its folder that matches it as a shell pattern (a leading dot only
 // by a dot) is a folder.

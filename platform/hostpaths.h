@@ -30,7 +30,9 @@ bool IsEmulated();
 
 // WINHOST_ROOT as an absolute path without a trailing separator; "" in the native placement.
 // Like every folder read from the environment (StoredFolder), a relative WINHOST_ROOT is taken
-// as unset: the machine would otherwise move with the current folder.
+// as unset here: the machine would otherwise move with the current folder. The setup program
+// refuses to start with such a value (UnusableRoot, platform/homeowner.h), so that it never
+// takes the real machine for the emulated one.
 wxString Root();
 
 // Absolute path of a folder, without a trailing separator; "" when the placement has none.

@@ -16,14 +16,23 @@ namespace hostfile {
 
 namespace {
 
-constexpr size_t kRandomLength = 6;
+// Every temporary name is hidden, carries this tag and ends in twelve random letters and digits:
+// ".Uninstall.log.~winhost~Ab12Cd34Ef56". No name a user gives a file (a backup such as
+// "Uninstall.log.backup", "HKCU.reg.tmp.old") has that form, so the sweep never takes one.
+constexpr char kTag[] = "~winhost~";
+constexpr size_t kRandomLength = 12;
+
+// The beginning of the names of the temporary files of `start`: hidden, then the tag.
+std::string TaggedStart(const std::string& start) {
+    return (!start.empty() && start[0] == '.' ? std::string() : std::string(".")) + start + kTag;
+}
 
 bool SameFile(const struct stat& a, const struct stat& b) {
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
 bool IsRandomPart(const char* text, size_t length) {
-    if (length != kRandomLength && length != 2 * kRandomLength) return false;
+    if (length != kRandomLength) return false;
     for (size_t i = 0; i < length; ++i) {
         const char c = text[i];
         if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')))
@@ -62,7 +71,7 @@ bool OwnedTemp::Create(const std::string& prefix, mode_t mode) {
     const bool made = CreateAt(opened, start, mode);
     const int err = errno;
     close(opened);
-    if (made) path = prefix + name.substr(start.size());
+    if (made) path = prefix.substr(0, prefix.size() - start.size()) + name;
     errno = err;
     return made;
 }
@@ -75,7 +84,7 @@ bool OwnedTemp::CreateAt(int dirFd, const std::string& start, mode_t mode) {
         unsigned char random[kRandomLength];
         if (getrandom(random, sizeof random, 0) != static_cast<ssize_t>(sizeof random))
             return false;
-        std::string candidate = start;
+        std::string candidate = TaggedStart(start);
         for (const unsigned char byte : random) candidate += kLetters[byte % 62];
         const int file = openat(dirFd, candidate.c_str(),
                                 O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
@@ -148,7 +157,8 @@ void RemoveStaleTemps(const std::string& prefix) {
     close(dir);
 }
 
-void RemoveStaleTempsAt(int dirFd, const std::string& start) {
+void RemoveStaleTempsAt(int dirFd, const std::string& beginning) {
+    const std::string start = TaggedStart(beginning);
     const int listed = openat(dirFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     DIR* list = listed >= 0 ? fdopendir(listed) : nullptr;
     if (!list) {

@@ -5,9 +5,11 @@
 // a while) holds an advisory lock (flock) on it for as long as it uses it. The lock goes with the
 // process: a run that was killed holds nothing, so a temporary file of its kind that no one holds
 // is a leftover, and the next run that makes one of the same kind in the same place removes it.
-// A file is taken for a leftover only when its name is the prefix followed by the random part
-// that the names are made with, it is a regular file (a link is never followed nor taken), it
-// belongs to the user the run works as, and no one holds a lock on it.
+// Every temporary name has one form that no user's file has: hidden (a leading dot), the
+// beginning it was made from, the tag "~winhost~" and twelve random letters and digits
+// (".Uninstall.log.~winhost~Ab12Cd34Ef56" for the beginning "Uninstall.log."). A file is taken
+// for a leftover only when its name has exactly that form, it is a regular file (a link is never
+// followed nor taken), it belongs to the user the run works as, and no one holds a lock on it.
 #pragma once
 
 #include <sys/types.h>
@@ -24,9 +26,9 @@ public:
     OwnedTemp(const OwnedTemp&) = delete;
     OwnedTemp& operator=(const OwnedTemp&) = delete;
 
-    // Makes a new file named `prefix` (a path) followed by six random letters and digits, with
-    // `mode`, locked, after removing the leftovers of that prefix. False (with errno) when none
-    // could be made.
+    // Makes a new file of the temporary form of `prefix` (a path: its folder, and the beginning
+    // of the name), with `mode`, locked, after removing the leftovers of that prefix. False
+    // (with errno) when none could be made.
     bool Create(const std::string& prefix, mode_t mode);
     // The same in the opened folder `dirFd`, with `start` the beginning of the file's name.
     bool CreateAt(int dirFd, const std::string& start, mode_t mode);
@@ -52,8 +54,7 @@ private:
     std::string path;
 };
 
-// Removes the leftovers named `prefix` (a path) followed by six (or twelve: a temporary file of
-// a temporary file) random letters and digits.
+// Removes the leftovers of the temporary form of `prefix` (a path).
 void RemoveStaleTemps(const std::string& prefix);
 // The same in the opened folder `dirFd`, for names beginning with `start`.
 void RemoveStaleTempsAt(int dirFd, const std::string& start);

@@ -184,16 +184,28 @@ int MakeFolders(const std::string& folder, mode_t mode) {
         int err = MakeFolders(folder.substr(0, slash), mode);
         if (err) return err;
     }
-    if (mkdir(folder.c_str(), mode) != 0) return errno == EEXIST ? 0 : errno;
-    // Whatever the umask: the machine's hive must be readable by every user. Through the folder
-    // just made, never through a link put in its place meanwhile (the user's own folder may
-    // hold the one root makes).
-    const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    // Made in the folder that holds it, opened once: what root makes in a folder of the home's
+    // owner (an installation for all users deleting a setting of the user's) is given to that
+    // owner, and it is the folder just made that is given, never a link put in its place.
+    const std::string parent = slash == std::string::npos ? "."
+                               : slash == 0               ? "/"
+                                                          : folder.substr(0, slash);
+    const std::string name = slash == std::string::npos ? folder : folder.substr(slash + 1);
+    const int parentFd = open(parent.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (parentFd < 0) return errno;
+    if (mkdirat(parentFd, name.c_str(), mode) != 0) {
+        const int err = errno;
+        close(parentFd);
+        return err == EEXIST ? 0 : err;
+    }
+    // Whatever the umask: the machine's hive must be readable by every user.
+    const int fd = openat(parentFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (fd >= 0) {
         fchmod(fd, mode);
-        hostfile::GiveToHomeOwner(fd, folder);
+        hostfile::GiveToHomeOwner(fd, parentFd);
         close(fd);
     }
+    close(parentFd);
     return 0;
 }
 
@@ -254,8 +266,19 @@ void ForgetSystemReason() {
 // writer left is removed on the way.
 long ReplaceFile(const std::string& path, const std::string& text, mode_t mode,
                  const struct stat* existing) {
+    // The hive's folder, opened once: the new file is made, given and renamed in it.
+    const size_t slash = path.find_last_of('/');
+    if (slash == std::string::npos) return ErrnoToRegError(EINVAL);
+    const std::string name = path.substr(slash + 1);
+    const int folderFd =
+        open(slash == 0 ? "/" : path.substr(0, slash).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folderFd < 0) return ErrnoToRegError(errno);
     hostfile::OwnedTemp temp;
-    if (!temp.Create(path + ".tmp.", mode)) return ErrnoToRegError(errno);
+    if (!temp.CreateAt(folderFd, name + ".tmp.", mode)) {
+        const int err = errno;
+        close(folderFd);
+        return ErrnoToRegError(err);
+    }
     const int fd = temp.Fd();
     if (existing) {
         // Only root can give a file away; anyone else writes the hive as before.
@@ -263,15 +286,19 @@ long ReplaceFile(const std::string& path, const std::string& text, mode_t mode,
             (void)!fchown(fd, existing->st_uid, existing->st_gid);
         fchmod(fd, existing->st_mode & 07777);
     } else {
-        hostfile::GiveToHomeOwner(fd, path);
+        // A user's first hive that root writes for all users' sake (the settings' layout moved
+        // at the start) is the user's.
+        hostfile::GiveToHomeOwner(fd, folderFd);
     }
     // Without one the mode is the one asked for, whatever the umask: the machine's hive must
     // be readable by every user.
-    if (!hostfile::WriteWhole(fd, text) || fsync(fd) != 0 || !temp.CommitTo(path)) {
+    if (!hostfile::WriteWhole(fd, text) || fsync(fd) != 0 || !temp.CommitTo(name, folderFd)) {
         const int err = errno;
         temp.Remove();
+        close(folderFd);
         return ErrnoToRegError(err);
     }
+    close(folderFd);
     return kRegOk;
 }
 
@@ -959,11 +986,20 @@ long RegModifyHive(RegHive hive, const std::function<long(RegNode& root, bool& c
     }
     std::string lockPath = path + ".lock";
     // Never through a link: the lock file lies in the hive owner's folder, and root gives it to
-    // that owner below; a link planted there would hand over whatever it leads to.
-    int lockFd =
-        open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW, fileMode);
-    if (lockFd < 0) return ErrnoToRegError(errno);
-    hostfile::GiveToHomeOwner(lockFd, lockPath);
+    // that owner below; a link planted there would hand over whatever it leads to. Made in the
+    // hive's folder opened once, so that it is given only when that folder is the owner's.
+    const int folderFd = slash == std::string::npos
+                             ? -1
+                             : open(slash == 0 ? "/" : path.substr(0, slash).c_str(),
+                                    O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (folderFd < 0 && slash != std::string::npos) return ErrnoToRegError(errno);
+    const std::string lockName = slash == std::string::npos ? lockPath : lockPath.substr(slash + 1);
+    int lockFd = openat(folderFd < 0 ? AT_FDCWD : folderFd, lockName.c_str(),
+                        O_RDWR | O_CREAT | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW, fileMode);
+    const int lockErr = errno;
+    if (lockFd >= 0 && folderFd >= 0) hostfile::GiveToHomeOwner(lockFd, folderFd);
+    if (folderFd >= 0) close(folderFd);
+    if (lockFd < 0) return ErrnoToRegError(lockErr);
     struct stat lockStat;
     if (fstat(lockFd, &lockStat) != 0 || !S_ISREG(lockStat.st_mode)) {
         close(lockFd);

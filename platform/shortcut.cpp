@@ -134,8 +134,8 @@ wxString QuotedExecArgument(const wxString& text) {
     return quoted + "\"";
 }
 
-// The beginning of the names of the temporary files of writes of the file `name`: hidden, the
-// name, a dot, and then six random letters and digits.
+// The beginning of the names of the temporary files of writes of the file `name` (hidden, the
+// name and a dot; OwnedTemp adds its tag and random part).
 std::string TempStart(const std::string& name) { return "." + name + "."; }
 
 // Writes `text` to the file `name` of the opened folder `dirFd` through a temporary file in the
@@ -410,7 +410,6 @@ bool MakeFolder(const PlaceBelow& place, bool allUsers) {
         if (mkdir(part.c_str(), 0777) == 0) {
             // Through the folder just made, never through a link put in its place meanwhile.
             const int fd = open(part.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-            hostfile::GiveToHomeOwner(fd, part);
             const bool shared = !allUsers || (fd >= 0 && fchmod(fd, 0755) == 0);
             if (fd >= 0) close(fd);
             if (!shared) return false;

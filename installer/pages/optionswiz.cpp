@@ -20,6 +20,7 @@
 #include "installer/program/programbase.h"
 #include "installer/program/programinit.h"
 #include "installer/program/stepcreateshortcut.h"
+#include "installer/startup.h"
 #include "installer/wizard.h"
 
 namespace {
@@ -141,6 +142,11 @@ void siOptionsWizPage::CreateControls() {
                                   wxDefaultSize, 2, scopes, 1, wxRA_SPECIFY_COLS,
                                   wxDefaultValidator, wxT("radioBox"));
         scopeBox->SetSelection(program->IsForAllUsers() ? kAllUsersChoice : kCurrentUserChoice);
+        // Root in another user's home works for all users only (the user installs their own).
+        if (ActsInAnotherUsersHome()) {
+            scopeBox->SetSelection(kAllUsersChoice);
+            scopeBox->Disable();
+        }
         box->Add(scopeBox, groupFlags);
     }
 

@@ -387,6 +387,12 @@ public:
     // Whether this user may change the recorded installation: one made for all users needs the
     // rights to change the machine's settings.
     bool MayChangeInstallation();
+    // The installation an update or an uninstall would change (invalid when there is none).
+    wxFileName InstallationToChange();
+    // Why this run may not change the installation in `folder`: the machine's settings of an
+    // installation for all users, or a file, folder or the record there that it could not
+    // remove or rewrite (with the system's reason). Empty when it may.
+    wxString InstallationRightsRefusal(const wxFileName& folder);
     // Whether the folder holds the record of another installation: another product's, or this
     // product's other build. A record names its installation ("/Globals/Product", the uninstall
     // key name); an older record that doesn't is known by the name of its uninstaller.

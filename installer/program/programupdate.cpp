@@ -119,6 +119,43 @@ bool InstallerProgramBase::MayChangeInstallation() {
     return !IsForAllUsers() || enginehost::CanWriteMachineSettings(true);
 }
 
+wxFileName InstallerProgramBase::InstallationToChange() {
+    // The recorded folder when it holds this product's record, as the update and the uninstall
+    // take it; else, for the installed uninstaller, its own folder with its record beside it.
+    const wxString recorded = ReadInstallationDir();
+    if (!recorded.empty()) {
+        const wxFileName folder = wxFileName::DirName(recorded);
+        wxFileName record = folder;
+        record.SetFullName(kRecordFileName);
+        if (record.FileExists() && !HoldsAnotherInstallation(folder)) return folder;
+    }
+    if (GetRunMode() != kRunModeUninstall || IsUninstallTempCopy()) return wxFileName();
+    const wxFileName own = enginehost::GetProgramFolder();
+    wxFileName record = own;
+    record.SetFullName(kRecordFileName);
+    return record.FileExists() ? own : wxFileName();
+}
+
+wxString InstallerProgramBase::InstallationRightsRefusal(const wxFileName& folder) {
+    if (!MayChangeInstallation()) return RightsMessage();
+    if (!folder.IsOk()) return wxString();
+    const wxString path = folder.GetPath(wxPATH_GET_VOLUME);
+    wxString place, reason;
+    // Every file is removed from its folder, and the record is read and, when something stays,
+    // rewritten beside itself: a folder that refuses any of it would leave half an installation.
+    if (path.empty() || enginehost::MayChangeTree(path, &place, &reason)) {
+        wxFileName record = folder;
+        record.SetFullName(kRecordFileName);
+        if (!record.FileExists() || record.IsFileReadable()) return wxString();
+        place = record.GetFullPath();
+        reason = wxT("Permission denied");
+    }
+    return wxString::Format(
+        enginehost::Translate(wxT("You don't have the rights to change the installation in "
+                                  "'%s': '%s' can't be removed or rewritten (%s).")),
+        enginehost::IsolateLeftToRight(path), enginehost::IsolateLeftToRight(place), reason);
+}
+
 namespace {
 
 // What a record says of its installation: the product it names, else the file name of the
@@ -233,8 +270,9 @@ bool InstallerProgramBase::DoPrepareUpdateOrUninstall(bool forUpdate) {
     if (RefusesLinkedFolder(GetInstallFolder())) return false;
     // Half an uninstall would leave an installation that can neither be used nor removed: none
     // of it is undone without the rights to undo all of it.
-    if (!MayChangeInstallation()) {
-        wxLogError(wxT("%s"), RightsMessage());
+    const wxString refusal = InstallationRightsRefusal(InstallationToChange());
+    if (!refusal.empty()) {
+        wxLogError(wxT("%s"), refusal);
         return false;
     }
     if (!forUpdate && !IsUninstallTempCopy()) {

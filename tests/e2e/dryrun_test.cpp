@@ -213,7 +213,7 @@ TEST_F(SetupE2E, NativeRunsThatChangeNothingWriteNoHive) {
 struct RefusedFolder {
     const char* label;
     std::string (*folder)(const std::string& root, const std::string& scratch);
-    bool tooLong;
+    bool tooLong = false;
 };
 
 class RefusedFolders : public SetupE2E, public ::testing::WithParamInterface<RefusedFolder> {};

@@ -41,6 +41,7 @@ protected:
     // the setup, its uninstaller, the record, the hives, shortcuts and menus.
     std::vector<std::string> TemporaryFiles() {
         static const std::regex temporary(
+            "\\..*~winhost~[A-Za-z0-9]{12}|\\.~winhost~[0-9]+-[0-9]+\\.tmp|"
             "qvinstaller.*|Uninstall(Temp|Update).*|Uninstall\\.lock|Uninstall[A-Za-z0-9]{6}|"
             ".*\\.(menu|directory|desktop)\\.[A-Za-z0-9]{6}|.*\\.reg\\.tmp\\..*|[0-9]+-[0-9]+\\."
             "tmp");
@@ -133,6 +134,28 @@ TEST_F(Interrupted, LiveRunsKeepTheirTemporaryFiles) {
     record.Keep();
     ASSERT_EQ(LastLine(SilentInstall().err), "[4/4] Finished installation");
     EXPECT_EQ(TemporaryFiles(), std::vector<std::string>());
+}
+
+// The user's own files named like the program's temporaries (copies of the record and of the
+// hive, a file beside the temporary record) are never taken for a killed run's leftovers; a real
+// leftover beside them goes.
+TEST_F(Interrupted, UsersFilesNamedLikeTemporariesStay) {
+    ASSERT_EQ(SilentInstall().exitCode, 255);
+    const std::vector<std::string> users{
+        InstallDir() + "/Uninstall.log.backup", InstallDir() + "/Uninstall.log.old2024",
+        InstallDir() + "/Uninstall.log.Ab12Cd", root + "/Registry/HKCU.reg.tmp.backup",
+        TempDir() + "/qvinstallerBackup",       TempDir() + "/qvinstallerAb12Cd"};
+    for (const std::string& path : users) testfiles::WriteWholeFile(path, "mine");
+    const std::string leftover = InstallDir() + "/.Uninstall.log.~winhost~Ab12Cd34Ef56";
+    testfiles::WriteWholeFile(leftover, "left");
+    // An update (the undo rewrites nothing, the installation writes the record and the hive),
+    // an uninstall, and a fresh installation.
+    EXPECT_EQ(LastLine(SilentInstall().err), "[4/4] Finished installation");
+    EXPECT_FALSE(testfiles::PathExists(leftover));
+    ASSERT_EQ(Run(InstallDir() + "/Uninstall.exe", {"--silent"}).exitCode, 255);
+    ASSERT_TRUE(WaitForHostProcesses());
+    EXPECT_EQ(LastLine(SilentInstall().err), "[3/3] Finished installation");
+    for (const std::string& path : users) EXPECT_EQ(testfiles::ReadWholeFile(path), "mine") << path;
 }
 
 // ---- The uninstall lock ----

@@ -407,7 +407,6 @@ public:
 std::string Hives(const HostPlaces& test) { return test.Root() + "/Registry"; }
 std::string DesktopOf(const HostPlaces& test) { return test.Desktop(); }
 std::string StartMenuOf(const HostPlaces& test) { return test.Programs(); }
-std::string HelpFolderOf(const HostPlaces& test) { return test.InstallDir() + "/Help"; }
 
 struct BlockedPlaceCase {
     const char* label;
@@ -507,8 +506,6 @@ TEST_P(BlockedUndo, LeavesTheRestUninstallable) {
 INSTANTIATE_TEST_SUITE_P(
     Places, BlockedUndo,
     ::testing::Values(
-        BlockedUndoCase{"ProductFolderReadOnly", HelpFolderOf, Block::ReadOnly,
-                        "/Help/index.html' (error 30: Read-only file system)", "/Help/index.html"},
         BlockedUndoCase{"HivesReadOnly", Hives, Block::ReadOnly,
                         "Can't delete key 'HKCU\\SOFTWARE\\Microsoft\\Windows\\"
                         "CurrentVersion\\Uninstall\\Tessaline Amber 8' (error 5: Access is "
@@ -524,18 +521,52 @@ INSTANTIATE_TEST_SUITE_P(
                         ".desktop' (Read-only file system).", "StepType=CreateShortcut"}),
     [](const ::testing::TestParamInfo<BlockedUndoCase>& info) { return info.param.label; });
 
-// An update whose undo of the previous version fails half-way (a read-only folder of the
-// product) stops there: nothing new is installed, the old version's undo says what it could not
-// remove and why, and what is left of it stays uninstallable.
+// A product's file that another program holds open while the uninstall runs: no check before
+// the walk can foresee it (a read-only folder of the product is refused before anything, see
+// scope_test.cpp). The uninstall says which file it could not remove and why, leaves the
+// record of what is left with the uninstaller, its setting and the uninstall entry, and, run
+// again once the file is free, removes the rest.
+TEST_F(HostPlaces, UninstallWithAProductFileInUseLeavesTheRestUninstallable) {
+    ASSERT_EQ(SilentInstall().exitCode, 255);
+    const std::string file = InstallDir() + "/Help/index.html";
+    LockHolder user(file);
+    ASSERT_TRUE(user.Holding());
+    const RunResult run = Run(InstallDir() + "/Uninstall.exe", {"--silent"});
+    ASSERT_TRUE(WaitForHostProcesses());
+    EXPECT_NE(run.err.find("/Help/index.html' (error 16: Device or resource busy)"),
+              std::string::npos)
+        << run.err;
+    EXPECT_NE(run.err.find("Corvanel Tessaline Amber 8 could not be removed completely. What is "
+                           "left is listed in '" +
+                           InstallDir() + "/Uninstall.log'"),
+              std::string::npos)
+        << run.err;
+    const std::string record = testfiles::ReadWholeFile(InstallDir() + "/Uninstall.log");
+    EXPECT_NE(record.find("/Help/index.html"), std::string::npos) << record;
+    EXPECT_NE(record.find("StepType=LocalFileCopy"), std::string::npos) << record;
+    EXPECT_EQ(record.find("strTarget=" + InstallDir() + "/Read me.txt"), std::string::npos)
+        << record;
+    EXPECT_TRUE(testfiles::PathExists(InstallDir() + "/Uninstall.exe"));
+    EXPECT_TRUE(KeyExists(RegKey::HKCU, kUninstallKey + kProduct));
+    user.Stop();
+
+    const RunResult again = Run(InstallDir() + "/Uninstall.exe", {"--silent"});
+    ASSERT_TRUE(WaitForHostProcesses());
+    EXPECT_EQ(again.err, "");
+    ExpectNothingLeft();
+}
+
+// An update whose undo of the previous version fails half-way (a product's file that another
+// program holds) stops there: nothing new is installed, the old version's undo says what it
+// could not remove and why, and what is left of it stays uninstallable.
 TEST_F(SetupE2E, UpdateWhoseUndoFailsHalfWayLeavesTheRestUninstallable) {
     ASSERT_EQ(SilentInstall().exitCode, 255);
     const std::string help = InstallDir() + "/Help";
-    RunResult run;
-    if (!InstallWithBlockedFolder(help, Block::ReadOnly, &run, [this] { return SilentInstall(); }))
-        GTEST_SKIP() << "no private mount namespace here";
-    fs::remove(help + ".err");
+    LockHolder user(help + "/index.html");
+    ASSERT_TRUE(user.Holding());
+    const RunResult run = SilentInstall();
     EXPECT_EQ(run.exitCode, 255);
-    EXPECT_NE(run.err.find("/Help/index.html' (error 30: Read-only file system)"),
+    EXPECT_NE(run.err.find("/Help/index.html' (error 16: Device or resource busy)"),
               std::string::npos)
         << run.err;
     EXPECT_NE(run.err.find("Setup could not completely uninstall the previous version of "
@@ -548,6 +579,7 @@ TEST_F(SetupE2E, UpdateWhoseUndoFailsHalfWayLeavesTheRestUninstallable) {
     EXPECT_TRUE(testfiles::PathExists(help + "/index.html"));
     EXPECT_TRUE(testfiles::PathExists(InstallDir() + "/Uninstall.exe"));
     EXPECT_TRUE(KeyExists(RegKey::HKCU, kUninstallKey + kProduct));
+    user.Stop();
 
     const RunResult again = Run(InstallDir() + "/Uninstall.exe", {"--silent"});
     ASSERT_TRUE(WaitForHostProcesses());
@@ -572,12 +604,12 @@ TEST_F(SetupE2E, UpdateOfAReadOnlyInstallationChangesNothing) {
         GTEST_SKIP() << "no private mount namespace here";
     fs::remove(InstallDir() + ".err");
     EXPECT_EQ(run.exitCode, 255);
-    EXPECT_NE(run.err.find("Uninstall.log' (error 30: Read-only file system)"), std::string::npos)
-        << run.err;
-    EXPECT_NE(run.err.find("Setup could not uninstall the previous version of Corvanel Tessaline "
-                           "Amber 8 and has stopped; nothing was changed."),
+    // The rights check before the update's undo refuses it, with the reason.
+    EXPECT_NE(run.err.find("You don't have the rights to change the installation in '" +
+                           InstallDir() + "'"),
               std::string::npos)
         << run.err;
+    EXPECT_NE(run.err.find("(Read-only file system)"), std::string::npos) << run.err;
     EXPECT_EQ(run.err.find("[3/4]"), std::string::npos) << run.err;
     EXPECT_EQ(SnapshotTree(InstallDir()), folder);
     EXPECT_EQ(SnapshotTree(Desktop()), desktop);

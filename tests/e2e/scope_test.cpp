@@ -1,7 +1,11 @@
 // Installations for all users and for one user, of either build, in the default folder or a
 // chosen one: installed, updated and uninstalled as processes; and the rights an installation for
 // all users needs before anything of it is undone.
+#include <grp.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <wx/log.h>
 
 #include "e2e_fixture.h"
 #include "platform/hostenv.h"
@@ -181,13 +185,84 @@ INSTANTIATE_TEST_SUITE_P(
                           "SilentUpdateForOneUser", false, {"--silent", "--installdir", "x"}}),
     [](const ::testing::TestParamInfo<RightsCase>& info) { return info.param.label; });
 
-// Root with another user's home (HOME owned by that user, as sudo may keep it), natively:
-// everything it makes there (the installation chosen there, the desktop entry, the program
-// group's folders and menu files, the hive and its folder) belongs to the home's owner, who can go
-// on using those folders. A home whose name is no UTF-8 is used byte for byte: nothing lands in a
-// twin folder beside it. The machine's places are empty file systems of a private mount namespace
-// in a child, which reports in a file.
+// An installation for one user whose folder holds what the run can't remove or rewrite (a folder
+// on a read-only file system, a folder of another user's): the uninstall and the update refuse
+// before they ask or change anything, naming the place and the system's reason, and the
+// installation stays whole with its record, uninstaller and entry.
+struct FolderRightsCase {
+    const char* label;
+    bool uninstall;  // else an update
+    bool readOnly;   // else a folder of root's in an installation of user 4242
+};
+
+class FolderRights : public SetupE2E, public ::testing::WithParamInterface<FolderRightsCase> {};
+
+void ChownTree(const std::string& top, uid_t uid) {
+    (void)!lchown(top.c_str(), uid, uid);
+    for (const auto& entry : fs::recursive_directory_iterator(top))
+        (void)!lchown(entry.path().c_str(), uid, uid);
+}
+
+TEST_P(FolderRights, MissingForOneUsersInstallationStopBeforeTheFirstStep) {
+    const FolderRightsCase& c = GetParam();
+    if (geteuid() != 0) GTEST_SKIP() << "a read-only mount or another user needs root";
+    ASSERT_EQ(LastLine(SilentInstall().err), "[3/3] Finished installation");
+    const std::string help = InstallDir() + "/Help";
+    ASSERT_TRUE(testfiles::IsFolder(help));
+    if (!c.readOnly) {
+        ChownTree(root, 4242);
+        ChownTree(help, 0);
+        ASSERT_EQ(chmod(scratch.c_str(), 0755), 0);
+        beforeExec = [] {
+            return setgroups(0, nullptr) == 0 && setgid(4242) == 0 && setuid(4242) == 0;
+        };
+    }
+    const auto before = SnapshotTree(root);
+    const std::string program = c.uninstall ? InstallDir() + "/Uninstall.exe" : kSetupProgram;
+    RunResult run;
+    if (!RunWithPrivateMounts(
+            scratch + "/.err",
+            [&] {
+                return EnterPrivateMounts() &&
+                       (!c.readOnly ||
+                        (mount(help.c_str(), help.c_str(), nullptr, MS_BIND, nullptr) == 0 &&
+                         mount(nullptr, help.c_str(), nullptr, MS_BIND | MS_REMOUNT | MS_RDONLY,
+                               nullptr) == 0));
+            },
+            [&] { return Run(program, {"--silent"}); }, &run))
+        return;
+    EXPECT_EQ(run.exitCode, 255);
+    const std::string reason = c.readOnly ? "Read-only file system" : "Permission denied";
+    EXPECT_NE(run.err.find("You don't have the rights to change the installation in '" +
+                           InstallDir() + "': '" + help + "'"),
+              std::string::npos)
+        << run.err;
+    EXPECT_NE(run.err.find("can't be removed or rewritten (" + reason + ")."), std::string::npos)
+        << run.err;
+    EXPECT_EQ(run.err.find("[2/"), std::string::npos) << run.err;
+    ASSERT_TRUE(WaitForHostProcesses());
+    EXPECT_EQ(SnapshotTree(root), before);
+    EXPECT_TRUE(KeyExists(RegKey::HKCU, kUninstallKey + kProduct));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Runs, FolderRights,
+    ::testing::Values(FolderRightsCase{"UninstallReadOnlyFolder", true, true},
+                      FolderRightsCase{"UpdateReadOnlyFolder", false, true},
+                      FolderRightsCase{"UninstallAnotherUsersFolder", true, false},
+                      FolderRightsCase{"UpdateAnotherUsersFolder", false, false}),
+    [](const ::testing::TestParamInfo<FolderRightsCase>& info) { return info.param.label; });
+
+// Root with another user's home (HOME owned by that user, as sudo may keep it), natively, for
+// the user alone: the run acts as the home's owner from its start, so everything it makes there
+// (the installation chosen there and the default one, the desktop entry, the program group's
+// folders and menu files, the hive and its folder) is the user's from the start, and the user
+// uninstalls it as themselves. A home whose name is no UTF-8 is used byte for byte: nothing
+// lands in a twin folder beside it. The machine's places are empty file systems of a private
+// mount namespace in a child, which reports in a file.
 class RootInAUsersHome : public SetupE2E, public ::testing::WithParamInterface<const char*> {};
+
+constexpr uid_t kHomeOwner = 4242;
 
 // The entries below `folder` (itself included) that don't belong to uid and gid 4242: the first
 // few, and how many there are.
@@ -196,7 +271,8 @@ std::string ForeignOwned(const std::string& folder) {
     int count = 0;
     const auto foreign = [&](const std::string& path, const std::string& name) {
         struct stat st;
-        if (lstat(path.c_str(), &st) == 0 && st.st_uid == 4242 && st.st_gid == 4242) return;
+        if (lstat(path.c_str(), &st) == 0 && st.st_uid == kHomeOwner && st.st_gid == kHomeOwner)
+            return;
         if (++count <= 8) found += " " + name;
     };
     foreign(folder, ".");
@@ -205,18 +281,30 @@ std::string ForeignOwned(const std::string& folder) {
     return count ? found + " (" + std::to_string(count) + ")" : found;
 }
 
-TEST_P(RootInAUsersHome, MakesEverythingThereTheUsers) {
-    if (geteuid() != 0) GTEST_SKIP() << "giving files to another user needs root";
-    const std::string home = scratch + "/" + GetParam();
+// Makes the test's scratch folder reachable by the home's owner and makes the home.
+std::string MakeUsersHome(const std::string& scratch, const std::string& name) {
+    const std::string home = scratch + "/" + name;
     fs::create_directories(home);
-    ASSERT_EQ(chown(home.c_str(), 4242, 4242), 0);
-    fs::create_directories(scratch + "/tmp");
+    if (chown(home.c_str(), kHomeOwner, kHomeOwner) != 0 || chmod(scratch.c_str(), 0755) != 0)
+        return std::string();
+    return home;
+}
+
+bool BecomeHomeOwner() {
+    return setgroups(0, nullptr) == 0 && setgid(kHomeOwner) == 0 && setuid(kHomeOwner) == 0;
+}
+
+TEST_P(RootInAUsersHome, MakesEverythingThereTheUsers) {
+    if (geteuid() != 0) GTEST_SKIP() << "acting for another user needs root";
+    const std::string home = MakeUsersHome(scratch, GetParam());
+    ASSERT_FALSE(home.empty());
     std::string report;
     const bool ran = InPrivateMachine(
         [&] {
             setenv("HOME", home.c_str(), 1);
-            setenv("TMPDIR", (scratch + "/tmp").c_str(), 1);
+            unsetenv("TMPDIR");
             const std::string folder = home + "/apps/" + kProduct;
+            const std::string byDefault = home + "/.local/opt/" + kProduct;
             std::string out;
             const RunResult install =
                 SilentInstall({"--installdir", folder, "--programgroup", "Tools\\Viewer"});
@@ -230,14 +318,28 @@ TEST_P(RootInAUsersHome, MakesEverythingThereTheUsers) {
             const bool entry = testfiles::PathExists(home + "/Desktop/" + kProduct + ".desktop");
             out += std::string("entry ") + (entry ? "yes" : "no") + "\n";
             out += "foreign after install:" + ForeignOwned(home) + "\n";
+            // The user's own uninstall, as the user.
+            beforeExec = BecomeHomeOwner;
             const RunResult uninstall = Run(folder + "/Uninstall.exe", {"--silent"});
             out += "uninstall " + std::to_string(uninstall.exitCode) + " " +
                    std::string(testfiles::PathExists(folder) ? "left" : "gone") + "\n";
+            // The per-user default folder is the user's too, and the user updates it.
+            beforeExec = nullptr;
+            out += "default " + LastLine(SilentInstall().err) + "\n";
+            beforeExec = BecomeHomeOwner;
+            out += "update " + LastLine(SilentInstall().err) + "\n";
+            const RunResult second = Run(byDefault + "/Uninstall.exe", {"--silent"});
+            out += std::string("default ") + (testfiles::PathExists(byDefault) ? "left" : "gone") +
+                   "\n";
+            beforeExec = nullptr;
             out += "foreign after uninstall:" + ForeignOwned(home) + "\n";
+            for (const char* place : {"/opt", "/usr/local/share", "/etc/xdg"}) {
+                if (!fs::is_empty(place)) out += std::string("machine changed: ") + place + "\n";
+            }
             std::string beside;
             for (const auto& entry : fs::directory_iterator(scratch)) {
                 const std::string name = entry.path().filename().string();
-                if (name != GetParam() && name != "tmp" && name[0] != '.') beside += " " + name;
+                if (name != GetParam() && name[0] != '.') beside += " " + name;
             }
             return out + "beside:" + beside + "\n";
         },
@@ -246,8 +348,138 @@ TEST_P(RootInAUsersHome, MakesEverythingThereTheUsers) {
     const bool utf8 = winhost::IsUtf8Name(GetParam());
     EXPECT_EQ(report, std::string("install [3/3] Finished installation\nmade yes\nentry ") +
                           (utf8 ? "yes" : "no") +
-                          "\nforeign after install:\nuninstall 255 gone\nforeign after "
-                          "uninstall:\nbeside:\n");
+                          "\nforeign after install:\nuninstall 255 gone\ndefault [3/3] Finished "
+                          "installation\nupdate [4/4] Finished installation\ndefault "
+                          "gone\nforeign after uninstall:\nbeside:\n");
+}
+
+// Root with a user's home installing for all users stays root, as any installation for all users
+// is made: the program in /opt is root's; what it makes in the user's folders (the desktop and
+// its entry, the user's settings) is the user's. Its uninstall, root's again (the machine's
+// settings name it), removes all of it.
+TEST_F(SetupE2E, RootForAllUsersInAUsersHomeStaysRoot) {
+    if (geteuid() != 0) GTEST_SKIP() << "acting for all users needs root";
+    const std::string home = MakeUsersHome(scratch, "home");
+    ASSERT_FALSE(home.empty());
+    std::string report;
+    const bool ran = InPrivateMachine(
+        [&] {
+            setenv("HOME", home.c_str(), 1);
+            unsetenv("TMPDIR");
+            const std::string folder = "/opt/" + kProduct;
+            std::string out = "install " + LastLine(SilentInstall({"--allusers"}).err) + "\n";
+            struct stat st;
+            const bool roots = lstat((folder + "/Read me.txt").c_str(), &st) == 0 && st.st_uid == 0;
+            out += std::string("program root's ") + (roots ? "yes" : "no") + "\n";
+            const bool entry = testfiles::PathExists(home + "/Desktop/" + kProduct + ".desktop");
+            out += std::string("entry ") + (entry ? "yes" : "no") + "\n";
+            out += "foreign in the home:" + ForeignOwned(home) + "\n";
+            Run(folder + "/Uninstall.exe", {"--silent"});
+            out += std::string("uninstall ") + (testfiles::PathExists(folder) ? "left" : "gone") +
+                   "\n";
+            return out + "foreign after uninstall:" + ForeignOwned(home) + "\n";
+        },
+        &report);
+    if (!ran) GTEST_SKIP() << "no private mount namespace here";
+    EXPECT_EQ(report,
+              "install [3/3] Finished installation\nprogram root's yes\nentry yes\nforeign in "
+              "the home:\nuninstall gone\nforeign after uninstall:\n");
+}
+
+// The user's own settings name a folder of root's as the installation folder (holding root's
+// "Read me.txt"): root acting for the user follows them as the user would, with the user's
+// rights, so nothing is written into root's folder and root's file stays.
+TEST_F(SetupE2E, RootActingForAUserWritesNothingOfRootsThatTheUsersSettingsName) {
+    if (geteuid() != 0) GTEST_SKIP() << "acting for another user needs root";
+    const std::string home = MakeUsersHome(scratch, "home");
+    ASSERT_FALSE(home.empty());
+    const std::string roots = scratch + "/roots";
+    fs::create_directories(roots);
+    testfiles::WriteWholeFile(roots + "/Read me.txt", "root's own");
+    std::string report;
+    const bool ran = InPrivateMachine(
+        [&] {
+            setenv("HOME", home.c_str(), 1);
+            unsetenv("TMPDIR");
+            // The user's setting, written by the user.
+            const testproc::Ending set = testproc::RunInChild([&] {
+                if (!BecomeHomeOwner()) return 1;
+                wxLogNull quiet;
+                RegKey key(RegKey::HKCU, wxString::FromUTF8("Software\\Corvanel\\" + kProduct));
+                return key.Create() &&
+                               key.SetValue(wxT("InstallationDir"), wxString::FromUTF8(roots))
+                           ? 0
+                           : 1;
+            });
+            std::string out = "set " + std::to_string(set.exitCode) + "\n";
+            const RunResult install = SilentInstall();
+            out += "install " + std::to_string(install.exitCode) + "\n";
+            out += "root's file " + testfiles::ReadWholeFile(roots + "/Read me.txt") + "\n";
+            int others = 0;
+            for (const auto& entry : fs::directory_iterator(roots))
+                others += entry.path().filename() != "Read me.txt";
+            out += "written there " + std::to_string(others) + "\n";
+            return out + "foreign in the home:" + ForeignOwned(home) + "\n";
+        },
+        &report);
+    if (!ran) GTEST_SKIP() << "no private mount namespace here";
+    // The copy into root's folder fails; without a display the abort ends the run with 3.
+    EXPECT_EQ(report,
+              "set 0\ninstall 3\nroot's file root's own\nwritten there 0\nforeign in the "
+              "home:\n");
+}
+
+// The user swaps ~/.local/share for a link to a folder of root's, over and over, while root
+// installs and uninstalls for them: nothing changes hands, nothing is made through the link in
+// root's folder, and nothing in the home is root's. (An installation that meets the link can't
+// make its menu entries, as the user's own couldn't, and is undone.)
+TEST_F(SetupE2E, RootActingForAUserFollowsNoSwappedLinkAsRoot) {
+    if (geteuid() != 0) GTEST_SKIP() << "acting for another user needs root";
+    const std::string home = MakeUsersHome(scratch, "home");
+    ASSERT_FALSE(home.empty());
+    const std::string outside = scratch + "/roots";
+    fs::create_directories(outside);
+    fs::create_directories(home + "/.local/share");
+    fs::create_symlink(outside, home + "/.local/share-link");
+    for (const char* path : {"/.local", "/.local/share"})
+        ASSERT_EQ(chown((home + path).c_str(), kHomeOwner, kHomeOwner), 0);
+    ASSERT_EQ(lchown((home + "/.local/share-link").c_str(), kHomeOwner, kHomeOwner), 0);
+    std::string report;
+    const bool ran = InPrivateMachine(
+        [&] {
+            setenv("HOME", home.c_str(), 1);
+            unsetenv("TMPDIR");
+            const std::string local = home + "/.local";
+            const pid_t swapper = testproc::StartInChild([&] {
+                if (!BecomeHomeOwner()) return 1;
+                for (;;)
+                    syscall(SYS_renameat2, AT_FDCWD, (local + "/share").c_str(), AT_FDCWD,
+                            (local + "/share-link").c_str(), 2u /* RENAME_EXCHANGE */);
+            });
+            int finished = 0;
+            for (int i = 0; i < 12; ++i) {
+                const RunResult install = SilentInstall({"--programgroup", "Tools"});
+                if (install.exitCode == 255) ++finished;
+                Run(home + "/.local/opt/" + kProduct + "/Uninstall.exe", {"--silent"});
+                WaitForHostProcesses();
+            }
+            kill(swapper, SIGKILL);
+            testproc::Wait(swapper);
+            std::string out = "runs " + std::to_string(finished) + "\n";
+            int changed = 0;
+            for (const auto& entry : fs::recursive_directory_iterator(outside)) {
+                (void)entry;
+                ++changed;
+            }
+            out += "made in root's folder " + std::to_string(changed) + "\n";
+            // The link is the user's own; what root would have made in the home is not.
+            std::string foreign = ForeignOwned(home);
+            out += "foreign in the home:" + foreign + "\n";
+            return out;
+        },
+        &report);
+    if (!ran) GTEST_SKIP() << "no private mount namespace here";
+    EXPECT_EQ(report, "runs 12\nmade in root's folder 0\nforeign in the home:\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(Homes, RootInAUsersHome, ::testing::Values("home", "h\xf6me \xff"),

@@ -113,8 +113,8 @@ namespace e2e {
 namespace {
 
 // The environment's folders as a careless shell leaves them: relative. None is resolved against
-// the current folder: a relative WINHOST_ROOT is no machine (the native placement serves), the
-// relative XDG folders and TMPDIR give way to the home's and /tmp's, and the warnings name each.
+// the current folder: the relative XDG folders and TMPDIR give way to the home's and /tmp's, and
+// the warnings name each.
 // Run as root in a private mount namespace whose machine places (/opt, /usr/local/share,
 // /etc/xdg, /var/lib) are empty file systems, so that nothing of this machine changes.
 TEST_F(SetupE2E, RelativeFoldersFromTheEnvironmentAreTakenAsUnset) {
@@ -127,7 +127,6 @@ TEST_F(SetupE2E, RelativeFoldersFromTheEnvironmentAreTakenAsUnset) {
     std::string report;
     const bool ran = InPrivateMachine(
         [&] {
-            setenv("WINHOST_ROOT", "machine", 1);
             setenv("HOME", home.c_str(), 1);
             setenv("XDG_DATA_HOME", "data", 1);
             setenv("XDG_CONFIG_HOME", "./config", 1);
@@ -137,8 +136,8 @@ TEST_F(SetupE2E, RelativeFoldersFromTheEnvironmentAreTakenAsUnset) {
             const std::string folder = "/opt/" + kProduct;
             const RunResult install = Run(kSetupProgram, {"--silent"}, work);
             out += "install " + LastLine(install.err) + "\n";
-            for (const char* name : {"WINHOST_ROOT=\"machine", "XDG_DATA_HOME=\"data",
-                                     "XDG_CONFIG_HOME=\"./config", "TMPDIR=\"tmp"}) {
+            for (const char* name :
+                 {"XDG_DATA_HOME=\"data", "XDG_CONFIG_HOME=\"./config", "TMPDIR=\"tmp"}) {
                 if (install.err.find(std::string("ignoring ") + name) == std::string::npos)
                     out += std::string("unnamed ") + name + "\n";
             }
@@ -156,6 +155,46 @@ TEST_F(SetupE2E, RelativeFoldersFromTheEnvironmentAreTakenAsUnset) {
     if (!ran) GTEST_SKIP() << "no private mount namespace here";
     EXPECT_EQ(report, "install [3/3] Finished installation\nuninstalled yes\n");
     EXPECT_EQ(SnapshotTree(work), before);
+}
+
+// WINHOST_ROOT exists only to keep a run away from the real machine: one that names no usable
+// machine folder (relative, climbing, a file, below a file) is refused before anything is read or
+// made, rather than taken as unset, which would install into the real machine. Empty stays
+// unset. Run as root natively in a private mount namespace, so that a run that went native
+// would show in the empty machine places.
+TEST_F(SetupE2E, UnusableEmulatedMachineIsRefused) {
+    if (geteuid() != 0) GTEST_SKIP() << "the native machine places need root";
+    const std::string home = scratch + "/home", work = scratch + "/work";
+    fs::create_directories(home);
+    fs::create_directories(work);
+    testfiles::WriteWholeFile(work + "/a-file", "");
+    std::string report;
+    const bool ran = InPrivateMachine(
+        [&] {
+            setenv("HOME", home.c_str(), 1);
+            std::string out;
+            for (const std::string& value :
+                 {std::string("rel"), std::string("."), std::string("a/../b"),
+                  work + "/a-file/machine", work + "/a-file", work + "/../work"}) {
+                setenv("WINHOST_ROOT", value.c_str(), 1);
+                const RunResult run = Run(kSetupProgram, {"--silent"}, work);
+                out += value.substr(0, 1) + " " + std::to_string(run.exitCode);
+                if (run.err.find("WINHOST_ROOT=\"" + value +
+                                 "\" is no folder of an emulated machine") == std::string::npos)
+                    out += " unnamed";
+                if (run.err.find("[1/") != std::string::npos) out += " started";
+                for (const char* place : {"/opt", "/usr/local/share", "/etc/xdg", "/var/lib"}) {
+                    if (!fs::is_empty(place)) out += std::string(" changed ") + place;
+                }
+                if (!fs::is_empty(home)) out += " changed home";
+                out += "\n";
+            }
+            return out;
+        },
+        &report);
+    if (!ran) GTEST_SKIP() << "no private mount namespace here";
+    EXPECT_EQ(report, "r 255\n. 255\na 255\n/ 255\n/ 255\n/ 255\n");
+    EXPECT_EQ(SnapshotTree(work), (std::map<std::string, std::string>{{"a-file", ""}}));
 }
 
 // A user the password database doesn't know, without HOME, on a machine with no folder for

@@ -170,13 +170,13 @@ TEST_F(FileUtilTest, WriteTestNeverTouchesFilesThatWereThere) {
     for (int i = 0; i < 1024; ++i) {
         if (i == 700) continue;
         std::string name =
-            folder + "/" + std::to_string(i) + "-" + std::to_string(getpid()) + ".tmp";
+            folder + "/.~winhost~" + std::to_string(i) + "-" + std::to_string(getpid()) + ".tmp";
         ASSERT_TRUE(WriteWholeFile(name, "keep " + std::to_string(i)));
     }
     EXPECT_TRUE(CanWriteToFolder(Dir(folder)));
     for (int i = 0; i < 1024; ++i) {
         std::string name =
-            folder + "/" + std::to_string(i) + "-" + std::to_string(getpid()) + ".tmp";
+            folder + "/.~winhost~" + std::to_string(i) + "-" + std::to_string(getpid()) + ".tmp";
         if (i == 700) {
             EXPECT_FALSE(PathExists(name));
         } else {
@@ -186,23 +186,27 @@ TEST_F(FileUtilTest, WriteTestNeverTouchesFilesThatWereThere) {
 }
 
 // The test file of a run killed between making and deleting it goes at the next test of the
-// folder; one of a live process, or one with something in it, stays.
+// folder; one of a live process, or one with something in it, stays, and so does a user's file
+// named like the test file but without its hidden, tagged form.
 TEST_F(FileUtilTest, WriteTestRemovesTheTestFilesOfKilledRuns) {
     const std::string folder = scratch + "/K";
     ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
     const pid_t gone = testproc::StartInChild([] { return 0; });
     ASSERT_GT(gone, 0);
     testproc::Wait(gone);
-    const std::string killed = folder + "/12-" + std::to_string(gone) + ".tmp";
-    const std::string live = folder + "/13-" + std::to_string(getppid()) + ".tmp";
-    const std::string mine = folder + "/14-" + std::to_string(gone) + ".tmp";
+    const std::string killed = folder + "/.~winhost~12-" + std::to_string(gone) + ".tmp";
+    const std::string live = folder + "/.~winhost~13-" + std::to_string(getppid()) + ".tmp";
+    const std::string mine = folder + "/.~winhost~14-" + std::to_string(gone) + ".tmp";
+    const std::string users = folder + "/15-" + std::to_string(gone) + ".tmp";
     ASSERT_TRUE(WriteWholeFile(killed, ""));
     ASSERT_TRUE(WriteWholeFile(live, ""));
     ASSERT_TRUE(WriteWholeFile(mine, "notes"));
+    ASSERT_TRUE(WriteWholeFile(users, ""));
     EXPECT_TRUE(CanWriteToFolder(Dir(folder)));
     EXPECT_FALSE(PathExists(killed));
     EXPECT_TRUE(PathExists(live));
     EXPECT_EQ(ReadWholeFile(mine), "notes");
+    EXPECT_TRUE(PathExists(users));
 }
 
 TEST_F(FileUtilTest, RemoveCreatedFoldersStopsAtFilesAndAtTheAncestor) {

@@ -341,7 +341,7 @@ TEST_F(RecordTest, ClosingWithoutTargetLeavesNothing) {
     const wxString temp = holder->GetTempPath();
     ASSERT_FALSE(temp.empty());
     EXPECT_TRUE(wxFileExists(temp));
-    EXPECT_TRUE(wxFileName(temp).GetFullName().StartsWith(wxT("qvinstaller")));
+    EXPECT_TRUE(wxFileName(temp).GetFullName().StartsWith(wxT(".qvinstaller~winhost~")));
     program.AddStep(new siCreateDirStep(wxFileName::DirName(dir / "a")));
     program.DeleteRecordFile();
     EXPECT_FALSE(wxFileExists(temp));

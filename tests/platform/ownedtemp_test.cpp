@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <functional>
+#include <vector>
 
 #include "platform/hostfile.h"
 #include "tests/common/testhost.h"
@@ -21,7 +22,10 @@ class OwnedTempTest : public TempHost {};
 TEST_F(OwnedTempTest, HeldWhileInUseAndRenamedIntoPlace) {
     hostfile::OwnedTemp temp;
     ASSERT_TRUE(temp.Create(scratch + "/entry.", 0640));
-    EXPECT_EQ(temp.Path().size(), scratch.size() + 7 + 6);
+    // Hidden, tagged, and twelve random letters and digits.
+    const std::string name = temp.Path().substr(scratch.size() + 1);
+    EXPECT_EQ(name.substr(0, 16), ".entry.~winhost~") << name;
+    EXPECT_EQ(name.size(), 16u + 12u) << name;
     // Another run making one of the same kind leaves this one alone.
     hostfile::OwnedTemp other;
     ASSERT_TRUE(other.Create(scratch + "/entry.", 0600));
@@ -37,14 +41,17 @@ TEST_F(OwnedTempTest, HeldWhileInUseAndRenamedIntoPlace) {
 }
 
 // A file written whole removes what killed writes of it left, and nothing else: not a file beside
-// it whose name merely begins with the same stem.
+// it whose name merely begins with the same stem, nor the user's own copies named after it.
 TEST_F(OwnedTempTest, AWholeWriteRemovesOnlyItsOwnLeftovers) {
-    testfiles::WriteWholeFile(scratch + "/UninstallHelper", "a product's file");
-    testfiles::WriteWholeFile(scratch + "/Uninstall.log.Ab12Cd", "left");
+    const std::vector<std::string> users{"UninstallHelper", "Uninstall.log.backup",
+                                         "Uninstall.log.old2024", "Uninstall.log.Ab12Cd"};
+    for (const std::string& name : users) testfiles::WriteWholeFile(scratch + "/" + name, name);
+    testfiles::WriteWholeFile(scratch + "/.Uninstall.log.~winhost~Ab12Cd34Ef56", "left");
     int error = 0;
     ASSERT_TRUE(hostfile::ReplaceWhole(scratch + "/Uninstall.log", "record", &error)) << error;
-    EXPECT_EQ(testfiles::ReadWholeFile(scratch + "/UninstallHelper"), "a product's file");
-    EXPECT_FALSE(PathExists(scratch + "/Uninstall.log.Ab12Cd"));
+    for (const std::string& name : users)
+        EXPECT_EQ(testfiles::ReadWholeFile(scratch + "/" + name), name);
+    EXPECT_FALSE(PathExists(scratch + "/.Uninstall.log.~winhost~Ab12Cd34Ef56"));
     EXPECT_EQ(testfiles::ReadWholeFile(scratch + "/Uninstall.log"), "record");
 }
 
@@ -62,6 +69,8 @@ void PrintTo(const Leftover& c, std::ostream* os) { *os << c.label; }
 
 TEST_P(Leftovers, OnlyAKilledRunsAreRemoved) {
     const Leftover& c = GetParam();
+    if (std::string(c.label) == "OwnedByAnotherUser" && geteuid() != 0)
+        GTEST_SKIP() << "a file of another user needs root to make";
     const std::string path = scratch + "/" + c.name;
     testfiles::WriteWholeFile(scratch + "/target", "mine");
     c.make(path);
@@ -83,19 +92,32 @@ void File(const std::string& path) { testfiles::WriteWholeFile(path, "left"); }
 
 INSTANTIATE_TEST_SUITE_P(
     Names, Leftovers,
-    ::testing::Values(Leftover{"KilledRunsFile", "entry.Ab12Cd", File, true},
-                      Leftover{"KilledRunsTemporaryOfATemporary", "entry.Ab12CdEf34Gh", File, true},
-                      Leftover{"HeldByALiveRun", "entry.Zz99Yy", File, false},
-                      Leftover{"OtherName", "entry.Ab12C", File, false},
-                      Leftover{"OtherCharacters", "entry.Ab-2Cd", File, false},
+    ::testing::Values(Leftover{"KilledRunsFile", ".entry.~winhost~Ab12Cd34Ef56", File, true},
+                      Leftover{"HeldByALiveRun", ".entry.~winhost~Zz99Yy88Xx77", File, false},
+                      // Of the same user, unheld, and of that form but for another user's rights:
+                      // the file of a run of someone else (root's, in a user's folder) stays.
+                      Leftover{"OwnedByAnotherUser", ".entry.~winhost~Ot12Ot34Ot56",
+                               [](const std::string& path) {
+                                   File(path);
+                                   (void)!chown(path.c_str(), 4242, 4242);
+                               },
+                               false},
+                      // The user's own files named after the file: never of the form.
+                      Leftover{"UsersBackup", "entry.backup", File, false},
+                      Leftover{"UsersDatedCopy", "entry.old2024", File, false},
+                      Leftover{"SixCharactersUnhidden", "entry.Ab12Cd", File, false},
+                      Leftover{"TaggedUnhidden", "entry.~winhost~Ab12Cd34Ef56", File, false},
+                      Leftover{"ShorterRandomPart", ".entry.~winhost~Ab12Cd34Ef5", File, false},
+                      Leftover{"LongerRandomPart", ".entry.~winhost~Ab12Cd34Ef56G", File, false},
+                      Leftover{"OtherCharacters", ".entry.~winhost~Ab-2Cd34Ef56", File, false},
                       Leftover{"TheFileItself", "entry", File, false},
-                      Leftover{"LinkToAFile", "entry.Lk12Lk",
+                      Leftover{"LinkToAFile", ".entry.~winhost~Lk12Lk34Lk56",
                                [](const std::string& path) {
                                    symlink((path.substr(0, path.rfind('/')) + "/target").c_str(),
                                            path.c_str());
                                },
                                false},
-                      Leftover{"Folder", "entry.Fo12Fo",
+                      Leftover{"Folder", ".entry.~winhost~Fo12Fo34Fo56",
                                [](const std::string& path) { mkdir(path.c_str(), 0700); }, false}),
     [](const ::testing::TestParamInfo<Leftover>& info) { return info.param.label; });
 

@@ -559,7 +559,9 @@ class ChangedMeanwhile : public WizardTest,
 
 TEST_P(ChangedMeanwhile, InstallIsRefused) {
     const ChangedMeanwhileCase& c = GetParam();
-    if (c.installedAtStart) ASSERT_EQ(SilentInstall().exitCode, 255);
+    if (c.installedAtStart) {
+        ASSERT_EQ(SilentInstall().exitCode, 255);
+    }
     std::map<std::string, std::string> before;
     WizardDriver driver;
     PassWelcomeAndLicence(driver);

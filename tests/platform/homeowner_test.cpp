@@ -1,0 +1,110 @@
+// Root working for the owner of a home: whose home it is, a look with the user's rights that
+// gives root's back, and the identity taken for good. Each case runs in a child process, since
+// the identity can't be given back once taken.
+#include "platform/homeowner.h"
+
+#include <fcntl.h>
+#include <grp.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "tests/common/testhost.h"
+#include "tests/common/testproc.h"
+
+namespace {
+
+using testhost::TempHost;
+
+constexpr uid_t kOwner = 4242;
+
+class HomeOwnerTest : public TempHost {
+protected:
+    void SetUp() override {
+        TempHost::SetUp();
+        if (geteuid() != 0) GTEST_SKIP() << "acting for another user needs root";
+        // The home below the scratch folder, which the user can reach.
+        ASSERT_EQ(chmod(scratch.c_str(), 0755), 0);
+        home = scratch + "/home";
+        ASSERT_EQ(mkdir(home.c_str(), 0700), 0);
+        ASSERT_EQ(chown(home.c_str(), kOwner, kOwner), 0);
+        env.Unset("WINHOST_ROOT");
+        env.Set("HOME", home);
+    }
+
+    std::string home;
+};
+
+// Only natively, and only for a home that isn't root's.
+TEST_F(HomeOwnerTest, IsTheHomesOwnerNativelyOnly) {
+    uid_t uid = 0;
+    gid_t gid = 0;
+    ASSERT_TRUE(winhost::ForeignHomeOwner(&uid, &gid));
+    EXPECT_EQ(uid, kOwner);
+    env.Set("WINHOST_ROOT", root);
+    EXPECT_FALSE(winhost::ForeignHomeOwner(&uid, &gid));
+    env.Unset("WINHOST_ROOT");
+    env.Set("HOME", scratch);
+    EXPECT_FALSE(winhost::ForeignHomeOwner(&uid, &gid));
+}
+
+// A look with the user's rights: the user's private folder is readable, root's is not; root's
+// identity and groups come back afterwards.
+TEST_F(HomeOwnerTest, LookAsUserGivesRootsIdentityBack) {
+    const std::string roots = scratch + "/roots";
+    ASSERT_EQ(mkdir(roots.c_str(), 0700), 0);
+    const testproc::Ending child = testproc::RunInChild([&] {
+        const int groups = getgroups(0, nullptr);
+        bool userReads = false, rootsReadable = true;
+        uid_t during = 0;
+        if (!winhost::LookAsUser(kOwner, kOwner, [&] {
+                during = geteuid();
+                userReads = faccessat(AT_FDCWD, home.c_str(), R_OK | X_OK, AT_EACCESS) == 0;
+                rootsReadable = faccessat(AT_FDCWD, roots.c_str(), R_OK, AT_EACCESS) == 0;
+            }))
+            return 1;
+        if (during != kOwner || !userReads || rootsReadable) return 2;
+        uid_t r, e, s;
+        if (getresuid(&r, &e, &s) != 0 || r != 0 || e != 0 || s != 0) return 3;
+        return getegid() == 0 && getgroups(0, nullptr) == groups ? 0 : 4;
+    });
+    EXPECT_EQ(child.exitCode, 0);
+}
+
+// For good: every id is the user's, root can't be had back, and root's session folder goes
+// from the environment.
+TEST_F(HomeOwnerTest, BecomeUserForGood) {
+    const std::string runtime = scratch + "/run-root";
+    ASSERT_EQ(mkdir(runtime.c_str(), 0700), 0);
+    env.Set("XDG_RUNTIME_DIR", runtime);
+    const testproc::Ending child = testproc::RunInChild([&] {
+        if (!winhost::BecomeUser(kOwner, kOwner)) return 1;
+        uid_t r, e, s;
+        gid_t rg, eg, sg;
+        if (getresuid(&r, &e, &s) != 0 || r != kOwner || e != kOwner || s != kOwner) return 2;
+        if (getresgid(&rg, &eg, &sg) != 0 || rg != kOwner || eg != kOwner || sg != kOwner) return 3;
+        if (setuid(0) == 0 || seteuid(0) == 0) return 4;
+        if (getenv("XDG_RUNTIME_DIR")) return 5;
+        return access(home.c_str(), W_OK) == 0 ? 0 : 6;
+    });
+    EXPECT_EQ(child.exitCode, 0);
+}
+
+// WINHOST_ROOT: a machine folder, or nothing yet (made on first use), is usable; a relative or
+// climbing value, a file, or a path below a file is not. Empty is unset.
+TEST_F(HomeOwnerTest, UnusableRootsAreNamed) {
+    const std::string file = scratch + "/file";
+    testfiles::WriteWholeFile(file, "");
+    for (const std::string& usable : {root, scratch + "/not-yet", std::string()}) {
+        env.Set("WINHOST_ROOT", usable);
+        EXPECT_EQ(winhost::UnusableRoot(), wxString()) << usable;
+    }
+    for (const std::string& value : {std::string("rel"), std::string("."), std::string("a/../b"),
+                                     root + "/../x", file, file + "/machine"}) {
+        env.Set("WINHOST_ROOT", value);
+        EXPECT_EQ(winhost::UnusableRoot(), wxString::FromUTF8(value)) << value;
+    }
+}
+
+}  // namespace
