@@ -275,6 +275,23 @@ TEST_F(TempHostTest, ResetTurnsTheAllUsersFileModesOff) {
     EXPECT_FALSE(hostfile::SharedModes());
 }
 
+// The root folder as the installation folder (the command line refuses it; the steps cope all
+// the same): it has no level above it, so no outer folder gets a step, and nothing trips the
+// toolkit's checks of a path's levels (the binary fails a test that does).
+TEST_F(TempHostTest, TheRootFolderHasNoOuterFolders) {
+    for (const wchar_t* folder : {L"/", L"//", L"/."}) {
+        SCOPED_TRACE(wxString(folder));
+        TestProgram program;
+        PrepareProgram(program);
+        program.SetInstallFolder(wxFileName::DirName(folder));
+        program.PrepareInstall();
+        ASSERT_EQ(program.GetNumberOfSteps(), 1);
+        EXPECT_EQ(program.GetStep(0)->GetTypeName(), wxT("SetPrefsValue"));
+        // Nothing is run, and no record is written into the machine's root.
+        program.GetRecordFile()->SetTarget(wxFileName());
+    }
+}
+
 }  // namespace
 
 // An installation that can't be completed is undone; what the undo can't remove (here a file

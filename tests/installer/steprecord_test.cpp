@@ -222,6 +222,65 @@ TEST_F(RecordTest, DamagedOrPartialRecordsRebuildWhatIsThere) {
     }
 }
 
+// Records that no installation writes, read as the uninstall reads them (wxFileConfig takes
+// every one of them): a group line that stands twice (an extra "[Globals]" appended, the same
+// group in another case or another spelling of its path), groups named by the root, escapes and
+// damage. None reaches a toolkit assertion (the binary fails any test that does), and each is
+// read as wxFileConfig reads its groups: the lines of a group's later sections are its own.
+TEST_F(RecordTest, HostileRecordsReachNoAssertion) {
+    const std::string one =
+        "[Globals]\nStepCount=2\n[Uninstall/Steps/1]\nStepType=CreateDirectory\nstrPath=/x/one\n"
+        "[Uninstall/Steps/2]\nStepType=DataFileCopy\nstrTarget=/x/one/f\n";
+    std::string deep = "[a";
+    for (int i = 0; i < 20; ++i) deep += "/a";
+    deep += "]\n";
+    struct Case {
+        const char* name;
+        std::string text;
+        int rebuilt;
+    } cases[] = {
+        {"extra empty [Globals] appended", one + "[Globals]\n", 2},
+        {"extra [Globals] without a line end", one + "[Globals]", 2},
+        {"[Globals] twice, the later count wins",
+         "[Globals]\nStepCount=1\n" + one.substr(one.find("[Uninstall")) +
+             "[Globals]\nStepCount=2\n",
+         2},
+        {"a step's group again, in another case", one + "[uninstall/STEPS/1]\nstrPath=/x/two\n", 2},
+        {"a step's group again, another spelling",
+         one + "[/Uninstall//Steps/1/]\n[Uninstall/Steps/x/../1]\nstrPath=/x/two\n", 2},
+        {"a parent after its child, then the child again",
+         one + "[Uninstall/Steps]\n[Uninstall/Steps/2]\n", 2},
+        {"the root named again and again", "[]\n[/]\n[..]\n[.]\n" + one + "[]\n[/]\n", 2},
+        {"an escaped bracket, twice", one + "[G\\]]\nk=1\n[G\\]]\nk=2\n", 2},
+        {"text after a group line, twice", one + "[Globals] x\n[Globals] ; y\n", 2},
+        {"every group twice", one + one, 2},
+        {"a comment and blank lines around repeats", "; c\n\n" + one + "\n[Globals]\n\n", 2},
+        {"carriage returns",
+         "[Globals]\r\nStepCount=2\r\n" + one.substr(one.find("[Uninstall")) +
+             "[Globals]\r[Globals]\r\n",
+         2},
+        {"an unclosed group line between repeats", one + "[Globals\n[Globals]\n", 2},
+        {"a deep group twice", one + deep + "k=1\n" + deep + "k=2\n", 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = dir / "hostile.log";
+        WriteWholeFile(path, c.text);
+        TestProgram fresh;
+        fresh.CreatePrototypes();
+        ASSERT_EQ(RebuildFromRecord(fresh, path), c.rebuilt);
+        // The entries of a group's later sections are read into it, the later value winning.
+        wxString folder;
+        ASSERT_TRUE(fresh.GetRecordFile()->ReadText(wxT("/Uninstall/Steps/1/strPath"), folder));
+        const bool moved = c.text.find("strPath=/x/two") != std::string::npos;
+        EXPECT_EQ(folder, moved ? wxT("/x/two") : wxT("/x/one"));
+        // Closing (flushed, as the uninstall closes it) writes nothing back into the file.
+        fresh.GetRecordFile()->SetFlushOnClose();
+        fresh.DeleteRecordFile();
+        EXPECT_EQ(ReadWholeFile(path), c.text);
+    }
+}
+
 // A group line thousands of levels deep or a "StepCount" far above the steps present costs about
 // what reading the file costs, in the record writer's layout and in wxFileConfig's (a comment
 // line sends a file there), and the steps around them are rebuilt as ever.
