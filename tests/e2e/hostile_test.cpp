@@ -131,5 +131,25 @@ TEST_F(SetupE2E, ARecordWithARepeatedGroupIsUninstalled) {
     }
 }
 
+// An installation folder that names a file (or lies below one): nothing can be made there, the
+// run is undone, and the undo counts only what stood: no message about removing what was never
+// made, and no "except" where nothing stays. The file is the user's and stays as it was.
+TEST_F(SetupE2E, AFileAsTheInstallationFolderIsUndoneWithoutFalseWords) {
+    const std::string file = scratch + "/afile";
+    testfiles::WriteWholeFile(file, "mine");
+    for (const std::string& folder : {file, file + "/sub/deeper"}) {
+        SCOPED_TRACE(folder);
+        const RunResult run = SilentInstall({"--installdir", folder});
+        EXPECT_NE(run.exitCode, 0);
+        for (const char* word : {"Couldn't remove", "Could not delete", "Unable to remove",
+                                 "except", "Finished installation"})
+            EXPECT_EQ(run.err.find(word), std::string::npos) << word << " in:\n" << run.err;
+        EXPECT_NE(run.err.find("so everything it did has been undone."), std::string::npos)
+            << run.err;
+        EXPECT_EQ(testfiles::ReadWholeFile(file), "mine");
+        ExpectNoTraceOutsideTheFolder();
+    }
+}
+
 }  // namespace
 }  // namespace e2e
