@@ -689,6 +689,31 @@ bool GroupOfLine(const wchar_t* line, size_t length, std::wstring* group) {
     return true;
 }
 
+// Whether wxFileConfig takes the line for an entry without a name ("=value", " \\ =value"):
+// the name as it takes it is the text before the first "=" that no backslash escapes, blanks at
+// its end cut, then its escapes taken off. It asserts on such an entry; no record reads one.
+bool IsEntryWithoutName(const wchar_t* line, size_t length) {
+    const size_t end = std::wstring_view(line, length).find(L'\0');
+    if (end != std::wstring_view::npos) length = end;
+    size_t start = 0;
+    while (start < length && std::iswspace(static_cast<wint_t>(line[start]))) ++start;
+    if (start == length || line[start] == L';' || line[start] == L'#' || line[start] == L'[')
+        return false;
+    size_t equals = start;
+    while (equals < length && line[equals] != L'=') {
+        if (line[equals] == L'\\' && ++equals >= length) break;
+        ++equals;
+    }
+    if (equals >= length) return false;  // no "=": wxFileConfig says so, and takes no entry
+    wxString raw(line + start, equals - start);
+    raw.Trim(true);
+    for (size_t i = 0; i < raw.length(); ++i) {
+        if (raw[i] == L'\\' && ++i >= raw.length()) break;
+        return false;  // a character of the name
+    }
+    return true;
+}
+
 }  // namespace
 
 bool RecordWriter::TextForFileConfig(const wxString& path, wxString* text) {
@@ -705,6 +730,8 @@ bool RecordWriter::TextForFileConfig(const wxString& path, wxString* text) {
         // As wxFileConfig decodes its file.
         whole = wxString(bytes.data(), wxConvAuto(), bytes.length());
     }
+    // An entry line without a name is left out: wxFileConfig asserts on it, and the record
+    // never reads an entry of no name.
     // The text in sections: the lines before the first group line, then each group line with
     // the lines up to the next one. A group met again (in any case, or under another spelling
     // of its path) has its lines joined to its first section in the order they stand, and its
@@ -736,6 +763,10 @@ bool RecordWriter::TextForFileConfig(const wxString& path, wxString* text) {
         start = next;
         std::wstring group;
         if (!GroupOfLine(line.data(), line.size(), &group)) {
+            if (IsEntryWithoutName(line.data(), line.size())) {
+                changed = true;
+                continue;
+            }
             current->body.append(line).append(ending);
             continue;
         }

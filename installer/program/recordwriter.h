@@ -40,8 +40,9 @@ public:
     // growing with the square of a group's depth, and a record is never read below the third
     // level. A group whose line stands more than once (an extra "[Globals]" appended) has the
     // lines of its later sections joined to its first, where wxFileConfig would put their
-    // entries anyway: a group line met twice trips the toolkit's assertion. False when the file
-    // needs neither (or can't be read).
+    // entries anyway: a group line met twice trips the toolkit's assertion. An entry line
+    // without a name ("=value"), on which it asserts as well, is left out: the record reads no
+    // entry of no name. False when the file needs none of this (or can't be read).
     static bool TextForFileConfig(const wxString& path, wxString* text);
 
     // The names of the sub-groups of a group ("/Group/Sub"), without making any group; none
