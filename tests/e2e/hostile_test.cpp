@@ -28,7 +28,8 @@ TEST_F(SetupE2E, AnAssertionReachedAllTheSameIsReportedAndTheRunGoesOn) {
 // Command lines no user should type, each run silently: whatever each of them does, none
 // reaches a toolkit assertion or ends by a signal.
 TEST_F(SetupE2E, HostileCommandLinesReachNoAssertion) {
-    const std::string longName(5000, 'a');
+    const std::string longName(5000, 'a'), cwd = scratch + "/cwd/inner";
+    fs::create_directories(cwd);
     const std::vector<std::vector<std::string>> lines{
         {"--silent", "--installdir", ""},
         {"--silent", "--installdir", " "},
@@ -61,7 +62,8 @@ TEST_F(SetupE2E, HostileCommandLinesReachNoAssertion) {
         std::string shown;
         for (const std::string& arg : args) shown += " [" + arg.substr(0, 40) + "]";
         SCOPED_TRACE(shown);
-        const RunResult run = Run(kSetupProgram, args);
+        // Relative folders ("..") stay in the scratch folder.
+        const RunResult run = Run(kSetupProgram, args, cwd);
         EXPECT_GE(run.exitCode, 0) << "signal " << run.signal << "\n" << run.err;
         ASSERT_TRUE(WaitForHostProcesses());
     }
