@@ -33,25 +33,4 @@ inline void FailOnAssertion(const wxString& file, int line, const wxString& func
 // Makes every toolkit assertion a failure of the running test (of the whole run outside one).
 inline void FailOnAssertions() { wxSetAssertHandler(FailOnAssertion); }
 
-// For a test that reaches an assertion on purpose: while it lives, assertions are counted
-// instead; the failing handler is back afterwards.
-class CountAssertions {
-public:
-    CountAssertions() : saved(wxSetAssertHandler(Count)) { Counter() = 0; }
-    ~CountAssertions() { wxSetAssertHandler(saved); }
-    CountAssertions(const CountAssertions&) = delete;
-    CountAssertions& operator=(const CountAssertions&) = delete;
-    int count() const { return Counter(); }
-
-private:
-    static int& Counter() {
-        static int counter = 0;
-        return counter;
-    }
-    static void Count(const wxString&, int, const wxString&, const wxString&, const wxString&) {
-        ++Counter();
-    }
-    wxAssertHandler_t saved;
-};
-
 }  // namespace testassert
