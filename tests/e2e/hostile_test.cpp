@@ -146,8 +146,11 @@ TEST_F(SetupE2E, AFileAsTheInstallationFolderIsUndoneWithoutFalseWords) {
         for (const char* word : {"Couldn't remove", "Could not delete", "Unable to remove",
                                  "except", "Finished installation"})
             EXPECT_EQ(run.err.find(word), std::string::npos) << word << " in:\n" << run.err;
-        EXPECT_NE(run.err.find("so everything it did has been undone."), std::string::npos)
-            << run.err;
+        // (Unless the folder is refused before any step runs.)
+        if (run.err.find("Performing installation steps") != std::string::npos) {
+            EXPECT_NE(run.err.find("so everything it did has been undone."), std::string::npos)
+                << run.err;
+        }
         EXPECT_EQ(testfiles::ReadWholeFile(file), "mine");
         ExpectNoTraceOutsideTheFolder();
     }
