@@ -1,7 +1,11 @@
 #include "framework/app.h"
 
+#include <errno.h>
+#include <unistd.h>
 #include <wx/apptrait.h>
 #include <wx/log.h>
+
+#include <string>
 
 #include "base/colour.h"
 #include "framework/config.h"
@@ -19,6 +23,35 @@
 bool qvApp::headless = false;
 
 qvApp* qvGetApp() { return dynamic_cast<qvApp*>(wxAppConsole::GetInstance()); }
+
+namespace {
+
+void WriteAll(const std::string& text) {
+    size_t done = 0;
+    while (done < text.size()) {
+        const ssize_t n = write(STDERR_FILENO, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return;
+        done += static_cast<size_t>(n);
+    }
+}
+
+// Nothing here may log (a log target may open a box) or reach the toolkit's checks again.
+void ReportAssertion(const wxString& file, int line, const wxString& func, const wxString& cond,
+                     const wxString& msg) {
+    std::string text = "Internal error (toolkit assertion) in ";
+    text += func.utf8_string();
+    text += "() at ";
+    text += file.utf8_string();
+    text += "(" + std::to_string(line) + "): " + cond.utf8_string();
+    if (!msg.empty()) text += ": " + msg.utf8_string();
+    text += "\n";
+    WriteAll(text);
+}
+
+}  // namespace
+
+void ReportAssertionsOnStandardError() { wxSetAssertHandler(ReportAssertion); }
 
 qvApp::qvApp() { EnsureColourContext(); }
 
@@ -85,7 +118,9 @@ wxWindow* qvApp::GetMainWindow() const { return GetTopWindow(); }
 wxFileName qvApp::GetUninstallerPath() const {
     wxFileName path = GetProgramFolder();
     path.SetFullName("Uninstall.exe");
-    if (!path.FileExists() && IsInstalledInNestedKey()) path.RemoveLastDir();
+    // A program in the root folder has no level above its own.
+    if (!path.FileExists() && IsInstalledInNestedKey() && path.GetDirCount() > 0)
+        path.RemoveLastDir();
     if (!path.FileExists()) {
         const wxString dir = GetInstallationDir(kRunningProduct);
         path = dir.empty() ? wxFileName("Uninstall.exe") : wxFileName(dir, "Uninstall.exe");

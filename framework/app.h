@@ -107,6 +107,12 @@ private:
 // The running application as the framework's class; null when there is none or it is not one.
 qvApp* qvGetApp();
 
+// Makes a toolkit assertion that is reached in spite of every check a line on standard error
+// ("Internal error (toolkit assertion) ..."), after which the run goes on: it never shows the
+// toolkit's box, whose Stop ends the process with SIGTRAP (leaving its lock and temporary files)
+// and which would hold a silent run until someone answers it.
+void ReportAssertionsOnStandardError();
+
 // "NT10.0" on Windows 10, "9X4.10" on the 9x family, "XYZ0.0" for an unknown platform.
 // Whether the installation whose settings key is Software\(vendor)\(name) is one for all users:
 // the machine's key (64-bit view) holds its "InstallationDir" and the user's key holds none (the

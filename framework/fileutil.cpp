@@ -176,7 +176,10 @@ bool RemoveCreatedFolders(const wxFileName& deeper, const wxFileName& ancestor) 
         if (FolderText(current) == topText) return true;
         if (current.DirExists()) {
             wxString path = current.GetPath(wxPATH_GET_VOLUME);
-            if (wxDir(path).HasFiles() || !wxRmdir(path)) return false;
+            // A folder that can't be read (no right to) can't be told empty: it stays.
+            wxLogNull quiet;
+            wxDir dir(path);
+            if (!dir.IsOpened() || dir.HasFiles() || !wxRmdir(path)) return false;
         }
         current.RemoveLastDir();
     }

@@ -104,6 +104,8 @@ wxString LinkOnTheWay(const std::string& top, bool followRoot, const std::string
 }
 }  // namespace
 
+bool CannotExist(int error) { return hostfile::CannotExist(error); }
+
 void ForgetRemovalRoot() {
     g_removalRoot.reset();
     g_removalFollowsRoot = false;

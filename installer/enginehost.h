@@ -61,6 +61,10 @@ bool MakeDirPath(const wxFileName& folder);
 // While on, the folders, files, programs and desktop entries the run makes are usable by every
 // user whatever the umask (an installation for all users); off, the umask decides.
 void SetSharedModes(bool shared);
+// Whether the system's answer `error` (an errno value) says that nothing can stand at the path
+// asked for (no such entry, a file on the way, a name too long): an undo that meets it has
+// nothing to remove, and that is no failure.
+bool CannotExist(int error);
 // What became of an entry that an undo removes by its own name.
 enum EntryRemoval {
     kEntryRemoved,

@@ -2,6 +2,7 @@
 // whole run. The program carries the product's files as its program file table.
 #include <vector>
 
+#include "framework/app.h"
 #include "installer/installercmn.h"
 #include "installer/setupproduct.h"
 #include "installer/startup.h"
@@ -11,6 +12,7 @@
 wxIMPLEMENT_APP_NO_MAIN(siApp);
 
 int main(int argc, char** argv) {
+    ReportAssertionsOnStandardError();
     SetProgramFileTable(program_file_table,
                         static_cast<size_t>(program_file_table_end - program_file_table));
     // Before anything is read or made: whose rights the run has, on which machine.

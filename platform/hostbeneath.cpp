@@ -290,9 +290,11 @@ bool Beneath::MakeFolders(const std::string& relative, bool shared) {
 
 namespace {
 
+// Nothing can stand where a folder on the way is a file, or where a name is too long: such an
+// entry is absent, as one that isn't there.
 Beneath::Removal FailureOf(int error) {
     if (error == ELOOP) return Beneath::kRefused;
-    if (error == ENOENT) return Beneath::kAbsent;
+    if (CannotExist(error)) return Beneath::kAbsent;
     return Beneath::kFailed;
 }
 
@@ -359,9 +361,11 @@ Beneath::Removal Beneath::RemoveFolder(const std::string& relative) {
     if (dirFd < 0) return FailureOf(errno);
     if (fstatat(dirFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return FailureOf(errno);
     if (S_ISLNK(st.st_mode)) return unlinkat(dirFd, name.c_str(), 0) == 0 ? kRemoved : kFailed;
+    // Something else than a folder at its place (a file of the user's): the folder isn't there,
+    // and what is there is not the undo's to remove.
     if (!S_ISDIR(st.st_mode)) {
         errno = ENOTDIR;
-        return kFailed;
+        return kAbsent;
     }
     if (unlinkat(dirFd, name.c_str(), AT_REMOVEDIR) == 0) return kRemoved;
     return errno == ENOTEMPTY || errno == EEXIST ? kNotEmpty : FailureOf(errno);

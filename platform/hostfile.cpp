@@ -363,6 +363,8 @@ void PrefetchMapped(const void* address, uint64_t length) {
     madvise(reinterpret_cast<void*>(start), end - start, MADV_POPULATE_READ);
 }
 
+bool CannotExist(int error) { return error == ENOENT || error == ENOTDIR || error == ENAMETOOLONG; }
+
 bool IsExecutable(int fd) {
     struct stat st;
     return fd >= 0 && fstat(fd, &st) == 0 && (st.st_mode & 0111) != 0;

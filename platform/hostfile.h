@@ -43,6 +43,11 @@ void GiveToHomeOwner(int fd, int folderFd);
 // The kind of a file by its name: a program when it ends in ".exe" (any case).
 Made KindOfFile(const std::string& name);
 
+// Whether the system's answer `error` (an errno value) to an operation on a path says that
+// nothing can stand at that path: no such entry, a file where a folder on the way should be, or
+// a name too long to exist. Removing such an entry is no failure: there is nothing to remove.
+bool CannotExist(int error);
+
 // Opens a regular file for reading, or for reading and writing. A file created here whose name
 // ends in ".exe" (any case) is made executable; a file opened to be created or written anew
 // takes its shared mode (above). Returns a descriptor, or -1 on failure (missing

@@ -360,7 +360,9 @@ long LoadHive(RegHive hive, const std::string& path, std::shared_ptr<const RegNo
               struct stat* fileStat = nullptr) {
     std::string text;
     int err = ReadWholeFile(path, text, fileStat);
-    if (err == ENOENT) {
+    // No file can stand at the path (missing, a file where its folder should be, a name too
+    // long): the hive holds only its seed, and deleting from it finds nothing left to delete.
+    if (hostfile::CannotExist(err)) {
         root = SeedRegHive(hive);
         return kRegOk;
     }

@@ -66,7 +66,10 @@ void siProgramGroupWizPage::CreateControls() {
     const wxString menu = NativeNameToWx(GetProgramsMenuFolder().c_str());
     if (!menu.empty() && wxDir::Exists(menu)) {
         wxProgramGroupTraverser traverser(existingFolders);
-        wxDir(menu).Traverse(traverser, wxEmptyString, wxDIR_DIRS);
+        // A menu folder that can't be read (no right to) lists nothing.
+        wxLogNull quiet;
+        wxDir dir(menu);
+        if (dir.IsOpened()) dir.Traverse(traverser, wxEmptyString, wxDIR_DIRS);
         // As the system lists folders, not in the order the disk happens to give them.
         existingFolders.Sort(CompareFolderNames);
     }

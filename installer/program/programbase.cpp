@@ -288,13 +288,14 @@ void StepRecordFile::Open(const wxFileName& file) {
         return;
     }
     const long style = path.empty() ? 0 : wxCONFIG_USE_LOCAL_FILE;
-    wxString shallow;
-    if (RecordWriter::ShallowText(path, &shallow)) {
+    wxString mended;
+    if (RecordWriter::TextForFileConfig(path, &mended)) {
         // Group lines thousands of levels deep cost wxFileConfig time and memory with the
-        // square of their depth; the record is read from its text without them. Nothing is
-        // written back to the file (the uninstall removes its copy of the record anyway).
+        // square of their depth, and a group line met twice trips its assertion; the record is
+        // read from its text without them. Nothing is written back to the file (the uninstall
+        // removes its copy of the record anyway).
         const QuietWxTraces quiet;
-        wxStringInputStream stream(shallow);
+        wxStringInputStream stream(mended);
         config = new wxFileConfig(stream, wxConvUTF8);
     } else {
         const QuietWxTraces quiet;
@@ -690,6 +691,8 @@ void InstallerProgramBase::AddOuterFolderSteps() {
     // group. The installation folder's own step comes with its files.
     std::vector<wxFileName> missing;
     wxFileName outer = wxFileName::DirName(g_installFolder.GetPath(wxPATH_GET_VOLUME));
+    // The root has no level above it.
+    if (outer.GetDirCount() == 0) return;
     outer.RemoveLastDir();
     while (outer.GetDirCount() > 0 &&
            !wxFileName::Exists(outer.GetPath(wxPATH_GET_VOLUME),

@@ -31,6 +31,8 @@ bool RemoveOrSayWhy(const wxString& path, bool say = true) {
         if (wxRemoveFile(path)) return true;
         reason = errno;
     }
+    // Nothing can stand there: nothing is left.
+    if (enginehost::CannotExist(reason)) return true;
     if (say && reason) enginehost::LogReasonBesideTheBox(reason, path);
     return false;
 }

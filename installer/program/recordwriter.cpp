@@ -1,5 +1,6 @@
 #include "installer/program/recordwriter.h"
 
+#include <wx/confbase.h>
 #include <wx/convauto.h>
 #include <wx/filename.h>
 #include <wx/intl.h>
@@ -10,6 +11,8 @@
 #include <cstring>
 #include <cwchar>
 #include <cwctype>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "installer/enginehost.h"
@@ -644,7 +647,76 @@ std::vector<wxString> RecordWriter::GroupNames(const wxString& path) const {
     return names;
 }
 
-bool RecordWriter::ShallowText(const wxString& path, wxString* text) {
+namespace {
+
+// The group that a line names when wxFileConfig takes it for a group line: its path as
+// wxFileConfig resolves it, each name lower-cased (groups are found without regard to case),
+// "/" between them; "" for the root. False for any other line. The line is scanned as
+// wxFileConfig scans it: up to a NUL, blanks skipped, "[" then up to the first "]" that no
+// backslash escapes.
+bool GroupOfLine(const wchar_t* line, size_t length, std::wstring* group) {
+    const size_t end = std::wstring_view(line, length).find(L'\0');
+    if (end != std::wstring_view::npos) length = end;
+    size_t start = 0;
+    while (start < length && std::iswspace(static_cast<wint_t>(line[start]))) ++start;
+    if (start == length || line[start] != L'[') return false;
+    size_t close = start;
+    for (;;) {
+        ++close;
+        if (close >= length) return false;
+        if (line[close] == L']') break;
+        if (line[close] == L'\\') {
+            ++close;
+            if (close >= length) return false;
+        }
+    }
+    // The name with its escapes taken off, as wxFileConfig takes them.
+    wxString path = wxT("/");
+    for (size_t i = start + 1; i < close; ++i) {
+        if (line[i] == L'\\' && ++i >= close) break;
+        path += line[i];
+    }
+    wxArrayString parts;
+    {
+        wxLogNull quiet;  // wxFileConfig tells of an extra ".." itself
+        wxSplitPath(parts, path);
+    }
+    group->clear();
+    for (const wxString& part : parts) {
+        if (!group->empty()) *group += L'/';
+        *group += part.Lower().ToStdWstring();
+    }
+    return true;
+}
+
+// Whether wxFileConfig takes the line for an entry without a name ("=value", " \\ =value"):
+// the name as it takes it is the text before the first "=" that no backslash escapes, blanks at
+// its end cut, then its escapes taken off. It asserts on such an entry; no record reads one.
+bool IsEntryWithoutName(const wchar_t* line, size_t length) {
+    const size_t end = std::wstring_view(line, length).find(L'\0');
+    if (end != std::wstring_view::npos) length = end;
+    size_t start = 0;
+    while (start < length && std::iswspace(static_cast<wint_t>(line[start]))) ++start;
+    if (start == length || line[start] == L';' || line[start] == L'#' || line[start] == L'[')
+        return false;
+    size_t equals = start;
+    while (equals < length && line[equals] != L'=') {
+        if (line[equals] == L'\\' && ++equals >= length) break;
+        ++equals;
+    }
+    if (equals >= length) return false;  // no "=": wxFileConfig says so, and takes no entry
+    wxString raw(line + start, equals - start);
+    raw.Trim(true);
+    for (size_t i = 0; i < raw.length(); ++i) {
+        if (raw[i] == L'\\' && ++i >= raw.length()) break;
+        return false;  // a character of the name
+    }
+    return true;
+}
+
+}  // namespace
+
+bool RecordWriter::TextForFileConfig(const wxString& path, wxString* text) {
     wxString whole;
     {
         wxLogNull quiet;  // wxFileConfig, reading it instead, reports what goes wrong
@@ -658,45 +730,79 @@ bool RecordWriter::ShallowText(const wxString& path, wxString* text) {
         // As wxFileConfig decodes its file.
         whole = wxString(bytes.data(), wxConvAuto(), bytes.length());
     }
-    // Lines end at a line feed, a carriage return or both, as wxFileConfig's lines do.
+    // An entry line without a name is left out: wxFileConfig asserts on it, and the record
+    // never reads an entry of no name.
+    // The text in sections: the lines before the first group line, then each group line with
+    // the lines up to the next one. A group met again (in any case, or under another spelling
+    // of its path) has its lines joined to its first section in the order they stand, and its
+    // group line dropped: wxFileConfig reads them into the same group all the same, but asserts
+    // on the second line of a group.
+    struct Section {
+        std::wstring head;  // the group line and its end; empty for the lines before the first
+        std::wstring body;
+    };
+    std::vector<Section> sections(1);
+    std::unordered_map<std::wstring, size_t> sectionOfGroup;
+    Section* current = &sections[0];
+    bool changed = false;
     const wchar_t* const begin = whole.wc_str();
     const size_t size = whole.length();
-    std::wstring result;
-    bool changed = false;
     size_t lineNumber = 0;
+    // Lines end at a line feed, a carriage return or both, as wxFileConfig's lines do.
     for (size_t start = 0; start < size;) {
         size_t end = start;
         while (end < size && begin[end] != L'\n' && begin[end] != L'\r') ++end;
         ++lineNumber;
-        size_t first = start;
-        while (first < end && std::iswspace(static_cast<wint_t>(begin[first]))) ++first;
-        size_t names = 1;
-        if (first < end && begin[first] == L'[') {
-            for (size_t i = first + 1; i < end && begin[i] != L']'; ++i) {
-                if (begin[i] == L'\\') {
-                    ++i;
-                } else if (begin[i] == L'/') {
-                    ++names;
-                }
-            }
-        }
-        if (names > kMaxGroupDepth) {
-            result += L"[Ignored deep group/" + std::to_wstring(lineNumber) + L"]";
-            changed = true;
-        } else {
-            result.append(begin + start, end - start);
-        }
         // The line's end as it stands: a carriage return and a line feed count as one.
-        if (end < size) {
-            const size_t next = begin[end] == L'\r' && end + 1 < size && begin[end + 1] == L'\n'
-                                    ? end + 2
-                                    : end + 1;
-            result.append(begin + end, next - end);
-            end = next;
+        size_t next = end;
+        if (end < size)
+            next = begin[end] == L'\r' && end + 1 < size && begin[end + 1] == L'\n' ? end + 2
+                                                                                    : end + 1;
+        const std::wstring_view ending(begin + end, next - end);
+        std::wstring line(begin + start, end - start);
+        start = next;
+        std::wstring group;
+        if (!GroupOfLine(line.data(), line.size(), &group)) {
+            if (IsEntryWithoutName(line.data(), line.size())) {
+                changed = true;
+                continue;
+            }
+            current->body.append(line).append(ending);
+            continue;
         }
-        start = end;
+        // A group line of more names than a record has costs wxFileConfig time and memory
+        // with the square of its depth; it becomes a group of its own that the record never
+        // reads, so that the lines after it still stay out of the group before it.
+        if (static_cast<size_t>(std::count(group.begin(), group.end(), L'/')) + 1 >
+            kMaxGroupDepth) {
+            line = L"[Ignored deep group/" + std::to_wstring(lineNumber) + L"]";
+            group = L"ignored deep group/" + std::to_wstring(lineNumber);
+            changed = true;
+        }
+        // The root may be named again: it has no line of its own to change.
+        if (!group.empty()) {
+            const auto known = sectionOfGroup.find(group);
+            if (known != sectionOfGroup.end()) {
+                current = &sections[known->second];
+                changed = true;
+                continue;
+            }
+            sectionOfGroup.emplace(group, sections.size());
+        }
+        sections.push_back(Section{line.append(ending), std::wstring()});
+        current = &sections.back();
     }
     if (!changed) return false;
+    std::wstring result;
+    for (Section& section : sections) {
+        // A joined line may have stood last, without its end.
+        if (!section.body.empty() && section.body.back() != L'\n' && section.body.back() != L'\r')
+            section.body += L'\n';
+        if (!section.head.empty() && section.head.back() != L'\n' && section.head.back() != L'\r')
+            section.head += L'\n';
+        result += section.head;
+        result += section.body;
+    }
     *text = wxString(result);
     return true;
 }

@@ -32,13 +32,18 @@ public:
     // A record's groups are a few levels deep; a group line of more names than this is not in
     // the layout above.
     static const size_t kMaxGroupDepth = 16;
-    // For a file that holds group lines of more than kMaxGroupDepth names: its text as
-    // wxFileConfig decodes it, with each such line replaced by a group line of its own at a
-    // place the record never reads ("[Ignored deep group/<line number>]"), so that the lines
-    // after it still fall into a group of their own. False when the file holds no such line
-    // (or can't be read). wxFileConfig spends time and memory growing with the square of a
-    // group's depth, and a record is never read below the third level.
-    static bool ShallowText(const wxString& path, wxString* text);
+    // For a file that wxFileConfig could not read as it stands: its text as wxFileConfig
+    // decodes it, changed so that wxFileConfig reads the same values from it without harm.
+    // Each group line of more than kMaxGroupDepth names is replaced by a group line of its own
+    // at a place the record never reads ("[Ignored deep group/<line number>]"), so that the
+    // lines after it still fall into a group of their own: wxFileConfig spends time and memory
+    // growing with the square of a group's depth, and a record is never read below the third
+    // level. A group whose line stands more than once (an extra "[Globals]" appended) has the
+    // lines of its later sections joined to its first, where wxFileConfig would put their
+    // entries anyway: a group line met twice trips the toolkit's assertion. An entry line
+    // without a name ("=value"), on which it asserts as well, is left out: the record reads no
+    // entry of no name. False when the file needs none of this (or can't be read).
+    static bool TextForFileConfig(const wxString& path, wxString* text);
 
     // The names of the sub-groups of a group ("/Group/Sub"), without making any group; none
     // when it is missing.

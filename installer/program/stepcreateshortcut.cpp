@@ -89,8 +89,13 @@ bool siCreateShortcutStep::Uninstall() {
             WarnLinkedPlace(linked);
             return false;
         }
-    } else if (!link.FileExists() || wxRemoveFile(link.GetFullPath())) {
-        removal = enginehost::kEntryRemoved;
+    } else if (!link.FileExists()) {
+        removal = enginehost::kEntryAbsent;
+    } else {
+        wxLogNull quiet;  // the system's reason is said below
+        removal = wxRemoveFile(link.GetFullPath()) ? enginehost::kEntryRemoved
+                  : enginehost::CannotExist(errno) ? enginehost::kEntryAbsent
+                                                   : enginehost::kEntryFailed;
     }
     const int reason = errno ? errno : EIO;
     if (removal == enginehost::kEntryRemoved || removal == enginehost::kEntryAbsent) {

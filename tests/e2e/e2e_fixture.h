@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "platform/regkey.h"
+#include "tests/common/testassert.h"
 #include "tests/common/testhost.h"
 #include "tests/common/testproc.h"
 
@@ -244,11 +245,20 @@ protected:
         EXPECT_TRUE(result.closed) << program << ": its output stayed open; so far:\n"
                                    << result.err;
         EXPECT_FALSE(result.killed) << program << ": still running at the time limit";
+        // No input reaches a toolkit assertion.
+        if (expectNoAssertion) {
+            EXPECT_FALSE(testassert::ReportsAssertion(result.err))
+                << program << ": a toolkit assertion was reached:\n"
+                << result.err;
+        }
         return result;
     }
 
     // Run in the child process of Run just before the program starts (false: it doesn't start).
     std::function<bool()> beforeExec;
+    // Whether Run fails the test when the program reports a toolkit assertion (cleared only by
+    // the test of the program's own report of one).
+    bool expectNoAssertion = true;
 
     // Runs `work` natively in a child with a private mount namespace whose machine places (/opt,
     // /usr/local/share, /etc/xdg, /var/lib) and the user's native temporary folder are empty file

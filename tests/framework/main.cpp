@@ -7,6 +7,7 @@
 #include <string>
 
 #include "testapp.h"
+#include "tests/common/testassert.h"
 #include "tests/common/testhost.h"
 
 namespace {
@@ -40,6 +41,7 @@ int main(int argc, char** argv) {
     const testhost::BinaryHost host;
     wxApp::SetInstance(new FrameworkTestApp);
     if (!wxEntryStart(argc, argv)) return 1;
+    testassert::FailOnAssertions();
     // Under a display too, nothing the tests log may open a message box.
     delete wxLog::SetActiveTarget(new wxLogStderr);
     wxTheApp->SetVendorName("Corvanel");

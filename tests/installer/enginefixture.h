@@ -47,6 +47,8 @@ public:
     }
     wxString GetEulaText() override { return wxString(); }
     wxArrayString GetInstallFolderSources() override { return installFolderSources; }
+    // As FinishInstall marks it once it has written the uninstall entry.
+    void MarkEntryWritten() { entryWritten = true; }
     std::function<void(TestProgram&)> productSteps;
     wxArrayString installFolderSources;
 };

@@ -1,5 +1,8 @@
 // A whole small installation into a temporary host, its record, and its undo from the record.
 #include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <unistd.h>
 
 #include "base/datafilesys.h"
 #include "base/diskfilesys.h"
@@ -9,12 +12,14 @@
 #include "installer/enginehost.h"
 #include "installer/program/stepcreatedir.h"
 #include "installer/program/stepcreateshortcut.h"
+#include "installer/program/stepdatafilecopy.h"
 #include "installer/program/steplocalfilecopy.h"
 #include "installer/program/stepregistry.h"
 #include "installer/program/steprunprogram.h"
 #include "platform/hostfile.h"
 #include "platform/regkey.h"
 #include "platform/shellfolders.h"
+#include "tests/common/testproc.h"
 
 using namespace enginetest;
 
@@ -278,6 +283,23 @@ TEST_F(TempHostTest, ResetTurnsTheAllUsersFileModesOff) {
     EXPECT_FALSE(hostfile::SharedModes());
 }
 
+// The root folder as the installation folder (the command line refuses it; the steps cope all
+// the same): it has no level above it, so no outer folder gets a step, and nothing trips the
+// toolkit's checks of a path's levels (the binary fails a test that does).
+TEST_F(TempHostTest, TheRootFolderHasNoOuterFolders) {
+    for (const wchar_t* folder : {L"/", L"//", L"/."}) {
+        SCOPED_TRACE(wxString(folder));
+        TestProgram program;
+        PrepareProgram(program);
+        program.SetInstallFolder(wxFileName::DirName(folder));
+        program.PrepareInstall();
+        ASSERT_EQ(program.GetNumberOfSteps(), 1);
+        EXPECT_EQ(program.GetStep(0)->GetTypeName(), wxT("SetPrefsValue"));
+        // Nothing is run, and no record is written into the machine's root.
+        program.GetRecordFile()->SetTarget(wxFileName());
+    }
+}
+
 }  // namespace
 
 // An installation that can't be completed is undone; what the undo can't remove (here a file
@@ -314,4 +336,92 @@ TEST_F(EngineRunTest, AnUndoThatLeavesSomethingSaysSo) {
     EXPECT_EQ(ReadWholeFile(folder + "/Read me.txt/notes.txt"), "mine");
     EXPECT_FALSE(fs::exists(folder + "/Help/index.html"));
     EXPECT_FALSE(program.HasInstallationDir());
+}
+
+// The verdict of undoing an installation names every failure of the undo: a folder that can't
+// be removed (here one that is busy: a file system is mounted on it, in a private mount
+// namespace of a child) makes it "not everything", though every step's own undo went well.
+TEST_F(EngineRunTest, UndoingWithAFolderRefusedIsNotWhole) {
+    const std::string folder = scratch + "/Product", busy = folder + "/Busy";
+    fs::create_directories(busy);
+    const testproc::Ending child = testproc::RunInChild([&] {
+        const uid_t uid = getuid();
+        if (unshare(uid == 0 ? CLONE_NEWNS : CLONE_NEWUSER | CLONE_NEWNS) != 0) return 125;
+        if (uid != 0) {
+            WriteWholeFile("/proc/self/setgroups", "deny");
+            WriteWholeFile("/proc/self/uid_map", "0 " + std::to_string(uid) + " 1");
+        }
+        if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            mount("tmpfs", busy.c_str(), "tmpfs", 0, "size=64k") != 0)
+            return 125;
+        TestProgram program;
+        Prepare(program);
+        program.SetInstallFolder(wxFileName::DirName(wxString(folder)));
+        program.AddStep(new siCreateDirStep(wxFileName::DirName(wxString(folder))));
+        program.AddStep(new siCreateDirStep(wxFileName::DirName(wxString(busy))));
+        LogCapture undo;
+        const bool whole = program.UndoInstallation(program.GetNumberOfSteps());
+        const bool said = !undo.errors.empty() &&
+                          undo.errors[0].Find(wxT("Couldn't remove folder")) != wxNOT_FOUND;
+        return !whole && said ? 0 : 1;
+    });
+    if (child.exitCode == 125) GTEST_SKIP() << "no private mount namespace here";
+    EXPECT_EQ(child.exitCode, 0) << "the undo of a busy folder passed for whole";
+}
+
+// ... and so does an uninstall entry that this run wrote and can't delete (the user's registry
+// file has become a folder).
+TEST_F(EngineRunTest, UndoingWithTheEntryKeptIsNotWhole) {
+    TestProgram program;
+    Prepare(program);
+    program.SetInstallFolder(wxFileName::DirName(wxString(scratch + "/Product")));
+    ASSERT_TRUE(program.WriteUninstallRegistration());
+    program.MarkEntryWritten();
+    const std::string hive = root + "/Registry/HKCU.reg";
+    ASSERT_TRUE(fs::remove(hive));
+    fs::create_directories(hive);
+    EXPECT_FALSE(program.UndoInstallation(0));
+    EXPECT_TRUE(program.WasUndone());
+    fs::remove(hive);
+    // With the entry gone (nothing stands at the registry file's place), nothing stays.
+    TestProgram again;
+    Prepare(again);
+    again.MarkEntryWritten();
+    EXPECT_TRUE(again.UndoInstallation(0));
+}
+
+// What can't exist is no failure of an undo: the installation folder named a file (so nothing
+// was ever made below it), a name too long for the file system, a shortcut folder below a file,
+// the user's registry file below a file. The undo says nothing and calls itself whole; the
+// user's files stay as they were.
+TEST_F(EngineRunTest, UndoingWhatCannotExistIsWhole) {
+    const std::string file = scratch + "/afile", blocker = desktop.ToStdString() + "/blocker";
+    WriteWholeFile(file, "mine");
+    WriteWholeFile(blocker, "mine too");
+    const std::string longName(300, 'n');
+    TestProgram program;
+    Prepare(program);
+    program.SetInstallFolder(wxFileName::DirName(wxString(file)));
+    program.AddStep(new siCreateDirStep(wxFileName::DirName(wxString(file))));
+    for (const std::string& target :
+         {file + "/Help/de/batch.html", file + "/" + longName + "/x.html", file + "/x.html"}) {
+        program.AddStep(new siDataFileCopyStep(wxFileName(wxT("Files\\App\\x.html"), wxPATH_DOS),
+                                               wxFileName(wxString(target))));
+    }
+    program.AddStep(new siCreateShortcutStep(wxFileName(wxString(file + "/p.exe")),
+                                             wxFileName::DirName(wxString(blocker + "/sub")),
+                                             wxT("Tessaline Amber 8")));
+    program.AddStep(new siCreateShortcutStep(wxFileName(wxString(file + "/p.exe")),
+                                             wxFileName::DirName(desktop), wxString(longName)));
+    ASSERT_GE(program.GetNumberOfSteps(), 8);
+    // The uninstall entry was written; then a file took the registry folder's place.
+    ASSERT_TRUE(program.WriteUninstallRegistration());
+    program.MarkEntryWritten();
+    fs::remove_all(root + "/Registry");
+    WriteWholeFile(root + "/Registry", "not a folder");
+
+    EXPECT_TRUE(program.UndoInstallation(program.GetNumberOfSteps()));
+    EXPECT_TRUE(log.all.empty()) << log.all[0];
+    EXPECT_EQ(ReadWholeFile(file), "mine");
+    EXPECT_EQ(ReadWholeFile(blocker), "mine too");
 }

@@ -4,6 +4,7 @@
 
 #include "framework/app.h"
 #include "installer/installercmn.h"
+#include "tests/common/testassert.h"
 #include "tests/common/testhost.h"
 
 namespace {
@@ -25,6 +26,7 @@ int main(int argc, char** argv) {
     const testhost::BinaryHost host;
     wxApp::SetInstance(new EngineTestApp);
     if (!wxEntryStart(argc, argv)) return 1;
+    testassert::FailOnAssertions();
     // Nothing the tests log may open a message box.
     delete wxLog::SetActiveTarget(new wxLogStderr);
     int rc = RUN_ALL_TESTS();

@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <memory>
+#include <random>
 
 #include "enginefixture.h"
 #include "installer/program/programbase.h"
@@ -219,6 +220,127 @@ TEST_F(RecordTest, DamagedOrPartialRecordsRebuildWhatIsThere) {
             ASSERT_NE(copy, nullptr);
             EXPECT_EQ(copy->GetTarget().GetFullPath(), wxString());
         }
+    }
+}
+
+// Records that no installation writes, read as the uninstall reads them (wxFileConfig takes
+// every one of them): a group line that stands twice (an extra "[Globals]" appended, the same
+// group in another case or another spelling of its path), groups named by the root, escapes and
+// damage. None reaches a toolkit assertion (the binary fails any test that does), and each is
+// read as wxFileConfig reads its groups: the lines of a group's later sections are its own.
+TEST_F(RecordTest, HostileRecordsReachNoAssertion) {
+    const std::string one =
+        "[Globals]\nStepCount=2\n[Uninstall/Steps/1]\nStepType=CreateDirectory\nstrPath=/x/one\n"
+        "[Uninstall/Steps/2]\nStepType=DataFileCopy\nstrTarget=/x/one/f\n";
+    std::string deep = "[a";
+    for (int i = 0; i < 20; ++i) deep += "/a";
+    deep += "]\n";
+    struct Case {
+        const char* name;
+        std::string text;
+        int rebuilt;
+    } cases[] = {
+        {"extra empty [Globals] appended", one + "[Globals]\n", 2},
+        {"extra [Globals] without a line end", one + "[Globals]", 2},
+        {"[Globals] twice, the later count wins",
+         "[Globals]\nStepCount=1\n" + one.substr(one.find("[Uninstall")) +
+             "[Globals]\nStepCount=2\n",
+         2},
+        {"a step's group again, in another case", one + "[uninstall/STEPS/1]\nstrPath=/x/two\n", 2},
+        {"a step's group again, another spelling",
+         one + "[/Uninstall//Steps/1/]\n[Uninstall/Steps/x/../1]\nstrPath=/x/two\n", 2},
+        {"a parent after its child, then the child again",
+         one + "[Uninstall/Steps]\n[Uninstall/Steps/2]\n", 2},
+        {"the root named again and again", "[]\n[/]\n[..]\n[.]\n" + one + "[]\n[/]\n", 2},
+        {"an escaped bracket, twice", one + "[G\\]]\nk=1\n[G\\]]\nk=2\n", 2},
+        {"text after a group line, twice", one + "[Globals] x\n[Globals] ; y\n", 2},
+        {"every group twice", one + one, 2},
+        {"a comment and blank lines around repeats", "; c\n\n" + one + "\n[Globals]\n\n", 2},
+        {"carriage returns",
+         "[Globals]\r\nStepCount=2\r\n" + one.substr(one.find("[Uninstall")) +
+             "[Globals]\r[Globals]\r\n",
+         2},
+        {"an unclosed group line between repeats", one + "[Globals\n[Globals]\n", 2},
+        {"a deep group twice", one + deep + "k=1\n" + deep + "k=2\n", 2},
+        {"entries without a name", "=x\n" + one + "  = y\n\\ =z\n\\=w\n", 2},
+        {"an entry without a name and no group twice", one + "[G]\n=x\n", 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = dir / "hostile.log";
+        WriteWholeFile(path, c.text);
+        TestProgram fresh;
+        fresh.CreatePrototypes();
+        ASSERT_EQ(RebuildFromRecord(fresh, path), c.rebuilt);
+        // The entries of a group's later sections are read into it, the later value winning.
+        wxString folder;
+        ASSERT_TRUE(fresh.GetRecordFile()->ReadText(wxT("/Uninstall/Steps/1/strPath"), folder));
+        const bool moved = c.text.find("strPath=/x/two") != std::string::npos;
+        EXPECT_EQ(folder, moved ? wxT("/x/two") : wxT("/x/one"));
+        // Closing (flushed, as the uninstall closes it) writes nothing back into the file.
+        fresh.GetRecordFile()->SetFlushOnClose();
+        fresh.DeleteRecordFile();
+        EXPECT_EQ(ReadWholeFile(path), c.text);
+    }
+}
+
+// Records damaged at random, most of all in their group lines (lines repeated, moved, cut,
+// changed in case or spelling), read and rebuilt as the uninstall reads them: none reaches a
+// toolkit assertion (the binary fails any test that does) or a crash.
+TEST_F(RecordTest, RecordsDamagedAtRandomReachNoAssertion) {
+    const std::string base =
+        "[Globals]\nProduct=Tessaline Amber 8\nStepCount=4\n[Uninstall]\n[Uninstall/Steps]\n"
+        "[Uninstall/Steps/1]\nStepType=SetPrefsValue\nKey=/InstallationDir\nValue=/o/T\n"
+        "KeepEmptyGroup=1\n[Uninstall/Steps/2]\nStepType=CreateDirectory\nstrPath=/o/T\n"
+        "[Uninstall/Steps/3]\nStepType=DataFileCopy\nstrTarget=/o/T/Read me.txt\n"
+        "[Uninstall/Steps/4]\nStepType=CreateShortcut\nstrShortcutPath=/d/\n"
+        "strProgramPath=/o/T/p.exe\nstrShortcutName=T\n";
+    std::vector<std::string> lines;
+    for (size_t start = 0, end; start < base.size(); start = end + 1) {
+        end = base.find('\n', start);
+        lines.push_back(base.substr(start, end - start));
+    }
+    const char* const pieces[] = {"[", "]", "/",  "\\", ".",  "..", "//",   " ",    "\t", ";",
+                                  "#", "=", "\"", "\r", "\n", "!",  "\xC3", "\xA9", "G",  "g"};
+    std::mt19937 random(2718);
+    const std::string path = dir / "random.log";
+    for (int round = 0; round < 400; ++round) {
+        std::vector<std::string> damaged = lines;
+        for (int edits = 1 + random() % 4; edits > 0; --edits) {
+            const size_t at = random() % damaged.size();
+            std::string& line = damaged[at];
+            switch (random() % 6) {
+                case 0:  // a line again, somewhere else
+                    damaged.insert(damaged.begin() + random() % (damaged.size() + 1), line);
+                    break;
+                case 1:  // a group line in another case
+                    for (char& c : line) c = (random() % 2) ? std::toupper(c) : std::tolower(c);
+                    break;
+                case 2:  // a piece put in
+                    line.insert(random() % (line.size() + 1), pieces[random() % std::size(pieces)]);
+                    break;
+                case 3:  // a character taken out
+                    if (!line.empty()) line.erase(random() % line.size(), 1);
+                    break;
+                case 4:  // a line taken out
+                    if (damaged.size() > 1) damaged.erase(damaged.begin() + at);
+                    break;
+                default:  // an empty group line of one already there, at the end
+                    damaged.push_back(lines[random() % lines.size()].substr(0, 1) == "["
+                                          ? lines[random() % lines.size()]
+                                          : "[Globals]");
+            }
+        }
+        std::string text;
+        for (const std::string& line : damaged) text += line + "\n";
+        SCOPED_TRACE(text);
+        WriteWholeFile(path, text);
+        TestProgram fresh;
+        fresh.CreatePrototypes();
+        EXPECT_LE(RebuildFromRecord(fresh, path), 4);
+        fresh.GetRecordFile()->SetFlushOnClose();
+        fresh.DeleteRecordFile();
+        if (HasFailure()) break;
     }
 }
 

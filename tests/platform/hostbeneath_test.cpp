@@ -126,6 +126,28 @@ TEST_P(BeneathTest, RemovalTakesEachEntryByItsOwnName) {
     EXPECT_EQ(testfiles::ReadWholeFile(outside + "/mine.txt"), "mine");
 }
 
+// What can't exist is absent, not a failure: an entry below a file (the system says "not a
+// directory"), a name too long for the file system, a folder whose place a file of the user's
+// holds (left as it is), a root that is a file or can't exist.
+TEST_P(BeneathTest, WhatCannotExistIsAbsent) {
+    Beneath below(inside, false);
+    ASSERT_TRUE(Create(below, "file", "mine"));
+    const std::string tooLong(300, 'n');
+    EXPECT_EQ(below.RemoveFile("file/x"), Beneath::kAbsent);
+    EXPECT_EQ(below.RemoveFile("file/sub/x"), Beneath::kAbsent);
+    EXPECT_EQ(below.RemoveFolder("file/sub"), Beneath::kAbsent);
+    EXPECT_EQ(below.RemoveFolder("file"), Beneath::kAbsent);
+    EXPECT_EQ(below.RemoveFile(tooLong), Beneath::kAbsent);
+    EXPECT_EQ(below.RemoveFolder(tooLong + "/sub"), Beneath::kAbsent);
+    EXPECT_EQ(testfiles::ReadWholeFile(inside + "/file"), "mine");
+    Beneath fileRoot(inside + "/file", false);
+    EXPECT_EQ(fileRoot.RemoveFile("x"), Beneath::kAbsent);
+    EXPECT_EQ(fileRoot.RemoveFolder("sub"), Beneath::kAbsent);
+    Beneath longRoot(inside + "/" + tooLong, false);
+    EXPECT_EQ(longRoot.RemoveFolder(""), Beneath::kAbsent);
+    EXPECT_EQ(testfiles::ReadWholeFile(inside + "/file"), "mine");
+}
+
 TEST_P(BeneathTest, LinkedRootIsRefusedUnlessFollowed) {
     const std::string linked = root + "/Linked";
     ASSERT_EQ(symlink(outside.c_str(), linked.c_str()), 0);

@@ -11,6 +11,7 @@
 #include "installer/installercmn.h"
 #include "installer/setupproduct.h"
 #include "program_file_table.h"
+#include "tests/common/testassert.h"
 #include "wizard_fixture.h"
 
 namespace wizardtest {
@@ -34,6 +35,7 @@ int main(int argc, char** argv) {
                         static_cast<size_t>(program_file_table_end - program_file_table));
     if (!wxEntryStart(argc, argv)) return 1;
     if (!wxTheApp->CallOnInit()) return 1;
+    testassert::FailOnAssertions();
     // Errors go to standard error and the tests' own capture, never into dialogs.
     delete wxLog::SetActiveTarget(new wxLogStderr);
     // The wizard runs on the display opened above; without the variables the host's message

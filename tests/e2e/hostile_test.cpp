@@ -1,0 +1,160 @@
+// Hostile input never reaches a toolkit assertion (every run through the fixture fails its test
+// when the program reports one), and one that is reached all the same is a line on standard
+// error, never a box or a stop.
+#include <sys/mount.h>
+
+#include "e2e_fixture.h"
+#include "tests/common/testassert.h"
+
+namespace e2e {
+namespace {
+
+// An assertion raised inside a silent run (planted by a library put before the program) is
+// written to standard error by the program's own handler, and the run goes on to its end:
+// wxWidgets' handler would print it without a display, and with one show its box, whose Stop
+// ends the process with SIGTRAP and which holds the silent run until it is answered.
+TEST_F(SetupE2E, AnAssertionReachedAllTheSameIsReportedAndTheRunGoesOn) {
+    expectNoAssertion = false;
+    env.Set("LD_PRELOAD", PLANT_ASSERTION_LIBRARY);
+    const RunResult install = SilentInstall();
+    EXPECT_EQ(install.exitCode, 255);
+    EXPECT_NE(install.err.find(testassert::kProgramReport), std::string::npos) << install.err;
+    EXPECT_NE(install.err.find("planted by the test"), std::string::npos) << install.err;
+    EXPECT_EQ(install.err.find(testassert::kToolkitReport), std::string::npos) << install.err;
+    EXPECT_EQ(LastLine(install.err), "[3/3] Finished installation") << install.err;
+    EXPECT_TRUE(testfiles::PathExists(InstallDir() + "/Uninstall.log"));
+}
+
+// Command lines no user should type, each run silently: whatever each of them does, none
+// reaches a toolkit assertion or ends by a signal.
+TEST_F(SetupE2E, HostileCommandLinesReachNoAssertion) {
+    const std::string longName(5000, 'a'), cwd = scratch + "/cwd/inner";
+    fs::create_directories(cwd);
+    const std::vector<std::vector<std::string>> lines{
+        {"--silent", "--installdir", ""},
+        {"--silent", "--installdir", " "},
+        {"--silent", "--installdir", "relative/folder"},
+        {"--silent", "--installdir", "."},
+        {"--silent", "--installdir", ".."},
+        {"--silent", "--installdir", scratch + "/a//b/./c/../d/"},
+        {"--silent", "--installdir", scratch + "/%s%n%x%%"},
+        {"--silent", "--installdir", scratch + "/" + longName},
+        {"--silent", "--installdir", scratch + "/no\xff\xfe utf-8"},
+        {"--silent", "--installdir", "\\"},
+        {"--silent", "--programgroup", ""},
+        {"--silent", "--programgroup", "\\/\\/"},
+        {"--silent", "--programgroup", "../.."},
+        {"--silent", "--programgroup", "%s%n"},
+        {"--silent", "--desktoplink", ""},
+        {"--silent", "--desktoplink", "a/b\\c"},
+        {"--silent", "--desktoplink", ".."},
+        {"--silent", "--arch", ""},
+        {"--silent", "--arch", "%s%n"},
+        {"--silent", "--silent", "-s", "--allusers", "--allusers"},
+        {"--silent", "--no-desktoplink", "--no-programgroup", "--hide", "--test"},
+        {"--silent", "--", "--installdir"},
+        {"--silent", "-"},
+        {"--silent", "--%s"},
+        {"--silent", "--installdir=" + scratch + "/eq"},
+        {"--help", "--installdir", "/"},
+    };
+    for (const std::vector<std::string>& args : lines) {
+        std::string shown;
+        for (const std::string& arg : args) shown += " [" + arg.substr(0, 40) + "]";
+        SCOPED_TRACE(shown);
+        // Relative folders ("..") stay in the scratch folder.
+        const RunResult run = Run(kSetupProgram, args, cwd);
+        EXPECT_GE(run.exitCode, 0) << "signal " << run.signal << "\n" << run.err;
+        ASSERT_TRUE(WaitForHostProcesses());
+    }
+}
+
+// Program names no installation makes (the name decides the program's role), run silently.
+TEST_F(SetupE2E, HostileProgramNamesReachNoAssertion) {
+    for (const char* name :
+         {"Uninstall.exe", "UninstallTemp.exe", "UninstallUpdate.exe", "-s.exe", "%s%n.exe",
+          "Uninstall (64-bit)-s.exe", "Uninstall (32-bit) (64-bit).exe", ".exe", "exe",
+          "Setup\xff.exe", "UNINSTALLTEMP-S"}) {
+        SCOPED_TRACE(name);
+        const RunResult run = Run(ProgramCopy(name), {"--silent"});
+        EXPECT_GE(run.exitCode, 0) << "signal " << run.signal << "\n" << run.err;
+        ASSERT_TRUE(WaitForHostProcesses());
+    }
+}
+
+// The root folder as the installation folder, run where the machine's root is read-only (a
+// private mount namespace): nothing can land there, and no path of no level trips a check.
+TEST_F(SetupE2E, TheRootFolderReachesNoAssertion) {
+    for (const char* folder : {"/", "//", "/."}) {
+        SCOPED_TRACE(folder);
+        RunResult run;
+        const bool ran = RunWithPrivateMounts(
+            scratch + "/err.txt",
+            [&] {
+                // The test's folders stay writable, everything else of the root does not.
+                return EnterPrivateMounts() &&
+                       mount(root.c_str(), root.c_str(), nullptr, MS_BIND | MS_REC, nullptr) == 0 &&
+                       mount(scratch.c_str(), scratch.c_str(), nullptr, MS_BIND | MS_REC,
+                             nullptr) == 0 &&
+                       mount(nullptr, "/", nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) == 0;
+            },
+            [&] {
+                return Run(kSetupProgram, {"--silent", "--installdir", folder});
+            },
+            &run);
+        if (!ran) return;
+        EXPECT_FALSE(testassert::ReportsAssertion(run.err)) << run.err;
+        EXPECT_NE(run.exitCode, 124) << run.err;
+        EXPECT_EQ(run.err.find("Finished installation"), std::string::npos) << run.err;
+        EXPECT_FALSE(testfiles::PathExists("/Uninstall.log"));
+    }
+}
+
+// A record with a group line that stands twice (here one empty "[Globals]" appended) is read as
+// any other: the silent uninstall goes through without an assertion and removes everything.
+TEST_F(SetupE2E, ARecordWithARepeatedGroupIsUninstalled) {
+    for (const char* extra : {"[Globals]\n", "[Uninstall/Steps/2]\n[GLOBALS]\nStepCount=0\n"}) {
+        SCOPED_TRACE(extra);
+        ASSERT_EQ(SilentInstall().exitCode, 255);
+        const std::string record = InstallDir() + "/Uninstall.log";
+        testfiles::WriteWholeFile(record, testfiles::ReadWholeFile(record) + extra);
+        const RunResult run = Run(InstallDir() + "/Uninstall.exe", {"--silent"});
+        EXPECT_EQ(run.exitCode, 255);
+        ASSERT_TRUE(WaitForHostProcesses());
+        // The later "StepCount" wins, as wxFileConfig reads it: nothing to undo then.
+        if (std::string(extra).find("StepCount=0") != std::string::npos) {
+            EXPECT_TRUE(testfiles::PathExists(record));
+            fs::remove_all(InstallDir());
+            continue;
+        }
+        EXPECT_EQ(run.err, "");
+        EXPECT_FALSE(testfiles::PathExists(InstallDir()));
+        ExpectNoTraceOutsideTheFolder();
+    }
+}
+
+// An installation folder that names a file (or lies below one): nothing can be made there, the
+// run is undone, and the undo counts only what stood: no message about removing what was never
+// made, and no "except" where nothing stays. The file is the user's and stays as it was.
+TEST_F(SetupE2E, AFileAsTheInstallationFolderIsUndoneWithoutFalseWords) {
+    const std::string file = scratch + "/afile";
+    testfiles::WriteWholeFile(file, "mine");
+    for (const std::string& folder : {file, file + "/sub/deeper"}) {
+        SCOPED_TRACE(folder);
+        const RunResult run = SilentInstall({"--installdir", folder});
+        EXPECT_NE(run.exitCode, 0);
+        for (const char* word : {"Couldn't remove", "Could not delete", "Unable to remove",
+                                 "except", "Finished installation"})
+            EXPECT_EQ(run.err.find(word), std::string::npos) << word << " in:\n" << run.err;
+        // (Unless the folder is refused before any step runs.)
+        if (run.err.find("Performing installation steps") != std::string::npos) {
+            EXPECT_NE(run.err.find("so everything it did has been undone."), std::string::npos)
+                << run.err;
+        }
+        EXPECT_EQ(testfiles::ReadWholeFile(file), "mine");
+        ExpectNoTraceOutsideTheFolder();
+    }
+}
+
+}  // namespace
+}  // namespace e2e
