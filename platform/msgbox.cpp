@@ -1,5 +1,6 @@
 #include "platform/msgbox.h"
 
+#include <dlfcn.h>
 #include <wx/app.h>
 #include <wx/artprov.h>
 #include <wx/button.h>
@@ -38,6 +39,23 @@ int ButtonId(Answer answer) { return kFirstButtonId + static_cast<int>(answer); 
 const int kTextChars = 60;
 const size_t kLongestRun = 120;
 
+// Lines of a label start at the edge the text is read from, whatever direction the label had
+// when it was made: wxWidgets turns a label's alignment round when the toolkit's default
+// direction is right to left at that moment (as it is while the wizard is open), and GTK turns
+// it round once more for a right-to-left label, which would leave the lines at the far edge.
+void AlignAtTheStart(wxWindow* label) {
+    using SetJustify = void (*)(void*, int);
+    using SetAlign = void (*)(void*, float);
+    static const auto setJustify =
+        reinterpret_cast<SetJustify>(dlsym(RTLD_DEFAULT, "gtk_label_set_justify"));
+    static const auto setXAlign =
+        reinterpret_cast<SetAlign>(dlsym(RTLD_DEFAULT, "gtk_label_set_xalign"));
+    void* handle = label->GetHandle();
+    if (!handle) return;
+    if (setJustify) setJustify(handle, 0);  // GTK_JUSTIFY_LEFT: the start side
+    if (setXAlign) setXAlign(handle, 0.0f);
+}
+
 // The program's own message box.
 class BoxDialog : public wxDialog {
 public:
@@ -63,8 +81,16 @@ public:
         // The label is given with its own line breaks: "&" stays a character.
         wxString shown = ShortenLongRuns(message, kLongestRun);
         shown.Replace(wxT("&"), wxT("&&"));
-        text->SetLabel(WrapText(
-            shown, room, [text](const wxString& s) { return text->GetTextExtent(s).GetWidth(); }));
+        wxString wrapped = WrapText(
+            shown, room, [text](const wxString& s) { return text->GetTextExtent(s).GetWidth(); });
+        if (g_rightToLeft) {
+            wxString marked;
+            for (const wxString& line : wxSplit(wrapped, '\n', 0))
+                marked += (marked.empty() ? wxString() : wxString("\n")) + wxUniChar(0x200F) + line;
+            wrapped = marked;
+        }
+        text->SetLabel(wrapped);
+        AlignAtTheStart(text);
         row->Add(text, 1, wxALL | wxALIGN_CENTER_VERTICAL, 10);
 
         auto* buttons = new wxBoxSizer(wxHORIZONTAL);

@@ -7,7 +7,8 @@
 //   separators, and a run of more than 120 characters shortened in the middle), so that the box
 //   fits any screen 1024 pixels wide; buttons named through wxGetTranslation ("OK", "Cancel",
 //   "Yes", "No", "Retry"), so they are in the interface language; laid out right to left when
-//   SetBoxLayoutDirection says so.
+//   SetBoxLayoutDirection says so, every line then read from the right edge (also one that starts
+//   with a path), whatever the toolkit's default direction is when the box is made.
 // - Without a display the text goes to standard error and the box takes its safe answer at once,
 //   so an unattended run never waits: the box's default button (Yes for a Yes/No question unless
 //   wxNO_DEFAULT, OK for OK/Cancel unless wxCANCEL_DEFAULT), and Cancel for the Retry/Cancel box.

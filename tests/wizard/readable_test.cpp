@@ -171,21 +171,89 @@ TEST_F(WizardTest, LanguageOfAnAllUsers32BitInstallationGoesToTheMachine) {
     EXPECT_EQ(user, "");
 }
 
-// What a box showed: every text of its windows, its buttons' labels, its size and direction.
+// Where the lines of a label stand, as GTK lays them out: for each line with text, its left and
+// right edge in pixels from the left of the label's text, and the width of the whole text.
+struct LineEdges {
+    std::vector<std::pair<int, int>> lines;
+    int width = 0;
+};
+
+LineEdges EdgesOfLines(wxWindow* label) {
+    struct Rect {
+        int x, y, width, height;
+    };
+    // The start of Pango's PangoLayoutLine.
+    struct Line {
+        void* layout;
+        int start;
+        int length;
+    };
+    using GetLayout = void* (*)(void*);
+    using GetIter = void* (*)(void*);
+    using Extents = void (*)(void*, Rect*, Rect*);
+    using NextLine = int (*)(void*);
+    using GetLine = Line* (*)(void*);
+    using FreeIter = void (*)(void*);
+    static const auto getLayout =
+        reinterpret_cast<GetLayout>(dlsym(RTLD_DEFAULT, "gtk_label_get_layout"));
+    static const auto getIter =
+        reinterpret_cast<GetIter>(dlsym(RTLD_DEFAULT, "pango_layout_get_iter"));
+    static const auto layoutExtents =
+        reinterpret_cast<Extents>(dlsym(RTLD_DEFAULT, "pango_layout_get_pixel_extents"));
+    static const auto lineExtents =
+        reinterpret_cast<Extents>(dlsym(RTLD_DEFAULT, "pango_layout_iter_get_line_extents"));
+    static const auto nextLine =
+        reinterpret_cast<NextLine>(dlsym(RTLD_DEFAULT, "pango_layout_iter_next_line"));
+    static const auto getLine =
+        reinterpret_cast<GetLine>(dlsym(RTLD_DEFAULT, "pango_layout_iter_get_line_readonly"));
+    static const auto freeIter =
+        reinterpret_cast<FreeIter>(dlsym(RTLD_DEFAULT, "pango_layout_iter_free"));
+    LineEdges edges;
+    if (!getLayout || !getIter || !layoutExtents || !lineExtents || !nextLine || !getLine ||
+        !freeIter)
+        return edges;
+    void* layout = getLayout(label->GetHandle());
+    if (!layout) return edges;
+    Rect ink{}, logical{};
+    layoutExtents(layout, &ink, &logical);
+    edges.width = logical.width;
+    void* iter = getIter(layout);
+    do {
+        lineExtents(iter, &ink, &logical);
+        if (getLine(iter)->length > 0 && logical.width > 0)
+            edges.lines.push_back({logical.x / 1024, (logical.x + logical.width) / 1024});
+    } while (nextLine(iter));
+    freeIter(iter);
+    return edges;
+}
+
+// What a box showed: every text of its windows, its buttons' labels, its size and direction, and
+// whether every line of its texts stands at the left edge, or at the right.
 struct BoxLook {
     wxString caption;
     wxString texts;
     std::vector<wxString> buttons;
     wxSize size;
     bool rightToLeft = false;
+    bool linesFlushLeft = true;
+    bool linesFlushRight = true;
 };
 
 void Collect(wxWindow* window, BoxLook& look) {
     for (wxWindow* child : window->GetChildren()) {
-        if (auto* button = dynamic_cast<wxButton*>(child))
+        if (auto* button = dynamic_cast<wxButton*>(child)) {
             look.buttons.push_back(button->GetLabelText());
-        else if (!child->GetLabel().empty())
+        } else if (!child->GetLabel().empty()) {
             look.texts += child->GetLabel() + "\n";
+            if (dynamic_cast<wxStaticText*>(child)) {
+                const LineEdges edges = EdgesOfLines(child);
+                EXPECT_FALSE(edges.lines.empty()) << child->GetLabel();
+                for (const auto& [left, right] : edges.lines) {
+                    if (left > 1) look.linesFlushLeft = false;
+                    if (right < edges.width - 1) look.linesFlushRight = false;
+                }
+            }
+        }
         Collect(child, look);
     }
 }
@@ -282,6 +350,8 @@ TEST_F(WizardTest, BoxesSpeakTheInterfaceLanguageAndFitTheScreen) {
     for (const char* code : {"de_DE", "ar"}) {
         SetUiLanguage(FindLanguageIndex(code, false));
         ASSERT_EQ(GetLanguageCode(), code);
+        // As while the wizard is open: the toolkit's own parts take the interface's direction.
+        winhost::SetToolkitDirection(IsUiRightToLeft());
         RealBoxes boxes(code);
         // The failed copy's Retry/Cancel box.
         EXPECT_TRUE(winhost::RetryCancelBox(
@@ -333,6 +403,12 @@ TEST_F(WizardTest, BoxesSpeakTheInterfaceLanguageAndFitTheScreen) {
             EXPECT_LE(look.size.GetWidth(), 1024) << code << " box " << i;
             EXPECT_LE(look.size.GetHeight(), 768) << code << " box " << i;
             EXPECT_EQ(look.rightToLeft, std::string(code) == "ar") << code << " box " << i;
+            // Every line starts at the edge the language is read from, also a line that starts
+            // with a path.
+            if (std::string(code) == "ar")
+                EXPECT_TRUE(look.linesFlushRight) << code << " box " << i << ": " << look.texts;
+            else
+                EXPECT_TRUE(look.linesFlushLeft) << code << " box " << i << ": " << look.texts;
         }
         EXPECT_EQ(boxes.looks[2].caption,
                   wxString::Format(Translate("%s Error"), wxTheApp->GetAppDisplayName()));
@@ -341,6 +417,7 @@ TEST_F(WizardTest, BoxesSpeakTheInterfaceLanguageAndFitTheScreen) {
                   wxNOT_FOUND)
             << boxes.looks[2].texts;
     }
+    winhost::SetToolkitDirection(false);
     SetUiLanguage(0);
 }
 
