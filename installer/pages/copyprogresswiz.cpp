@@ -4,9 +4,11 @@
 #include <wx/button.h>
 #include <wx/gauge.h>
 #include <wx/log.h>
+#include <wx/settings.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 #include <wx/stopwatch.h>
+#include <wx/time.h>
 #include <wx/utils.h>
 
 #include <algorithm>
@@ -53,10 +55,20 @@ void siCopyProgressWizPage::OnPageShown() {
     wxButton* next = nullptr;
     GetWizardButtons(nullptr, &next, nullptr);
     if (next) next->SetLabel(Translate(wxT("Install")));
+    shownAt = wxGetUTCTimeMillis();
+}
+
+bool siCopyProgressWizPage::IsSettled() const {
+    const long doubleClick = wxSystemSettings::GetMetric(wxSYS_DCLICK_MSEC);
+    const long settle = std::max(kSettleTime, doubleClick);
+    const wxLongLong since = wxGetUTCTimeMillis() - shownAt;
+    // A clock set back counts as time passed.
+    return since >= settle || since < 0;
 }
 
 bool siCopyProgressWizPage::OnNextPressed() {
     if (!done) {
+        if (!IsSettled()) return false;
         if (!PerformInstallation()) return false;
         done = true;
     }

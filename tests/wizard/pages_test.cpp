@@ -670,5 +670,45 @@ TEST_F(WizardTest, UpdateWhoseUndoCantRunChangesNothing) {
     EXPECT_FALSE(testfiles::PathExists(InstallDir()));
 }
 
+// A double click on Next of the program-group page: its second click lands on Install, which
+// stands in the same place. The ready page is shown and stays until a click that comes after
+// the user has had it in front of them; then it installs.
+class DoubleClick : public WizardTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(DoubleClick, OnNextNeverInstallsUnseen) {
+    env.Set("WINHOST_LANGUAGE", GetParam());
+    WizardDriver driver;
+    PassWelcomeAndLicence(driver);
+    driver.On(kPageOptions, "options", [](siWizard* wizard) { Click(wizard, wxID_FORWARD); });
+    auto since = std::make_shared<wxStopWatch>();
+    driver.On(kPageProgramGroup, "double click", [since](siWizard* wizard) {
+        // As fast as the clicks can come: both wait in the queue.
+        PostClick(wizard, wxID_FORWARD);
+        PostClick(wizard, wxID_FORWARD);
+        since->Start();
+    });
+    driver.Then("second click of a slower double click", [since](siWizard* wizard) {
+        auto* page = Current<siCopyProgressWizPage>(wizard);
+        if (!page || since->Time() < 200) return false;
+        EXPECT_FALSE(page->IsDone());
+        EXPECT_EQ(Button(wizard, wxID_FORWARD)->GetLabelText(), Translate("Install"));
+        Click(wizard, wxID_FORWARD);
+        EXPECT_EQ(CurrentKind(wizard), kPageCopyProgress);
+        EXPECT_FALSE(page->IsDone());
+        return true;
+    });
+    driver.On(kPageCopyProgress, "install once seen", [this](siWizard* wizard) {
+        auto* page = Current<siCopyProgressWizPage>(wizard);
+        EXPECT_FALSE(testfiles::PathExists(InstallDir()));
+        Click(wizard, wxID_FORWARD);
+        EXPECT_TRUE(page->IsDone());
+    });
+    FinishWithoutActions(driver);
+    RunSetup(driver);
+    EXPECT_TRUE(testfiles::PathExists(InstallDir() + "/Tessaline Amber 8.exe"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, DoubleClick, ::testing::Values("de_DE", "ar"));
+
 }  // namespace
 }  // namespace wizardtest
