@@ -6,11 +6,14 @@
 #include <wx/button.h>
 #include <wx/dialog.h>
 #include <wx/display.h>
+#include <wx/scrolwin.h>
+#include <wx/settings.h>
 #include <wx/sizer.h>
 #include <wx/statbmp.h>
 #include <wx/stattext.h>
 #include <wx/translation.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <deque>
 #include <mutex>
@@ -56,6 +59,29 @@ void AlignAtTheStart(wxWindow* label) {
     if (setXAlign) setXAlign(handle, 0.0f);
 }
 
+// A label with the text wrapped to the width, its lines read from the side the interface reads
+// from.
+wxStaticText* MakeText(wxWindow* parent, const wxString& text, int width) {
+    auto* label = new wxStaticText(parent, wxID_ANY, wxString());
+    wxString wrapped = WrapText(
+        text, width, [label](const wxString& s) { return label->GetTextExtent(s).GetWidth(); });
+    if (g_rightToLeft) {
+        // A right-to-left mark first on every line: a line that starts with a path (isolated
+        // left to right) is still a right-to-left line.
+        wxString marked;
+        for (const wxString& line : wxSplit(wrapped, '\n', 0))
+            marked += (marked.empty() ? wxString() : wxString("\n")) + wxUniChar(0x200F) + line;
+        wrapped = marked;
+    }
+    label->SetLabel(wrapped);
+    AlignAtTheStart(label);
+    return label;
+}
+
+// What a box needs beside its text, in pixels: the window frame's title bar and borders, the
+// button row and the margins.
+const int kFrameAndButtons = 140;
+
 // The program's own message box.
 class BoxDialog : public wxDialog {
 public:
@@ -72,26 +98,47 @@ public:
             const wxBitmap icon = wxArtProvider::GetBitmap(art, wxART_MESSAGE_BOX);
             if (icon.IsOk()) row->Add(new wxStaticBitmap(this, wxID_ANY, icon), 0, wxALL, 10);
         }
-        auto* text = new wxStaticText(this, wxID_ANY, wxString());
         int room = kTextChars * GetCharWidth();
         const int shownOn = parent ? wxDisplay::GetFromWindow(parent) : wxNOT_FOUND;
-        const int screen =
-            wxDisplay(shownOn == wxNOT_FOUND ? 0u : unsigned(shownOn)).GetClientArea().GetWidth();
-        if (screen > 0 && room > screen / 2) room = screen / 2;
+        const wxRect screen =
+            wxDisplay(shownOn == wxNOT_FOUND ? 0u : unsigned(shownOn)).GetClientArea();
+        if (screen.GetWidth() > 0 && room > screen.GetWidth() / 2) room = screen.GetWidth() / 2;
         // The label is given with its own line breaks: "&" stays a character.
         wxString shown = ShortenLongRuns(message, kLongestRun);
         shown.Replace(wxT("&"), wxT("&&"));
-        wxString wrapped = WrapText(
-            shown, room, [text](const wxString& s) { return text->GetTextExtent(s).GetWidth(); });
-        if (g_rightToLeft) {
-            wxString marked;
-            for (const wxString& line : wxSplit(wrapped, '\n', 0))
-                marked += (marked.empty() ? wxString() : wxString("\n")) + wxUniChar(0x200F) + line;
-            wrapped = marked;
+        auto* text = MakeText(this, shown, room);
+        // A text higher than the screen leaves room for (a long list of folders, a batch of
+        // failures) scrolls, all but its last paragraph, so that the closing sentence and the
+        // buttons stay in sight. The room left for it: the screen less the frame's title bar,
+        // the closing sentence, the button row and the margins.
+        const int reserved = kFrameAndButtons + 3 * GetCharHeight();
+        const int textRoom = screen.GetHeight() - reserved;
+        const int lastBreak = shown.Find('\n', true);
+        if (screen.GetHeight() > 0 && text->GetBestSize().GetHeight() > textRoom) {
+            text->Destroy();
+            const wxString body = lastBreak == wxNOT_FOUND ? shown : shown.Left(lastBreak);
+            const wxString closing =
+                lastBreak == wxNOT_FOUND ? wxString() : shown.Mid(lastBreak + 1);
+            auto* texts = new wxBoxSizer(wxVERTICAL);
+            wxStaticText* last = closing.empty() ? nullptr : MakeText(this, closing, room);
+            const int lastHeight = last ? last->GetBestSize().GetHeight() + 10 : 0;
+            auto* scroller =
+                new wxScrolledWindow(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxVSCROLL);
+            wxStaticText* list = MakeText(scroller, body, room);
+            auto* inside = new wxBoxSizer(wxVERTICAL);
+            inside->Add(list, 0, wxRIGHT, wxSystemSettings::GetMetric(wxSYS_VSCROLL_X, scroller));
+            scroller->SetSizer(inside);
+            scroller->FitInside();
+            scroller->SetScrollRate(0, GetCharHeight());
+            const int listHeight = std::max(textRoom - lastHeight, 3 * GetCharHeight());
+            scroller->SetMinSize(wxSize(inside->GetMinSize().GetWidth(),
+                                        std::min(listHeight, inside->GetMinSize().GetHeight())));
+            texts->Add(scroller, 0, wxEXPAND);
+            if (last) texts->Add(last, 0, wxTOP, 10);
+            row->Add(texts, 1, wxALL | wxALIGN_CENTER_VERTICAL, 10);
+        } else {
+            row->Add(text, 1, wxALL | wxALIGN_CENTER_VERTICAL, 10);
         }
-        text->SetLabel(wrapped);
-        AlignAtTheStart(text);
-        row->Add(text, 1, wxALL | wxALIGN_CENTER_VERTICAL, 10);
 
         auto* buttons = new wxBoxSizer(wxHORIZONTAL);
         buttons->AddStretchSpacer();

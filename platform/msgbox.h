@@ -5,7 +5,9 @@
 // - With a display and a GUI application object the box is the program's own dialog: an icon, the
 //   message wrapped to at most 60 average characters (long runs such as paths broken at their
 //   separators, and a run of more than 120 characters shortened in the middle), so that the box
-//   fits any screen 1024 pixels wide; buttons named through wxGetTranslation ("OK", "Cancel",
+//   fits any screen 1024 pixels wide; a text higher than the screen leaves room for scrolls, all
+//   but its last paragraph, so that the closing sentence and the buttons stay in sight; buttons
+//   named through wxGetTranslation ("OK", "Cancel",
 //   "Yes", "No", "Retry"), so they are in the interface language; laid out right to left when
 //   SetBoxLayoutDirection says so, every line then read from the right edge (also one that starts
 //   with a path), whatever the toolkit's default direction is when the box is made.

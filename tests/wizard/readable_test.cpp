@@ -5,6 +5,8 @@
 #include <wx/button.h>
 #include <wx/choice.h>
 #include <wx/dialog.h>
+#include <wx/display.h>
+#include <wx/scrolwin.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 #include <wx/textentry.h>
@@ -237,14 +239,28 @@ struct BoxLook {
     bool rightToLeft = false;
     bool linesFlushLeft = true;
     bool linesFlushRight = true;
+    // The texts that don't scroll, and the place on the screen that they and the buttons take.
+    wxString fixedTexts;
+    wxRect fixedPlace;
+    bool scrolls = false;
+    // Whether every text has the height its lines need (in a list that scrolls, the list's).
+    bool textsWhole = true;
 };
 
-void Collect(wxWindow* window, BoxLook& look) {
+void Collect(wxWindow* window, BoxLook& look, bool inScroller = false) {
     for (wxWindow* child : window->GetChildren()) {
+        if (!inScroller && (dynamic_cast<wxButton*>(child) || dynamic_cast<wxStaticText*>(child)))
+            look.fixedPlace = look.fixedPlace.IsEmpty()
+                                  ? child->GetScreenRect()
+                                  : look.fixedPlace.Union(child->GetScreenRect());
+        if (dynamic_cast<wxScrolledWindow*>(child)) look.scrolls = true;
         if (auto* button = dynamic_cast<wxButton*>(child)) {
             look.buttons.push_back(button->GetLabelText());
         } else if (!child->GetLabel().empty()) {
             look.texts += child->GetLabel() + "\n";
+            if (!inScroller) look.fixedTexts += child->GetLabel() + "\n";
+            if (child->GetSize().GetHeight() < NeededHeight(child, child->GetSize().GetWidth()))
+                look.textsWhole = false;
             if (dynamic_cast<wxStaticText*>(child)) {
                 const LineEdges edges = EdgesOfLines(child);
                 EXPECT_FALSE(edges.lines.empty()) << child->GetLabel();
@@ -254,8 +270,17 @@ void Collect(wxWindow* window, BoxLook& look) {
                 }
             }
         }
-        Collect(child, look);
+        Collect(child, look, inScroller || dynamic_cast<wxScrolledWindow*>(child));
     }
+}
+
+// A text as the box shows it without what the wrapping adds or takes (line breaks, blanks at the
+// ends of lines, direction marks), for finding a sentence in it.
+wxString Unwrapped(const wxString& text) {
+    wxString out;
+    for (wxUniChar c : text)
+        if (c != '\n' && c != ' ' && c != 0x200F && c != 0x2066 && c != 0x2069) out += c;
+    return out;
 }
 
 // While it lives, the host's boxes open real windows on the display; each is looked at, pictured
@@ -449,6 +474,53 @@ TEST_F(WizardTest, InstallationErrorsSpeakTheInterfaceLanguage) {
         EXPECT_LE(look.size.GetWidth(), 1024) << code;
         EXPECT_EQ(look.rightToLeft, std::string(code) == "ar") << code;
     }
+    SetUiLanguage(0);
+}
+
+// An uninstall that can't remove many folders says so in one box, as the log gathers its lines:
+// the box fits a 1024 x 768 screen, the list scrolls, and the closing sentence and the button are
+// in sight, in German and in Arabic while the wizard's direction is set.
+TEST_F(WizardTest, LongListInABoxScrollsAndKeepsItsLastSentenceInSight) {
+    const wxRect screen = wxDisplay(0u).GetGeometry();
+    for (const char* code : {"de_DE", "ar"}) {
+        SetUiLanguage(FindLanguageIndex(code, false));
+        winhost::SetToolkitDirection(IsUiRightToLeft());
+        RealBoxes boxes(std::string("list-") + code);
+        const wxString closing = wxString::Format(
+            Translate("%s could not be removed completely. What is left is listed in '%s'; the "
+                      "uninstaller and the uninstall entry stay, so that the uninstall can be run "
+                      "again once the causes above are mended."),
+            "Corvanel Tessaline Amber 8", IsolateLeftToRight(InstallDir() + "/Uninstall.log"));
+        std::vector<wxString> folders;
+        {
+            InterfaceLog log;
+            for (int i = 0; i < 40; ++i) {
+                folders.push_back(wxString::Format("%s/Images/Folder %02d", InstallDir(), i));
+                wxLogError("%s", wxString::Format(Translate("Couldn't remove folder '%s'"),
+                                                  IsolateLeftToRight(folders.back())));
+            }
+            wxLogError("%s", closing);
+        }
+        ASSERT_EQ(boxes.looks.size(), 1u) << code;
+        const BoxLook& look = boxes.looks[0];
+        EXPECT_LE(look.size.GetHeight(), screen.GetHeight()) << code;
+        EXPECT_TRUE(look.textsWhole) << code;
+        // Nothing of the list is lost, and the closing sentence and the button don't scroll.
+        for (const wxString& folder : folders)
+            EXPECT_NE(Unwrapped(look.texts).Find(Unwrapped(folder)), wxNOT_FOUND) << folder;
+        EXPECT_NE(Unwrapped(look.fixedTexts).Find(Unwrapped(closing)), wxNOT_FOUND)
+            << code << ": " << look.fixedTexts;
+        EXPECT_EQ(look.buttons.size(), 1u);
+        // (Up and down: wxWidgets tells the places of a right-to-left window's children
+        // mirrored.)
+        EXPECT_GE(look.fixedPlace.GetTop(), screen.GetTop()) << code;
+        EXPECT_LE(look.fixedPlace.GetBottom(), screen.GetBottom()) << code;
+        if (std::string(code) == "ar")
+            EXPECT_TRUE(look.linesFlushRight) << look.texts;
+        else
+            EXPECT_TRUE(look.linesFlushLeft) << look.texts;
+    }
+    winhost::SetToolkitDirection(false);
     SetUiLanguage(0);
 }
 
