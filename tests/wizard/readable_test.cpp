@@ -524,5 +524,39 @@ TEST_F(WizardTest, LongListInABoxScrollsAndKeepsItsLastSentenceInSight) {
     SetUiLanguage(0);
 }
 
+// The system's reason in a translated box is in the interface language: a shortcut of the
+// program group that can't be removed because a folder stands in its place.
+TEST_F(WizardTest, SystemsReasonInABoxSpeaksTheInterfaceLanguage) {
+    const std::string folder = Programs() + "/Viewers";
+    std::filesystem::create_directories(folder + "/Viewer.desktop/kept");
+    for (const char* code : {"de_DE", "ar"}) {
+        SetUiLanguage(FindLanguageIndex(code, false));
+        RealBoxes boxes(std::string("reason-") + code);
+        {
+            InterfaceLog log;
+            siCreateShortcutStep step(wxFileName(wxString::FromUTF8(scratch) + "/p.exe"),
+                                      wxFileName::DirName(wxString::FromUTF8(folder)), "Viewer");
+            EXPECT_FALSE(step.Uninstall());
+        }
+        ASSERT_EQ(boxes.looks.size(), 1u) << code;
+        const wxString expected =
+            wxString::Format(Translate("Unable to remove shortcut '%s' (%s)."),
+                             IsolateLeftToRight(wxString::FromUTF8(folder) + "/Viewer.desktop"),
+                             Translate("Is a directory"));
+        EXPECT_NE(Unwrapped(boxes.looks[0].texts).Find(Unwrapped(expected)), wxNOT_FOUND)
+            << code << ": " << boxes.looks[0].texts;
+        for (const char* word : {"Is a directory", "error"})
+            EXPECT_EQ(boxes.looks[0].texts.Find(word), wxNOT_FOUND) << boxes.looks[0].texts;
+        {
+            // The library's own line with the system's reason, English through and through,
+            // goes beside the box.
+            InterfaceLog log;
+            wxLogSysError(ENOTDIR, "Failed to remove '%s'", wxString::FromUTF8(folder));
+        }
+        EXPECT_EQ(boxes.looks.size(), 1u) << code;
+    }
+    SetUiLanguage(0);
+}
+
 }  // namespace
 }  // namespace wizardtest
