@@ -107,10 +107,10 @@ public:
         wxString shown = ShortenLongRuns(message, kLongestRun);
         shown.Replace(wxT("&"), wxT("&&"));
         auto* text = MakeText(this, shown, room);
-        // A text higher than the screen leaves room for (a long list of folders, a batch of
-        // failures) scrolls, all but its last paragraph, so that the closing sentence and the
-        // buttons stay in sight. The room left for it: the screen less the frame's title bar,
-        // the closing sentence, the button row and the margins.
+        // A text higher than the room the screen leaves for it (a long list of folders, a batch
+        // of failures) scrolls, all but its last paragraph, so that the closing sentence and the
+        // buttons stay in sight. The room: the screen less the frame's title bar, the button row
+        // and the margins.
         const int reserved = kFrameAndButtons + 3 * GetCharHeight();
         const int textRoom = screen.GetHeight() - reserved;
         const int lastBreak = shown.Find('\n', true);
@@ -121,10 +121,16 @@ public:
                 lastBreak == wxNOT_FOUND ? wxString() : shown.Mid(lastBreak + 1);
             auto* texts = new wxBoxSizer(wxVERTICAL);
             wxStaticText* last = closing.empty() ? nullptr : MakeText(this, closing, room);
-            const int lastHeight = last ? last->GetBestSize().GetHeight() + 10 : 0;
+            int lastHeight = last ? last->GetBestSize().GetHeight() + 10 : 0;
+            if (last && lastHeight > textRoom / 2) {
+                // A last paragraph that is itself most of the text scrolls with the rest.
+                last->Destroy();
+                last = nullptr;
+                lastHeight = 0;
+            }
             auto* scroller =
                 new wxScrolledWindow(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxVSCROLL);
-            wxStaticText* list = MakeText(scroller, body, room);
+            wxStaticText* list = MakeText(scroller, last ? body : shown, room);
             auto* inside = new wxBoxSizer(wxVERTICAL);
             inside->Add(list, 0, wxRIGHT, wxSystemSettings::GetMetric(wxSYS_VSCROLL_X, scroller));
             scroller->SetSizer(inside);
