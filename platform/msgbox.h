@@ -41,6 +41,11 @@ bool HasDisplay();
 // right (platform/display.cpp). Nothing happens when the toolkit isn't loaded.
 void SetToolkitDirection(bool rightToLeft);
 
+// Whether a key that presses a window's default or focused button (Enter, the keypad's Enter, the
+// space bar) is held down now, as the X server tells it; false where that can't be told (no
+// toolkit display, or one that isn't X11) (platform/display.cpp).
+bool IsButtonKeyHeld();
+
 // Shaped after wxMessageBox: `style` takes wxOK, wxCANCEL, wxYES_NO, wxNO_DEFAULT,
 // wxCANCEL_DEFAULT, wxICON_* and wxCENTRE; answers wxOK, wxCANCEL, wxYES or wxNO.
 int MessageBox(const wxString& message, const wxString& caption, long style = wxOK | wxCENTRE,

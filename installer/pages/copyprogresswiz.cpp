@@ -19,6 +19,7 @@
 #include "installer/program/programbase.h"
 #include "installer/program/steprunupdater.h"
 #include "installer/wizard.h"
+#include "platform/msgbox.h"
 
 siWizPage* siCopyProgressPage::CreateWizPage() { return new siCopyProgressWizPage(this); }
 
@@ -49,6 +50,15 @@ void siCopyProgressWizPage::CreateControls() {
 
     done = false;
     introText->SetLabel(text);
+    keyWatch.SetOwner(this);
+    Bind(
+        wxEVT_TIMER,
+        [this](wxTimerEvent&) {
+            if (winhost::IsButtonKeyHeld()) return;
+            keyHeld = false;
+            keyWatch.Stop();
+        },
+        keyWatch.GetId());
 }
 
 void siCopyProgressWizPage::OnPageShown() {
@@ -56,6 +66,9 @@ void siCopyProgressWizPage::OnPageShown() {
     GetWizardButtons(nullptr, &next, nullptr);
     if (next) next->SetLabel(Translate(wxT("Install")));
     shownAt = wxGetUTCTimeMillis();
+    // Its repeats are no new press: Enter held on the page before would press Install.
+    keyHeld = winhost::IsButtonKeyHeld();
+    if (keyHeld && !keyWatch.IsRunning()) keyWatch.Start(20);
 }
 
 bool siCopyProgressWizPage::IsSettled() const {
@@ -63,7 +76,7 @@ bool siCopyProgressWizPage::IsSettled() const {
     const long settle = std::max(kSettleTime, doubleClick);
     const wxLongLong since = wxGetUTCTimeMillis() - shownAt;
     // A clock set back counts as time passed.
-    return since >= settle || since < 0;
+    return !keyHeld && (since >= settle || since < 0);
 }
 
 bool siCopyProgressWizPage::OnNextPressed() {

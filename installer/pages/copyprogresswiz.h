@@ -4,6 +4,7 @@
 #pragma once
 
 #include <wx/longlong.h>
+#include <wx/timer.h>
 
 #include "installer/pages/wizpage.h"
 
@@ -18,9 +19,10 @@ public:
     // Next reads "Install" while this page is current.
     void OnPageShown() override;
     // Install stands where Next stood on the page before: the second click of a double click on
-    // that Next (or a second Enter) would install before the user has seen this page. Install
-    // takes effect only when pressed a double click's time (at least kSettleTime ms) after the
-    // page was shown.
+    // that Next (or a second Enter, or Enter held down) would install before the user has seen
+    // this page. Install takes effect only when pressed a double click's time (at least
+    // kSettleTime ms) after the page was shown, and, when a key that presses buttons was held
+    // down as it came, after that key has been let go.
     bool IsSettled() const override;
     // Installs once per page object, and the wizard moves on to the finish page; false (the
     // page stays) when the installation was refused before it began, or when the page has not
@@ -49,6 +51,8 @@ public:
 private:
     bool done = false;
     wxLongLong shownAt = 0;  // when the page was last shown (wxGetUTCTimeMillis)
+    bool keyHeld = false;    // a key that presses buttons was held as it was shown, and still is
+    wxTimer keyWatch;        // looks until it is let go
     wxStaticText* introText = nullptr;
     wxStaticText* statusText = nullptr;
     wxGauge* gauge = nullptr;
