@@ -1,5 +1,6 @@
 // Moving through the wizard: Back and Next keep what the pages hold, the licence holds Next, the
 // options page refuses what can't be installed, Cancel asks first, and an update says so.
+#include <dlfcn.h>
 #include <pwd.h>
 #include <unistd.h>
 #include <wx/combobox.h>
@@ -7,6 +8,8 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <memory>
 
 #include "framework/language.h"
@@ -709,6 +712,85 @@ TEST_P(DoubleClick, OnNextNeverInstallsUnseen) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, DoubleClick, ::testing::Values("de_DE", "ar"));
+
+// The texts of a GTK widget and everything in it (labels and buttons).
+void CollectToolkitTexts(void* widget, std::vector<std::string>& texts) {
+    using GetType = unsigned long (*)();
+    using IsA = int (*)(void*, unsigned long);
+    using GetText = const char* (*)(void*);
+    using Callback = void (*)(void*, void*);
+    using ForAll = void (*)(void*, Callback, void*);
+    static const auto isA =
+        reinterpret_cast<IsA>(dlsym(RTLD_DEFAULT, "g_type_check_instance_is_a"));
+    static const auto labelType =
+        reinterpret_cast<GetType>(dlsym(RTLD_DEFAULT, "gtk_label_get_type"));
+    static const auto containerType =
+        reinterpret_cast<GetType>(dlsym(RTLD_DEFAULT, "gtk_container_get_type"));
+    static const auto labelText =
+        reinterpret_cast<GetText>(dlsym(RTLD_DEFAULT, "gtk_label_get_text"));
+    static const auto forAll =
+        reinterpret_cast<ForAll>(dlsym(RTLD_DEFAULT, "gtk_container_forall"));
+    ASSERT_TRUE(isA && labelType && containerType && labelText && forAll);
+    if (isA(widget, labelType())) {
+        if (const char* text = labelText(widget)) texts.push_back(text);
+    }
+    if (isA(widget, containerType())) {
+        forAll(
+            widget,
+            [](void* child, void* data) {
+                CollectToolkitTexts(child, *static_cast<std::vector<std::string>*>(data));
+            },
+            &texts);
+    }
+}
+
+// The folder chooser of a German wizard names its places and buttons in German, although the
+// desktop's language (this process's) is another.
+TEST_F(WizardTest, FolderChooserSpeaksTheWizardsLanguage) {
+    if (!fs::exists("/usr/share/locale/de/LC_MESSAGES/gtk30.mo"))
+        GTEST_SKIP() << "GTK's German catalogue is not installed";
+    env.Set("WINHOST_LANGUAGE", "de_DE");
+    std::vector<std::string> texts;
+    wxTimer look;
+    look.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+        struct List {
+            void* data;
+            List* next;
+            List* prev;
+        };
+        using TopLevels = List* (*)();
+        using GetTitle = const char* (*)(void*);
+        using Respond = void (*)(void*, int);
+        static const auto topLevels =
+            reinterpret_cast<TopLevels>(dlsym(RTLD_DEFAULT, "gtk_window_list_toplevels"));
+        static const auto title =
+            reinterpret_cast<GetTitle>(dlsym(RTLD_DEFAULT, "gtk_window_get_title"));
+        static const auto respond =
+            reinterpret_cast<Respond>(dlsym(RTLD_DEFAULT, "gtk_dialog_response"));
+        const std::string chooser = Translate("Choose Folder").utf8_string();
+        for (List* window = topLevels(); window; window = window->next) {
+            const char* name = title(window->data);
+            if (!name || chooser != name) continue;
+            CollectToolkitTexts(window->data, texts);
+            look.Stop();
+            respond(window->data, -6);  // GTK_RESPONSE_CANCEL
+            return;
+        }
+    });
+    WizardDriver driver;
+    PassWelcomeAndLicence(driver);
+    driver.On(kPageOptions, "browse", [&](siWizard* wizard) {
+        look.Start(100);
+        Click(Current<siOptionsWizPage>(wizard)->GetBrowseButton());
+        EXPECT_EQ(std::getenv("LANGUAGE"), nullptr);
+        CancelConfirmed(wizard);
+    });
+    RunSetup(driver);
+    ASSERT_FALSE(texts.empty());
+    EXPECT_NE(std::find(texts.begin(), texts.end(), "Andere Orte"), texts.end());
+    for (const char* english : {"Other Locations", "Recent", "Home", "Cancel", "_Cancel"})
+        EXPECT_EQ(std::find(texts.begin(), texts.end(), english), texts.end()) << english;
+}
 
 }  // namespace
 }  // namespace wizardtest
