@@ -141,7 +141,7 @@ wxString TranslateSystemReason(int error) {
     const char* source = winhost::ReasonSourceText(error);
     const int language = GetCurrentLanguage();
     if (!source) {
-        // The system's own words are English (the program's locale leaves its messages alone).
+        // Only an English interface takes the system's own words, which have no translation here.
         return language == 0 ? wxSysErrorMsgStr(static_cast<unsigned long>(error)) : wxString();
     }
     const int pos = FindSourceText(source);
