@@ -18,6 +18,7 @@
 #include "installer/pages/wizpage.h"
 #include "installer/program/programbase.h"
 #include "platform/msgbox.h"
+#include "platform/sysreason.h"
 
 namespace {
 
@@ -149,12 +150,12 @@ void InterfaceLog::Flush() {
 void InterfaceLog::DoLogRecord(wxLogLevel recordLevel, const wxString& message,
                                const wxLogRecordInfo& info) {
     // A line that carries the system's reason as the library words it ("... (error 20: Not a
-    // directory)") is English through and through: in another interface language it goes beside
-    // the box, like the lines of a LogBesideTheBox scope.
-    wxUIntPtr systemError = 0;
-    const bool beside =
-        IsLoggingBesideTheBox() ||
-        (GetCurrentLanguage() != 0 && info.GetNumValue(wxLOG_KEY_SYS_ERROR_CODE, &systemError));
+    // directory)", a registry error) is English through and through: in another interface
+    // language it goes beside the box, like the lines of a LogBesideTheBox scope.
+    wxUIntPtr value = 0;
+    const bool libraryLine = info.GetNumValue(wxLOG_KEY_SYS_ERROR_CODE, &value) ||
+                             info.GetNumValue(winhost::kLibraryLineKey, &value);
+    const bool beside = IsLoggingBesideTheBox() || (GetCurrentLanguage() != 0 && libraryLine);
     if (onward) {
         onward->LogRecord(recordLevel, message, info);
     } else if (beside && recordLevel <= wxLOG_Warning) {

@@ -16,4 +16,10 @@ const char* ReasonSourceText(int error);
 // Every error number that has a wording, for tests.
 std::vector<int> ReasonsWithText();
 
+// The key a log record carries (wxLogRecordInfo's numeric value) when its line is the library's
+// own English with the system's reason in it (a registry error with its code and the system's
+// text): an interface in another language shows such a line beside its box, not in it, as it
+// does wxWidgets' own wxLogSysError lines.
+inline constexpr char kLibraryLineKey[] = "winhost.library_line";
+
 }  // namespace winhost

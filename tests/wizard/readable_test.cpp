@@ -529,6 +529,12 @@ TEST_F(WizardTest, LongListInABoxScrollsAndKeepsItsLastSentenceInSight) {
 TEST_F(WizardTest, SystemsReasonInABoxSpeaksTheInterfaceLanguage) {
     const std::string folder = Programs() + "/Viewers";
     std::filesystem::create_directories(folder + "/Viewer.desktop/kept");
+    // A key of the machine's hive, which this run (not elevated) can't write.
+    RegKey machineKey(RegKey::HKLM, "SOFTWARE\\Corvanel\\Old");
+    {
+        const testenv::ScopedEnv elevated("WINHOST_ELEVATED", "1");
+        ASSERT_TRUE(machineKey.Create());
+    }
     for (const char* code : {"de_DE", "ar"}) {
         SetUiLanguage(FindLanguageIndex(code, false));
         RealBoxes boxes(std::string("reason-") + code);
@@ -548,14 +554,23 @@ TEST_F(WizardTest, SystemsReasonInABoxSpeaksTheInterfaceLanguage) {
         for (const char* word : {"Is a directory", "error"})
             EXPECT_EQ(boxes.looks[0].texts.Find(word), wxNOT_FOUND) << boxes.looks[0].texts;
         {
-            // The library's own line with the system's reason, English through and through,
-            // goes beside the box.
+            // The library's own lines with the system's reason, English through and through (a
+            // registry error with its code), go beside the box.
             InterfaceLog log;
             wxLogSysError(ENOTDIR, "Failed to remove '%s'", wxString::FromUTF8(folder));
+            EXPECT_FALSE(machineKey.SetValue("x", "y"));
         }
         EXPECT_EQ(boxes.looks.size(), 1u) << code;
     }
+    // In English they are the box's own language.
     SetUiLanguage(0);
+    RealBoxes boxes("reason-en");
+    {
+        InterfaceLog log;
+        EXPECT_FALSE(machineKey.SetValue("x", "y"));
+    }
+    ASSERT_EQ(boxes.looks.size(), 1u);
+    EXPECT_NE(boxes.looks[0].texts.Find("Can't set value of"), wxNOT_FOUND);
 }
 
 }  // namespace
