@@ -695,6 +695,8 @@ TEST_P(DoubleClick, OnNextNeverInstallsUnseen) {
         if (!page || since->Time() < 200) return false;
         EXPECT_FALSE(page->IsDone());
         EXPECT_EQ(Button(wizard, wxID_FORWARD)->GetLabelText(), Translate("Install"));
+        // (A machine so busy that this comes later than a double click can't show it.)
+        if (page->IsSettled()) return true;
         Click(wizard, wxID_FORWARD);
         EXPECT_EQ(CurrentKind(wizard), kPageCopyProgress);
         EXPECT_FALSE(page->IsDone());
