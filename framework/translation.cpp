@@ -16,6 +16,7 @@
 
 #include "framework/language.h"
 #include "framework/languagedata.h"
+#include "platform/sysreason.h"
 #include "platform/utf8decode.h"
 
 namespace {
@@ -134,6 +135,19 @@ wxString Translate(const wxString& text) {
     if (cache.slots[pos]) return *cache.slots[pos];
     const auto decoded = StoreCachedText(kTranslationTable[language][pos], pos);
     return decoded ? *decoded : text;
+}
+
+wxString TranslateSystemReason(int error) {
+    const char* source = winhost::ReasonSourceText(error);
+    const int language = GetCurrentLanguage();
+    if (!source) {
+        // Only an English interface takes the system's own words, which have no translation here.
+        return language == 0 ? wxSysErrorMsgStr(static_cast<unsigned long>(error)) : wxString();
+    }
+    const int pos = FindSourceText(source);
+    if (pos < 0) return language == 0 ? wxString(source) : wxString();
+    if (language != 0 && !kTranslationTable[language][pos]) return wxString();
+    return Translate(source);
 }
 
 wxString TranslateLabel(const wxString& text) {

@@ -18,6 +18,15 @@ wxString Translate(const wxString& text);
 // and the rest translated. Mnemonics are assigned again when a page is shown.
 wxString TranslateLabel(const wxString& text);
 
+// The system's reason for a failure (an errno value) in the interface language, for a box that
+// names it beside the program's own sentence: the translation of its wording for the reasons the
+// program can meet (winhost::ReasonSourceText: no space, no rights, read-only, busy, not a folder,
+// a folder, name too long, no such file, too many links, file exists, folder not empty); in an
+// English interface the system's own text for any other. Empty when the interface language has
+// no wording of it: the reason then goes beside the box, to the log and standard error, and the
+// box says the program's sentence alone.
+wxString TranslateSystemReason(int error);
+
 // The position 0 to GetSourceTextCount() - 1 of a source text, or -1.
 int FindSourceText(const wxString& text);
 int GetSourceTextCount();

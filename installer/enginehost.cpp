@@ -51,6 +51,8 @@ void LogReasonBesideTheBox(int error, const wxString& path) {
     wxLogSysError(static_cast<long>(error), wxT("'%s'"), path);
 }
 
+wxString SystemReason(int error) { return TranslateSystemReason(error); }
+
 wxString ShortenPathToFit(const wxFileName& path, wxWindow* window, const wxString& format) {
     return ::ShortenPathToFit(path, window, format);
 }

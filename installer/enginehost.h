@@ -33,6 +33,11 @@ wxString IsolateLeftToRight(const wxString& text);
 // The system's reason (errno) for a failure at the path, in the system's English, for the log and
 // standard error only: the box beside it shows the program's own translated sentence.
 void LogReasonBesideTheBox(int error, const wxString& path);
+// The system's reason (errno) in the interface language, to be put into the box's sentence; empty
+// when the interface language has no wording of it (TranslateSystemReason,
+// framework/translation.h): the sentence then goes without it and the reason beside the box
+// (LogReasonBesideTheBox).
+wxString SystemReason(int error);
 // The format with the path in place of its "%s", the path shortened to fit the window.
 wxString ShortenPathToFit(const wxFileName& path, wxWindow* window, const wxString& format);
 // A yes/no question with the question icon; true on Yes.

@@ -18,6 +18,7 @@
 #include "installer/pages/wizpage.h"
 #include "installer/program/programbase.h"
 #include "platform/msgbox.h"
+#include "platform/sysreason.h"
 
 namespace {
 
@@ -148,12 +149,19 @@ void InterfaceLog::Flush() {
 
 void InterfaceLog::DoLogRecord(wxLogLevel recordLevel, const wxString& message,
                                const wxLogRecordInfo& info) {
+    // A line that carries the system's reason as the library words it ("... (error 20: Not a
+    // directory)", a registry error) is English through and through: in another interface
+    // language it goes beside the box, like the lines of a LogBesideTheBox scope.
+    wxUIntPtr value = 0;
+    const bool libraryLine = info.GetNumValue(wxLOG_KEY_SYS_ERROR_CODE, &value) ||
+                             info.GetNumValue(winhost::kLibraryLineKey, &value);
+    const bool beside = IsLoggingBesideTheBox() || (GetCurrentLanguage() != 0 && libraryLine);
     if (onward) {
         onward->LogRecord(recordLevel, message, info);
-    } else if (IsLoggingBesideTheBox() && recordLevel <= wxLOG_Warning) {
+    } else if (beside && recordLevel <= wxLOG_Warning) {
         wxMessageOutputStderr().Output(message);
     }
-    if (recordLevel > wxLOG_Warning || IsLoggingBesideTheBox()) return;
+    if (recordLevel > wxLOG_Warning || beside) return;
     if (!text.empty()) text += wxT("\n");
     text += message;
     if (recordLevel < level) level = recordLevel;

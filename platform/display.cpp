@@ -1,6 +1,7 @@
 // Whether a display server is there, asked of the server itself: a variable that names a server
 // that isn't there must not send the program into GTK, which would refuse to start.
 #include <X11/Xlib.h>
+#include <X11/keysym.h>
 #include <dlfcn.h>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -84,6 +85,35 @@ void SetToolkitDirection(bool rightToLeft) {
     static const auto setDefault = reinterpret_cast<SetDefaultDirection>(
         dlsym(RTLD_DEFAULT, "gtk_widget_set_default_direction"));
     if (setDefault) setDefault(rightToLeft ? 2 : 1);  // GtkTextDirection
+}
+
+bool IsButtonKeyHeld() {
+    // The toolkit's own connection, looked up in the toolkit like the direction above; only an
+    // X11 one can be asked.
+    using GetDefault = void* (*)();
+    using GetType = unsigned long (*)();
+    using IsA = int (*)(void*, unsigned long);
+    using GetXDisplay = ::Display* (*)(void*);
+    static const auto getDefault =
+        reinterpret_cast<GetDefault>(dlsym(RTLD_DEFAULT, "gdk_display_get_default"));
+    static const auto x11Type =
+        reinterpret_cast<GetType>(dlsym(RTLD_DEFAULT, "gdk_x11_display_get_type"));
+    static const auto isA =
+        reinterpret_cast<IsA>(dlsym(RTLD_DEFAULT, "g_type_check_instance_is_a"));
+    static const auto getXDisplay =
+        reinterpret_cast<GetXDisplay>(dlsym(RTLD_DEFAULT, "gdk_x11_display_get_xdisplay"));
+    if (!getDefault || !x11Type || !isA || !getXDisplay) return false;
+    void* display = getDefault();
+    if (!display || !isA(display, x11Type())) return false;
+    ::Display* x = getXDisplay(display);
+    if (!x) return false;
+    char keys[32] = {};
+    XQueryKeymap(x, keys);
+    for (KeySym key : {XK_Return, XK_KP_Enter, XK_space}) {
+        const KeyCode code = XKeysymToKeycode(x, key);
+        if (code != 0 && (keys[code / 8] & (1 << (code % 8)))) return true;
+    }
+    return false;
 }
 
 }  // namespace winhost

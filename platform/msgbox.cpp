@@ -1,15 +1,19 @@
 #include "platform/msgbox.h"
 
+#include <dlfcn.h>
 #include <wx/app.h>
 #include <wx/artprov.h>
 #include <wx/button.h>
 #include <wx/dialog.h>
 #include <wx/display.h>
+#include <wx/scrolwin.h>
+#include <wx/settings.h>
 #include <wx/sizer.h>
 #include <wx/statbmp.h>
 #include <wx/stattext.h>
 #include <wx/translation.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <deque>
 #include <mutex>
@@ -38,6 +42,46 @@ int ButtonId(Answer answer) { return kFirstButtonId + static_cast<int>(answer); 
 const int kTextChars = 60;
 const size_t kLongestRun = 120;
 
+// Lines of a label start at the edge the text is read from, whatever direction the label had
+// when it was made: wxWidgets turns a label's alignment round when the toolkit's default
+// direction is right to left at that moment (as it is while the wizard is open), and GTK turns
+// it round once more for a right-to-left label, which would leave the lines at the far edge.
+void AlignAtTheStart(wxWindow* label) {
+    using SetJustify = void (*)(void*, int);
+    using SetAlign = void (*)(void*, float);
+    static const auto setJustify =
+        reinterpret_cast<SetJustify>(dlsym(RTLD_DEFAULT, "gtk_label_set_justify"));
+    static const auto setXAlign =
+        reinterpret_cast<SetAlign>(dlsym(RTLD_DEFAULT, "gtk_label_set_xalign"));
+    void* handle = label->GetHandle();
+    if (!handle) return;
+    if (setJustify) setJustify(handle, 0);  // GTK_JUSTIFY_LEFT: the start side
+    if (setXAlign) setXAlign(handle, 0.0f);
+}
+
+// A label with the text wrapped to the width, its lines read from the side the interface reads
+// from.
+wxStaticText* MakeText(wxWindow* parent, const wxString& text, int width) {
+    auto* label = new wxStaticText(parent, wxID_ANY, wxString());
+    wxString wrapped = WrapText(
+        text, width, [label](const wxString& s) { return label->GetTextExtent(s).GetWidth(); });
+    if (g_rightToLeft) {
+        // A right-to-left mark first on every line: a line that starts with a path (isolated
+        // left to right) is still a right-to-left line.
+        wxString marked;
+        for (const wxString& line : wxSplit(wrapped, '\n', 0))
+            marked += (marked.empty() ? wxString() : wxString("\n")) + wxUniChar(0x200F) + line;
+        wrapped = marked;
+    }
+    label->SetLabel(wrapped);
+    AlignAtTheStart(label);
+    return label;
+}
+
+// What a box needs beside its text, in pixels: the window frame's title bar and borders, the
+// button row and the margins.
+const int kFrameAndButtons = 140;
+
 // The program's own message box.
 class BoxDialog : public wxDialog {
 public:
@@ -54,18 +98,53 @@ public:
             const wxBitmap icon = wxArtProvider::GetBitmap(art, wxART_MESSAGE_BOX);
             if (icon.IsOk()) row->Add(new wxStaticBitmap(this, wxID_ANY, icon), 0, wxALL, 10);
         }
-        auto* text = new wxStaticText(this, wxID_ANY, wxString());
         int room = kTextChars * GetCharWidth();
         const int shownOn = parent ? wxDisplay::GetFromWindow(parent) : wxNOT_FOUND;
-        const int screen =
-            wxDisplay(shownOn == wxNOT_FOUND ? 0u : unsigned(shownOn)).GetClientArea().GetWidth();
-        if (screen > 0 && room > screen / 2) room = screen / 2;
+        const wxRect screen =
+            wxDisplay(shownOn == wxNOT_FOUND ? 0u : unsigned(shownOn)).GetClientArea();
+        if (screen.GetWidth() > 0 && room > screen.GetWidth() / 2) room = screen.GetWidth() / 2;
         // The label is given with its own line breaks: "&" stays a character.
         wxString shown = ShortenLongRuns(message, kLongestRun);
         shown.Replace(wxT("&"), wxT("&&"));
-        text->SetLabel(WrapText(
-            shown, room, [text](const wxString& s) { return text->GetTextExtent(s).GetWidth(); }));
-        row->Add(text, 1, wxALL | wxALIGN_CENTER_VERTICAL, 10);
+        auto* text = MakeText(this, shown, room);
+        // A text higher than the room the screen leaves for it (a long list of folders, a batch
+        // of failures) scrolls, all but its last paragraph, so that the closing sentence and the
+        // buttons stay in sight. The room: the screen less the frame's title bar, the button row
+        // and the margins.
+        const int reserved = kFrameAndButtons + 3 * GetCharHeight();
+        const int textRoom = screen.GetHeight() - reserved;
+        const int lastBreak = shown.Find('\n', true);
+        if (screen.GetHeight() > 0 && text->GetBestSize().GetHeight() > textRoom) {
+            text->Destroy();
+            const wxString body = lastBreak == wxNOT_FOUND ? shown : shown.Left(lastBreak);
+            const wxString closing =
+                lastBreak == wxNOT_FOUND ? wxString() : shown.Mid(lastBreak + 1);
+            auto* texts = new wxBoxSizer(wxVERTICAL);
+            wxStaticText* last = closing.empty() ? nullptr : MakeText(this, closing, room);
+            int lastHeight = last ? last->GetBestSize().GetHeight() + 10 : 0;
+            if (last && lastHeight > textRoom / 2) {
+                // A last paragraph that is itself most of the text scrolls with the rest.
+                last->Destroy();
+                last = nullptr;
+                lastHeight = 0;
+            }
+            auto* scroller =
+                new wxScrolledWindow(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxVSCROLL);
+            wxStaticText* list = MakeText(scroller, last ? body : shown, room);
+            auto* inside = new wxBoxSizer(wxVERTICAL);
+            inside->Add(list, 0, wxRIGHT, wxSystemSettings::GetMetric(wxSYS_VSCROLL_X, scroller));
+            scroller->SetSizer(inside);
+            scroller->FitInside();
+            scroller->SetScrollRate(0, GetCharHeight());
+            const int listHeight = std::max(textRoom - lastHeight, 3 * GetCharHeight());
+            scroller->SetMinSize(wxSize(inside->GetMinSize().GetWidth(),
+                                        std::min(listHeight, inside->GetMinSize().GetHeight())));
+            texts->Add(scroller, 0, wxEXPAND);
+            if (last) texts->Add(last, 0, wxTOP, 10);
+            row->Add(texts, 1, wxALL | wxALIGN_CENTER_VERTICAL, 10);
+        } else {
+            row->Add(text, 1, wxALL | wxALIGN_CENTER_VERTICAL, 10);
+        }
 
         auto* buttons = new wxBoxSizer(wxHORIZONTAL);
         buttons->AddStretchSpacer();

@@ -5,9 +5,12 @@
 // - With a display and a GUI application object the box is the program's own dialog: an icon, the
 //   message wrapped to at most 60 average characters (long runs such as paths broken at their
 //   separators, and a run of more than 120 characters shortened in the middle), so that the box
-//   fits any screen 1024 pixels wide; buttons named through wxGetTranslation ("OK", "Cancel",
+//   fits any screen 1024 pixels wide; a text higher than the screen leaves room for scrolls, all
+//   but its last paragraph, so that the closing sentence and the buttons stay in sight; buttons
+//   named through wxGetTranslation ("OK", "Cancel",
 //   "Yes", "No", "Retry"), so they are in the interface language; laid out right to left when
-//   SetBoxLayoutDirection says so.
+//   SetBoxLayoutDirection says so, every line then read from the right edge (also one that starts
+//   with a path), whatever the toolkit's default direction is when the box is made.
 // - Without a display the text goes to standard error and the box takes its safe answer at once,
 //   so an unattended run never waits: the box's default button (Yes for a Yes/No question unless
 //   wxNO_DEFAULT, OK for OK/Cancel unless wxCANCEL_DEFAULT), and Cancel for the Retry/Cancel box.
@@ -37,6 +40,11 @@ bool HasDisplay();
 // button's circle), which the windows' own direction doesn't reach: right to left, or left to
 // right (platform/display.cpp). Nothing happens when the toolkit isn't loaded.
 void SetToolkitDirection(bool rightToLeft);
+
+// Whether a key that presses a window's default or focused button (Enter, the keypad's Enter, the
+// space bar) is held down now, as the X server tells it; false where that can't be told (no
+// toolkit display, or one that isn't X11) (platform/display.cpp).
+bool IsButtonKeyHeld();
 
 // Shaped after wxMessageBox: `style` takes wxOK, wxCANCEL, wxYES_NO, wxNO_DEFAULT,
 // wxCANCEL_DEFAULT, wxICON_* and wxCENTRE; answers wxOK, wxCANCEL, wxYES or wxNO.

@@ -12,6 +12,7 @@
 
 #include "platform/hostenv.h"
 #include "platform/registry_store.h"
+#include "platform/sysreason.h"
 
 using winhost::RegHive;
 using winhost::RegNode;
@@ -230,12 +231,18 @@ wxString RegKey::GetName(bool shortPrefix) const {
 }
 
 void RegKey::LogSysError(const wxString& message) const {
-    // The code is the one callers compare; the system's reason says what to mend.
+    // The code is the one callers compare; the system's reason says what to mend. The line is
+    // the library's English: marked so, a translated interface shows it beside its box. (The
+    // logger is made by hand for the mark; wxLogError would ask first whether errors are logged.)
+    if (!wxLog::IsLevelEnabled(wxLOG_Error, wxLOG_COMPONENT)) return;
+    wxString line =
+        wxString::Format(wxT("%s (error %ld: %s"), message, m_lastError, ErrorText(m_lastError));
     if (const int reason = winhost::RegSystemReason(m_lastError))
-        wxLogError(wxT("%s (error %ld: %s %s)"), message, m_lastError, ErrorText(m_lastError),
-                   wxSysErrorMsgStr(static_cast<unsigned long>(reason)));
-    else
-        wxLogError(wxT("%s (error %ld: %s)"), message, m_lastError, ErrorText(m_lastError));
+        line << wxT(' ') << wxSysErrorMsgStr(static_cast<unsigned long>(reason));
+    line << wxT(')');
+    wxLogger(wxLOG_Error, __FILE__, __LINE__, __WXFUNCTION__, wxLOG_COMPONENT)
+        .MaybeStore(winhost::kLibraryLineKey, 1)
+        .Log(wxT("%s"), line);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -8,6 +8,7 @@ packages=(
   xvfb xauth
   libx11-dev  # asking the X server whether it is there before GTK is started
   fonts-wqy-microhei  # Chinese, Japanese and Korean for the wizard's languages
+  libgtk-3-common  # GTK's own texts (the folder chooser) in every interface language (gtk30.mo)
   # The desktop's own readers of the shortcuts the program writes, for the tests: the entry
   # validator, GLib's loader (through Python) and an XDG menu parser; and the desktop's opener,
   # which the document entries run (GLib loads an entry only when its program is there).

@@ -4,9 +4,11 @@
 #include <wx/button.h>
 #include <wx/gauge.h>
 #include <wx/log.h>
+#include <wx/settings.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 #include <wx/stopwatch.h>
+#include <wx/time.h>
 #include <wx/utils.h>
 
 #include <algorithm>
@@ -17,6 +19,7 @@
 #include "installer/program/programbase.h"
 #include "installer/program/steprunupdater.h"
 #include "installer/wizard.h"
+#include "platform/msgbox.h"
 
 siWizPage* siCopyProgressPage::CreateWizPage() { return new siCopyProgressWizPage(this); }
 
@@ -47,16 +50,38 @@ void siCopyProgressWizPage::CreateControls() {
 
     done = false;
     introText->SetLabel(text);
+    keyWatch.SetOwner(this);
+    Bind(
+        wxEVT_TIMER,
+        [this](wxTimerEvent&) {
+            if (winhost::IsButtonKeyHeld()) return;
+            keyHeld = false;
+            keyWatch.Stop();
+        },
+        keyWatch.GetId());
 }
 
 void siCopyProgressWizPage::OnPageShown() {
     wxButton* next = nullptr;
     GetWizardButtons(nullptr, &next, nullptr);
     if (next) next->SetLabel(Translate(wxT("Install")));
+    shownAt = wxGetUTCTimeMillis();
+    // Its repeats are no new press: Enter held on the page before would press Install.
+    keyHeld = winhost::IsButtonKeyHeld();
+    if (keyHeld && !keyWatch.IsRunning()) keyWatch.Start(20);
+}
+
+bool siCopyProgressWizPage::IsSettled() const {
+    const long doubleClick = wxSystemSettings::GetMetric(wxSYS_DCLICK_MSEC);
+    const long settle = std::max(kSettleTime, doubleClick);
+    const wxLongLong since = wxGetUTCTimeMillis() - shownAt;
+    // A clock set back counts as time passed.
+    return !keyHeld && (since >= settle || since < 0);
 }
 
 bool siCopyProgressWizPage::OnNextPressed() {
     if (!done) {
+        if (!IsSettled()) return false;
         if (!PerformInstallation()) return false;
         done = true;
     }

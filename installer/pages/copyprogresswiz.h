@@ -3,6 +3,9 @@
 // current step's text refreshed at most every 100 ms.
 #pragma once
 
+#include <wx/longlong.h>
+#include <wx/timer.h>
+
 #include "installer/pages/wizpage.h"
 
 class wxGauge;
@@ -15,8 +18,15 @@ public:
     void CreateControls() override;
     // Next reads "Install" while this page is current.
     void OnPageShown() override;
+    // Install stands where Next stood on the page before: the second click of a double click on
+    // that Next (or a second Enter, or Enter held down) would install before the user has seen
+    // this page. Install takes effect only when pressed a double click's time (at least
+    // kSettleTime ms) after the page was shown, and, when a key that presses buttons was held
+    // down as it came, after that key has been let go.
+    bool IsSettled() const override;
     // Installs once per page object, and the wizard moves on to the finish page; false (the
-    // page stays) when the installation was refused before it began.
+    // page stays) when the installation was refused before it began, or when the page has not
+    // settled yet (the press is ignored).
     bool OnNextPressed() override;
 
     // The installation driver: the previous version's uninstaller, the product's steps, the
@@ -34,9 +44,15 @@ public:
 
     // The least time between two refreshes of the window during the step loop, in ms.
     static const long kRefreshInterval = 100;
+    // The least time between the page's showing and an Install that takes effect, in ms; the
+    // desktop's double-click time when that is longer.
+    static const long kSettleTime = 500;
 
 private:
     bool done = false;
+    wxLongLong shownAt = 0;  // when the page was last shown (wxGetUTCTimeMillis)
+    bool keyHeld = false;    // a key that presses buttons was held as it was shown, and still is
+    wxTimer keyWatch;        // looks until it is let go
     wxStaticText* introText = nullptr;
     wxStaticText* statusText = nullptr;
     wxGauge* gauge = nullptr;

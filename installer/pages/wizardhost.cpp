@@ -11,6 +11,8 @@
 #include "framework/dialogutil.h"
 #include "framework/feedback.h"
 #include "framework/fileutil.h"
+#include "framework/language.h"
+#include "platform/toolkitlanguage.h"
 
 namespace wizardhost {
 
@@ -56,6 +58,9 @@ wxString ChooseFolder(const wxString& message, const wxString& defaultPath, wxWi
         g_scriptedFolders.pop_front();
         return answer;
     }
+    // GTK's chooser names its places and buttons from its own catalogues: in the wizard's
+    // language, not the desktop's.
+    const winhost::ToolkitMessageLanguage language(GetLanguageCode());
     return wxDirSelector(message, defaultPath, wxDD_DEFAULT_STYLE, wxDefaultPosition, parent);
 }
 

@@ -22,6 +22,9 @@ public:
 
     // Each time the page becomes current, after the standard labels are set.
     virtual void OnPageShown() {}
+    // Whether the page takes the user's clicks and keys yet: a page where one press of a button
+    // does what can't be taken back ignores presses until it has been seen.
+    virtual bool IsSettled() const { return true; }
     // Before the wizard leaves the page backwards or forwards; false keeps the page.
     virtual bool OnBackPressed() { return true; }
     virtual bool OnNextPressed() { return true; }

@@ -189,13 +189,19 @@ void DeleteCreatedDirs(wxArrayString* failed) {
                 WarnLinkedPlace(link);
                 break;
             default: {
-                // A read-only or busy place: said with the system's reason.
+                // A read-only or busy place: said with the system's reason in the interface
+                // language, or beside the box when it has no wording of it.
                 const int reason = errno ? errno : EIO;
-                wxLogError(
-                    wxT("%s (%s)"),
+                const wxString said =
                     wxString::Format(enginehost::Translate(wxT("Couldn't remove folder '%s'")),
-                                     enginehost::IsolateLeftToRight(path)),
-                    wxSysErrorMsgStr(static_cast<unsigned long>(reason)));
+                                     enginehost::IsolateLeftToRight(path));
+                const wxString why = enginehost::SystemReason(reason);
+                if (why.empty()) {
+                    enginehost::LogReasonBesideTheBox(reason, path);
+                    wxLogError(wxT("%s"), said);
+                } else {
+                    wxLogError(wxT("%s (%s)"), said, why);
+                }
                 if (failed) failed->Add(path);
                 break;
             }

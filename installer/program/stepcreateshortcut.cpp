@@ -107,12 +107,21 @@ bool siCreateShortcutStep::Uninstall() {
         enginehost::UpdateProgramGroupMenu(dir.GetPath());
         return true;
     }
-    // A read-only or full folder: said with the system's reason, and the shortcut stays in the
-    // record of what is left.
-    wxLogError(wxT("%s"),
-               wxString::Format(enginehost::Translate(wxT("Unable to remove shortcut '%s' (%s).")),
-                                enginehost::IsolateLeftToRight(link.GetFullPath()),
-                                wxSysErrorMsgStr(static_cast<unsigned long>(reason))));
+    // A read-only or full folder: said with the system's reason in the interface language (or
+    // beside the box when it has no wording of it), and the shortcut stays in the record of what
+    // is left.
+    const wxString why = enginehost::SystemReason(reason);
+    if (why.empty()) {
+        enginehost::LogReasonBesideTheBox(reason, link.GetFullPath());
+        wxLogError(wxT("%s"),
+                   wxString::Format(enginehost::Translate(wxT("Unable to remove shortcut '%s'.")),
+                                    enginehost::IsolateLeftToRight(link.GetFullPath())));
+    } else {
+        wxLogError(
+            wxT("%s"),
+            wxString::Format(enginehost::Translate(wxT("Unable to remove shortcut '%s' (%s).")),
+                             enginehost::IsolateLeftToRight(link.GetFullPath()), why));
+    }
     undoFailed = true;
     return false;
 }

@@ -1,9 +1,12 @@
 // The translations themselves: every text the setup shows is translated in every language, and
 // every text the code translates is one of the source texts.
 #include <gtest/gtest.h>
+#include <wx/log.h>
+#include <wx/translation.h>
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <filesystem>
 #include <sstream>
 #include <string>
@@ -12,6 +15,7 @@
 #include "framework/language.h"
 #include "framework/languagedata.h"
 #include "framework/translation.h"
+#include "platform/sysreason.h"
 #include "tests/common/testfiles.h"
 
 namespace {
@@ -122,6 +126,7 @@ TEST_F(TranslationsTest, EveryTextTheSetupShowsIsTranslatedEverywhere) {
         "Unable to install '%s': The file was not found.",
         "Unable to open '%s': The file was not found.",
         "Unable to remove shortcut '%s' (%s).",
+        "Unable to remove shortcut '%s'.",
         kReproductionNoticeText,
         "Uninstall %s",
         "Uninstalling %s...",
@@ -313,6 +318,81 @@ TEST_F(TranslationsTest, EveryTextOfTheWizardAndItsPagesIsTranslatedEverywhere) 
     };
     EXPECT_TRUE(seen("An uninstall of %s is already running."));
     EXPECT_TRUE(seen("The installation folder '%s' is a symbolic link; nothing is uninstalled."));
+}
+
+// The system's reasons the program can meet read in the interface language: each has its own
+// wording in every language, the system's English in none but English.
+struct ReasonCase {
+    int error;
+    const char* english;
+    const char* german;
+    const char* arabic;
+};
+
+const ReasonCase kReasonCases[] = {
+    {ENOSPC, "No space left on device", "Auf dem Gerät ist kein Speicherplatz mehr frei",
+     "لا توجد مساحة كافية على الجهاز"},
+    {EDQUOT, "No space left on device", "Auf dem Gerät ist kein Speicherplatz mehr frei",
+     "لا توجد مساحة كافية على الجهاز"},
+    {EACCES, "Permission denied", "Zugriff verweigert", "تم رفض الإذن"},
+    {EPERM, "Permission denied", "Zugriff verweigert", "تم رفض الإذن"},
+    {EROFS, "Read-only file system", "Das Dateisystem ist schreibgeschützt",
+     "نظام الملفات للقراءة فقط"},
+    {EBUSY, "Device or resource busy", "Das Gerät oder die Ressource ist belegt",
+     "الجهاز أو المورد مشغول"},
+    {ETXTBSY, "Device or resource busy", "Das Gerät oder die Ressource ist belegt",
+     "الجهاز أو المورد مشغول"},
+    {ENOTDIR, "Not a directory", "Ist kein Ordner", "هذا ليس مجلدًا"},
+    {EISDIR, "Is a directory", "Ist ein Ordner", "هذا مجلد"},
+    {ENAMETOOLONG, "File name too long", "Der Dateiname ist zu lang", "اسم الملف طويل جدًا"},
+    {ENOENT, "No such file or directory", "Datei oder Ordner nicht gefunden",
+     "لا يوجد ملف أو مجلد بهذا الاسم"},
+    {ELOOP, "Too many levels of symbolic links", "Zu viele Ebenen symbolischer Verknüpfungen",
+     "مستويات كثيرة جدًا من الارتباطات الرمزية"},
+    {EMLINK, "Too many links", "Zu viele Verknüpfungen", "ارتباطات كثيرة جدًا"},
+    {EEXIST, "File exists", "Die Datei ist bereits vorhanden", "الملف موجود بالفعل"},
+    {ENOTEMPTY, "Directory not empty", "Der Ordner ist nicht leer", "المجلد ليس فارغًا"},
+};
+
+TEST_F(TranslationsTest, SystemReasonsSpeakTheInterfaceLanguage) {
+    const int german = FindLanguageIndex("de_DE", false);
+    const int arabic = FindLanguageIndex("ar", false);
+    for (const ReasonCase& c : kReasonCases) {
+        SetUiLanguage(0);
+        EXPECT_EQ(TranslateSystemReason(c.error), c.english) << c.error;
+        SetUiLanguage(german);
+        EXPECT_EQ(TranslateSystemReason(c.error), wxString::FromUTF8(c.german)) << c.english;
+        SetUiLanguage(arabic);
+        EXPECT_EQ(TranslateSystemReason(c.error), wxString::FromUTF8(c.arabic)) << c.english;
+    }
+    // The table above is every reason there is a wording of, and every language words each.
+    EXPECT_EQ(winhost::ReasonsWithText().size(), std::size(kReasonCases));
+    for (int language = 1; language < kLanguageCount; ++language) {
+        SetUiLanguage(language);
+        for (int error : winhost::ReasonsWithText()) {
+            const wxString reason = TranslateSystemReason(error);
+            EXPECT_FALSE(reason.empty()) << GetLanguageCode() << ": " << error;
+            EXPECT_NE(reason, winhost::ReasonSourceText(error)) << GetLanguageCode();
+        }
+        // Any other reason is the system's English: it goes beside the box.
+        EXPECT_EQ(TranslateSystemReason(EXDEV), "") << GetLanguageCode();
+    }
+    SetUiLanguage(0);
+    EXPECT_EQ(TranslateSystemReason(EXDEV), wxSysErrorMsgStr(EXDEV));
+}
+
+// The log's lines on standard error begin with their level in the interface language.
+TEST_F(TranslationsTest, TheLogsLevelsSpeakTheInterfaceLanguage) {
+    SetUiLanguage(FindLanguageIndex("de_DE", false));
+    const wxLogRecordInfo info;
+    EXPECT_NE(wxLogFormatter().Format(wxLOG_Error, "x", info).Find("Fehler: x"), wxNOT_FOUND);
+    EXPECT_NE(wxLogFormatter().Format(wxLOG_Warning, "x", info).Find("Warnung: x"), wxNOT_FOUND);
+    for (const char* level : {"Error: ", "Warning: "}) {
+        const int pos = FindSourceText(level);
+        ASSERT_GE(pos, 0) << level;
+        for (int language = 1; language < kLanguageCount; ++language)
+            EXPECT_NE(kTranslationTable[language][pos], nullptr) << language << ": " << level;
+    }
 }
 
 }  // namespace

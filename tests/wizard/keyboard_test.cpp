@@ -7,6 +7,7 @@
 #include <wx/utils.h>
 
 #include "framework/language.h"
+#include "installer/pages/copyprogresswiz.h"
 #include "installer/pages/eulawiz.h"
 #include "installer/pages/welcomewiz.h"
 #include "tests/common/testenv.h"
@@ -105,6 +106,54 @@ TEST_F(WizardTest, EnterSettlesALanguageMovedToAndNeverTicksTheAgreement) {
     RunSetup(driver);
     SetUiLanguage(0);
 }
+
+// A key held down on the program-group page (Enter, which presses Next) goes on repeating on the
+// ready page, where Install stands: its repeats install nothing, however long it is held; a
+// press after it has been let go does. In German and in Arabic.
+class EnterHeld : public WizardTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(EnterHeld, OnNextNeverInstallsUnseen) {
+    env.Set("WINHOST_LANGUAGE", GetParam());
+    WizardDriver driver;
+    PassWelcomeAndLicence(driver);
+    driver.On(kPageOptions, "options", [](siWizard* wizard) { Click(wizard, wxID_FORWARD); });
+    const auto held = std::make_shared<wxStopWatch>();
+    driver.Then("enter held", Settled(kPageProgramGroup, [held](siWizard* wizard) {
+                    const testenv::ScopedEnv display("DISPLAY", g_display);
+                    wxUIActionSimulator keyboard;
+                    keyboard.MouseMove(wizard->GetScreenRect().GetPosition() + wxPoint(20, 20));
+                    keyboard.KeyDown(WXK_RETURN);
+                    held->Start();
+                }));
+    driver.Then("repeat", [held](siWizard* wizard) {
+        // Longer than any wait for a double click: a repeat of the key held since.
+        if (held->Time() < 1200) return false;
+        EXPECT_EQ(CurrentKind(wizard), kPageCopyProgress);
+        const testenv::ScopedEnv display("DISPLAY", g_display);
+        wxUIActionSimulator keyboard;
+        keyboard.KeyDown(WXK_RETURN);
+        for (int i = 0; i < 5; ++i) {
+            wxYield();
+            wxMilliSleep(20);
+        }
+        EXPECT_EQ(CurrentKind(wizard), kPageCopyProgress);
+        auto* page = Current<siCopyProgressWizPage>(wizard);
+        EXPECT_TRUE(page && !page->IsDone());
+        keyboard.KeyUp(WXK_RETURN);
+        return true;
+    });
+    driver.Then("enter again", [](siWizard* wizard) {
+        if (CurrentKind(wizard) != kPageCopyProgress || !CurrentPage(wizard)->IsSettled())
+            return false;
+        Keys(wizard, {WXK_RETURN});
+        return true;
+    });
+    FinishWithoutActions(driver);
+    RunSetup(driver);
+    EXPECT_TRUE(testfiles::PathExists(InstallDir() + "/Tessaline Amber 8.exe"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, EnterHeld, ::testing::Values("de_DE", "ar"));
 
 }  // namespace
 }  // namespace wizardtest

@@ -1,5 +1,6 @@
 // Moving through the wizard: Back and Next keep what the pages hold, the licence holds Next, the
 // options page refuses what can't be installed, Cancel asks first, and an update says so.
+#include <dlfcn.h>
 #include <pwd.h>
 #include <unistd.h>
 #include <wx/combobox.h>
@@ -7,6 +8,8 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <memory>
 
 #include "framework/language.h"
@@ -746,6 +749,127 @@ TEST_F(WizardTest, UpdateWhoseUndoCantRunChangesNothing) {
     EXPECT_EQ(Run(InstallDir() + "/Uninstall.exe", {"--silent"}).exitCode, 255);
     ASSERT_TRUE(WaitForHostProcesses());
     EXPECT_FALSE(testfiles::PathExists(InstallDir()));
+}
+
+// A double click on Next of the program-group page: its second click lands on Install, which
+// stands in the same place. The ready page is shown and stays until a click that comes after
+// the user has had it in front of them; then it installs.
+class DoubleClick : public WizardTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(DoubleClick, OnNextNeverInstallsUnseen) {
+    env.Set("WINHOST_LANGUAGE", GetParam());
+    WizardDriver driver;
+    PassWelcomeAndLicence(driver);
+    driver.On(kPageOptions, "options", [](siWizard* wizard) { Click(wizard, wxID_FORWARD); });
+    auto since = std::make_shared<wxStopWatch>();
+    driver.On(kPageProgramGroup, "double click", [since](siWizard* wizard) {
+        // As fast as the clicks can come: both wait in the queue.
+        PostClick(wizard, wxID_FORWARD);
+        PostClick(wizard, wxID_FORWARD);
+        since->Start();
+    });
+    driver.Then("second click of a slower double click", [since](siWizard* wizard) {
+        auto* page = Current<siCopyProgressWizPage>(wizard);
+        if (!page || since->Time() < 200) return false;
+        EXPECT_FALSE(page->IsDone());
+        EXPECT_EQ(Button(wizard, wxID_FORWARD)->GetLabelText(), Translate("Install"));
+        // (A machine so busy that this comes later than a double click can't show it.)
+        if (page->IsSettled()) return true;
+        Click(wizard, wxID_FORWARD);
+        EXPECT_EQ(CurrentKind(wizard), kPageCopyProgress);
+        EXPECT_FALSE(page->IsDone());
+        return true;
+    });
+    driver.On(kPageCopyProgress, "install once seen", [this](siWizard* wizard) {
+        auto* page = Current<siCopyProgressWizPage>(wizard);
+        EXPECT_FALSE(testfiles::PathExists(InstallDir()));
+        Click(wizard, wxID_FORWARD);
+        EXPECT_TRUE(page->IsDone());
+    });
+    FinishWithoutActions(driver);
+    RunSetup(driver);
+    EXPECT_TRUE(testfiles::PathExists(InstallDir() + "/Tessaline Amber 8.exe"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, DoubleClick, ::testing::Values("de_DE", "ar"));
+
+// The texts of a GTK widget and everything in it (labels and buttons).
+void CollectToolkitTexts(void* widget, std::vector<std::string>& texts) {
+    using GetType = unsigned long (*)();
+    using IsA = int (*)(void*, unsigned long);
+    using GetText = const char* (*)(void*);
+    using Callback = void (*)(void*, void*);
+    using ForAll = void (*)(void*, Callback, void*);
+    static const auto isA =
+        reinterpret_cast<IsA>(dlsym(RTLD_DEFAULT, "g_type_check_instance_is_a"));
+    static const auto labelType =
+        reinterpret_cast<GetType>(dlsym(RTLD_DEFAULT, "gtk_label_get_type"));
+    static const auto containerType =
+        reinterpret_cast<GetType>(dlsym(RTLD_DEFAULT, "gtk_container_get_type"));
+    static const auto labelText =
+        reinterpret_cast<GetText>(dlsym(RTLD_DEFAULT, "gtk_label_get_text"));
+    static const auto forAll =
+        reinterpret_cast<ForAll>(dlsym(RTLD_DEFAULT, "gtk_container_forall"));
+    ASSERT_TRUE(isA && labelType && containerType && labelText && forAll);
+    if (isA(widget, labelType())) {
+        if (const char* text = labelText(widget)) texts.push_back(text);
+    }
+    if (isA(widget, containerType())) {
+        forAll(
+            widget,
+            [](void* child, void* data) {
+                CollectToolkitTexts(child, *static_cast<std::vector<std::string>*>(data));
+            },
+            &texts);
+    }
+}
+
+// The folder chooser of a German wizard names its places and buttons in German, although the
+// desktop's language (this process's) is another.
+TEST_F(WizardTest, FolderChooserSpeaksTheWizardsLanguage) {
+    if (!fs::exists("/usr/share/locale/de/LC_MESSAGES/gtk30.mo"))
+        GTEST_SKIP() << "GTK's German catalogue is not installed";
+    env.Set("WINHOST_LANGUAGE", "de_DE");
+    std::vector<std::string> texts;
+    wxTimer look;
+    look.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+        struct List {
+            void* data;
+            List* next;
+            List* prev;
+        };
+        using TopLevels = List* (*)();
+        using GetTitle = const char* (*)(void*);
+        using Respond = void (*)(void*, int);
+        static const auto topLevels =
+            reinterpret_cast<TopLevels>(dlsym(RTLD_DEFAULT, "gtk_window_list_toplevels"));
+        static const auto title =
+            reinterpret_cast<GetTitle>(dlsym(RTLD_DEFAULT, "gtk_window_get_title"));
+        static const auto respond =
+            reinterpret_cast<Respond>(dlsym(RTLD_DEFAULT, "gtk_dialog_response"));
+        const std::string chooser = Translate("Choose Folder").utf8_string();
+        for (List* window = topLevels(); window; window = window->next) {
+            const char* name = title(window->data);
+            if (!name || chooser != name) continue;
+            CollectToolkitTexts(window->data, texts);
+            look.Stop();
+            respond(window->data, -6);  // GTK_RESPONSE_CANCEL
+            return;
+        }
+    });
+    WizardDriver driver;
+    PassWelcomeAndLicence(driver);
+    driver.On(kPageOptions, "browse", [&](siWizard* wizard) {
+        look.Start(100);
+        Click(Current<siOptionsWizPage>(wizard)->GetBrowseButton());
+        EXPECT_EQ(std::getenv("LANGUAGE"), nullptr);
+        CancelConfirmed(wizard);
+    });
+    RunSetup(driver);
+    ASSERT_FALSE(texts.empty());
+    EXPECT_NE(std::find(texts.begin(), texts.end(), "Andere Orte"), texts.end());
+    for (const char* english : {"Other Locations", "Recent", "Home", "Cancel", "_Cancel"})
+        EXPECT_EQ(std::find(texts.begin(), texts.end(), english), texts.end()) << english;
 }
 
 }  // namespace

@@ -5,6 +5,8 @@
 #include <wx/button.h>
 #include <wx/choice.h>
 #include <wx/dialog.h>
+#include <wx/display.h>
+#include <wx/scrolwin.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 #include <wx/textentry.h>
@@ -171,23 +173,114 @@ TEST_F(WizardTest, LanguageOfAnAllUsers32BitInstallationGoesToTheMachine) {
     EXPECT_EQ(user, "");
 }
 
-// What a box showed: every text of its windows, its buttons' labels, its size and direction.
+// Where the lines of a label stand, as GTK lays them out: for each line with text, its left and
+// right edge in pixels from the left of the label's text, and the width of the whole text.
+struct LineEdges {
+    std::vector<std::pair<int, int>> lines;
+    int width = 0;
+};
+
+LineEdges EdgesOfLines(wxWindow* label) {
+    struct Rect {
+        int x, y, width, height;
+    };
+    // The start of Pango's PangoLayoutLine.
+    struct Line {
+        void* layout;
+        int start;
+        int length;
+    };
+    using GetLayout = void* (*)(void*);
+    using GetIter = void* (*)(void*);
+    using Extents = void (*)(void*, Rect*, Rect*);
+    using NextLine = int (*)(void*);
+    using GetLine = Line* (*)(void*);
+    using FreeIter = void (*)(void*);
+    static const auto getLayout =
+        reinterpret_cast<GetLayout>(dlsym(RTLD_DEFAULT, "gtk_label_get_layout"));
+    static const auto getIter =
+        reinterpret_cast<GetIter>(dlsym(RTLD_DEFAULT, "pango_layout_get_iter"));
+    static const auto layoutExtents =
+        reinterpret_cast<Extents>(dlsym(RTLD_DEFAULT, "pango_layout_get_pixel_extents"));
+    static const auto lineExtents =
+        reinterpret_cast<Extents>(dlsym(RTLD_DEFAULT, "pango_layout_iter_get_line_extents"));
+    static const auto nextLine =
+        reinterpret_cast<NextLine>(dlsym(RTLD_DEFAULT, "pango_layout_iter_next_line"));
+    static const auto getLine =
+        reinterpret_cast<GetLine>(dlsym(RTLD_DEFAULT, "pango_layout_iter_get_line_readonly"));
+    static const auto freeIter =
+        reinterpret_cast<FreeIter>(dlsym(RTLD_DEFAULT, "pango_layout_iter_free"));
+    LineEdges edges;
+    if (!getLayout || !getIter || !layoutExtents || !lineExtents || !nextLine || !getLine ||
+        !freeIter)
+        return edges;
+    void* layout = getLayout(label->GetHandle());
+    if (!layout) return edges;
+    Rect ink{}, logical{};
+    layoutExtents(layout, &ink, &logical);
+    edges.width = logical.width;
+    void* iter = getIter(layout);
+    do {
+        lineExtents(iter, &ink, &logical);
+        if (getLine(iter)->length > 0 && logical.width > 0)
+            edges.lines.push_back({logical.x / 1024, (logical.x + logical.width) / 1024});
+    } while (nextLine(iter));
+    freeIter(iter);
+    return edges;
+}
+
+// What a box showed: every text of its windows, its buttons' labels, its size and direction, and
+// whether every line of its texts stands at the left edge, or at the right.
 struct BoxLook {
     wxString caption;
     wxString texts;
     std::vector<wxString> buttons;
     wxSize size;
     bool rightToLeft = false;
+    bool linesFlushLeft = true;
+    bool linesFlushRight = true;
+    // The texts that don't scroll, and the place on the screen that they and the buttons take.
+    wxString fixedTexts;
+    wxRect fixedPlace;
+    bool scrolls = false;
+    // Whether every text has the height its lines need (in a list that scrolls, the list's).
+    bool textsWhole = true;
 };
 
-void Collect(wxWindow* window, BoxLook& look) {
+void Collect(wxWindow* window, BoxLook& look, bool inScroller = false) {
     for (wxWindow* child : window->GetChildren()) {
-        if (auto* button = dynamic_cast<wxButton*>(child))
+        if (!inScroller && (dynamic_cast<wxButton*>(child) || dynamic_cast<wxStaticText*>(child)))
+            look.fixedPlace = look.fixedPlace.IsEmpty()
+                                  ? child->GetScreenRect()
+                                  : look.fixedPlace.Union(child->GetScreenRect());
+        if (dynamic_cast<wxScrolledWindow*>(child)) look.scrolls = true;
+        if (auto* button = dynamic_cast<wxButton*>(child)) {
             look.buttons.push_back(button->GetLabelText());
-        else if (!child->GetLabel().empty())
+        } else if (!child->GetLabel().empty()) {
             look.texts += child->GetLabel() + "\n";
-        Collect(child, look);
+            if (!inScroller) look.fixedTexts += child->GetLabel() + "\n";
+            if (child->GetSize().GetHeight() < NeededHeight(child, child->GetSize().GetWidth()))
+                look.textsWhole = false;
+            if (dynamic_cast<wxStaticText*>(child)) {
+                const LineEdges edges = EdgesOfLines(child);
+                EXPECT_FALSE(edges.lines.empty()) << child->GetLabel();
+                for (const auto& [left, right] : edges.lines) {
+                    if (left > 1) look.linesFlushLeft = false;
+                    if (right < edges.width - 1) look.linesFlushRight = false;
+                }
+            }
+        }
+        Collect(child, look, inScroller || dynamic_cast<wxScrolledWindow*>(child));
     }
+}
+
+// A text as the box shows it without what the wrapping adds or takes (line breaks, blanks at the
+// ends of lines, direction marks), for finding a sentence in it.
+wxString Unwrapped(const wxString& text) {
+    wxString out;
+    for (wxUniChar c : text)
+        if (c != '\n' && c != ' ' && c != 0x200F && c != 0x2066 && c != 0x2069) out += c;
+    return out;
 }
 
 // While it lives, the host's boxes open real windows on the display; each is looked at, pictured
@@ -282,6 +375,8 @@ TEST_F(WizardTest, BoxesSpeakTheInterfaceLanguageAndFitTheScreen) {
     for (const char* code : {"de_DE", "ar"}) {
         SetUiLanguage(FindLanguageIndex(code, false));
         ASSERT_EQ(GetLanguageCode(), code);
+        // As while the wizard is open: the toolkit's own parts take the interface's direction.
+        winhost::SetToolkitDirection(IsUiRightToLeft());
         RealBoxes boxes(code);
         // The failed copy's Retry/Cancel box.
         EXPECT_TRUE(winhost::RetryCancelBox(
@@ -333,6 +428,12 @@ TEST_F(WizardTest, BoxesSpeakTheInterfaceLanguageAndFitTheScreen) {
             EXPECT_LE(look.size.GetWidth(), 1024) << code << " box " << i;
             EXPECT_LE(look.size.GetHeight(), 768) << code << " box " << i;
             EXPECT_EQ(look.rightToLeft, std::string(code) == "ar") << code << " box " << i;
+            // Every line starts at the edge the language is read from, also a line that starts
+            // with a path.
+            if (std::string(code) == "ar")
+                EXPECT_TRUE(look.linesFlushRight) << code << " box " << i << ": " << look.texts;
+            else
+                EXPECT_TRUE(look.linesFlushLeft) << code << " box " << i << ": " << look.texts;
         }
         EXPECT_EQ(boxes.looks[2].caption,
                   wxString::Format(Translate("%s Error"), wxTheApp->GetAppDisplayName()));
@@ -341,6 +442,7 @@ TEST_F(WizardTest, BoxesSpeakTheInterfaceLanguageAndFitTheScreen) {
                   wxNOT_FOUND)
             << boxes.looks[2].texts;
     }
+    winhost::SetToolkitDirection(false);
     SetUiLanguage(0);
 }
 
@@ -373,6 +475,102 @@ TEST_F(WizardTest, InstallationErrorsSpeakTheInterfaceLanguage) {
         EXPECT_EQ(look.rightToLeft, std::string(code) == "ar") << code;
     }
     SetUiLanguage(0);
+}
+
+// An uninstall that can't remove many folders says so in one box, as the log gathers its lines:
+// the box fits a 1024 x 768 screen, the list scrolls, and the closing sentence and the button are
+// in sight, in German and in Arabic while the wizard's direction is set.
+TEST_F(WizardTest, LongListInABoxScrollsAndKeepsItsLastSentenceInSight) {
+    const wxRect screen = wxDisplay(0u).GetGeometry();
+    for (const char* code : {"de_DE", "ar"}) {
+        SetUiLanguage(FindLanguageIndex(code, false));
+        winhost::SetToolkitDirection(IsUiRightToLeft());
+        RealBoxes boxes(std::string("list-") + code);
+        const wxString closing = wxString::Format(
+            Translate("%s could not be removed completely. What is left is listed in '%s'; the "
+                      "uninstaller and the uninstall entry stay, so that the uninstall can be run "
+                      "again once the causes above are mended."),
+            "Corvanel Tessaline Amber 8", IsolateLeftToRight(InstallDir() + "/Uninstall.log"));
+        std::vector<wxString> folders;
+        {
+            InterfaceLog log;
+            for (int i = 0; i < 40; ++i) {
+                folders.push_back(wxString::Format("%s/Images/Folder %02d", InstallDir(), i));
+                wxLogError("%s", wxString::Format(Translate("Couldn't remove folder '%s'"),
+                                                  IsolateLeftToRight(folders.back())));
+            }
+            wxLogError("%s", closing);
+        }
+        ASSERT_EQ(boxes.looks.size(), 1u) << code;
+        const BoxLook& look = boxes.looks[0];
+        EXPECT_LE(look.size.GetHeight(), screen.GetHeight()) << code;
+        EXPECT_TRUE(look.textsWhole) << code;
+        // Nothing of the list is lost, and the closing sentence and the button don't scroll.
+        for (const wxString& folder : folders)
+            EXPECT_NE(Unwrapped(look.texts).Find(Unwrapped(folder)), wxNOT_FOUND) << folder;
+        EXPECT_NE(Unwrapped(look.fixedTexts).Find(Unwrapped(closing)), wxNOT_FOUND)
+            << code << ": " << look.fixedTexts;
+        EXPECT_EQ(look.buttons.size(), 1u);
+        // (Up and down: wxWidgets tells the places of a right-to-left window's children
+        // mirrored.)
+        EXPECT_GE(look.fixedPlace.GetTop(), screen.GetTop()) << code;
+        EXPECT_LE(look.fixedPlace.GetBottom(), screen.GetBottom()) << code;
+        if (std::string(code) == "ar")
+            EXPECT_TRUE(look.linesFlushRight) << look.texts;
+        else
+            EXPECT_TRUE(look.linesFlushLeft) << look.texts;
+    }
+    winhost::SetToolkitDirection(false);
+    SetUiLanguage(0);
+}
+
+// The system's reason in a translated box is in the interface language: a shortcut of the
+// program group that can't be removed because a folder stands in its place.
+TEST_F(WizardTest, SystemsReasonInABoxSpeaksTheInterfaceLanguage) {
+    const std::string folder = Programs() + "/Viewers";
+    std::filesystem::create_directories(folder + "/Viewer.desktop/kept");
+    // A key of the machine's hive, which this run (not elevated) can't write.
+    RegKey machineKey(RegKey::HKLM, "SOFTWARE\\Corvanel\\Old");
+    {
+        const testenv::ScopedEnv elevated("WINHOST_ELEVATED", "1");
+        ASSERT_TRUE(machineKey.Create());
+    }
+    for (const char* code : {"de_DE", "ar"}) {
+        SetUiLanguage(FindLanguageIndex(code, false));
+        RealBoxes boxes(std::string("reason-") + code);
+        {
+            InterfaceLog log;
+            siCreateShortcutStep step(wxFileName(wxString::FromUTF8(scratch) + "/p.exe"),
+                                      wxFileName::DirName(wxString::FromUTF8(folder)), "Viewer");
+            EXPECT_FALSE(step.Uninstall());
+        }
+        ASSERT_EQ(boxes.looks.size(), 1u) << code;
+        const wxString expected =
+            wxString::Format(Translate("Unable to remove shortcut '%s' (%s)."),
+                             IsolateLeftToRight(wxString::FromUTF8(folder) + "/Viewer.desktop"),
+                             Translate("Is a directory"));
+        EXPECT_NE(Unwrapped(boxes.looks[0].texts).Find(Unwrapped(expected)), wxNOT_FOUND)
+            << code << ": " << boxes.looks[0].texts;
+        for (const char* word : {"Is a directory", "error"})
+            EXPECT_EQ(boxes.looks[0].texts.Find(word), wxNOT_FOUND) << boxes.looks[0].texts;
+        {
+            // The library's own lines with the system's reason, English through and through (a
+            // registry error with its code), go beside the box.
+            InterfaceLog log;
+            wxLogSysError(ENOTDIR, "Failed to remove '%s'", wxString::FromUTF8(folder));
+            EXPECT_FALSE(machineKey.SetValue("x", "y"));
+        }
+        EXPECT_EQ(boxes.looks.size(), 1u) << code;
+    }
+    // In English they are the box's own language.
+    SetUiLanguage(0);
+    RealBoxes boxes("reason-en");
+    {
+        InterfaceLog log;
+        EXPECT_FALSE(machineKey.SetValue("x", "y"));
+    }
+    ASSERT_EQ(boxes.looks.size(), 1u);
+    EXPECT_NE(boxes.looks[0].texts.Find("Can't set value of"), wxNOT_FOUND);
 }
 
 }  // namespace

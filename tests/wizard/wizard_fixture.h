@@ -127,10 +127,11 @@ public:
     using Step = std::function<bool(siWizard*)>;
 
     void Then(const std::string& name, Step step) { steps.push_back({name, std::move(step)}); }
-    // A step that waits until the current page is of the kind, then does its work.
+    // A step that waits until the current page is of the kind and takes input (as a user
+    // reads a page before acting on it), then does its work.
     void On(int kind, const std::string& name, std::function<void(siWizard*)> work) {
         Then(name, [kind, work](siWizard* wizard) {
-            if (CurrentKind(wizard) != kind) return false;
+            if (CurrentKind(wizard) != kind || !CurrentPage(wizard)->IsSettled()) return false;
             work(wizard);
             return true;
         });
