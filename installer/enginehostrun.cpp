@@ -136,6 +136,10 @@ bool IsSameFile(const wxString& a, const wxString& b) {
     return hostfile::IsSameFile(NativeNameBytes(a), NativeNameBytes(b));
 }
 
+bool LinkAsCopy(const wxString& from, const wxString& to) {
+    return hostfile::LinkAsCopy(NativeNameBytes(from), NativeNameBytes(to));
+}
+
 bool DoRunProgram(const wxArrayString& argv, int flags) {
     if (argv.IsEmpty() || argv[0].empty()) return false;
     const bool sync = (flags & wxEXEC_SYNC) != 0;
