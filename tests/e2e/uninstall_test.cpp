@@ -342,6 +342,21 @@ INSTANTIATE_TEST_SUITE_P(Places, TemporaryFolderPlace, ::testing::Bool(),
                              return info.param ? "OnATmpfs" : "OnTheSameFileSystem";
                          });
 
+// The uninstaller is written beside its place and renamed over it: what a killed run left of
+// such a write keeps the folder no longer than the uninstall. A product's file with a name like it
+// stays.
+TEST_F(SetupE2E, KilledWriteOfTheUninstallerIsRemovedByTheUninstall) {
+    ASSERT_EQ(SilentInstall().exitCode, 255);
+    testfiles::WriteWholeFile(InstallDir() + "/Uninstall.exe.Ab12Cd", "cut");
+    testfiles::WriteWholeFile(InstallDir() + "/Uninstall.exe.notes", "mine");
+    const RunResult run = Run(InstallDir() + "/Uninstall.exe", {"--silent"});
+    EXPECT_EQ(run.err, "");
+    ASSERT_TRUE(WaitForHostProcesses());
+    const auto left = SnapshotTree(InstallDir());
+    EXPECT_EQ(left.size(), 1u);
+    EXPECT_EQ(left.count("Uninstall.exe.notes"), 1u);
+}
+
 TEST_F(SetupE2E, CopyOfTheUninstallerThatCantBeMadeIsNotRun) {
     ASSERT_EQ(SilentInstall().exitCode, 255);
     // A folder in the copy's place: the copy fails, and nothing is started.
