@@ -571,9 +571,10 @@ bool ReplaceWithCopy(int from, int64_t fromOffset, int64_t count, int dirFd,
     struct stat old;
     const bool replacing =
         fstatat(folder, last.c_str(), &old, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(old.st_mode);
-    // Held while it is written: a killed run's is removed by the next write here.
+    // Held while it is written: a killed run's is removed by the next write here. A copy takes
+    // the permissions of the file it replaces, never its set-id bits.
     OwnedTemp temp;
-    if (!temp.CreateAt(folder, last + ".", replacing ? old.st_mode & 07777 : ModeOfNewFile(last)))
+    if (!temp.CreateAt(folder, last + ".", replacing ? old.st_mode & 0777 : ModeOfNewFile(last)))
         return done(false);
     const int fd = temp.Fd();
     if (replacing) {

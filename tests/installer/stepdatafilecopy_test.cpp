@@ -175,7 +175,8 @@ TEST_F(CopyStepTest, LocalCopyReplacesTheFileItsOtherNamesKeep) {
     WriteWholeFile(source, "the new uninstaller");
     fs::permissions(source, fs::perms::owner_all);
     WriteWholeFile(target, "the old one");
-    fs::permissions(target, fs::perms::owner_all);
+    // Its permissions go over to the new file, never a set-id bit.
+    fs::permissions(target, fs::perms::owner_all | fs::perms::group_read | fs::perms::set_uid);
     fs::create_hard_link(target, other);
     siLocalFileCopyStep step{wxFileName(wxString(source)), wxFileName(wxString(target))};
     step.SetContext(1, nullptr, nullptr, nullptr, &disk);
@@ -184,7 +185,8 @@ TEST_F(CopyStepTest, LocalCopyReplacesTheFileItsOtherNamesKeep) {
     EXPECT_EQ(ReadWholeFile(other), "the old one");
     EXPECT_EQ(fs::hard_link_count(target), 1u);
     EXPECT_EQ(fs::hard_link_count(other), 1u);
-    EXPECT_TRUE((fs::status(target).permissions() & fs::perms::owner_exec) != fs::perms::none);
+    EXPECT_EQ(fs::status(target).permissions(),
+              fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec);
 }
 
 TEST_F(CopyStepTest, LocalCopyErrorsHaveNoBox) {
