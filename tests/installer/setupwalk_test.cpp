@@ -1,6 +1,7 @@
 // The backward walks of the uninstall and the update, the rebuild from the record, and the copies
 // of the uninstaller and the record that they work from.
 #include <gtest/gtest.h>
+#include <unistd.h>
 #include <wx/fileconf.h>
 
 #include "base/diskfilesys.h"
@@ -214,11 +215,15 @@ TEST_F(WalkTest, UninstallerCopyIsALinkWhereItCanBeAndACopyElsewhere) {
         fs::perms perms;
         bool tmpfs;  // the temporary folder is a file system of its own
         bool linked;
+        bool othersFile = false;  // another user's (tried where the test runs as root)
+        bool symlink = false;     // a symbolic link to the uninstaller stands at its place
     } cases[] = {
         {"same file system", readable, false, true},
         {"writable by the group", readable | fs::perms::group_write, false, false},
         {"writable by others", readable | fs::perms::others_write, false, false},
         {"temporary folder on another file system", readable, true, false},
+        {"another user's file", readable, false, false, true},
+        {"a symbolic link at its place", readable, false, false, false, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
@@ -229,8 +234,18 @@ TEST_F(WalkTest, UninstallerCopyIsALinkWhereItCanBeAndACopyElsewhere) {
         fs::create_directories(folder);
         fs::create_directories(temp);
         fs::remove(temp + "/UninstallTemp.exe");
-        WriteWholeFile(installed, "the uninstaller");
-        fs::permissions(installed, c.perms);
+        fs::remove(installed);
+        const std::string file = c.symlink ? scratch + "/elsewhere.exe" : installed;
+        WriteWholeFile(file, "the uninstaller");
+        fs::permissions(file, c.perms);
+        if (c.symlink) fs::create_symlink(file, installed);
+        if (c.othersFile) {
+            if (geteuid() != 0) {
+                std::cout << "not root: " << c.label << " not tried\n";
+                continue;
+            }
+            ASSERT_EQ(chown(file.c_str(), 65534, 65534), 0);
+        }
         InstallerProgramBase::SetRunMode(kRunModeUninstall);
         const auto copyIsAsExpected = [&] {
             const wxString copy = program.PrepareUninstallerCopy(wxT("UninstallTemp.exe"));
