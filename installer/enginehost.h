@@ -116,8 +116,8 @@ private:
 // Whether two paths lead to one and the same existing file.
 bool IsSameFile(const wxString& a, const wxString& b);
 // Makes `to` another name of the file at `from` where that is as good as a copy of it (the same
-// file system, the file the owner's of the folder of `to` and writable by no one else); false,
-// with nothing made, where it is not: the caller copies then.
+// file system; a regular file of the owner of the folder of `to` that no one else may write);
+// false, with nothing made, where it is not: the caller copies then.
 bool LinkAsCopy(const wxString& from, const wxString& to);
 // Asks the system to delete a file at the next restart.
 bool ScheduleDeleteAtReboot(const wxFileName& path);

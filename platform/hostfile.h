@@ -126,8 +126,9 @@ constexpr int kNoFolder = -1;
 // folder `dirFd` (a path when `dirFd` is kNoFolder) in one step, as ReplaceWhole does: the bytes
 // go to a new file beside it, which is then renamed over the name. Whatever stood there is never
 // written: not a file that has other names too (a program linked elsewhere by LinkAsCopy), nor
-// what a link at the place leads to. The new file takes the mode and owner of a regular file it
-// replaces, else those of a file made by Open; it is executable when `from` is. False with
+// what a link at the place leads to. The new file takes the permissions (never a set-id bit) and
+// owner of a regular file it replaces, else those of a file made by Open; it is executable when
+// `from` is. False with
 // errno when anything fails; whatever stood at the name is then as it was.
 bool ReplaceWithCopy(int from, int64_t fromOffset, int64_t count, int dirFd,
                      const std::string& name);
