@@ -178,12 +178,27 @@ bool MakeFolderPath(const wxString& name, wxString* failed, int* error) {
     return true;
 }
 
-bool Win32DiskFileSys::CopyFrom(OruFile* source, const wxString& target, uint32_t bufferSize,
-                                bool* othersFile) {
-    // Not a disk file: the copy goes through the generic path, which can't tell who opened
-    // the target; a file that stood there is taken as another's.
-    if (othersFile && !dynamic_cast<Win32DiskFile*>(source)) *othersFile = FileExists(target);
-    return CopyFrom(source, target, bufferSize, nullptr, nullptr, nullptr, othersFile);
+bool Win32DiskFileSys::ReplaceFrom(OruFile* source, const wxString& target) {
+    auto* disk = dynamic_cast<Win32DiskFile*>(source);
+    if (!disk) return false;
+    const int64_t start = source->Tell();
+    const int64_t size = source->GetSize();
+    if (start < 0 || size < 0) return false;
+    const int64_t count = size > start ? size - start : 0;
+    std::string relative;
+    if (!Below(target, &relative))
+        return hostfile::ReplaceWithCopy(disk->fileHandle, start, count, hostfile::kNoFolder,
+                                         Native(target));
+    // Below the confining folder: in the folder reached from it, never through a link.
+    const size_t slash = relative.rfind('/');
+    const std::string folder =
+        slash == std::string::npos ? std::string() : relative.substr(0, slash);
+    const int folderFd = beneath->OpenFolderFd(folder);
+    if (folderFd < 0) return false;
+    const bool ok = hostfile::ReplaceWithCopy(disk->fileHandle, start, count, folderFd,
+                                              relative.substr(folder.empty() ? 0 : slash + 1));
+    hostfile::Close(folderFd);
+    return ok;
 }
 
 bool Win32DiskFileSys::CopyFrom(OruFile* source, const wxString& target, uint32_t bufferSize,

@@ -29,11 +29,12 @@ public:
     // As FileSys::CopyFrom; a copy of a program (a disk file with execute permission) stays one.
     bool CopyFrom(OruFile* source, const wxString& target, uint32_t bufferSize, void* buffer,
                   std::atomic<int64_t>* done, std::atomic<int64_t>* totalOrCancel) override;
-    // The same without a progress count, telling whether the target holds another's file: one
-    // that stood there (or was taken by another the moment it was made) and that the copy could
-    // not open. A file the copy opened is its own, whatever stood there before: opening empties
-    // it, so after a failed copy it holds a cut copy.
-    bool CopyFrom(OruFile* source, const wxString& target, uint32_t bufferSize, bool* othersFile);
+    // Copies a disk file (from its position to its end) into a new file beside the target and
+    // renames that over the target: whatever stood there is replaced, never written, so a file
+    // that has other names as well (the uninstaller's temporary copies are such names of it)
+    // keeps its bytes under them. A copy of a program stays one. A failure leaves the target as
+    // it was.
+    bool ReplaceFrom(OruFile* source, const wxString& target);
     bool GetFileTimes(const wxString& name, FileDateTime* modified, FileDateTime* created,
                       FileDateTime* accessed) override;
     // The creation time cannot be set on this host: that flag is ignored (a request without the

@@ -130,6 +130,10 @@ bool IsSameFile(const wxString& a, const wxString& b);
 // Whether this run may remove and rewrite everything in the folder (hostfile::MayChangeTree):
 // when not, the first place that refuses and the system's reason, in English.
 bool MayChangeTree(const wxString& folder, wxString* place, wxString* reason);
+// Makes `to` another name of the file at `from` where that is as good as a copy of it (the same
+// file system; a regular file of the owner of the folder of `to` that no one else may write);
+// false, with nothing made, where it is not: the caller copies then.
+bool LinkAsCopy(const wxString& from, const wxString& to);
 // Asks the system to delete a file at the next restart.
 bool ScheduleDeleteAtReboot(const wxFileName& path);
 // Asks the system to enter the mapped bytes into the page tables now (a copy reads them once,

@@ -161,6 +161,10 @@ bool MayChangeTree(const wxString& folder, wxString* place, wxString* reason) {
     return false;
 }
 
+bool LinkAsCopy(const wxString& from, const wxString& to) {
+    return hostfile::LinkAsCopy(NativeNameBytes(from), NativeNameBytes(to));
+}
+
 bool DoRunProgram(const wxArrayString& argv, int flags) {
     if (argv.IsEmpty() || argv[0].empty()) return false;
     const bool sync = (flags & wxEXEC_SYNC) != 0;

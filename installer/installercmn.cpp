@@ -307,13 +307,15 @@ bool siApp::OnStart() {
     // all the same (the uninstall lock it holds keeps any other run's copy out of its place).
     if (!leaving.IsOk() && leavesWithNothingToUndo) leaving = enginehost::GetProgramPath();
     delete program;
-    enginehost::ReleaseUninstallLock();
-    wxLog::SetLogLevel(previousLevel);
-    wxLog::EnableLogging(previousLogging);
     // Linux lets a running program remove its own file: the temporary copy of the uninstaller
     // goes now rather than at the restart it asked for, which then finds nothing left to do.
     // Nothing may ask for the program's path after this: the system would name a deleted file.
+    // It goes while the uninstall lock is still held: the copy may be a link to the installed
+    // uninstaller, and the next uninstall's link under the same name would be the same file.
     if (leaving.IsOk()) enginehost::DeleteOwnProgramFile(leaving);
+    enginehost::ReleaseUninstallLock();
+    wxLog::SetLogLevel(previousLevel);
+    wxLog::EnableLogging(previousLogging);
     return false;
 }
 

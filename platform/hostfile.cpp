@@ -521,6 +521,111 @@ bool ReplaceWhole(const std::string& path, const std::string& bytes, int* error)
     return true;
 }
 
+namespace {
+
+// The mode a file made by Open gets: the permissions asked for less the process's umask, read
+// without changing it (another thread may be creating files meanwhile).
+mode_t ModeOfNewFile(const std::string& name) {
+    const mode_t asked = EndsWithExe(name) ? 0777 : 0666;
+    FILE* status = fopen("/proc/self/status", "re");
+    if (status) {
+        char line[256];
+        unsigned mask = 0;
+        bool found = false;
+        while (!found && fgets(line, sizeof line, status))
+            found = sscanf(line, "Umask: %o", &mask) == 1;
+        fclose(status);
+        if (found) return asked & ~static_cast<mode_t>(mask);
+    }
+    const mode_t mask = umask(0);
+    umask(mask);
+    return asked & ~mask;
+}
+
+}  // namespace
+
+bool ReplaceWithCopy(int from, int64_t fromOffset, int64_t count, int dirFd,
+                     const std::string& name) {
+    std::string last = name;
+    int folder = dirFd;
+    if (dirFd == kNoFolder) {
+        folder = OpenFolderOf(name, O_PATH, &last);
+        if (folder < 0) return false;
+    }
+    const auto done = [&](bool ok) {
+        const int saved = errno;
+        if (folder != dirFd) close(folder);
+        errno = saved;
+        return ok;
+    };
+    if (from < 0 || last.empty() || last.find('/') != std::string::npos) {
+        errno = EINVAL;
+        return done(false);
+    }
+    struct stat old;
+    const bool replacing =
+        fstatat(folder, last.c_str(), &old, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(old.st_mode);
+    // Held while it is written: a killed run's is removed by the next write here. A copy takes
+    // the permissions of the file it replaces, never its set-id bits.
+    OwnedTemp temp;
+    if (!temp.CreateAt(folder, last + ".", replacing ? old.st_mode & 0777 : ModeOfNewFile(last)))
+        return done(false);
+    const int fd = temp.Fd();
+    if (replacing) {
+        // Root replacing a user's file leaves it the user's (only root can give a file away).
+        if (geteuid() == 0 && (old.st_uid != 0 || old.st_gid != 0))
+            (void)!fchown(fd, old.st_uid, old.st_gid);
+    } else {
+        GiveToHomeOwner(fd, folder);
+    }
+    if (!ApplySharedMode(fd, KindOfFile(last)) || CopyRange(from, fromOffset, fd, count) != count)
+        return done(false);
+    if (IsExecutable(from) && !MakeExecutable(fd)) return done(false);
+    return done(temp.CommitTo(last, folder));
+}
+
+bool LinkAsCopy(const std::string& from, const std::string& to) {
+    if (from.empty() || to.empty()) {
+        errno = EINVAL;
+        return false;
+    }
+    // The file itself, held while it is linked: what is checked is what gets the new name.
+    const int file = open(from.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+    if (file < 0) return false;
+    std::string name;
+    const int folder = OpenFolderOf(to, O_PATH, &name);
+    const auto done = [&](bool ok) {
+        const int saved = errno;
+        close(file);
+        if (folder >= 0) close(folder);
+        errno = saved;
+        return ok;
+    };
+    struct stat source, place;
+    if (folder < 0 || fstat(file, &source) != 0 || fstat(folder, &place) != 0) return done(false);
+    if (!S_ISREG(source.st_mode) || name.empty()) {
+        errno = EINVAL;
+        return done(false);
+    }
+    if (source.st_dev != place.st_dev) {
+        errno = EXDEV;
+        return done(false);
+    }
+    // Another's file in this folder, or one that others may change, would be no copy: what runs
+    // under the new name could change after every check of it.
+    if (source.st_uid != place.st_uid || (source.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
+        errno = EPERM;
+        return done(false);
+    }
+    // By the open file, never by its name again: through /proc (any user may), else by the
+    // descriptor itself (which needs the right to read any folder).
+    const std::string self = "/proc/self/fd/" + std::to_string(file);
+    if (linkat(AT_FDCWD, self.c_str(), folder, name.c_str(), AT_SYMLINK_FOLLOW) != 0 &&
+        (errno != ENOENT || linkat(file, "", folder, name.c_str(), AT_EMPTY_PATH) != 0))
+        return done(false);
+    return done(true);
+}
+
 bool DeleteFile(const std::string& path) {
     struct stat st;
     if (path.empty() || lstat(path.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return false;

@@ -129,6 +129,25 @@ void RemoveReplaceLeftovers(const std::string& path);
 // removed again at once). False with `*error` set to the system's reason (a read-only file
 // system: EROFS; no inode left: ENOSPC).
 bool CanReplaceWhole(const std::string& path, int* error);
+constexpr int kNoFolder = -1;
+// Puts a copy of `count` bytes of the open file `from`, from `fromOffset`, at `name` in the
+// folder `dirFd` (a path when `dirFd` is kNoFolder) in one step, as ReplaceWhole does: the bytes
+// go to a new file beside it, which is then renamed over the name. Whatever stood there is never
+// written: not a file that has other names too (a program linked elsewhere by LinkAsCopy), nor
+// what a link at the place leads to. The new file takes the permissions (never a set-id bit) and
+// owner of a regular file it replaces, else those of a file made by Open; it is executable when
+// `from` is. False with
+// errno when anything fails; whatever stood at the name is then as it was.
+bool ReplaceWithCopy(int from, int64_t fromOffset, int64_t count, int dirFd,
+                     const std::string& name);
+// Makes `to` another name of the file at `from`, where that serves as well as a copy of it and
+// costs nothing: a regular file (a link at `from` is not followed) on the file system of `to`,
+// that belongs to the owner of the folder of `to` and that neither group nor others may write,
+// so that no one but its owner can change what is found under the new name. Nothing may stand
+// at `to`. False with errno otherwise (EXDEV: another file system; EPERM: another's file, or the
+// system refused, as fs.protected_hardlinks does); the caller copies then. Whatever shares a
+// file this way must never be written in place afterwards (ReplaceWithCopy).
+bool LinkAsCopy(const std::string& from, const std::string& to);
 // Deletes a file (not a folder); fails while it is open.
 bool DeleteFile(const std::string& path);
 // Renames or moves a file or folder; never replaces an existing target; fails while the file is

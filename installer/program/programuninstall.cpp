@@ -65,8 +65,11 @@ int InstallerProgramBase::WalkBack(bool update) {
     if (currentIndex == GetNumberOfSteps() + 1) {
         deferredSteps.clear();
         leftSomething = false;
-        // Temporary files of the record that killed runs left would keep the folder.
+        // Temporary files of the record, and of the uninstaller written beside its place, that
+        // killed runs left would keep the folder.
         RecordWriter::RemoveLeftovers(GetInstalledRecordPath().GetFullPath());
+        enginehost::RemoveReplaceLeftovers(
+            GetInstallFolderFile(GetExecutableName(wxT("Uninstall"))).GetFullPath());
     }
     // The installed record stays until the end of the walk: a walk that is stopped half-way, or
     // that can't undo everything, leaves the rest uninstallable.

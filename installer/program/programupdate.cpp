@@ -31,8 +31,10 @@ bool PlaceTaken(const wxString& path) {
     return wxFileName::Exists(path, wxFILE_EXISTS_ANY | wxFILE_EXISTS_NO_FOLLOW);
 }
 
+// `linkable`: a program that is never written in place (the installed uninstaller) is linked
+// rather than copied where a link is as good as a copy, which costs neither time nor room.
 bool CheckedCopy(FileSys* disk, const wxString& source, const wxString& target,
-                 int* error = nullptr) {
+                 int* error = nullptr, bool linkable = false) {
     if (enginehost::IsSameFile(source, target)) return true;
     wxLogNull quiet;
     // A link at the place is removed as a link: the copy must never be written through it (a
@@ -42,6 +44,7 @@ bool CheckedCopy(FileSys* disk, const wxString& source, const wxString& target,
         if (error) *error = EEXIST;
         return false;
     }
+    if (linkable && enginehost::LinkAsCopy(source, target)) return true;
     // The disk file system copies a program whole through the kernel and keeps it executable.
     errno = 0;
     const bool copied = disk ? disk->Copy(source, target, 65536, nullptr, nullptr, nullptr)
@@ -103,7 +106,7 @@ wxString InstallerProgramBase::PrepareUninstallerCopy(const wxString& copyName, 
         target.SetName(target.GetName() + wxT("-s"));
     if (target.SameAs(source)) return target.GetFullPath();
     int error = 0;
-    if (!CheckedCopy(diskFileSys, source.GetFullPath(), target.GetFullPath(), &error)) {
+    if (!CheckedCopy(diskFileSys, source.GetFullPath(), target.GetFullPath(), &error, true)) {
         LogCopyFailure(source.GetFullPath(), target.GetFullPath(), error);
         return wxString();
     }

@@ -32,17 +32,16 @@ bool siLocalFileCopyStep::OnInstall() {
                    enginehost::IsolateLeftToRight(src));
         return false;
     }
-    // The disk file system's own copy: a copied program stays executable.
-    bool othersFile = false;
+    // Written beside the target and renamed over it: the uninstaller in place may have other
+    // names (its temporary copies are links to it where they can be), which must keep their
+    // bytes. A failure leaves whatever stood there as it was, and no copy of this run's.
     auto* disk = dynamic_cast<Win32DiskFileSys*>(diskFileSys);
     errno = 0;
     const bool ok =
-        disk ? disk->CopyFrom(file, dst, kCopyBlockSize, &othersFile)
+        disk ? disk->ReplaceFrom(file, dst)
              : diskFileSys->CopyFrom(file, dst, kCopyBlockSize, nullptr, nullptr, nullptr);
-    // A file this copy could not open is another run's, complete once that run ends; one it
-    // opened and could not fill is a cut program, even where an older file stood before.
     const int reason = ok ? 0 : errno;
-    leftNoCopy = !ok && (!disk || !othersFile);
+    leftNoCopy = !ok;
     if (ok) byteCount = static_cast<uint64_t>(file->GetSize());
     file->UnmapAndClose();
     if (!ok) {

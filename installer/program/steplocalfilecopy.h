@@ -15,8 +15,8 @@ public:
     wxString GetTypeName() override { return wxT("LocalFileCopy"); }
     int GetTypeId() override { return kStepLocalFileCopy; }
     // Whether the last run left no copy of its own in place: the source could not be read, or
-    // the copy failed where no file stood before (what stands there now is a cut copy of its
-    // own). A target that another run holds open is not this step's doing.
+    // the copy could not be made (it is written beside the target and renamed over it, so
+    // whatever stood there before stays as it was).
     bool LeftNoCopy() const { return leftNoCopy; }
 
 private:

@@ -5,8 +5,10 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <sched.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -207,6 +209,32 @@ inline Result Run(const std::vector<std::string>& argv, const Options& options =
         std::chrono::duration_cast<Milliseconds>(deadline - std::chrono::steady_clock::now());
     static_cast<Ending&>(result) = Wait(pid, std::max(left, Milliseconds(1000)));
     return result;
+}
+
+namespace detail {
+inline bool WriteText(const std::string& path, const std::string& text) {
+    const int fd = open(path.c_str(), O_WRONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    const bool ok = write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+    close(fd);
+    return ok;
+}
+}  // namespace detail
+
+// In a child process: enters a private mount namespace (with a user namespace of its own where
+// the test does not run as root, its user mapped to root there). False where the system allows
+// none.
+inline bool EnterPrivateMounts() {
+    const uid_t uid = getuid();
+    const gid_t gid = getgid();
+    if (unshare(uid == 0 ? CLONE_NEWNS : CLONE_NEWUSER | CLONE_NEWNS) != 0) return false;
+    if (uid != 0) {
+        detail::WriteText("/proc/self/setgroups", "deny");
+        if (!detail::WriteText("/proc/self/uid_map", "0 " + std::to_string(uid) + " 1") ||
+            !detail::WriteText("/proc/self/gid_map", "0 " + std::to_string(gid) + " 1"))
+            return false;
+    }
+    return mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
 }
 
 }  // namespace testproc

@@ -77,18 +77,7 @@ inline bool WriteText(const std::string& path, const std::string& text) {
 }
 
 // In a child process: enters a private mount namespace. False where the system allows none.
-inline bool EnterPrivateMounts() {
-    const uid_t uid = getuid();
-    const gid_t gid = getgid();
-    if (unshare(uid == 0 ? CLONE_NEWNS : CLONE_NEWUSER | CLONE_NEWNS) != 0) return false;
-    if (uid != 0) {
-        WriteText("/proc/self/setgroups", "deny");
-        if (!WriteText("/proc/self/uid_map", "0 " + std::to_string(uid) + " 1") ||
-            !WriteText("/proc/self/gid_map", "0 " + std::to_string(gid) + " 1"))
-            return false;
-    }
-    return mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
-}
+inline bool EnterPrivateMounts() { return testproc::EnterPrivateMounts(); }
 
 // Whether this system lets a test process have a private mount namespace with a tmpfs of its own
 // (asked once, in a child). Where it does, a child whose mounts could not be set up is a failure

@@ -1,4 +1,8 @@
 // Silent uninstall through the installed uninstaller, run as processes.
+#include <sys/stat.h>
+
+#include <atomic>
+
 #include "e2e_fixture.h"
 #include "platform/restart.h"
 #include "platform/runlock.h"
@@ -268,6 +272,93 @@ INSTANTIATE_TEST_SUITE_P(
                       PlantedLinkCase{"DanglingAtTheRecord", "Uninstall.log", false},
                       PlantedLinkCase{"ToAFileAtTheRecord", "Uninstall.log", true}),
     [](const ::testing::TestParamInfo<PlantedLinkCase>& info) { return info.param.label; });
+
+// The temporary copy of the uninstaller is a link to the installed one where the temporary
+// folder is on the installation's file system, and a copy where it is a file system of its own
+// (a tmpfs): either way the uninstall removes everything, the copy included.
+class TemporaryFolderPlace : public SetupE2E, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(TemporaryFolderPlace, CopyIsALinkWhereItCanBeAndTheUninstallRemovesEverything) {
+    const bool tmpfs = GetParam();
+    ASSERT_EQ(SilentInstall().exitCode, 255);
+    fs::create_directories(TempDir());
+    const std::string uninstaller = InstallDir() + "/Uninstall.exe";
+    const std::string copy = TempDir() + "/UninstallTemp-s.exe";
+    const std::string report = scratch + "/report";
+    const auto uninstall = [&] {
+        std::string seen = "no copy seen\n";
+        struct stat installed;
+        if (stat(uninstaller.c_str(), &installed) != 0) return RunResult();
+        RunResult run;
+        std::atomic<bool> ended{false};
+        std::thread uninstalling([&] {
+            run = Run(uninstaller, {"--silent"});
+            ended = true;
+        });
+        // The copy is there from before it starts until it removes itself at its end: what the
+        // name leads to is held at once and told afterwards.
+        while (!ended) {
+            const int held = open(copy.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+            struct stat made;
+            if (held >= 0 && fstat(held, &made) == 0) {
+                seen = made.st_ino == installed.st_ino && made.st_dev == installed.st_dev
+                           ? "linked\n"
+                           : "copied\n";
+            }
+            if (held >= 0) {
+                close(held);
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        uninstalling.join();
+        if (!WaitForHostProcesses()) seen += "the temporary copy did not end\n";
+        // Seen from inside the namespace, where the tmpfs is.
+        for (const auto& [name, bytes] : SnapshotTree(TempDir())) seen += name + " is left\n";
+        testfiles::WriteWholeFile(report, seen);
+        return run;
+    };
+    RunResult run;
+    if (!tmpfs) {
+        run = uninstall();
+    } else if (!RunWithPrivateMounts(
+                   scratch + "/.err",
+                   [&] {
+                       return MountPrivateTmpfs(
+                           TempDir(), "size=" + std::to_string(2 * fs::file_size(uninstaller)));
+                   },
+                   uninstall, &run)) {
+        return;
+    }
+    EXPECT_EQ(run.exitCode, 255);
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(testfiles::ReadWholeFile(report), tmpfs ? "copied\n" : "linked\n");
+    EXPECT_FALSE(testfiles::PathExists(InstallDir()));
+    ExpectNoTraceOutsideTheFolder();
+}
+
+INSTANTIATE_TEST_SUITE_P(Places, TemporaryFolderPlace, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return info.param ? "OnATmpfs" : "OnTheSameFileSystem";
+                         });
+
+// The uninstaller is written beside its place and renamed over it: what a killed run left of
+// such a write keeps the folder no longer than the uninstall. A product's file with a name like it
+// stays.
+TEST_F(SetupE2E, KilledWriteOfTheUninstallerIsRemovedByTheUninstall) {
+    ASSERT_EQ(SilentInstall().exitCode, 255);
+    testfiles::WriteWholeFile(InstallDir() + "/.Uninstall.exe.~winhost~Ab12Cd34Ef56", "cut");
+    // Names of another form are a user's, also that of an earlier build's temporary.
+    testfiles::WriteWholeFile(InstallDir() + "/Uninstall.exe.Ab12Cd", "mine");
+    testfiles::WriteWholeFile(InstallDir() + "/Uninstall.exe.notes", "mine");
+    const RunResult run = Run(InstallDir() + "/Uninstall.exe", {"--silent"});
+    EXPECT_EQ(run.err, "");
+    ASSERT_TRUE(WaitForHostProcesses());
+    const auto left = SnapshotTree(InstallDir());
+    EXPECT_EQ(left.size(), 2u);
+    EXPECT_EQ(left.count("Uninstall.exe.notes"), 1u);
+    EXPECT_EQ(left.count("Uninstall.exe.Ab12Cd"), 1u);
+}
 
 TEST_F(SetupE2E, CopyOfTheUninstallerThatCantBeMadeIsNotRun) {
     ASSERT_EQ(SilentInstall().exitCode, 255);

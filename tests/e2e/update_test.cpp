@@ -1,6 +1,8 @@
 // Updates while another run works on the installation, run as processes: the uninstall lock in
 // the temporary folder is held by another process, or by the setup for the previous version's
 // uninstaller.
+#include <fstream>
+
 #include "e2e_fixture.h"
 
 namespace e2e {
@@ -129,6 +131,41 @@ INSTANTIATE_TEST_SUITE_P(Versions, OlderUninstaller,
                          [](const ::testing::TestParamInfo<OlderUninstallerCase>& info) {
                              return info.param.label;
                          });
+
+// An update writes its uninstaller beside the previous one and renames it over it: the old file
+// may have other names (the temporary copies of an uninstall are links to it where they can be),
+// which keep the old bytes. Here the previous uninstaller survives the undo (its record marks it
+// to stay through an update), so the new one is written where it stands.
+TEST_F(SetupE2E, UpdateOverALinkedUninstallerLeavesItsOtherNamesAlone) {
+    ASSERT_EQ(SilentInstall().exitCode, 255);
+    const std::string record = InstallDir() + "/Uninstall.log";
+    std::string text = testfiles::ReadWholeFile(record);
+    const std::string copyStep = "StepType=LocalFileCopy\n";
+    const size_t at = text.find(copyStep);
+    ASSERT_NE(at, std::string::npos);
+    text.insert(at + copyStep.size(), "UpdateFlag=1\n");
+    ASSERT_TRUE(testfiles::WriteWholeFile(record, text));
+    const std::string old = testfiles::ReadWholeFile(kSetupProgram);
+    const std::string otherName = scratch + "/UninstallTemp.exe";
+    fs::create_hard_link(InstallDir() + "/Uninstall.exe", otherName);
+
+    // The newer setup: other bytes than the previous version's.
+    const std::string newer = ProgramCopy(kProduct + " Setup.exe");
+    {
+        std::ofstream out(newer, std::ios::app | std::ios::binary);
+        out << "a newer version";
+    }
+    const RunResult run = Run(newer, {"--silent"});
+    EXPECT_EQ(run.exitCode, 255);
+    EXPECT_EQ(Lines(run.err), kUpdateLines) << run.err;
+    ASSERT_TRUE(WaitForHostProcesses());
+    EXPECT_TRUE(testfiles::ReadWholeFile(InstallDir() + "/Uninstall.exe") ==
+                testfiles::ReadWholeFile(newer));
+    EXPECT_EQ(access((InstallDir() + "/Uninstall.exe").c_str(), X_OK), 0);
+    EXPECT_TRUE(testfiles::ReadWholeFile(otherName) == old);
+    const auto temp = SnapshotTree(TempDir());
+    EXPECT_TRUE(temp.empty()) << temp.begin()->first;
+}
 
 }  // namespace
 }  // namespace e2e

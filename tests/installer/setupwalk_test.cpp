@@ -1,6 +1,7 @@
 // The backward walks of the uninstall and the update, the rebuild from the record, and the copies
 // of the uninstaller and the record that they work from.
 #include <gtest/gtest.h>
+#include <unistd.h>
 #include <wx/fileconf.h>
 
 #include "base/diskfilesys.h"
@@ -13,6 +14,7 @@
 #include "installer/program/stepcreatedir.h"
 #include "installer/program/uninstallentry.h"
 #include "platform/regkey.h"
+#include "tests/common/testproc.h"
 
 using namespace enginetest;
 
@@ -197,6 +199,79 @@ TEST_F(WalkTest, UninstallerCopyIsCheckedAndNamedForASilentRun) {
 
     fs::remove(installed);
     EXPECT_EQ(program.PrepareUninstallerCopy(wxT("UninstallTemp.exe")), wxString());
+}
+
+// The uninstaller's copy in the temporary folder is another name of the installed file where
+// that is as good as a copy (the same file system; the user's own file, which no one else may
+// write), and a copy elsewhere: a temporary folder on another file system, or an uninstaller
+// that others could change under the name the uninstall runs.
+TEST_F(WalkTest, UninstallerCopyIsALinkWhereItCanBeAndACopyElsewhere) {
+    const std::string temp = root + "/Users/ann/AppData/Local/Temp";
+    const fs::perms readable = fs::perms::owner_all | fs::perms::group_read |
+                               fs::perms::group_exec | fs::perms::others_read |
+                               fs::perms::others_exec;
+    const struct {
+        const char* label;
+        fs::perms perms;
+        bool tmpfs;  // the temporary folder is a file system of its own
+        bool linked;
+        bool othersFile = false;  // another user's (tried where the test runs as root)
+        bool symlink = false;     // a symbolic link to the uninstaller stands at its place
+    } cases[] = {
+        {"same file system", readable, false, true},
+        {"writable by the group", readable | fs::perms::group_write, false, false},
+        {"writable by others", readable | fs::perms::others_write, false, false},
+        {"temporary folder on another file system", readable, true, false},
+        {"another user's file", readable, false, false, true},
+        {"a symbolic link at its place", readable, false, false, false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        TestProgram program;
+        Prepare(program);
+        const std::string installed =
+            folder + "/" + program.GetExecutableName(wxT("Uninstall")).ToStdString();
+        fs::create_directories(folder);
+        fs::create_directories(temp);
+        fs::remove(temp + "/UninstallTemp.exe");
+        fs::remove(installed);
+        const std::string file = c.symlink ? scratch + "/elsewhere.exe" : installed;
+        WriteWholeFile(file, "the uninstaller");
+        fs::permissions(file, c.perms);
+        if (c.symlink) fs::create_symlink(file, installed);
+        if (c.othersFile) {
+            if (geteuid() != 0) {
+                std::cout << "not root: " << c.label << " not tried\n";
+                continue;
+            }
+            ASSERT_EQ(chown(file.c_str(), 65534, 65534), 0);
+        }
+        InstallerProgramBase::SetRunMode(kRunModeUninstall);
+        const auto copyIsAsExpected = [&] {
+            const wxString copy = program.PrepareUninstallerCopy(wxT("UninstallTemp.exe"));
+            const std::string path = copy.ToStdString();
+            return path == temp + "/UninstallTemp.exe" &&
+                   ReadWholeFile(path) == "the uninstaller" &&
+                   fs::equivalent(path, installed) == c.linked &&
+                   (fs::status(path).permissions() & fs::perms::others_write) == fs::perms::none &&
+                   (fs::status(path).permissions() & fs::perms::owner_exec) != fs::perms::none;
+        };
+        if (!c.tmpfs) {
+            EXPECT_TRUE(copyIsAsExpected());
+            continue;
+        }
+        const testproc::Ending child = testproc::RunInChild([&] {
+            if (!testproc::EnterPrivateMounts() ||
+                mount("tmpfs", temp.c_str(), "tmpfs", 0, "mode=0700") != 0)
+                return 125;
+            return copyIsAsExpected() ? 0 : 1;
+        });
+        if (child.exitCode == 125) {
+            std::cout << "no private mount namespace here: " << c.label << " not tried\n";
+            continue;
+        }
+        EXPECT_EQ(child.exitCode, 0);
+    }
 }
 
 // The refusals that stop an uninstall or an installation reach the user in the interface's

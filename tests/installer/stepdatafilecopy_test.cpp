@@ -169,6 +169,29 @@ TEST_F(CopyStepTest, CancelThenYesEndsTheProcessWithCode3) {
         ::testing::ExitedWithCode(3), "");
 }
 
+// The uninstaller in place may have other names (its temporary copies are links to it where they
+// can be): a new one replaces it and never writes the file they share.
+TEST_F(CopyStepTest, LocalCopyReplacesTheFileItsOtherNamesKeep) {
+    const std::string source = scratch + "/setup.exe";
+    const std::string target = scratch + "/Uninstall.exe";
+    const std::string other = scratch + "/UninstallTemp.exe";
+    WriteWholeFile(source, "the new uninstaller");
+    fs::permissions(source, fs::perms::owner_all);
+    WriteWholeFile(target, "the old one");
+    // Its permissions go over to the new file, never a set-id bit.
+    fs::permissions(target, fs::perms::owner_all | fs::perms::group_read | fs::perms::set_uid);
+    fs::create_hard_link(target, other);
+    siLocalFileCopyStep step{wxFileName(wxString(source)), wxFileName(wxString(target))};
+    step.SetContext(1, nullptr, nullptr, nullptr, &disk);
+    EXPECT_TRUE(step.DoInstall());
+    EXPECT_EQ(ReadWholeFile(target), "the new uninstaller");
+    EXPECT_EQ(ReadWholeFile(other), "the old one");
+    EXPECT_EQ(fs::hard_link_count(target), 1u);
+    EXPECT_EQ(fs::hard_link_count(other), 1u);
+    EXPECT_EQ(fs::status(target).permissions(),
+              fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec);
+}
+
 TEST_F(CopyStepTest, LocalCopyErrorsHaveNoBox) {
     ResetCreateDirStepList();
     const std::string source = scratch + "/setup.exe";
@@ -190,15 +213,19 @@ TEST_F(CopyStepTest, LocalCopyErrorsHaveNoBox) {
     siLocalFileCopyStep failing{wxFileName(wxString(source)),
                                 wxFileName(wxString(scratch + "/y.exe"))};
     failing.SetContext(1, nullptr, nullptr, nullptr, &disk);
-    disk.failures = 1;
+    // A folder that holds something, in the copy's place: the copy can't be put there.
+    fs::create_directories(scratch + "/y.exe/inside");
     EXPECT_FALSE(failing.DoInstall());
     EXPECT_EQ(failing.GetByteCount(), 0u);
+    EXPECT_TRUE(failing.LeftNoCopy());
+    // Nothing of the failed copy is left beside it.
+    EXPECT_EQ(std::distance(fs::directory_iterator(scratch), fs::directory_iterator()), 3);
     // The system's reason goes beside the error, which keeps its text.
     ASSERT_EQ(log.errors.size(), 3u);
     EXPECT_EQ(log.errors[0], wxString("Unable to copy '") + (scratch + "/nope.exe") +
                                  "': The file was not found.");
     EXPECT_EQ(log.errors[1],
-              wxString("'") + (scratch + "/y.exe") + "' (error 28: No space left on device)");
+              wxString("'") + (scratch + "/y.exe") + "' (error 21: Is a directory)");
     EXPECT_EQ(log.errors[2], wxString("An error occured while copying '") + source + "' to '" +
                                  (scratch + "/y.exe") + "' (disk full?).");
     EXPECT_TRUE(winhost::ShownMessages().empty());
