@@ -51,18 +51,27 @@ if [ "$status" -ne 255 ]; then
 fi
 
 # The installed uninstaller hands over to its copy in the temporary folder and ends at once:
-# wait for the copy, so that the run ends when its wizard does.
-host_busy() {
-  local env
-  for env in /proc/[0-9]*/environ; do
-    [ "$env" = "/proc/$$/environ" ] && continue
-    if { tr '\0' '\n' < "$env"; } 2>/dev/null | grep -qxF "WINHOST_ROOT=$root"; then
+# wait for the copies of the uninstaller that this host's runs started (they carry on the wizard's
+# work), so that the run ends when their wizard does. Nothing else is waited for: the product
+# program that the finish page may start keeps its window open for ever under a virtual display
+# without a window manager.
+uninstaller_copy_running() {
+  local pid exe
+  for pid in /proc/[0-9]*; do
+    pid=${pid#/proc/}
+    exe=$(readlink "/proc/$pid/exe" 2>/dev/null) || continue
+    exe=${exe% (deleted)}
+    case "${exe##*/}" in
+      UninstallTemp*|UninstallUpdate*) ;;
+      *) continue ;;
+    esac
+    if { tr '\0' '\n' < "/proc/$pid/environ"; } 2>/dev/null | grep -qxF "WINHOST_ROOT=$root"; then
       return 0
     fi
   done
   return 1
 }
-while host_busy; do sleep 0.3; done
+while uninstaller_copy_running; do sleep 0.3; done
 
 echo "The host stays in $root (registry hives in Registry/, the product in Program Files/)."
 if [ "$what" = setup ]; then

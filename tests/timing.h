@@ -12,6 +12,16 @@ constexpr double kTimeLimitScale = 50;
 constexpr double kTimeLimitScale = 1;
 #endif
 
+// The limits that only catch a hang of a child process are scaled far less: with ASan's fast
+// unwinding (as CTest runs the tests without a display) the instrumented program runs about twice
+// as slowly, and a hang must meet the child's limit, reported by the test that met it, well before
+// CTest's limit for the whole binary (600 s) ends everything unexplained.
+#ifdef SETUP_SANITIZED
+constexpr double kHangLimitScale = 2;
+#else
+constexpr double kHangLimitScale = 1;
+#endif
+
 // Seconds that `work` takes.
 inline double SecondsOf(const std::function<void()>& work) {
     const auto start = std::chrono::steady_clock::now();

@@ -3,8 +3,8 @@
 // uninstall out.
 #include <signal.h>
 
+#include <algorithm>
 #include <memory>
-#include <regex>
 
 #include "e2e_fixture.h"
 #include "platform/ownedtemp.h"
@@ -40,19 +40,62 @@ protected:
     // Files of the host that only a run under way may have: the temporary files and copies of
     // the setup, its uninstaller, the record, the hives, shortcuts and menus.
     std::vector<std::string> TemporaryFiles() {
-        static const std::regex temporary(
-            "\\..*~winhost~[A-Za-z0-9]{12}|\\.~winhost~[0-9]+-[0-9]+\\.tmp|"
-            "qvinstaller.*|Uninstall(Temp|Update).*|Uninstall\\.lock|Uninstall[A-Za-z0-9]{6}|"
-            ".*\\.(menu|directory|desktop)\\.[A-Za-z0-9]{6}|.*\\.reg\\.tmp\\..*|[0-9]+-[0-9]+\\."
-            "tmp");
         std::vector<std::string> found;
         for (const auto& entry : fs::recursive_directory_iterator(root)) {
             const std::string name = entry.path().filename().string();
             const bool tempRecord =
                 name == "Uninstall.log" && entry.path().parent_path() == TempDir();
-            if (std::regex_match(name, temporary) || tempRecord) found.push_back(entry.path());
+            if (IsTemporaryName(name) || tempRecord) found.push_back(entry.path());
         }
         return found;
+    }
+
+    // ".*~winhost~" and twelve letters or digits, ".~winhost~" digits "-" digits ".tmp",
+    // "qvinstaller*", "UninstallTemp*", "UninstallUpdate*", "Uninstall.lock", "Uninstall" and six
+    // letters or digits, "*.menu.", "*.directory." or "*.desktop." and six letters or digits,
+    // "*.reg.tmp.*", and digits, "-", digits, ".tmp". Matched by hand: GCC warns of its own
+    // <regex> in the build with the sanitizers.
+    static bool IsTemporaryName(const std::string& name) {
+        const auto begins = [&](const std::string& head) { return name.rfind(head, 0) == 0; };
+        const auto ends = [&](const std::string& tail) {
+            return name.size() >= tail.size() &&
+                   name.compare(name.size() - tail.size(), tail.size(), tail) == 0;
+        };
+        const auto all = [](const std::string& text, bool digitsOnly) {
+            return !text.empty() && std::all_of(text.begin(), text.end(), [&](char c) {
+                const bool digit = c >= '0' && c <= '9';
+                return digit || (!digitsOnly && ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')));
+            });
+        };
+        // The tagged form: ".", the name's beginning, "~winhost~" and twelve letters or digits.
+        const size_t tag = name.rfind("~winhost~");
+        if (begins(".") && tag != std::string::npos && name.size() == tag + 9 + 12 &&
+            all(name.substr(tag + 9), false))
+            return true;
+        if (begins(".~winhost~") && ends(".tmp")) {
+            const std::string stem = name.substr(10, name.size() - 14);
+            const size_t dash = stem.find('-');
+            return dash != std::string::npos && all(stem.substr(0, dash), true) &&
+                   all(stem.substr(dash + 1), true);
+        }
+        if (begins("qvinstaller") || begins("UninstallTemp") || begins("UninstallUpdate") ||
+            name == "Uninstall.lock")
+            return true;
+        if (name.size() == 15 && begins("Uninstall") && all(name.substr(9), false)) return true;
+        for (const std::string kind : {".menu.", ".directory.", ".desktop."}) {
+            if (name.size() >= kind.size() + 6 &&
+                name.compare(name.size() - 6 - kind.size(), kind.size(), kind) == 0 &&
+                all(name.substr(name.size() - 6), false))
+                return true;
+        }
+        if (name.find(".reg.tmp.") != std::string::npos) return true;
+        if (ends(".tmp")) {
+            const std::string stem = name.substr(0, name.size() - 4);
+            const size_t dash = stem.find('-');
+            return dash != std::string::npos && all(stem.substr(0, dash), true) &&
+                   all(stem.substr(dash + 1), true);
+        }
+        return false;
     }
 
     // After a killed run: the next setup leaves none of the killed run's files and installs

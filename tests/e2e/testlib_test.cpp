@@ -66,16 +66,24 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"NoSuchProgram", {"/no/such/program"}, 127, 0, false, "", true}),
     [](const ::testing::TestParamInfo<Case>& info) { return info.param.label; });
 
+// A child that dies by the signal of a crash. The sanitizers catch that signal in the process
+// they instrument and end it with an exit code of their own (and a report), so the child gives
+// the signal its default action first: what is tested is how the runner tells the ending.
+void Crash() {
+    signal(SIGSEGV, SIG_DFL);
+    raise(SIGSEGV);
+}
+
 TEST(RunInChild, ACrashIsNoExit) {
     const testproc::Ending crashed = testproc::RunInChild([] {
-        raise(SIGSEGV);
+        Crash();
         return 0;
     });
     EXPECT_EQ(crashed.exitCode, -1);
     EXPECT_EQ(crashed.signal, SIGSEGV);
     EXPECT_FALSE(testproc::EndsInChild(
         [] {
-            raise(SIGSEGV);
+            Crash();
             return true;
         },
         std::chrono::seconds(10)));

@@ -20,10 +20,12 @@
 #include "tests/common/testproc.h"
 #include "tests/timing.h"
 
-// A child's time limit catches a hang; a build with the sanitizers reads the large records many
-// times slower, most of all while other tests and builds share the machine.
+// A child's time limit catches a hang, with a wide margin for a machine shared with other tests
+// and builds (each child takes a few seconds at most). Were every child below to hang, their
+// limits together would still end within CTest's limit for the binary, in the build with the
+// sanitizers too.
 static std::chrono::milliseconds ChildLimit(int seconds) {
-    return std::chrono::milliseconds(static_cast<long long>(seconds * 1000 * kTimeLimitScale));
+    return std::chrono::milliseconds(static_cast<long long>(seconds * 1000 * kHangLimitScale));
 }
 
 using namespace enginetest;
@@ -376,7 +378,7 @@ TEST_F(RecordTest, DeepOrOvercountedRecordsReadInBoundedMemory) {
                            fresh.GetStep(1)->GetRecordId() == 5 &&
                            fresh.GetStep(1)->GetTypeName() == wxT("DataFileCopy");
                 },
-                ChildLimit(20), 64 << 20));
+                ChildLimit(10), 64 << 20));
         }
     }
 }
@@ -424,7 +426,7 @@ TEST_F(RecordTest, LargeRecordReadsInBoundedMemory) {
                                     &place) &&
                        place == last;
             },
-            ChildLimit(60), 100 << 20))
+            ChildLimit(30), 100 << 20))
             << "the record alone";
         // Its steps rebuilt as the uninstall rebuilds them, each holding its places.
         EXPECT_TRUE(testproc::EndsInChild(
@@ -441,7 +443,7 @@ TEST_F(RecordTest, LargeRecordReadsInBoundedMemory) {
                        (folder && folder->GetFolder().GetPath() == last) ||
                        (link && link->GetName() == last);
             },
-            ChildLimit(60), 150 << 20))
+            ChildLimit(30), 150 << 20))
             << "the record and its steps";
     }
 }

@@ -237,6 +237,10 @@ protected:
                                    std::filesystem::copy_options::overwrite_existing);
         env.Set(childSwitch, "1");
         env.Set("DISPLAY", g_display);
+        // The copy runs the tests named, whatever share of the tests this run has (CTest runs
+        // the binary in shards).
+        env.Unset("GTEST_TOTAL_SHARDS");
+        env.Unset("GTEST_SHARD_INDEX");
         const e2e::RunResult result =
             Run(copy, {"--gtest_filter=" + filter, "--gtest_brief=1"}, TempDir());
         env.Unset("DISPLAY");

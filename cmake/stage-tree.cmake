@@ -1,0 +1,21 @@
+# Lays out a table's tree afresh (see StagedTable.cmake): nothing of an earlier build stays.
+# Called with SOURCE, FOLDERS and TREE, and PLACES (path in the tree, file, ...), lists joined
+# with "|".
+file(REMOVE_RECURSE ${TREE})
+file(MAKE_DIRECTORY ${TREE})
+string(REPLACE "|" ";" _folders "${FOLDERS}")
+foreach(_folder ${_folders})
+  file(COPY ${SOURCE}/${_folder} DESTINATION ${TREE})
+endforeach()
+string(REPLACE "|" ";" _places "${PLACES}")
+list(LENGTH _places _n)
+set(_i 0)
+while(_i LESS _n)
+  list(GET _places ${_i} _path)
+  math(EXPR _i "${_i} + 1")
+  list(GET _places ${_i} _file)
+  math(EXPR _i "${_i} + 1")
+  get_filename_component(_folder "${TREE}/${_path}" DIRECTORY)
+  file(MAKE_DIRECTORY ${_folder})
+  file(COPY_FILE ${_file} "${TREE}/${_path}")
+endwhile()
