@@ -49,6 +49,30 @@ TEST_F(HomeOwnerTest, IsTheHomesOwnerNativelyOnly) {
     EXPECT_FALSE(winhost::ForeignHomeOwner(&uid, &gid));
 }
 
+// Root's own home with the user's XDG folders (sudo keeping them): the user's settings, menus and
+// temporary files are the user's, whether the folders exist yet or not; root's own XDG folders
+// leave root root.
+TEST_F(HomeOwnerTest, IsTheOwnerOfTheUsersXdgFoldersToo) {
+    env.Set("HOME", scratch);
+    for (const char* variable : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"}) {
+        env.Unset("XDG_CONFIG_HOME");
+        env.Unset("XDG_DATA_HOME");
+        env.Unset("XDG_CACHE_HOME");
+        uid_t uid = 0;
+        gid_t gid = 0;
+        EXPECT_FALSE(winhost::ForeignHomeOwner(&uid, &gid)) << variable;
+        env.Set(variable, scratch + "/roots-own");
+        EXPECT_FALSE(winhost::ForeignHomeOwner(&uid, &gid)) << variable;
+        for (const std::string& place : {home, home + "/not/made/yet"}) {
+            env.Set(variable, place);
+            wxString found;
+            ASSERT_TRUE(winhost::ForeignHomeOwner(&uid, &gid, &found)) << variable << place;
+            EXPECT_EQ(uid, kOwner) << variable;
+            EXPECT_EQ(found, wxString::FromUTF8(place)) << variable;
+        }
+    }
+}
+
 // A look with the user's rights: the user's private folder is readable, root's is not; root's
 // identity and groups come back afterwards.
 TEST_F(HomeOwnerTest, LookAsUserGivesRootsIdentityBack) {
