@@ -129,8 +129,13 @@ wxString UnusableRoot() {
     if (value[0] != '/' || climbs) return value;
     // A machine not made yet is made on first use; what stands there must be a folder this
     // process can use.
+    // The emulated machine makes its Windows, Users and Program Files folders there: in the
+    // root or a folder of the system itself they would stand in the real machine's.
+    if (IsSystemFolder(value)) return value;
     const std::string bytes = ToFs(value);
     struct stat st;
+    // Root never builds a machine in a tree another user controls (following that user's links).
+    if (geteuid() == 0 && OwnerOfPlace(value, &st) && st.st_uid != 0) return value;
     if (lstat(bytes.c_str(), &st) != 0) return errno == ENOENT ? wxString() : value;
     if (stat(bytes.c_str(), &st) == 0 && S_ISDIR(st.st_mode) &&
         faccessat(AT_FDCWD, bytes.c_str(), R_OK | W_OK | X_OK, AT_EACCESS) == 0)

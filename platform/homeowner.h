@@ -30,8 +30,10 @@ bool LookAsUser(uid_t uid, gid_t gid, const std::function<void()>& look);
 bool BecomeUser(uid_t uid, gid_t gid);
 
 // The value of WINHOST_ROOT when it is set, not empty and no usable machine folder: not an
-// absolute path, one with a ".." level, or one where something other than a folder this process
-// may list, search and write stands (a file, a dangling link, a path below a file). "" otherwise:
+// absolute path, one with a ".." level, the root or a folder of the system itself
+// (IsSystemFolder), for root a folder of another user's (or a place in one), or one where
+// something other than a folder this process may list, search and write stands (a file, a
+// dangling link, a path below a file). "" otherwise:
 // unset or empty (the native placement), a usable folder, or nothing yet (made on first use).
 wxString UnusableRoot();
 

@@ -345,6 +345,15 @@ const char* const kSystemFolders[] = {
 
 }  // namespace
 
+bool IsSystemFolder(const wxString& path) {
+    if (path.empty() || path[0] != '/') return false;
+    const std::string folder = ResolveExisting(ToFs(path));
+    if (folder == "/") return true;
+    for (const char* place : kSystemFolders)
+        if (folder == place || folder == ResolveExisting(place)) return true;
+    return false;
+}
+
 void SetLookOnly(bool lookOnly) { g_lookOnly = lookOnly; }
 bool IsLookOnly() { return g_lookOnly; }
 

@@ -81,6 +81,10 @@ bool IsLookOnly();
 // rest as written.
 bool IsMachineFolder(const wxString& path);
 
+// Whether the absolute folder `path`, links followed, is the root or one of the system's own
+// folders (/usr, /etc, /opt, /var, /home, /root, /tmp, ...) itself, whatever the placement.
+bool IsSystemFolder(const wxString& path);
+
 // Whether the absolute folder `path` has a name part that does not exist yet and is longer than
 // the file system that would hold it takes, or is longer as a whole than the system takes.
 bool HasTooLongName(const wxString& path);

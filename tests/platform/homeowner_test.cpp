@@ -116,7 +116,8 @@ TEST_F(HomeOwnerTest, BecomeUserForGood) {
 }
 
 // WINHOST_ROOT: a machine folder, or nothing yet (made on first use), is usable; a relative or
-// climbing value, a file, or a path below a file is not. Empty is unset.
+// climbing value, a file, a path below a file, the root or a system folder (a link to it too),
+// and for root another user's folder are not. Empty is unset.
 TEST_F(HomeOwnerTest, UnusableRootsAreNamed) {
     const std::string file = scratch + "/file";
     testfiles::WriteWholeFile(file, "");
@@ -124,8 +125,12 @@ TEST_F(HomeOwnerTest, UnusableRootsAreNamed) {
         env.Set("WINHOST_ROOT", usable);
         EXPECT_EQ(winhost::UnusableRoot(), wxString()) << usable;
     }
-    for (const std::string& value : {std::string("rel"), std::string("."), std::string("a/../b"),
-                                     root + "/../x", file, file + "/machine"}) {
+    const std::string toRoot = scratch + "/to-root";
+    ASSERT_EQ(symlink("/", toRoot.c_str()), 0);
+    for (const std::string& value :
+         {std::string("rel"), std::string("."), std::string("a/../b"), root + "/../x", file,
+          file + "/machine", std::string("/"), std::string("//"), std::string("/usr/"),
+          std::string("/etc"), std::string("/tmp"), toRoot, home, home + "/machine"}) {
         env.Set("WINHOST_ROOT", value);
         EXPECT_EQ(winhost::UnusableRoot(), wxString::FromUTF8(value)) << value;
     }
