@@ -78,7 +78,8 @@ bool IsLookOnly();
 // placement's folders (the Program Files, Windows, desktop and menu folders, the
 // profile; in the emulated machine also its root and the folders that hold its users). Compared
 // with what exists of the paths resolved (links followed, so a link to /usr is /usr) and the
-// rest as written.
+// rest as written; an existing folder is also compared by device and inode, so a bind mount of
+// /usr is /usr too.
 bool IsMachineFolder(const wxString& path);
 
 // Whether the absolute folder `path`, links followed, is the root or one of the system's own

@@ -1,6 +1,7 @@
 // Runs that change nothing (the test run, the help, a refused command line), the installation
 // folders that are refused before anything is made, and the command line's refusals in the
 // interface language.
+#include <sys/mount.h>
 #include <sys/stat.h>
 
 #include "e2e_fixture.h"
@@ -291,6 +292,34 @@ INSTANTIATE_TEST_SUITE_P(
                const std::string& s) { return s + "/Apps/" + std::string(256, 'n') + "/Product"; },
             true}),
     [](const ::testing::TestParamInfo<RefusedFolder>& info) { return info.param.label; });
+
+// A system folder bound elsewhere (a bind mount) is the same folder under another name: refused
+// as itself.
+TEST_F(SetupE2E, BindMountOfASystemFolderIsRefused) {
+    for (const char* system : {"/usr", "/"}) {
+        const std::string bound = scratch + "/bound";
+        fs::create_directories(bound);
+        const auto before = Snapshot(root, scratch);
+        RunResult run;
+        if (!RunWithPrivateMounts(
+                scratch + "/.err",
+                [&] {
+                    return ReadOnlyMachineBut({root, scratch}) &&
+                           mount(system, bound.c_str(), nullptr, MS_BIND, nullptr) == 0;
+                },
+                [&] {
+                    return SilentInstall({"--installdir", bound});
+                },
+                &run))
+            return;
+        EXPECT_EQ(run.exitCode, 255) << system;
+        EXPECT_EQ(run.err, "'" + bound +
+                               "' is a folder of the system itself. Please choose a folder of its "
+                               "own for the installation.\n")
+            << system;
+        EXPECT_EQ(Changes(before, Snapshot(root, scratch)), "") << system;
+    }
+}
 
 // A folder of its own below /tmp, its name as long as the file system takes, installs.
 TEST_F(SetupE2E, FolderOfItsOwnWithTheLongestNameInstalls) {
