@@ -191,8 +191,9 @@ INSTANTIATE_TEST_SUITE_P(
 // installation stays whole with its record, uninstaller and entry.
 struct FolderRightsCase {
     const char* label;
-    bool uninstall;  // else an update
-    bool readOnly;   // else a folder of root's in an installation of user 4242
+    bool uninstall;        // else an update
+    bool readOnly;         // else a folder of root's in an installation of user 4242
+    bool testRun = false;  // a test run ("--test") says the same, before it says what it would do
 };
 
 class FolderRights : public SetupE2E, public ::testing::WithParamInterface<FolderRightsCase> {};
@@ -229,7 +230,11 @@ TEST_P(FolderRights, MissingForOneUsersInstallationStopBeforeTheFirstStep) {
                          mount(nullptr, help.c_str(), nullptr, MS_BIND | MS_REMOUNT | MS_RDONLY,
                                nullptr) == 0));
             },
-            [&] { return Run(program, {"--silent"}); }, &run))
+            [&] {
+                return c.testRun ? Run(program, {"--silent", "--test"})
+                                 : Run(program, {"--silent"});
+            },
+            &run))
         return;
     EXPECT_EQ(run.exitCode, 255);
     const std::string reason = c.readOnly ? "Read-only file system" : "Permission denied";
@@ -240,6 +245,7 @@ TEST_P(FolderRights, MissingForOneUsersInstallationStopBeforeTheFirstStep) {
     EXPECT_NE(run.err.find("can't be removed or rewritten (" + reason + ")."), std::string::npos)
         << run.err;
     EXPECT_EQ(run.err.find("[2/"), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find("Test run:"), std::string::npos) << run.err;
     ASSERT_TRUE(WaitForHostProcesses());
     EXPECT_EQ(SnapshotTree(root), before);
     EXPECT_TRUE(KeyExists(RegKey::HKCU, kUninstallKey + kProduct));
@@ -250,7 +256,9 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(FolderRightsCase{"UninstallReadOnlyFolder", true, true},
                       FolderRightsCase{"UpdateReadOnlyFolder", false, true},
                       FolderRightsCase{"UninstallAnotherUsersFolder", true, false},
-                      FolderRightsCase{"UpdateAnotherUsersFolder", false, false}),
+                      FolderRightsCase{"UpdateAnotherUsersFolder", false, false},
+                      FolderRightsCase{"TestUninstallReadOnlyFolder", true, true, true},
+                      FolderRightsCase{"TestUpdateAnotherUsersFolder", false, false, true}),
     [](const ::testing::TestParamInfo<FolderRightsCase>& info) { return info.param.label; });
 
 // Root with another user's home (HOME owned by that user, as sudo may keep it), natively, for
