@@ -456,9 +456,14 @@ void siApp::ReportTestRun() {
         case kRunModeInstall:
         case kRunModeInstallOver: {
             if (!siOptionsPage::CheckCommandLine()) return;
-            if (mode == kRunModeInstallOver && !program->MayChangeInstallation()) {
-                ShowStartError(RightsMessage());
-                return;
+            // The same check as the update's own: what it can't undo is said, not promised.
+            if (mode == kRunModeInstallOver) {
+                const wxString refusal =
+                    program->InstallationRightsRefusal(program->InstallationToChange());
+                if (!refusal.empty()) {
+                    ShowStartError(refusal);
+                    return;
+                }
             }
             // The folder and scope as the installation would take them from its switches.
             siOptionsPage options;
@@ -484,8 +489,10 @@ void siApp::ReportTestRun() {
             return;
         }
         case kRunModeUninstall: {
-            if (!program->MayChangeInstallation()) {
-                ShowStartError(RightsMessage());
+            if (const wxString refusal =
+                    program->InstallationRightsRefusal(program->InstallationToChange());
+                !refusal.empty()) {
+                ShowStartError(refusal);
                 return;
             }
             // The recorded folder, else the one the uninstaller stands in.

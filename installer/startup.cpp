@@ -18,6 +18,8 @@ enum class Refusal { None, UnusableRoot, AnotherUsersHome };
 Refusal g_refusal = Refusal::None;
 wxString g_value;
 bool g_rootForAllUsers = false;
+// The folder of the user root works for (the home, or one of the user's XDG folders).
+wxString g_usersFolder;
 
 // Whether an installation of this product for all users is recorded (one of its builds too): an
 // update or an uninstall of it is root's business, whoever's home the run has.
@@ -42,6 +44,7 @@ bool ProgramReadable() {
 void PrepareProcess(int argc, char** argv) {
     g_refusal = Refusal::None;
     g_rootForAllUsers = false;
+    g_usersFolder.clear();
     // A machine folder that isn't there must not turn the run onto the real machine.
     g_value = winhost::UnusableRoot();
     if (!g_value.empty()) {
@@ -50,7 +53,7 @@ void PrepareProcess(int argc, char** argv) {
     }
     uid_t uid;
     gid_t gid;
-    if (!winhost::ForeignHomeOwner(&uid, &gid)) return;
+    if (!winhost::ForeignHomeOwner(&uid, &gid, &g_usersFolder)) return;
     bool allUsers = false;
     for (int i = 1; i < argc; ++i) allUsers = allUsers || std::strcmp(argv[i], "--allusers") == 0;
     if (!allUsers) {
@@ -65,7 +68,7 @@ void PrepareProcess(int argc, char** argv) {
         return;
     }
     if (winhost::BecomeUser(uid, gid) && ProgramReadable()) return;
-    g_value = winhost::HomeFolder();
+    g_value = g_usersFolder;
     g_refusal = Refusal::AnotherUsersHome;
     // Not even a display is opened as root with the user's home (its toolkit writes there).
     unsetenv("DISPLAY");
@@ -79,7 +82,8 @@ wxString AnotherUsersHomeMessage() {
         enginehost::Translate(wxT("This program runs as root in the home folder '%s' of another "
                                   "user. Run it as that user, or with --allusers to install for "
                                   "all users; nothing was done.")),
-        enginehost::IsolateLeftToRight(winhost::HomeFolder()));
+        enginehost::IsolateLeftToRight(g_usersFolder.empty() ? winhost::HomeFolder()
+                                                             : g_usersFolder));
 }
 
 wxString StartupRefusal() {

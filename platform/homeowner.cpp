@@ -40,13 +40,40 @@ bool SetUserGroups(uid_t uid, gid_t gid) {
 
 }  // namespace
 
-bool ForeignHomeOwner(uid_t* uid, gid_t* gid) {
+namespace {
+
+// The owner of the folder `path` names, or of the deepest folder above it that exists (the
+// place it would be made in), links followed as the run would follow them. False when nothing of
+// it exists or it isn't absolute.
+bool OwnerOfPlace(const wxString& path, struct stat* st) {
+    if (path.empty() || path[0] != '/') return false;
+    std::string place = ToFs(path);
+    while (stat(place.c_str(), st) != 0 || !S_ISDIR(st->st_mode)) {
+        const size_t slash = place.find_last_of('/');
+        if (slash == std::string::npos || place.size() <= 1) return false;
+        place = slash == 0 ? "/" : place.substr(0, slash);
+    }
+    return true;
+}
+
+}  // namespace
+
+bool ForeignHomeOwner(uid_t* uid, gid_t* gid, wxString* place) {
     if (geteuid() != 0 || !EnvText("WINHOST_ROOT").empty()) return false;
     const wxString home = HomeFolder();
     struct stat st;
-    if (home.empty() || stat(ToFs(home).c_str(), &st) != 0 || !S_ISDIR(st.st_mode) ||
-        st.st_uid == 0)
-        return false;
+    bool found = !home.empty() && stat(ToFs(home).c_str(), &st) == 0 && S_ISDIR(st.st_mode) &&
+                 st.st_uid != 0;
+    // The user's settings, menus and temporary files live where the XDG folders say (sudo may
+    // keep them with root's own home): a tree of another user's there is that user's as much.
+    wxString where = home;
+    for (const char* variable : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"}) {
+        if (found) break;
+        where = EnvFolder(variable);
+        found = OwnerOfPlace(where, &st) && st.st_uid != 0;
+    }
+    if (!found) return false;
+    if (place) *place = where;
     *uid = st.st_uid;
     if (!UserEntry(st.st_uid, nullptr, gid)) *gid = st.st_gid;
     return true;
@@ -102,8 +129,13 @@ wxString UnusableRoot() {
     if (value[0] != '/' || climbs) return value;
     // A machine not made yet is made on first use; what stands there must be a folder this
     // process can use.
+    // The emulated machine makes its Windows, Users and Program Files folders there: in the
+    // root or a folder of the system itself they would stand in the real machine's.
+    if (IsSystemFolder(value)) return value;
     const std::string bytes = ToFs(value);
     struct stat st;
+    // Root never builds a machine in a tree another user controls (following that user's links).
+    if (geteuid() == 0 && OwnerOfPlace(value, &st) && st.st_uid != 0) return value;
     if (lstat(bytes.c_str(), &st) != 0) return errno == ENOENT ? wxString() : value;
     if (stat(bytes.c_str(), &st) == 0 && S_ISDIR(st.st_mode) &&
         faccessat(AT_FDCWD, bytes.c_str(), R_OK | W_OK | X_OK, AT_EACCESS) == 0)

@@ -11,9 +11,12 @@
 namespace winhost {
 
 // The user root works for: the native placement (no emulated machine), the process running as
-// root, and the home folder (HomeFolder) a folder that belongs to another user. False otherwise.
-// `gid` receives the user's group: the password database's, else the home folder's.
-bool ForeignHomeOwner(uid_t* uid, gid_t* gid);
+// root, and the home folder (HomeFolder) a folder that belongs to another user, or else one of
+// the XDG folders set in the environment (XDG_CONFIG_HOME, XDG_DATA_HOME, XDG_CACHE_HOME: the
+// user's settings, menus and temporary files) in such a folder (the deepest folder of its path
+// that exists). False otherwise. `gid` receives the user's group: the password database's, else
+// the folder's; `place`, when given, the folder whose owner it is.
+bool ForeignHomeOwner(uid_t* uid, gid_t* gid, wxString* place = nullptr);
 
 // Answers `look` with the effective user and group (and groups) of `uid` and `gid`, then takes
 // root's back: what the user could read, read with the user's rights. False (and `look` not
@@ -27,8 +30,10 @@ bool LookAsUser(uid_t uid, gid_t gid, const std::function<void()>& look);
 bool BecomeUser(uid_t uid, gid_t gid);
 
 // The value of WINHOST_ROOT when it is set, not empty and no usable machine folder: not an
-// absolute path, one with a ".." level, or one where something other than a folder this process
-// may list, search and write stands (a file, a dangling link, a path below a file). "" otherwise:
+// absolute path, one with a ".." level, the root or a folder of the system itself
+// (IsSystemFolder), for root a folder of another user's (or a place in one), or one where
+// something other than a folder this process may list, search and write stands (a file, a
+// dangling link, a path below a file). "" otherwise:
 // unset or empty (the native placement), a usable folder, or nothing yet (made on first use).
 wxString UnusableRoot();
 

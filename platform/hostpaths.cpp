@@ -290,6 +290,15 @@ bool IsSameOrAbove(const std::string& folder, const std::string& other) {
             other[folder.size()] == '/');
 }
 
+// Whether the existing folders `a` and `b` are one folder: a bind mount shows a folder under
+// another name, which no comparison of paths sees.
+bool SameFolder(const std::string& a, const std::string& b) {
+    struct stat first, second;
+    return stat(a.c_str(), &first) == 0 && S_ISDIR(first.st_mode) &&
+           stat(b.c_str(), &second) == 0 && first.st_dev == second.st_dev &&
+           first.st_ino == second.st_ino;
+}
+
 // The placement's folder without making anything.
 wxString PlacementPath(Folder folder) {
     const bool previous = g_lookOnly;
@@ -345,6 +354,16 @@ const char* const kSystemFolders[] = {
 
 }  // namespace
 
+bool IsSystemFolder(const wxString& path) {
+    if (path.empty() || path[0] != '/') return false;
+    const std::string folder = ResolveExisting(ToFs(path));
+    if (folder == "/" || SameFolder(folder, "/")) return true;
+    for (const char* place : kSystemFolders)
+        if (folder == place || folder == ResolveExisting(place) || SameFolder(folder, place))
+            return true;
+    return false;
+}
+
 void SetLookOnly(bool lookOnly) { g_lookOnly = lookOnly; }
 bool IsLookOnly() { return g_lookOnly; }
 
@@ -374,8 +393,10 @@ bool IsMachineFolder(const wxString& path) {
             machine.push_back(found->pw_dir);
     }
     if (IsEmulated()) machine.push_back(ToFs(Root()));
+    machine.push_back("/");
     for (const std::string& place : machine) {
         if (place.empty() || place[0] != '/') continue;
+        if (SameFolder(folder, place)) return true;
         if (IsSameOrAbove(folder, ResolveExisting(place))) return true;
         // A place as written, too: a machine folder that is itself a link is refused by its name.
         if (IsSameOrAbove(folder, place)) return true;

@@ -78,8 +78,13 @@ bool IsLookOnly();
 // placement's folders (the Program Files, Windows, desktop and menu folders, the
 // profile; in the emulated machine also its root and the folders that hold its users). Compared
 // with what exists of the paths resolved (links followed, so a link to /usr is /usr) and the
-// rest as written.
+// rest as written; an existing folder is also compared by device and inode, so a bind mount of
+// /usr is /usr too.
 bool IsMachineFolder(const wxString& path);
+
+// Whether the absolute folder `path`, links followed, is the root or one of the system's own
+// folders (/usr, /etc, /opt, /var, /home, /root, /tmp, ...) itself, whatever the placement.
+bool IsSystemFolder(const wxString& path);
 
 // Whether the absolute folder `path` has a name part that does not exist yet and is longer than
 // the file system that would hold it takes, or is longer as a whole than the system takes.

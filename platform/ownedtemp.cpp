@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
+#include <limits.h>
 #include <stdlib.h>
 #include <string.h>
 #include <sys/file.h>
@@ -22,9 +23,18 @@ namespace {
 constexpr char kTag[] = "~winhost~";
 constexpr size_t kRandomLength = 12;
 
-// The beginning of the names of the temporary files of `start`: hidden, then the tag.
-std::string TaggedStart(const std::string& start) {
-    return (!start.empty() && start[0] == '.' ? std::string() : std::string(".")) + start + kTag;
+// The beginning of the names of the temporary files of `start` in the folder `dirFd`: hidden,
+// then the tag. A start too long for the tag and the random part to follow it within the longest
+// name the folder takes is cut short: a file whose own name is near that limit (a long desktop
+// entry name) still has a temporary file to be written through. The sweep cuts it the same way.
+std::string TaggedStart(int dirFd, const std::string& start) {
+    std::string begin = !start.empty() && start[0] == '.' ? start : "." + start;
+    long longest = dirFd >= 0 ? fpathconf(dirFd, _PC_NAME_MAX) : -1;
+    if (longest <= 0) longest = NAME_MAX;
+    const size_t after = sizeof kTag - 1 + kRandomLength;
+    const size_t room = static_cast<size_t>(longest) > after + 1 ? longest - after : 1;
+    if (begin.size() > room) begin.resize(room);
+    return begin + kTag;
 }
 
 bool SameFile(const struct stat& a, const struct stat& b) {
@@ -84,7 +94,7 @@ bool OwnedTemp::CreateAt(int dirFd, const std::string& start, mode_t mode) {
         unsigned char random[kRandomLength];
         if (getrandom(random, sizeof random, 0) != static_cast<ssize_t>(sizeof random))
             return false;
-        std::string candidate = TaggedStart(start);
+        std::string candidate = TaggedStart(dirFd, start);
         for (const unsigned char byte : random) candidate += kLetters[byte % 62];
         const int file = openat(dirFd, candidate.c_str(),
                                 O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
@@ -158,7 +168,7 @@ void RemoveStaleTemps(const std::string& prefix) {
 }
 
 void RemoveStaleTempsAt(int dirFd, const std::string& beginning) {
-    const std::string start = TaggedStart(beginning);
+    const std::string start = TaggedStart(dirFd, beginning);
     const int listed = openat(dirFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     DIR* list = listed >= 0 ? fdopendir(listed) : nullptr;
     if (!list) {

@@ -82,6 +82,11 @@ wxString InstallFolderRefusal(const wxFileName& folder) {
     return wxString();
 }
 
+wxString DesktopNameTooLongMessage(const wxString& name) {
+    return wxString::Format(Translate(wxT("The name of the desktop icon '%s' is too long.")),
+                            IsolateLeftToRight(name));
+}
+
 namespace {
 
 // The first place on the way to the folder (the folder itself included) where something other
@@ -174,6 +179,9 @@ wxString siOptionsPage::CommandLineRefusal(const wxCmdLineParser& parser) {
     if (!refused && parser.Found(wxT("desktoplink"), &name) &&
         !parser.Found(wxT("no-desktoplink")) && !IsShortcutName(CleanLinkName(name))) {
         refused = L"--desktoplink";
+    } else if (!refused && parser.Found(wxT("desktoplink"), &name) &&
+               !parser.Found(wxT("no-desktoplink")) && IsTooLongShortcutName(CleanLinkName(name))) {
+        return DesktopNameTooLongMessage(CleanLinkName(name));
     } else if (!refused && parser.Found(wxT("programgroup"), &name) &&
                !parser.Found(wxT("no-programgroup")) &&
                HasTooLongFolderName(CleanProgramGroupName(name))) {

@@ -50,6 +50,10 @@ wxFileName GivenFolder(const wxString& text);
 // page, the folder a silent run or an update ends up with).
 wxString InstallFolderRefusal(const wxFileName& folder);
 
+// The refusal of a desktop icon name whose shortcut file would be longer than a file name may be
+// (IsTooLongShortcutName), in the interface language.
+wxString DesktopNameTooLongMessage(const wxString& name);
+
 // Why the folder can't be used, for the system's error number that making it or writing in it
 // met, in the interface language: one or two sentences (the path isolated in a right-to-left
 // interface).

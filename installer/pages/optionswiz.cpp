@@ -251,6 +251,13 @@ bool siOptionsWizPage::OnNextPressed() {
     InstallerProgramBase* program = GetInstallerProgram();
     // Next is disabled then; a key press that still reaches here goes nowhere.
     if (!CanGoOn()) return false;
+    // Refused before anything is made, as the command line refuses it: the installation would
+    // fail on it and be undone.
+    if (desktopBox && desktopBox->IsChecked() && nameField &&
+        IsTooLongShortcutName(CleanLinkName(nameField->GetValue()))) {
+        ReportError(DesktopNameTooLongMessage(CleanLinkName(nameField->GetValue())));
+        return false;
+    }
     const wxFileName folder = GetTypedFolder();
     // Refused before anything is made: the check below makes the folder to try it.
     const wxString refusal = InstallFolderRefusal(folder);

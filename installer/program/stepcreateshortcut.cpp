@@ -5,8 +5,15 @@
 #include <wx/log.h>
 
 #include <cerrno>
+#include <climits>
+#include <cstring>
 
 #include "installer/enginehost.h"
+
+bool IsTooLongShortcutName(const wxString& name) {
+    const wxString file = name + wxT(".") + enginehost::ShortcutExtension();
+    return std::strlen(file.utf8_str()) > NAME_MAX;
+}
 
 bool IsShortcutName(const wxString& name) {
     if (name.find_first_of(wxT("/\\")) != wxString::npos) return false;

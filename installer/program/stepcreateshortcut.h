@@ -11,6 +11,11 @@
 // same question, so that no installation makes a shortcut its uninstall would refuse to remove.
 bool IsShortcutName(const wxString& name);
 
+// Whether the shortcut file of a name (the name and the host's shortcut extension) is longer than
+// a file name may be: refused up front, as a folder name too long is, since the step could only
+// fail on it.
+bool IsTooLongShortcutName(const wxString& name);
+
 class siCreateShortcutStep : public siStep {
 public:
     // A step with empty program, folder and name, filled only by ReadRecord.

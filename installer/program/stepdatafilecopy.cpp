@@ -3,6 +3,7 @@
 
 #include <errno.h>
 #include <wx/filefn.h>
+#include <wx/filename.h>
 #include <wx/log.h>
 
 #include "base/diskfilesys.h"
@@ -115,6 +116,16 @@ bool siDataFileCopyStep::OnInstall() {
         bool existed = false;
         int reason = 0;
         if (CopyOpenFile(diskFileSys, file, dst, &existed, &reason)) break;
+        // A folder that could not be made shows here as a file the system can't find: the folder
+        // is tried again, so that its own reason is the one told (a read-only or full drive), and
+        // a retry once the cause is mended finds the folder made.
+        if (reason == ENOENT) {
+            const wxString folder = wxFileName(dst).GetPath(wxPATH_GET_VOLUME);
+            if (!diskFileSys->DirExists(folder)) {
+                errno = 0;
+                if (!diskFileSys->MakeDirs(folder) && errno) reason = errno;
+            }
+        }
         // The box keeps its text and hint; the system's own reason goes beside it.
         if (reason) enginehost::LogReasonBesideTheBox(reason, dst);
         wxString hint;

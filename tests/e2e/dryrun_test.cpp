@@ -1,6 +1,7 @@
 // Runs that change nothing (the test run, the help, a refused command line), the installation
 // folders that are refused before anything is made, and the command line's refusals in the
 // interface language.
+#include <sys/mount.h>
 #include <sys/stat.h>
 
 #include "e2e_fixture.h"
@@ -292,6 +293,48 @@ INSTANTIATE_TEST_SUITE_P(
             true}),
     [](const ::testing::TestParamInfo<RefusedFolder>& info) { return info.param.label; });
 
+// A system folder bound elsewhere (a bind mount) is the same folder under another name: refused
+// as itself.
+TEST_F(SetupE2E, BindMountOfASystemFolderIsRefused) {
+    for (const char* system : {"/usr", "/"}) {
+        const std::string bound = scratch + "/bound";
+        fs::create_directories(bound);
+        const auto before = Snapshot(root, scratch);
+        RunResult run;
+        if (!RunWithPrivateMounts(
+                scratch + "/.err",
+                [&] {
+                    return ReadOnlyMachineBut({root, scratch}) &&
+                           mount(system, bound.c_str(), nullptr, MS_BIND, nullptr) == 0;
+                },
+                [&] {
+                    return SilentInstall({"--installdir", bound});
+                },
+                &run))
+            return;
+        EXPECT_EQ(run.exitCode, 255) << system;
+        EXPECT_EQ(run.err, "'" + bound +
+                               "' is a folder of the system itself. Please choose a folder of its "
+                               "own for the installation.\n")
+            << system;
+        EXPECT_EQ(Changes(before, Snapshot(root, scratch)), "") << system;
+    }
+}
+
+// A desktop icon name whose entry file name is as long as a file name may be installs (its
+// temporary file's name is cut to fit); one byte more is refused before anything is made.
+TEST_F(SetupE2E, DesktopIconNameAtTheLimitInstallsOneMoreIsRefused) {
+    const std::string longest(255 - std::string(".desktop").size(), 'n');
+    EXPECT_EQ(LastLine(SilentInstall({"--desktoplink", longest}).err),
+              "[3/3] Finished installation");
+    EXPECT_TRUE(testfiles::PathExists(root + "/Users/ann/Desktop/" + longest + ".desktop"));
+    const auto before = Snapshot(root, scratch);
+    const RunResult run = SilentInstall({"--desktoplink", longest + "n"});
+    EXPECT_EQ(run.exitCode, 255);
+    EXPECT_EQ(run.err, "The name of the desktop icon '" + longest + "n' is too long.\n");
+    EXPECT_EQ(Changes(before, Snapshot(root, scratch)), "");
+}
+
 // A folder of its own below /tmp, its name as long as the file system takes, installs.
 TEST_F(SetupE2E, FolderOfItsOwnWithTheLongestNameInstalls) {
     const std::string folder = scratch + "/Apps/" + std::string(255, 'n');
@@ -307,6 +350,9 @@ struct LanguageRefusal {
     const char* format;  // the English source text
     const char* value;   // what stands for its %s ("" for none)
 };
+
+// A desktop icon name whose entry file ("(name).desktop") is longer than a file name may be.
+const std::string kLongIconName(250, 'n');
 
 class CommandLineRefusals : public SetupE2E, public ::testing::WithParamInterface<const char*> {};
 
@@ -331,6 +377,10 @@ TEST_P(CommandLineRefusals, AreInTheInterfaceLanguage) {
          "This program needs a display to show its wizard. Run it with --silent to work without "
          "windows.",
          ""},
+        {"desktop icon name too long",
+         {"--silent", "--desktoplink", kLongIconName},
+         "The name of the desktop icon '%s' is too long.",
+         kLongIconName.c_str()},
         {"system folder",
          {"--silent", "--installdir", root + "/Program Files"},
          "'%s' is a folder of the system itself. Please choose a folder of its own for the "
@@ -346,8 +396,9 @@ TEST_P(CommandLineRefusals, AreInTheInterfaceLanguage) {
         ASSERT_NE(translated, english);
         wxString value = wxString::FromUTF8(refusal.value);
         value.Replace("{root}", wxString::FromUTF8(root));
-        // The parser names its options as they are; the program's own sentences isolate paths.
-        if (value.StartsWith("/")) value = IsolateLeftToRight(value);
+        // The parser names its options as they are; the program's own sentences isolate paths
+        // and names.
+        if (value.StartsWith("/") || value == kLongIconName) value = IsolateLeftToRight(value);
         const std::string expected =
             (*refusal.value ? wxString::Format(translated, value) : translated).utf8_string();
         const RunResult run = Run(kSetupProgram, refusal.args);

@@ -1,4 +1,6 @@
 // Silent installation, update and extraction, run as processes.
+#include <sys/mount.h>
+
 #include "e2e_fixture.h"
 
 namespace e2e {
@@ -303,6 +305,25 @@ TEST_F(SetupE2E, StartsWithAHostileOlderVersionsSettings) {
     long zoom = 0;
     EXPECT_TRUE(RegKey(RegKey::HKCU, own + "\\View").QueryValue("Zoom", &zoom));
     EXPECT_EQ(zoom, 250);
+}
+
+// A copy into a folder that could not be made (the installation's Help folder a read-only drive)
+// says the folder's reason beside the box, not that the file's place doesn't exist.
+TEST_F(SetupE2E, CopyIntoAFolderThatCantBeMadeSaysWhy) {
+    const std::string help = InstallDir() + "/Help";
+    fs::create_directories(help);
+    RunResult run;
+    if (!RunWithPrivateMounts(
+            scratch + "/.err",
+            [&] {
+                return EnterPrivateMounts() &&
+                       mount("tmpfs", help.c_str(), "tmpfs", MS_RDONLY, "size=64k") == 0;
+            },
+            [&] { return SilentInstall(); }, &run))
+        return;
+    EXPECT_EQ(run.exitCode, 3);
+    EXPECT_NE(run.err.find("' (error 30: Read-only file system)"), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find("(error 2: "), std::string::npos) << run.err;
 }
 
 }  // namespace

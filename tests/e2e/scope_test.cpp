@@ -7,6 +7,9 @@
 #include <sys/syscall.h>
 #include <wx/log.h>
 
+#include <chrono>
+#include <thread>
+
 #include "e2e_fixture.h"
 #include "platform/hostenv.h"
 
@@ -191,8 +194,9 @@ INSTANTIATE_TEST_SUITE_P(
 // installation stays whole with its record, uninstaller and entry.
 struct FolderRightsCase {
     const char* label;
-    bool uninstall;  // else an update
-    bool readOnly;   // else a folder of root's in an installation of user 4242
+    bool uninstall;        // else an update
+    bool readOnly;         // else a folder of root's in an installation of user 4242
+    bool testRun = false;  // a test run ("--test") says the same, before it says what it would do
 };
 
 class FolderRights : public SetupE2E, public ::testing::WithParamInterface<FolderRightsCase> {};
@@ -229,7 +233,11 @@ TEST_P(FolderRights, MissingForOneUsersInstallationStopBeforeTheFirstStep) {
                          mount(nullptr, help.c_str(), nullptr, MS_BIND | MS_REMOUNT | MS_RDONLY,
                                nullptr) == 0));
             },
-            [&] { return Run(program, {"--silent"}); }, &run))
+            [&] {
+                return c.testRun ? Run(program, {"--silent", "--test"})
+                                 : Run(program, {"--silent"});
+            },
+            &run))
         return;
     EXPECT_EQ(run.exitCode, 255);
     const std::string reason = c.readOnly ? "Read-only file system" : "Permission denied";
@@ -240,6 +248,7 @@ TEST_P(FolderRights, MissingForOneUsersInstallationStopBeforeTheFirstStep) {
     EXPECT_NE(run.err.find("can't be removed or rewritten (" + reason + ")."), std::string::npos)
         << run.err;
     EXPECT_EQ(run.err.find("[2/"), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find("Test run:"), std::string::npos) << run.err;
     ASSERT_TRUE(WaitForHostProcesses());
     EXPECT_EQ(SnapshotTree(root), before);
     EXPECT_TRUE(KeyExists(RegKey::HKCU, kUninstallKey + kProduct));
@@ -250,7 +259,9 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(FolderRightsCase{"UninstallReadOnlyFolder", true, true},
                       FolderRightsCase{"UpdateReadOnlyFolder", false, true},
                       FolderRightsCase{"UninstallAnotherUsersFolder", true, false},
-                      FolderRightsCase{"UpdateAnotherUsersFolder", false, false}),
+                      FolderRightsCase{"UpdateAnotherUsersFolder", false, false},
+                      FolderRightsCase{"TestUninstallReadOnlyFolder", true, true, true},
+                      FolderRightsCase{"TestUpdateAnotherUsersFolder", false, false, true}),
     [](const ::testing::TestParamInfo<FolderRightsCase>& info) { return info.param.label; });
 
 // Root with another user's home (HOME owned by that user, as sudo may keep it), natively, for
@@ -318,9 +329,19 @@ TEST_P(RootInAUsersHome, MakesEverythingThereTheUsers) {
             const bool entry = testfiles::PathExists(home + "/Desktop/" + kProduct + ".desktop");
             out += std::string("entry ") + (entry ? "yes" : "no") + "\n";
             out += "foreign after install:" + ForeignOwned(home) + "\n";
+            // The uninstaller's temporary copy goes on detached once the uninstaller has ended:
+            // its end is awaited (the folder gone, the user's uninstall lock given back).
+            const std::string lock =
+                "/tmp/winhost-" + std::to_string(kHomeOwner) + "/Uninstall.lock";
+            const auto settle = [&lock](const std::string& place) {
+                for (int i = 0;
+                     i < 600 && (testfiles::PathExists(place) || testfiles::PathExists(lock)); ++i)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            };
             // The user's own uninstall, as the user.
             beforeExec = BecomeHomeOwner;
             const RunResult uninstall = Run(folder + "/Uninstall.exe", {"--silent"});
+            settle(folder);
             out += "uninstall " + std::to_string(uninstall.exitCode) + " " +
                    std::string(testfiles::PathExists(folder) ? "left" : "gone") + "\n";
             // The per-user default folder is the user's too, and the user updates it.
@@ -329,6 +350,7 @@ TEST_P(RootInAUsersHome, MakesEverythingThereTheUsers) {
             beforeExec = BecomeHomeOwner;
             out += "update " + LastLine(SilentInstall().err) + "\n";
             const RunResult second = Run(byDefault + "/Uninstall.exe", {"--silent"});
+            settle(byDefault);
             out += std::string("default ") + (testfiles::PathExists(byDefault) ? "left" : "gone") +
                    "\n";
             beforeExec = nullptr;
@@ -375,6 +397,11 @@ TEST_F(SetupE2E, RootForAllUsersInAUsersHomeStaysRoot) {
             out += std::string("entry ") + (entry ? "yes" : "no") + "\n";
             out += "foreign in the home:" + ForeignOwned(home) + "\n";
             Run(folder + "/Uninstall.exe", {"--silent"});
+            // The uninstaller's detached temporary copy finishes the work: its end is awaited.
+            for (int i = 0; i < 600 && (testfiles::PathExists(folder) ||
+                                        testfiles::PathExists("/tmp/winhost-0/Uninstall.lock"));
+                 ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
             out += std::string("uninstall ") + (testfiles::PathExists(folder) ? "left" : "gone") +
                    "\n";
             return out + "foreign after uninstall:" + ForeignOwned(home) + "\n";

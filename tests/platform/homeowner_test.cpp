@@ -49,6 +49,30 @@ TEST_F(HomeOwnerTest, IsTheHomesOwnerNativelyOnly) {
     EXPECT_FALSE(winhost::ForeignHomeOwner(&uid, &gid));
 }
 
+// Root's own home with the user's XDG folders (sudo keeping them): the user's settings, menus and
+// temporary files are the user's, whether the folders exist yet or not; root's own XDG folders
+// leave root root.
+TEST_F(HomeOwnerTest, IsTheOwnerOfTheUsersXdgFoldersToo) {
+    env.Set("HOME", scratch);
+    for (const char* variable : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"}) {
+        env.Unset("XDG_CONFIG_HOME");
+        env.Unset("XDG_DATA_HOME");
+        env.Unset("XDG_CACHE_HOME");
+        uid_t uid = 0;
+        gid_t gid = 0;
+        EXPECT_FALSE(winhost::ForeignHomeOwner(&uid, &gid)) << variable;
+        env.Set(variable, scratch + "/roots-own");
+        EXPECT_FALSE(winhost::ForeignHomeOwner(&uid, &gid)) << variable;
+        for (const std::string& place : {home, home + "/not/made/yet"}) {
+            env.Set(variable, place);
+            wxString found;
+            ASSERT_TRUE(winhost::ForeignHomeOwner(&uid, &gid, &found)) << variable << place;
+            EXPECT_EQ(uid, kOwner) << variable;
+            EXPECT_EQ(found, wxString::FromUTF8(place)) << variable;
+        }
+    }
+}
+
 // A look with the user's rights: the user's private folder is readable, root's is not; root's
 // identity and groups come back afterwards.
 TEST_F(HomeOwnerTest, LookAsUserGivesRootsIdentityBack) {
@@ -92,7 +116,8 @@ TEST_F(HomeOwnerTest, BecomeUserForGood) {
 }
 
 // WINHOST_ROOT: a machine folder, or nothing yet (made on first use), is usable; a relative or
-// climbing value, a file, or a path below a file is not. Empty is unset.
+// climbing value, a file, a path below a file, the root or a system folder (a link to it too),
+// and for root another user's folder are not. Empty is unset.
 TEST_F(HomeOwnerTest, UnusableRootsAreNamed) {
     const std::string file = scratch + "/file";
     testfiles::WriteWholeFile(file, "");
@@ -100,8 +125,12 @@ TEST_F(HomeOwnerTest, UnusableRootsAreNamed) {
         env.Set("WINHOST_ROOT", usable);
         EXPECT_EQ(winhost::UnusableRoot(), wxString()) << usable;
     }
-    for (const std::string& value : {std::string("rel"), std::string("."), std::string("a/../b"),
-                                     root + "/../x", file, file + "/machine"}) {
+    const std::string toRoot = scratch + "/to-root";
+    ASSERT_EQ(symlink("/", toRoot.c_str()), 0);
+    for (const std::string& value :
+         {std::string("rel"), std::string("."), std::string("a/../b"), root + "/../x", file,
+          file + "/machine", std::string("/"), std::string("//"), std::string("/usr/"),
+          std::string("/etc"), std::string("/tmp"), toRoot, home, home + "/machine"}) {
         env.Set("WINHOST_ROOT", value);
         EXPECT_EQ(winhost::UnusableRoot(), wxString::FromUTF8(value)) << value;
     }

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <climits>
 #include <functional>
 #include <vector>
 
@@ -38,6 +39,22 @@ TEST_F(OwnedTempTest, HeldWhileInUseAndRenamedIntoPlace) {
     const std::string otherPath = other.Path();
     other.Remove();
     EXPECT_FALSE(PathExists(otherPath));
+}
+
+// A file whose name is near the longest the folder takes is written through a temporary file
+// too: its temporary name is cut short before the tag, and a killed write's leftover of that
+// form goes at the next write.
+TEST_F(OwnedTempTest, ANameNearTheLimitStillHasATemporary) {
+    const std::string name(NAME_MAX - 4, 'n');
+    const std::string cut = "." + name.substr(0, NAME_MAX - 9 - 12 - 1) + "~winhost~";
+    testfiles::WriteWholeFile(scratch + "/" + cut + "Ab12Cd34Ef56", "left");
+    int error = 0;
+    ASSERT_TRUE(hostfile::ReplaceWhole(scratch + "/" + name, "whole", &error)) << error;
+    EXPECT_EQ(testfiles::ReadWholeFile(scratch + "/" + name), "whole");
+    EXPECT_FALSE(PathExists(scratch + "/" + cut + "Ab12Cd34Ef56"));
+    hostfile::OwnedTemp temp;
+    ASSERT_TRUE(temp.Create(scratch + "/" + name + ".", 0600));
+    EXPECT_EQ(temp.Path(), scratch + "/" + cut + temp.Path().substr(temp.Path().size() - 12));
 }
 
 // A file written whole removes what killed writes of it left, and nothing else: not a file beside
@@ -117,6 +134,8 @@ INSTANTIATE_TEST_SUITE_P(
                                            path.c_str());
                                },
                                false},
+                      Leftover{"Fifo", ".entry.~winhost~Fi12Fi34Fi56",
+                               [](const std::string& path) { mkfifo(path.c_str(), 0600); }, false},
                       Leftover{"Folder", ".entry.~winhost~Fo12Fo34Fo56",
                                [](const std::string& path) { mkdir(path.c_str(), 0700); }, false}),
     [](const ::testing::TestParamInfo<Leftover>& info) { return info.param.label; });

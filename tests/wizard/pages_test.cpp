@@ -175,6 +175,20 @@ TEST_F(WizardTest, OptionsPageRefusesWhatCannotBeInstalled) {
                                          "' holds another installation. Please choose another "
                                          "folder.");
     });
+    // A desktop icon whose entry file name would be longer than a file name may be.
+    driver.On(kPageOptions, "desktop icon name too long", [&](siWizard* wizard) {
+        auto* page = Current<siOptionsWizPage>(wizard);
+        log.errors.clear();
+        page->GetFolderField()->SetValue(wxString::FromUTF8(InstallDir()));
+        ASSERT_TRUE(page->GetNameField() && page->GetDesktopBox()->IsChecked());
+        const wxString name(wxT('n'), 250);
+        page->GetNameField()->SetValue(name);
+        Click(wizard, wxID_FORWARD);
+        EXPECT_EQ(CurrentKind(wizard), kPageOptions);
+        ASSERT_FALSE(log.errors.empty());
+        EXPECT_EQ(log.errors.back(), "The name of the desktop icon '" + name + "' is too long.");
+        page->GetNameField()->SetValue(wxT("Tessaline Amber 8"));
+    });
     driver.On(kPageOptions, "browse", [&](siWizard* wizard) {
         auto* page = Current<siOptionsWizPage>(wizard);
         const std::string fresh = root + "/Fresh";
