@@ -2,7 +2,6 @@
 #include "installer/enginehost.h"
 
 #include <wx/config.h>
-#include <wx/filefn.h>
 #include <wx/log.h>
 #include <wx/utils.h>
 
