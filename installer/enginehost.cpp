@@ -50,8 +50,16 @@ void LogReasonBesideTheBox(int error, const wxString& path) {
     wxLogSysError(static_cast<long>(error), wxT("'%s'"), path);
 }
 
-wxString ShortenPathToFit(const wxFileName& path, wxWindow* window, const wxString& format) {
-    return ::ShortenPathToFit(path, window, format);
+wxString FitPath(const PathFit& fit, const wxFileName& path, const wxString& format) {
+    if (fit) return fit(path, format);
+    return ::ShortenPathToFit(path, static_cast<wxWindow*>(nullptr), format);
+}
+
+PathFit FitToWindow(wxWindow* window) {
+    if (!window) return PathFit();
+    return [window](const wxFileName& path, const wxString& format) {
+        return ::ShortenPathToFit(path, window, format);
+    };
 }
 
 bool AskYesNo(const wxString& message, wxWindow* parent, const wxString& caption) {

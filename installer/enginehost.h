@@ -12,6 +12,7 @@
 #include <wx/string.h>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -33,8 +34,13 @@ wxString IsolateLeftToRight(const wxString& text);
 // The system's reason (errno) for a failure at the path, in the system's English, for the log and
 // standard error only: the box beside it shows the program's own translated sentence.
 void LogReasonBesideTheBox(int error, const wxString& path);
-// The format with the path in place of its "%s", the path shortened to fit the window.
-wxString ShortenPathToFit(const wxFileName& path, wxWindow* window, const wxString& format);
+// Puts a path into a progress text: the format with the path in place of its "%s", the path
+// shortened to fit the place that shows the text. Whoever shows the text hands one in (the
+// wizard's pages: FitToWindow); an empty one puts the whole path in.
+using PathFit = std::function<wxString(const wxFileName& path, const wxString& format)>;
+wxString FitPath(const PathFit& fit, const wxFileName& path, const wxString& format);
+// The fit to the window's width in its font, measured when the text is made.
+PathFit FitToWindow(wxWindow* window);
 // A yes/no question with the question icon; true on Yes.
 bool AskYesNo(const wxString& message, wxWindow* parent, const wxString& caption);
 // A yes/no message box without an icon and without a parent window; true on Yes.

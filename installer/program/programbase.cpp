@@ -811,9 +811,9 @@ bool InstallerProgramBase::UndoInstallation(int stepsBegun) {
     return whole;
 }
 
-wxString InstallerProgramBase::GetCurrentStepDescription(wxWindow* window) {
+wxString InstallerProgramBase::GetCurrentStepDescription(const enginehost::PathFit& fit) {
     if (!ready || currentIndex < 0 || currentIndex >= GetNumberOfSteps()) return wxString();
-    return GetStep(currentIndex)->GetDescription(window);
+    return GetStep(currentIndex)->GetDescription(fit);
 }
 
 int InstallerProgramBase::RebuildStepsFromRecord() {

@@ -143,8 +143,8 @@ void siCreateShortcutStep::ReadRecord() {
     }
 }
 
-wxString siCreateShortcutStep::GetDescription(wxWindow* window) {
+wxString siCreateShortcutStep::GetDescription(const enginehost::PathFit& fit) {
     // The name alone: a text without folders is never shortened.
-    return enginehost::ShortenPathToFit(wxFileName(name), window,
-                                        enginehost::Translate(wxT("Creating shortcut '%s'")));
+    return enginehost::FitPath(fit, wxFileName(name),
+                               enginehost::Translate(wxT("Creating shortcut '%s'")));
 }

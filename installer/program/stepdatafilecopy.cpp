@@ -203,7 +203,7 @@ void qviCopyStepBase::ReadRecord() {
     target = file.GetFullPath();
 }
 
-wxString qviCopyStepBase::GetDescription(wxWindow* window) {
-    return enginehost::ShortenPathToFit(GetTarget(), window,
-                                        enginehost::Translate(wxT("Installing file '%s'")));
+wxString qviCopyStepBase::GetDescription(const enginehost::PathFit& fit) {
+    return enginehost::FitPath(fit, GetTarget(),
+                               enginehost::Translate(wxT("Installing file '%s'")));
 }

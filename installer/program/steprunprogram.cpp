@@ -84,7 +84,7 @@ bool siRunProgramStep::DoInstall() {
     return enginehost::DoRunProgram(argv, 0);
 }
 
-wxString siRunProgramStep::GetDescription(wxWindow* window) {
-    return enginehost::ShortenPathToFit(wxFileName(path), window,
-                                        enginehost::Translate(wxT("Running program '%s'")));
+wxString siRunProgramStep::GetDescription(const enginehost::PathFit& fit) {
+    return enginehost::FitPath(fit, wxFileName(path),
+                               enginehost::Translate(wxT("Running program '%s'")));
 }

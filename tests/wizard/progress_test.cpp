@@ -22,7 +22,7 @@ public:
     bool IsRecorded() override { return false; }
     wxString GetTypeName() override { return wxT("Named"); }
     int GetTypeId() override { return 100; }
-    wxString GetDescription(wxWindow*) override { return name; }
+    wxString GetDescription(const enginehost::PathFit&) override { return name; }
 
 private:
     wxString name;
