@@ -47,6 +47,9 @@ bool AskYesNo(const wxString& message, wxWindow* parent, const wxString& caption
 bool AskYesNoBox(const wxString& message, const wxString& caption);
 // Whether a window can be shown (a display server is there).
 bool HasDisplay();
+// The busy cursor on every window, and back (the calls nest).
+void BeginBusyCursor();
+void EndBusyCursor();
 // The error box with Retry and Cancel that a failed copy shows; true on Retry.
 bool AskRetryCancel(const wxString& message, const wxString& caption);
 // Ends the process at once with the code, without any clean-up.
@@ -85,6 +88,28 @@ EntryRemoval RemoveEntryBelow(const wxString& root, bool followRoot, const wxStr
                               bool folder, wxString* link = nullptr);
 // Closes the folder that RemoveEntryBelow keeps open for the next removal.
 void ForgetRemovalRoot();
+// Removes the file at `path` by its own name with RemoveEntryBelow from the folder it is in (that
+// folder taken as it is; a symbolic link at the file's place goes as a link). True when it was
+// removed; otherwise the system's reason is logged and left in errno.
+bool RemoveFile(const wxString& path);
+// Whether a regular file stands at `path` (symbolic links followed).
+bool FileExists(const wxString& path);
+// Whether anything stands at `path`, a symbolic link taken as itself (a dangling one too).
+bool EntryExists(const wxString& path);
+// The size of the regular file at `path`; false when there is none or it can't be told.
+bool GetFileSize(const wxString& path, uint64_t* size);
+// Whether this user may read the file at `path`.
+bool IsFileReadable(const wxString& path);
+// Copies the file `source` to `target`, which must not exist yet.
+bool CopyFile(const wxString& source, const wxString& target);
+// Reads the regular file at `path` (links followed) whole into the buffer that `place` gives for
+// its length, and that length into `*size`: false when there is none, it can't be opened or read
+// whole, or it is longer than `limit` (then nothing is placed). Nothing is logged.
+bool ReadWholeFile(const wxString& path, uint64_t limit, const std::function<char*(size_t)>& place,
+                   size_t* size);
+// The names of the files in the folder (hidden ones too, no folders); false when it can't be
+// opened.
+bool FileNamesIn(const wxString& folder, wxArrayString* names);
 // Makes the folder `root` as MakeDirPath does (links followed: where it is, is the user's
 // choice), then the folder `path` below it without following a link; `throughLink` tells that a
 // link stood on the way (nothing was made through it).
@@ -221,6 +246,11 @@ void RemoveShortcutLeftovers(const wxString& linkPath);
 // Starts a program from an argument vector; `flags` are wxExecute's. Asynchronous: the new
 // process id, 0 when it could not start. Synchronous: the exit code, -1 when it could not start.
 long Execute(const wxArrayString& argv, int flags);
+// The desktop's file type of the extension: false when it has none; else `hasCommand` tells
+// whether it has a command to open a file, `command` is that command with `placeholder` where
+// the file goes, and `mimeType` is the type's name.
+bool FindFileType(const wxString& extension, const wxString& placeholder, bool* hasCommand,
+                  wxString* command, wxString* mimeType);
 // Whether the desktop entries that open `mimeType` with `program` run it in a terminal.
 bool NeedsTerminal(const wxString& mimeType, const wxString& program);
 // The terminal emulator for such a program ("<it> -e <program> <arguments>"); "" when there is

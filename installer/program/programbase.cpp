@@ -447,15 +447,20 @@ bool StepRecordFile::Close() {
         writerPath.clear();
         if (tempPath.empty()) return placed;
     }
-    if (!tempPath.empty() && wxFileExists(tempPath)) wxRemoveFile(tempPath);
+    // Let go first: the removal takes a file that someone holds for one in use.
     if (tempFile) tempFile->LetGo();  // nothing of it is left to hold
+    if (!tempPath.empty() && wxFileExists(tempPath)) enginehost::RemoveFile(tempPath);
     return placed;
 }
 
 void StepRecordFile::RemoveUnwrittenTempFile() {
     if (tempPath.empty()) return;
     const wxFileName file(tempPath);
-    if (file.FileExists() && file.GetSize() == 0) wxRemoveFile(tempPath);
+    if (file.FileExists() && file.GetSize() == 0) {
+        // Let go first: the removal takes a file that someone holds for one in use.
+        if (tempFile) tempFile->LetGo();
+        enginehost::RemoveFile(tempPath);
+    }
 }
 
 // The record of an installation goes straight to its place in the installation folder: written

@@ -28,7 +28,7 @@ bool RemoveOrSayWhy(const wxString& path, bool say = true) {
     {
         wxLogNull quiet;
         errno = 0;
-        if (wxRemoveFile(path)) return true;
+        if (enginehost::RemoveFile(path)) return true;
         reason = errno;
     }
     if (say && reason) enginehost::LogReasonBesideTheBox(reason, path);

@@ -37,7 +37,7 @@ bool CheckedCopy(FileSys* disk, const wxString& source, const wxString& target,
     wxLogNull quiet;
     // A link at the place is removed as a link: the copy must never be written through it (a
     // dangling one would have the copy made wherever it points).
-    if (PlaceTaken(target)) wxRemoveFile(target);
+    if (PlaceTaken(target)) enginehost::RemoveFile(target);
     if (PlaceTaken(target)) {
         if (error) *error = EEXIST;
         return false;
@@ -49,7 +49,7 @@ bool CheckedCopy(FileSys* disk, const wxString& source, const wxString& target,
     // The reason is the failed call's, before the clean-up below.
     if (error) *error = errno;
     if (copied && wxFileExists(target)) return true;
-    wxRemoveFile(target);
+    enginehost::RemoveFile(target);
     return false;
 }
 
@@ -329,7 +329,7 @@ bool InstallerProgramBase::DoPrepareUpdateOrUninstall(bool forUpdate) {
         DeleteRecordFile();
         if (!enginehost::IsSameFile(record.GetFullPath(), tempRecord.GetFullPath())) {
             wxLogNull quiet;
-            wxRemoveFile(tempRecord.GetFullPath());
+            enginehost::RemoveFile(tempRecord.GetFullPath());
         }
         return false;
     }
@@ -522,9 +522,9 @@ bool InstallerProgramBase::RunPreviousUninstaller() {
     enginehost::TakeBackUninstallLock();
     {
         wxLogNull quiet;
-        if (!wxRemoveFile(copy)) {
+        if (!enginehost::RemoveFile(copy)) {
             wxMilliSleep(1000);
-            wxRemoveFile(copy);
+            enginehost::RemoveFile(copy);
         }
     }
     // The walk removes the record at its end: a record still there with steps in it was not

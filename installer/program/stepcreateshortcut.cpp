@@ -89,7 +89,7 @@ bool siCreateShortcutStep::Uninstall() {
             WarnLinkedPlace(linked);
             return false;
         }
-    } else if (!link.FileExists() || wxRemoveFile(link.GetFullPath())) {
+    } else if (!link.FileExists() || enginehost::RemoveFile(link.GetFullPath())) {
         removal = enginehost::kEntryRemoved;
     }
     const int reason = errno ? errno : EIO;

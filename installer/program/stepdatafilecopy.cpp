@@ -80,7 +80,7 @@ bool CopyOpenFile(FileSys* targetFileSys, OruFile* source, const wxString& targe
 
 bool RemoveCopiedFile(const wxFileName& target) {
     if (!target.FileExists()) return false;
-    return wxRemoveFile(target.GetFullPath());
+    return enginehost::RemoveFile(target.GetFullPath());
 }
 
 siDataFileCopyStep::siDataFileCopyStep(const wxFileName& src, const wxFileName& dst) {
