@@ -449,14 +449,14 @@ bool StepRecordFile::Close() {
     }
     // Let go first: the removal takes a file that someone holds for one in use.
     if (tempFile) tempFile->LetGo();  // nothing of it is left to hold
-    if (!tempPath.empty() && wxFileExists(tempPath)) enginehost::RemoveFile(tempPath);
+    if (!tempPath.empty() && enginehost::FileExists(tempPath)) enginehost::RemoveFile(tempPath);
     return placed;
 }
 
 void StepRecordFile::RemoveUnwrittenTempFile() {
     if (tempPath.empty()) return;
-    const wxFileName file(tempPath);
-    if (file.FileExists() && file.GetSize() == 0) {
+    uint64_t size = 0;
+    if (enginehost::GetFileSize(tempPath, &size) && size == 0) {
         // Let go first: the removal takes a file that someone holds for one in use.
         if (tempFile) tempFile->LetGo();
         enginehost::RemoveFile(tempPath);
@@ -696,9 +696,7 @@ void InstallerProgramBase::AddOuterFolderSteps() {
     std::vector<wxFileName> missing;
     wxFileName outer = wxFileName::DirName(g_installFolder.GetPath(wxPATH_GET_VOLUME));
     outer.RemoveLastDir();
-    while (outer.GetDirCount() > 0 &&
-           !wxFileName::Exists(outer.GetPath(wxPATH_GET_VOLUME),
-                               wxFILE_EXISTS_ANY | wxFILE_EXISTS_NO_FOLLOW)) {
+    while (outer.GetDirCount() > 0 && !enginehost::EntryExists(outer.GetPath(wxPATH_GET_VOLUME))) {
         missing.push_back(outer);
         outer.RemoveLastDir();
     }

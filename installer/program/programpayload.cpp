@@ -251,7 +251,7 @@ wxArrayString InstallerProgramBase::GetInstallFolderSources() { return wxArraySt
 bool FindFileIgnoringCase(const wxFileName& folder, const wxString& name, wxFileName& path) {
     path = folder;
     path.SetFullName(name);
-    if (path.FileExists()) return true;
+    if (enginehost::FileExists(path.GetFullPath())) return true;
     wxDir dir(folder.GetPath());
     if (!dir.IsOpened()) return false;
     wxString entry;

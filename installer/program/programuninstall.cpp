@@ -123,7 +123,7 @@ void InstallerProgramBase::FinishWalk(bool update) {
     // An installation in the temporary folder has its record where the copy is: that file is
     // then the record itself, replaced below.
     const bool recordIsCopy = enginehost::IsSameFile(installedRecord.GetFullPath(), tempRecord);
-    if ((complete || !recordIsCopy) && wxFileExists(tempRecord) &&
+    if ((complete || !recordIsCopy) && enginehost::FileExists(tempRecord) &&
         !RemoveOrSayWhy(tempRecord, !update) && !update) {
         wxLogWarning(wxT("%s"), wxString::Format(enginehost::Translate(wxT("Could not delete %s")),
                                                  enginehost::IsolateLeftToRight(tempRecord)));
@@ -131,7 +131,7 @@ void InstallerProgramBase::FinishWalk(bool update) {
     if (complete) {
         // A record that stays where nothing else of the installation does is said, not hidden.
         const wxString record = installedRecord.GetFullPath();
-        if (wxFileExists(record) && !RemoveOrSayWhy(record)) {
+        if (enginehost::FileExists(record) && !RemoveOrSayWhy(record)) {
             wxLogError(wxT("%s"),
                        wxString::Format(enginehost::Translate(wxT("Could not delete %s")),
                                         enginehost::IsolateLeftToRight(record)));

@@ -27,9 +27,7 @@ wxString Quoted(const wxString& path) { return wxString::Format(wxT("\"%s\""), p
 // is never taken for the copy. A file is its own copy: an installation in the temporary folder
 // has its record where the record's copy goes, and removing the "old copy" would delete it.
 // Anything at a place, a link taken as itself (a dangling one too).
-bool PlaceTaken(const wxString& path) {
-    return wxFileName::Exists(path, wxFILE_EXISTS_ANY | wxFILE_EXISTS_NO_FOLLOW);
-}
+bool PlaceTaken(const wxString& path) { return enginehost::EntryExists(path); }
 
 bool CheckedCopy(FileSys* disk, const wxString& source, const wxString& target,
                  int* error = nullptr) {
@@ -48,7 +46,7 @@ bool CheckedCopy(FileSys* disk, const wxString& source, const wxString& target,
                              : wxCopyFile(source, target, false);
     // The reason is the failed call's, before the clean-up below.
     if (error) *error = errno;
-    if (copied && wxFileExists(target)) return true;
+    if (copied && enginehost::FileExists(target)) return true;
     enginehost::RemoveFile(target);
     return false;
 }
@@ -80,7 +78,7 @@ wxString InstallerProgramBase::PrepareUninstallerCopy(const wxString& copyName, 
     if (noSource) *noSource = false;
     const wxString installedName = GetExecutableName(wxT("Uninstall"));
     wxFileName source = GetInstallFolderFile(installedName);
-    if (!source.FileExists()) {
+    if (!enginehost::FileExists(source.GetFullPath())) {
         // Only the uninstall looks beside the running program: that is the installed
         // uninstaller, whose record lies beside it. An update runs nothing but the uninstaller
         // of the recorded installation's folder, never one that stands beside the setup (a
@@ -91,7 +89,7 @@ wxString InstallerProgramBase::PrepareUninstallerCopy(const wxString& copyName, 
         }
         source = enginehost::GetProgramFolder();
         source.SetFullName(installedName);
-        if (!source.FileExists()) {
+        if (!enginehost::FileExists(source.GetFullPath())) {
             if (noSource) *noSource = true;
             return wxString();
         }
@@ -127,13 +125,14 @@ wxFileName InstallerProgramBase::InstallationToChange() {
         const wxFileName folder = wxFileName::DirName(recorded);
         wxFileName record = folder;
         record.SetFullName(kRecordFileName);
-        if (record.FileExists() && !HoldsAnotherInstallation(folder)) return folder;
+        if (enginehost::FileExists(record.GetFullPath()) && !HoldsAnotherInstallation(folder))
+            return folder;
     }
     if (GetRunMode() != kRunModeUninstall || IsUninstallTempCopy()) return wxFileName();
     const wxFileName own = enginehost::GetProgramFolder();
     wxFileName record = own;
     record.SetFullName(kRecordFileName);
-    return record.FileExists() ? own : wxFileName();
+    return enginehost::FileExists(record.GetFullPath()) ? own : wxFileName();
 }
 
 wxString InstallerProgramBase::InstallationRightsRefusal(const wxFileName& folder) {
@@ -146,7 +145,9 @@ wxString InstallerProgramBase::InstallationRightsRefusal(const wxFileName& folde
     if (path.empty() || enginehost::MayChangeTree(path, &place, &reason)) {
         wxFileName record = folder;
         record.SetFullName(kRecordFileName);
-        if (!record.FileExists() || record.IsFileReadable()) return wxString();
+        if (!enginehost::FileExists(record.GetFullPath()) ||
+            enginehost::IsFileReadable(record.GetFullPath()))
+            return wxString();
         place = record.GetFullPath();
         reason = wxT("Permission denied");
     }
@@ -188,7 +189,7 @@ void ReadRecordOwner(const wxFileName& path, wxString* product, wxString* uninst
 wxString MovedFrom(const wxFileName& folder) {
     wxFileName path = wxFileName::DirName(folder.GetPath(wxPATH_GET_VOLUME));
     path.SetFullName(kRecordFileName);
-    if (!path.FileExists()) return wxString();
+    if (!enginehost::FileExists(path.GetFullPath())) return wxString();
     wxLogNull quiet;
     StepRecordFile record(path);
     const wxString uninstaller = RecordedUninstaller(record);
@@ -251,7 +252,7 @@ wxString InstallationChangedMessage(const wxString& productTitle) {
 bool InstallerProgramBase::HoldsAnotherInstallation(const wxFileName& folder) {
     wxFileName record = wxFileName::DirName(folder.GetPath(wxPATH_GET_VOLUME));
     record.SetFullName(kRecordFileName);
-    if (!record.FileExists()) return false;
+    if (!enginehost::FileExists(record.GetFullPath())) return false;
     wxString product, uninstaller;
     ReadRecordOwner(record, &product, &uninstaller);
     if (!product.empty()) return product != GetProductString(kProductUninstallKey);
@@ -280,7 +281,8 @@ bool InstallerProgramBase::DoPrepareUpdateOrUninstall(bool forUpdate) {
         // is left (or another installation is): undoing it would remove its record and leave
         // all of it, with nothing left to uninstall it by. It is moved back first.
         wxFileName folder = GetInstallFolder();
-        if (!GetInstalledRecordPath().FileExists()) folder = enginehost::GetProgramFolder();
+        if (!enginehost::FileExists(GetInstalledRecordPath().GetFullPath()))
+            folder = enginehost::GetProgramFolder();
         const wxString from = MovedFrom(folder);
         if (!from.empty()) {
             wxLogError(wxT("%s"),
@@ -296,7 +298,7 @@ bool InstallerProgramBase::DoPrepareUpdateOrUninstall(bool forUpdate) {
         // The installed uninstaller can't remove its own folder while it runs from it: a copy in
         // the temporary folder does the work.
         const wxString copy = PrepareUninstallerCopy(GetExecutableName(wxT("UninstallTemp")));
-        if (!copy.empty() && wxFileExists(copy)) {
+        if (!copy.empty() && enginehost::FileExists(copy)) {
             // The copy inherits this uninstall's lock: no second uninstall can start in between.
             enginehost::HandOverUninstallLock();
             enginehost::UninstallLockHandedOver(enginehost::DoRunProgram(Quoted(copy), 0));
@@ -309,11 +311,13 @@ bool InstallerProgramBase::DoPrepareUpdateOrUninstall(bool forUpdate) {
     }
 
     wxFileName record = GetInstalledRecordPath();
-    if (!record.FileExists()) {
+    if (!enginehost::FileExists(record.GetFullPath())) {
         SetInstallFolder(enginehost::GetProgramFolder());
         if (RefusesLinkedFolder(GetInstallFolder())) return false;
         record = GetInstalledRecordPath();
-        if (!record.FileExists() || LeavesAnotherInstallation(GetInstallFolder())) return false;
+        if (!enginehost::FileExists(record.GetFullPath()) ||
+            LeavesAnotherInstallation(GetInstallFolder()))
+            return false;
     }
     const wxFileName tempRecord = GetTempRecordPath();
     // Replaying a stale record left in the temporary folder would undo another installation.
@@ -368,8 +372,8 @@ void InstallerProgramBase::RemoveUninstallLeftovers() {
         names.Add(wxT("UninstallTemp") + suffix + wxT(".exe"));
         names.Add(wxT("UninstallTemp") + suffix + wxT("-s.exe"));
         names.Add(wxT("UninstallUpdate") + suffix + wxT(".exe"));
-        installedHere =
-            installedHere || wxFileExists(folder + wxT("Uninstall") + suffix + wxT(".exe"));
+        installedHere = installedHere ||
+                        enginehost::FileExists(folder + wxT("Uninstall") + suffix + wxT(".exe"));
     }
     // The copy of the record, unless an installation in the temporary folder itself has its
     // record there.
@@ -407,7 +411,7 @@ namespace {
 // its walk has removed it; one that could not start its walk (its own copy of the record could
 // not be made, say) has left it.
 bool RecordHasSteps(const wxFileName& path) {
-    if (!path.FileExists()) return false;
+    if (!enginehost::FileExists(path.GetFullPath())) return false;
     wxLogNull quiet;
     StepRecordFile record(path);
     return !record.GetStepIds().empty();
@@ -419,7 +423,7 @@ std::string RecordBytes(const wxFileName& path) {
     std::string bytes;
     wxLogNull quiet;
     wxFile file;
-    if (!path.FileExists() || !file.Open(path.GetFullPath())) return bytes;
+    if (!enginehost::FileExists(path.GetFullPath()) || !file.Open(path.GetFullPath())) return bytes;
     const wxFileOffset size = file.Length();
     if (size <= 0) return bytes;
     bytes.resize(static_cast<size_t>(size));
@@ -431,7 +435,7 @@ std::string RecordBytes(const wxFileName& path) {
 // made and its shortcuts. What an undo removes is among them.
 std::vector<wxString> PlacesNamedBy(const wxFileName& path) {
     std::vector<wxString> places;
-    if (!path.FileExists()) return places;
+    if (!enginehost::FileExists(path.GetFullPath())) return places;
     wxLogNull quiet;
     StepRecordFile record(path);
     for (const int id : record.GetStepIds()) {
@@ -474,7 +478,7 @@ bool InstallerProgramBase::RunPreviousUninstaller() {
     // The recorded folder's uninstaller runs only on that folder's record of this product:
     // without a record there it would have nothing of ours to undo, and with another
     // installation's it would undo that one.
-    if (!LoadInstallationDir() || !GetInstalledRecordPath().FileExists() ||
+    if (!LoadInstallationDir() || !enginehost::FileExists(GetInstalledRecordPath().GetFullPath()) ||
         LeavesAnotherInstallation(GetInstallFolder())) {
         SetInstallFolder(chosen);
         return true;
@@ -486,7 +490,8 @@ bool InstallerProgramBase::RunPreviousUninstaller() {
     // previous version is left whole instead, before anything of it is removed. (Without its
     // uninstaller nothing undoes it, and the update goes on over it, below.)
     int recordError = 0;
-    if (GetInstallFolderFile(GetExecutableName(wxT("Uninstall"))).FileExists() &&
+    if (enginehost::FileExists(
+            GetInstallFolderFile(GetExecutableName(wxT("Uninstall"))).GetFullPath()) &&
         !enginehost::CanReplaceWhole(oldRecord.GetFullPath(), &recordError)) {
         SetInstallFolder(chosen);
         enginehost::LogReasonBesideTheBox(recordError, oldRecord.GetFullPath());

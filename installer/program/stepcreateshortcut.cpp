@@ -89,7 +89,8 @@ bool siCreateShortcutStep::Uninstall() {
             WarnLinkedPlace(linked);
             return false;
         }
-    } else if (!link.FileExists() || enginehost::RemoveFile(link.GetFullPath())) {
+    } else if (!enginehost::FileExists(link.GetFullPath()) ||
+               enginehost::RemoveFile(link.GetFullPath())) {
         removal = enginehost::kEntryRemoved;
     }
     const int reason = errno ? errno : EIO;

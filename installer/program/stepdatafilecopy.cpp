@@ -43,7 +43,7 @@ bool CopyOpenFile(FileSys* targetFileSys, OruFile* source, const wxString& targe
     // The disk file system tells whether a file stood at the target as it creates it; elsewhere
     // the target is looked at before the attempt.
     auto* disk = dynamic_cast<Win32DiskFileSys*>(targetFileSys);
-    if (existed && (!disk || !bytes)) *existed = wxFileName::FileExists(targetPath);
+    if (existed && (!disk || !bytes)) *existed = enginehost::FileExists(targetPath);
     if (!bytes) {
         // Nothing to map (an empty file, or a file that can't be mapped): the plain copy.
         const bool copied =
@@ -79,7 +79,7 @@ bool CopyOpenFile(FileSys* targetFileSys, OruFile* source, const wxString& targe
 }
 
 bool RemoveCopiedFile(const wxFileName& target) {
-    if (!target.FileExists()) return false;
+    if (!enginehost::FileExists(target.GetFullPath())) return false;
     return enginehost::RemoveFile(target.GetFullPath());
 }
 

@@ -32,7 +32,7 @@ wxArrayString OpenCommandArgv(const wxString& command, const wxString& placehold
 bool siRunProgramStep::DoInstall() {
     const wxFileName file(path);
     const wxString fullPath = file.GetFullPath();
-    if (!file.FileExists()) {
+    if (!enginehost::FileExists(file.GetFullPath())) {
         wxLogError(enginehost::Translate(wxT("Unable to open '%s': The file was not found.")),
                    enginehost::IsolateLeftToRight(fullPath));
         return false;
