@@ -43,7 +43,7 @@ bool CheckedCopy(FileSys* disk, const wxString& source, const wxString& target,
     // The disk file system copies a program whole through the kernel and keeps it executable.
     errno = 0;
     const bool copied = disk ? disk->Copy(source, target, 65536, nullptr, nullptr, nullptr)
-                             : wxCopyFile(source, target, false);
+                             : enginehost::CopyFile(source, target);
     // The reason is the failed call's, before the clean-up below.
     if (error) *error = errno;
     if (copied && enginehost::FileExists(target)) return true;
