@@ -1,7 +1,6 @@
 // Update and uninstall: the copies of the uninstaller and of the record in the temporary folder,
 // the rebuild of the recorded steps, the run of the previous version's uninstaller, and the
 // uninstall question.
-#include <wx/file.h>
 #include <wx/filefn.h>
 #include <wx/filename.h>
 #include <wx/log.h>
@@ -421,13 +420,12 @@ bool RecordHasSteps(const wxFileName& path) {
 // replaces it with the record of what is left.
 std::string RecordBytes(const wxFileName& path) {
     std::string bytes;
-    wxLogNull quiet;
-    wxFile file;
-    if (!enginehost::FileExists(path.GetFullPath()) || !file.Open(path.GetFullPath())) return bytes;
-    const wxFileOffset size = file.Length();
-    if (size <= 0) return bytes;
-    bytes.resize(static_cast<size_t>(size));
-    if (file.Read(&bytes[0], bytes.size()) != static_cast<ssize_t>(bytes.size())) bytes.clear();
+    size_t size = 0;
+    auto place = [&bytes](size_t length) {
+        bytes.resize(length);
+        return &bytes[0];
+    };
+    if (!enginehost::ReadWholeFile(path.GetFullPath(), UINT64_MAX, place, &size)) bytes.clear();
     return bytes;
 }
 
