@@ -514,7 +514,7 @@ bool InstallerProgramBase::RunPreviousUninstaller() {
     }
 
     const bool busy = enginehost::HasDisplay();
-    if (busy) wxBeginBusyCursor(wxHOURGLASS_CURSOR);
+    if (busy) enginehost::BeginBusyCursor();
     // The update copy shares the lock while this run waits for it; one of a version that knows
     // no lock runs under it all the same. Afterwards this run keeps it for its installation
     // (taken anew when the copy deleted the file at its end); should another run have taken it
@@ -534,7 +534,7 @@ bool InstallerProgramBase::RunPreviousUninstaller() {
     // undone (the copy could not start, or could not begin its walk), and installing over it
     // would replace it and strand what it names.
     if (!ran || RecordHasSteps(oldRecord)) {
-        if (busy) wxEndBusyCursor();
+        if (busy) enginehost::EndBusyCursor();
         // A walk that undid a part lists the rest in the record (or leaves the whole record,
         // which still names the rest): its own errors have said what it could not remove, and
         // the rest stays uninstallable. "Nothing was changed" only when nothing is gone.
@@ -547,7 +547,7 @@ bool InstallerProgramBase::RunPreviousUninstaller() {
     }
     previousUndone = true;
     enginehost::DeleteLegacySettings(GetProductString(kProductFullName));
-    if (busy) wxEndBusyCursor();
+    if (busy) enginehost::EndBusyCursor();
     return true;
 }
 
