@@ -4,7 +4,9 @@
 // only; each one forwards to the framework's or the host layer's own service. The setup's
 // start-up and the wizard's pages (installer/pages/wizardhost.h) take the same functions from
 // here, so each is defined once. enginehost.cpp answers the steps; enginehostrun.cpp the run
-// itself: the program's own file, its settings, the uninstall lock and starting programs.
+// itself: the program's own file, its settings, the uninstall lock and starting programs;
+// enginehostdisk.cpp the files the engine tests, reads, copies and removes besides, the desktop's
+// file types and the busy cursor.
 #pragma once
 
 #include <wx/arrstr.h>

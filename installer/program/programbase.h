@@ -27,7 +27,6 @@ class OwnedTempFile;
 class wxCmdLineParser;
 class wxConfigBase;
 class wxFileConfig;
-class wxWindow;
 
 // Run modes of the setup program.
 enum {
