@@ -325,8 +325,9 @@ string(JOIN "|" _runtime
        "__(asan|ubsan|lsan|tsan|msan|sanitizer|gcov|llvm)_[A-Za-z0-9_]+" "wx[A-Za-z0-9_]+"
        "stderr")
 # The toolkit's own ways to the disk and the desktop (files, folders, copies, removals, file
-# types, the busy cursor): the adapter answers them. The record's parser, wxFileConfig, reads
-# from the bytes the adapter read.
+# types, the busy cursor): the adapter answers them. wxFileConfig is not among them: it is the
+# record's parser (from the text the adapter read, or, for a record in a layout the record writer
+# does not take, from its file).
 string(JOIN "|" _toolkitFiles
        "wx(RemoveFile|CopyFile|RenameFile|FileExists|DirExists|PathExists|Rmdir|RmDir|Mkdir)\\("
        "wx(Begin|End)BusyCursor\\(|wxIsBusy\\(|wxTheMimeTypesManager$"
