@@ -8,7 +8,6 @@ namespace {
 bool threadingEnabled = false;
 OruThreadLock* waitingHead = nullptr;
 OruThreadLock* waitingTail = nullptr;
-OruThreadLock* listGuard = nullptr;
 }  // namespace
 
 OruThreadLock OruThreadLock::listProtection;
@@ -32,15 +31,12 @@ OruThreadLock::OruThreadLock(ActiveNow) : section(new wxCriticalSection(wxCRITSE
 
 OruThreadLock::~OruThreadLock() {
     if (waiting) {
-        wxCriticalSection* guard = listGuard ? listGuard->section : nullptr;
-        if (guard) guard->Enter();
         if (waitingTail == this) waitingTail = prev;
         if (waitingHead == this) waitingHead = next;
         if (prev) prev->next = next;
         if (next) next->prev = prev;
         next = prev = nullptr;
         waiting = false;
-        if (guard) guard->Leave();
     }
     DeleteSection();
 }
@@ -64,7 +60,6 @@ void OruThreadLock::DeleteSection() {
 }
 
 void OruThreadLock::SetThreadingEnabled(bool on) { threadingEnabled = on; }
-void OruThreadLock::SetListGuard(OruThreadLock* guard) { listGuard = guard; }
 OruThreadLock* OruThreadLock::GetFirstWaiting() { return waitingHead; }
 OruThreadLock* OruThreadLock::GetLastWaiting() { return waitingTail; }
 

@@ -28,8 +28,6 @@ public:
 
     // The base library's threading switch: whether new locks get a critical section at once.
     static void SetThreadingEnabled(bool on);
-    // The lock whose section guards the waiting list while locks leave it (none by default).
-    static void SetListGuard(OruThreadLock* guard);
     static OruThreadLock* GetFirstWaiting();
     static OruThreadLock* GetLastWaiting();
 

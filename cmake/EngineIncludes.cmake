@@ -14,8 +14,11 @@
 # directive seem to stand in another file: both are refused (read from the files' text, since
 # the compilers take them at their word). The objects' undefined symbols (nm)
 # catch a call that a header brought into reach without the adapter's name, or a declaration
-# written by hand, and a call of the system's own (stat(), open(), getenv(), std::filesystem, ...)
-# that the host layer is there to answer. Run it after the build:
+# written by hand (a weak one too), a call of the system's own (stat(), open(), getenv(),
+# std::filesystem, ...) that the host layer is there to answer, and one of the toolkit's own ways
+# to the disk and the desktop (wxRemoveFile, wxFile, wxDir, the file types, the busy cursor, ...);
+# and the objects' weak definitions catch an inline member of a framework/ or platform/ class
+# that a base/ header brought in. Run it after the build:
 #   cmake -DSOURCE=<repository> -DBINARY=<build folder> -DOBJECTS=<object|object|...>
 #         -DCOMMANDS=<compile_commands.json> -DNM=<nm>
 #         -DLIBRARIES=<framework's and platform's libraries, |-separated>
@@ -321,9 +324,37 @@ string(JOIN "|" _runtime
        "__(udiv|div|umod|mod|mul|popcount|clz|ctz|ffs|parity|bswap)[a-z]*[0-9]"
        "__(asan|ubsan|lsan|tsan|msan|sanitizer|gcov|llvm)_[A-Za-z0-9_]+" "wx[A-Za-z0-9_]+"
        "stderr")
+# The toolkit's own ways to the disk and the desktop (files, folders, copies, removals, file
+# types, the busy cursor): the adapter answers them. wxFileConfig is not among them: it is the
+# record's parser (from the text the adapter read, or, for a record in a layout the record writer
+# does not take, from its file).
+string(JOIN "|" _toolkitFiles
+       "wx(RemoveFile|CopyFile|RenameFile|FileExists|DirExists|PathExists|Rmdir|RmDir|Mkdir)\\("
+       "wx(Begin|End)BusyCursor\\(|wxIsBusy\\(|wxTheMimeTypesManager$"
+       "wx(F?File|Dir|DirTraverser|TextFile|TempF?File|MimeTypesManager|FileType|BusyCursor)::"
+       "wxF?File(Input|Output)?Stream::"
+       "wxFileName::(FileExists|DirExists|Exists|GetSize|Is(File|Dir)(Readable|Writable|Executable)\
+|Mkdir|Rmdir|Touch|[GS]etTimes|GetModificationTime|SetPermissions|ShouldFollowLink)\\(")
+# The classes and namespaces whose functions framework/ and platform/ define: one of their inline
+# members compiled into an engine object (reached through a base/ header) is a call of theirs too.
+set(_scopes "\n")
+string(REPLACE "|" ";" _libraries "${LIBRARIES}")
+foreach(_library ${_libraries})
+  execute_process(COMMAND "${NM}" -P -g -C --defined-only "${_library}"
+                  OUTPUT_VARIABLE _text RESULT_VARIABLE _result)
+  string(REGEX MATCHALL "[^\n]+ [TDBR] [^\n]*" _lines "${_text}")
+  foreach(_line ${_lines})
+    string(REGEX REPLACE " [TDBR] [0-9a-f]* ?[0-9a-f]*$" "" _line "${_line}")
+    if(_line MATCHES "^([A-Za-z_][A-Za-z0-9_:]*)::[^:(<]+(\\(|$)")
+      string(APPEND _scopes "${CMAKE_MATCH_1}\n")
+    endif()
+  endforeach()
+endforeach()
 find_program(_demangle c++filt)
 foreach(_object ${_engineObjects})
-  execute_process(COMMAND "${NM}" -P -u "${_object}"
+  # Undefined references, weak ones ("w", "v") as well as strong ones; and the weak definitions the
+  # object made of inline functions and objects ("W", "V").
+  execute_process(COMMAND "${NM}" -P "${_object}"
                   OUTPUT_VARIABLE _text ERROR_VARIABLE _error RESULT_VARIABLE _result)
   if(NOT _result EQUAL 0)
     list(APPEND _bad "${_object}: nm failed: ${_error}")
@@ -331,9 +362,59 @@ foreach(_object ${_engineObjects})
   endif()
   string(REGEX REPLACE "^.*/installer\\.dir/(\\./)?program/(.+)\\.o(bj)?$"
                        "installer/program/\\2" _shown "${_object}")
-  string(REGEX MATCHALL "(^|\n)[^ \n]+ U" _names "${_text}")
-  foreach(_name ${_names})
-    string(REGEX REPLACE "^\n?([^ ]+) U$" "\\1" _name "${_name}")
+  string(REGEX MATCHALL "(^|\n)[^ \n]+ [UwvWV]" _entries "${_text}")
+  # Every name demangled at once: one line each, in the same order.
+  set(_names "")
+  set(_kinds "")
+  foreach(_entry ${_entries})
+    string(REGEX REPLACE "^\n?([^ ]+) ([UwvWV])$" "\\1" _name "${_entry}")
+    string(REGEX REPLACE "^\n?([^ ]+) ([UwvWV])$" "\\2" _kind "${_entry}")
+    list(APPEND _names "${_name}")
+    list(APPEND _kinds "${_kind}")
+  endforeach()
+  set(_plain ${_names})
+  if(NOT _demangle)
+    list(APPEND _bad "c++filt not found: the toolkit's calls and inline members can't be judged")
+  elseif(_names)
+    list(JOIN _names "\n" _list)
+    file(WRITE "${_binary}/engine_includes_names.txt" "${_list}\n")
+    execute_process(COMMAND "${_demangle}" INPUT_FILE "${_binary}/engine_includes_names.txt"
+                    OUTPUT_VARIABLE _demangled OUTPUT_STRIP_TRAILING_WHITESPACE)
+    file(REMOVE "${_binary}/engine_includes_names.txt")
+    string(REPLACE ";" "\\;" _demangled "${_demangled}")
+    string(REPLACE "\n" ";" _demangled "${_demangled}")
+    list(LENGTH _demangled _got)
+    list(LENGTH _names _asked)
+    if(_got EQUAL _asked)
+      set(_plain ${_demangled})
+    else()
+      list(APPEND _bad "${_shown}: c++filt gave ${_got} names for ${_asked}")
+    endif()
+  endif()
+  list(LENGTH _names _total)
+  foreach(_index RANGE ${_total})
+    if(_index EQUAL _total)
+      break()
+    endif()
+    list(GET _names ${_index} _name)
+    list(GET _kinds ${_index} _kind)
+    list(GET _plain ${_index} _readable)
+    if(_kind MATCHES "[WV]")
+      # An inline member of a class (or namespace) of framework/ or platform/.
+      if(_readable MATCHES "^([A-Za-z_][A-Za-z0-9_:]*)::[^:(<]+(\\(|$)")
+        string(FIND "${_scopes}" "\n${CMAKE_MATCH_1}\n" _theirs)
+        if(_theirs GREATER -1)
+          list(APPEND _bad "${_shown}: compiles ${_readable} of ${CMAKE_MATCH_1} itself (an \
+inline member reached through a header: reach it through installer/enginehost.h)")
+        endif()
+      endif()
+      continue()
+    endif()
+    if(_readable MATCHES "^(${_toolkitFiles})")
+      list(APPEND _bad "${_shown}: calls the toolkit's ${_readable} itself (the disk and the \
+desktop are reached through installer/enginehost.h)")
+      continue()
+    endif()
     string(FIND "${_defined}" "\n${_name}\n" _ours)
     string(FIND "${_own}" "\n${_name}\n" _engines)
     if(_ours EQUAL -1 AND (_engines GREATER -1
@@ -341,14 +422,10 @@ foreach(_object ${_engineObjects})
                               AND NOT _name MATCHES "St10filesystem|basic_filebuf|basic_[io]?fstream"))
       continue()
     endif()
-    if(_demangle)
-      execute_process(COMMAND "${_demangle}" "${_name}" OUTPUT_VARIABLE _name
-                      OUTPUT_STRIP_TRAILING_WHITESPACE)
-    endif()
     if(_ours GREATER -1)
-      list(APPEND _bad "${_shown}: calls ${_name} itself (reach it through installer/enginehost.h)")
+      list(APPEND _bad "${_shown}: calls ${_readable} itself (reach it through installer/enginehost.h)")
     else()
-      list(APPEND _bad "${_shown}: calls the system's ${_name} itself (the host layer answers \
+      list(APPEND _bad "${_shown}: calls the system's ${_readable} itself (the host layer answers \
 it: reach it through installer/enginehost.h)")
     endif()
   endforeach()

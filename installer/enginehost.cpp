@@ -2,7 +2,6 @@
 #include "installer/enginehost.h"
 
 #include <wx/config.h>
-#include <wx/filefn.h>
 #include <wx/log.h>
 #include <wx/utils.h>
 
@@ -53,8 +52,16 @@ void LogReasonBesideTheBox(int error, const wxString& path) {
 
 wxString SystemReason(int error) { return TranslateSystemReason(error); }
 
-wxString ShortenPathToFit(const wxFileName& path, wxWindow* window, const wxString& format) {
-    return ::ShortenPathToFit(path, window, format);
+wxString FitPath(const PathFit& fit, const wxFileName& path, const wxString& format) {
+    if (fit) return fit(path, format);
+    return ::ShortenPathToFit(path, static_cast<wxWindow*>(nullptr), format);
+}
+
+PathFit FitToWindow(wxWindow* window) {
+    if (!window) return PathFit();
+    return [window](const wxFileName& path, const wxString& format) {
+        return ::ShortenPathToFit(path, window, format);
+    };
 }
 
 bool AskYesNo(const wxString& message, wxWindow* parent, const wxString& caption) {

@@ -4,7 +4,9 @@
 // only; each one forwards to the framework's or the host layer's own service. The setup's
 // start-up and the wizard's pages (installer/pages/wizardhost.h) take the same functions from
 // here, so each is defined once. enginehost.cpp answers the steps; enginehostrun.cpp the run
-// itself: the program's own file, its settings, the uninstall lock and starting programs.
+// itself: the program's own file, its settings, the uninstall lock and starting programs;
+// enginehostdisk.cpp the files the engine tests, reads, copies and removes besides, the desktop's
+// file types and the busy cursor.
 #pragma once
 
 #include <wx/arrstr.h>
@@ -12,6 +14,7 @@
 #include <wx/string.h>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -38,14 +41,22 @@ void LogReasonBesideTheBox(int error, const wxString& path);
 // framework/translation.h): the sentence then goes without it and the reason beside the box
 // (LogReasonBesideTheBox).
 wxString SystemReason(int error);
-// The format with the path in place of its "%s", the path shortened to fit the window.
-wxString ShortenPathToFit(const wxFileName& path, wxWindow* window, const wxString& format);
+// Puts a path into a progress text: the format with the path in place of its "%s", the path
+// shortened to fit the place that shows the text. Whoever shows the text hands one in (the
+// wizard's pages: FitToWindow); an empty one puts the whole path in.
+using PathFit = std::function<wxString(const wxFileName& path, const wxString& format)>;
+wxString FitPath(const PathFit& fit, const wxFileName& path, const wxString& format);
+// The fit to the window's width in its font, measured when the text is made.
+PathFit FitToWindow(wxWindow* window);
 // A yes/no question with the question icon; true on Yes.
 bool AskYesNo(const wxString& message, wxWindow* parent, const wxString& caption);
 // A yes/no message box without an icon and without a parent window; true on Yes.
 bool AskYesNoBox(const wxString& message, const wxString& caption);
 // Whether a window can be shown (a display server is there).
 bool HasDisplay();
+// The busy cursor on every window, and back (the calls nest).
+void BeginBusyCursor();
+void EndBusyCursor();
 // The error box with Retry and Cancel that a failed copy shows; true on Retry.
 bool AskRetryCancel(const wxString& message, const wxString& caption);
 // Ends the process at once with the code, without any clean-up.
@@ -88,6 +99,28 @@ EntryRemoval RemoveEntryBelow(const wxString& root, bool followRoot, const wxStr
                               bool folder, wxString* link = nullptr);
 // Closes the folder that RemoveEntryBelow keeps open for the next removal.
 void ForgetRemovalRoot();
+// Removes the file at `path` by its own name with RemoveEntryBelow from the folder it is in (that
+// folder taken as it is; a symbolic link at the file's place goes as a link). True when it was
+// removed; otherwise the system's reason is logged and left in errno.
+bool RemoveFile(const wxString& path);
+// Whether a regular file stands at `path` (symbolic links followed).
+bool FileExists(const wxString& path);
+// Whether anything stands at `path`, a symbolic link taken as itself (a dangling one too).
+bool EntryExists(const wxString& path);
+// The size of the regular file at `path`; false when there is none or it can't be told.
+bool GetFileSize(const wxString& path, uint64_t* size);
+// Whether this user may read the file at `path`.
+bool IsFileReadable(const wxString& path);
+// Copies the file `source` to `target`, which must not exist yet.
+bool CopyFile(const wxString& source, const wxString& target);
+// Reads the regular file at `path` (links followed) whole into the buffer that `place` gives for
+// its length, and that length into `*size`: false when there is none, it can't be opened or read
+// whole, or it is longer than `limit` (then nothing is placed). Nothing is logged.
+bool ReadWholeFile(const wxString& path, uint64_t limit, const std::function<char*(size_t)>& place,
+                   size_t* size);
+// The names of the files in the folder (hidden ones too, no folders); false when it can't be
+// opened.
+bool FileNamesIn(const wxString& folder, wxArrayString* names);
 // Makes the folder `root` as MakeDirPath does (links followed: where it is, is the user's
 // choice), then the folder `path` below it without following a link; `throughLink` tells that a
 // link stood on the way (nothing was made through it).
@@ -228,6 +261,11 @@ void RemoveShortcutLeftovers(const wxString& linkPath);
 // Starts a program from an argument vector; `flags` are wxExecute's. Asynchronous: the new
 // process id, 0 when it could not start. Synchronous: the exit code, -1 when it could not start.
 long Execute(const wxArrayString& argv, int flags);
+// The desktop's file type of the extension: false when it has none; else `hasCommand` tells
+// whether it has a command to open a file, `command` is that command with `placeholder` where
+// the file goes, and `mimeType` is the type's name.
+bool FindFileType(const wxString& extension, const wxString& placeholder, bool* hasCommand,
+                  wxString* command, wxString* mimeType);
 // Whether the desktop entries that open `mimeType` with `program` run it in a terminal.
 bool NeedsTerminal(const wxString& mimeType, const wxString& program);
 // The terminal emulator for such a program ("<it> -e <program> <arguments>"); "" when there is

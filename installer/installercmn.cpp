@@ -72,8 +72,6 @@ void AddPageUnlessHidden(siPageList& pages, siPage* descriptor) {
     pages.push_back(descriptor);
 }
 
-wxVector<siExtraPage*>& GetExtraPages() { return g_extraPages; }
-
 void InsertExtraPages(siPageList& pages) {
     for (siExtraPage* extra : g_extraPages) {
         for (size_t i = 0; i < pages.size(); ++i) {

@@ -39,7 +39,6 @@ struct siExtraPage {
     siPage* descriptor;
     int afterKind;
 };
-wxVector<siExtraPage*>& GetExtraPages();
 // Inserts every extra page after the first page of its kind (none when that kind is absent).
 void InsertExtraPages(siPageList& pages);
 

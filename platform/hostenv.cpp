@@ -18,11 +18,6 @@ wxString EnvText(const char* name) {
     return FromFs(value);
 }
 
-bool EnvIsSet(const char* name) {
-    const char* value = std::getenv(name);
-    return value && *value;
-}
-
 namespace {
 
 // Bytes that are no UTF-8 stand for themselves as the code points U+100080 to U+1000FF (the range

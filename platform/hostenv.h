@@ -10,9 +10,6 @@ namespace winhost {
 // Value of an environment variable as text; "" when it is unset or empty.
 wxString EnvText(const char* name);
 
-// Whether an environment variable is set to a non-empty value.
-bool EnvIsSet(const char* name);
-
 // A file-system byte text as wxString and back. Linux allows any bytes but "/" and NUL in a
 // name, so a name need not be UTF-8, and it must still reach the file it names: UTF-8 converts as
 // UTF-8, and each byte that is no part of UTF-8 (0x80 to 0xFF) stands for itself as the code

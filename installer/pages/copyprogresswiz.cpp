@@ -14,6 +14,7 @@
 #include <algorithm>
 
 #include "framework/translation.h"
+#include "installer/enginehost.h"
 #include "installer/pages/copyprogress.h"
 #include "installer/pages/page.h"
 #include "installer/program/programbase.h"
@@ -110,13 +111,12 @@ bool siCopyProgressWizPage::PerformInstallation() {
     HideWizardButton(cancel);
     HideWizardButton(back);
 
-    SetProgressLabel(statusText);
     introText->SetLabel(Translate(wxT("Performing installation...")));
 
     // The previous version stays whole when its undo can't run: nothing is installed over it,
     // and the wizard ends after the error box, as after an installation that was undone.
-    if (update && !RunUpdaterStepNow()) {
-        SetProgressLabel(nullptr);
+    wxStaticText* status = statusText;
+    if (update && !RunUpdaterStepNow([status](const wxString& text) { status->SetLabel(text); })) {
         program->ReleaseUninstallLock();
         if (wizard) wizard->EndAfterFailure();
         return false;
@@ -131,8 +131,6 @@ bool siCopyProgressWizPage::PerformInstallation() {
     }
 
     RunStepsWithProgress();
-    // The label goes with this wizard; nothing may write into it afterwards.
-    SetProgressLabel(nullptr);
     // The uninstall entry, and the record put into the installation folder; an installation
     // that is not complete, and so could not be uninstalled, is undone instead (its error box
     // has said so).
@@ -152,7 +150,7 @@ bool siCopyProgressWizPage::PerformInstallation() {
 void siCopyProgressWizPage::RunStepsWithProgress() {
     InstallerProgramBase* program = GetInstallerProgram();
     gauge->SetRange(program->GetNumberOfSteps());
-    statusText->SetLabel(program->GetCurrentStepDescription(statusText));
+    statusText->SetLabel(program->GetCurrentStepDescription(enginehost::FitToWindow(statusText)));
 
     wxStopWatch watch;
     int counter = 0;
@@ -163,7 +161,8 @@ void siCopyProgressWizPage::RunStepsWithProgress() {
         if (result == kStepsFinished || result == kStepsNotReady) break;
         ++counter;
         if (watch.Time() < nextRefresh) continue;
-        statusText->SetLabel(program->GetCurrentStepDescription(statusText));
+        statusText->SetLabel(
+            program->GetCurrentStepDescription(enginehost::FitToWindow(statusText)));
         gauge->SetValue(std::min(counter, gauge->GetRange()));
         YieldToInterface();
         nextRefresh = watch.Time() + kRefreshInterval;

@@ -19,10 +19,6 @@ void CreatePageWindow(siPage* descriptor, siWizard* wizard) {
 
 bool IsPageKindHidden(int kind) { return kind >= 0 && kind < kPageKindCount && g_hidden[kind]; }
 
-void SetPageKindHidden(int kind, bool hidden) {
-    if (kind >= 0 && kind < kPageKindCount) g_hidden[kind] = hidden;
-}
-
 void ClearHiddenPages() {
     for (bool& flag : g_hidden) flag = false;
 }

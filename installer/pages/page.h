@@ -50,7 +50,6 @@ void CreatePageWindow(siPage* descriptor, siWizard* wizard);
 
 // Hidden-page flags, one per kind 0 to 7; any other kind is never hidden.
 bool IsPageKindHidden(int kind);
-void SetPageKindHidden(int kind, bool hidden);
 void ClearHiddenPages();
 
 // Whether the run mode is not a fresh installation; decided at the first call and kept.

@@ -87,7 +87,8 @@ void siUninstallWizPage::PerformUninstallation() {
     int result;
     do {
         result = program->ExecuteNextStep();
-        statusText->SetLabel(program->GetCurrentStepDescription(statusText));
+        statusText->SetLabel(
+            program->GetCurrentStepDescription(enginehost::FitToWindow(statusText)));
         ++calls;
         // The last call (the one that finishes) is counted too; the bar never goes past full.
         gauge->SetValue(std::min(calls, range));

@@ -448,15 +448,20 @@ bool StepRecordFile::Close() {
         writerPath.clear();
         if (tempPath.empty()) return placed;
     }
-    if (!tempPath.empty() && wxFileExists(tempPath)) wxRemoveFile(tempPath);
+    // Let go first: the removal takes a file that someone holds for one in use.
     if (tempFile) tempFile->LetGo();  // nothing of it is left to hold
+    if (!tempPath.empty() && enginehost::FileExists(tempPath)) enginehost::RemoveFile(tempPath);
     return placed;
 }
 
 void StepRecordFile::RemoveUnwrittenTempFile() {
     if (tempPath.empty()) return;
-    const wxFileName file(tempPath);
-    if (file.FileExists() && file.GetSize() == 0) wxRemoveFile(tempPath);
+    uint64_t size = 0;
+    if (enginehost::GetFileSize(tempPath, &size) && size == 0) {
+        // Let go first: the removal takes a file that someone holds for one in use.
+        if (tempFile) tempFile->LetGo();
+        enginehost::RemoveFile(tempPath);
+    }
 }
 
 // The record of an installation goes straight to its place in the installation folder: written
@@ -694,9 +699,7 @@ void InstallerProgramBase::AddOuterFolderSteps() {
     // The root has no level above it.
     if (outer.GetDirCount() == 0) return;
     outer.RemoveLastDir();
-    while (outer.GetDirCount() > 0 &&
-           !wxFileName::Exists(outer.GetPath(wxPATH_GET_VOLUME),
-                               wxFILE_EXISTS_ANY | wxFILE_EXISTS_NO_FOLLOW)) {
+    while (outer.GetDirCount() > 0 && !enginehost::EntryExists(outer.GetPath(wxPATH_GET_VOLUME))) {
         missing.push_back(outer);
         outer.RemoveLastDir();
     }
@@ -814,9 +817,9 @@ bool InstallerProgramBase::UndoInstallation(int stepsBegun) {
     return whole;
 }
 
-wxString InstallerProgramBase::GetCurrentStepDescription(wxWindow* window) {
+wxString InstallerProgramBase::GetCurrentStepDescription(const enginehost::PathFit& fit) {
     if (!ready || currentIndex < 0 || currentIndex >= GetNumberOfSteps()) return wxString();
-    return GetStep(currentIndex)->GetDescription(window);
+    return GetStep(currentIndex)->GetDescription(fit);
 }
 
 int InstallerProgramBase::RebuildStepsFromRecord() {

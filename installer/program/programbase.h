@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "base/ptrlist.h"
+#include "installer/enginehost.h"
 
 class FileSys;
 class RecordWriter;
@@ -26,7 +27,6 @@ class OwnedTempFile;
 class wxCmdLineParser;
 class wxConfigBase;
 class wxFileConfig;
-class wxWindow;
 
 // Run modes of the setup program.
 enum {
@@ -93,9 +93,9 @@ public:
     // The kind's name in the record ("StepType").
     virtual wxString GetTypeName() = 0;
     virtual int GetTypeId() = 0;
-    // The progress text; paths are shortened to the width of the window that shows the text
-    // (no window: nothing is shortened).
-    virtual wxString GetDescription(wxWindow* window) = 0;
+    // The progress text; paths are put in with the fit of the place that shows the text (an
+    // empty fit: nothing is shortened).
+    virtual wxString GetDescription(const enginehost::PathFit& fit) = 0;
 
     void SetContext(int recordId, StepRecordFile* record, wxConfigBase* config,
                     FileSys* payloadFileSys, FileSys* diskFileSys);
@@ -147,7 +147,7 @@ public:
     virtual bool OnUninstall();
     void ReadRecord() override;
     void WriteRecord() override;
-    wxString GetDescription(wxWindow* window) override;
+    wxString GetDescription(const enginehost::PathFit& fit) override;
 
     const wxFileName& GetSource() const { return source; }
     wxFileName GetTarget() const { return wxFileName(target); }
@@ -340,7 +340,7 @@ public:
     const DynList<siStep>& GetPrototypes() const { return prototypes; }
     void PrepareInstall();
     int ExecuteNextStep();
-    wxString GetCurrentStepDescription(wxWindow* window);
+    wxString GetCurrentStepDescription(const enginehost::PathFit& fit);
     // Rebuilds the step list from the open record, in the order of the record ids; returns
     // the number of steps rebuilt.
     int RebuildStepsFromRecord();

@@ -246,7 +246,6 @@ void ResetEngineState() {
     g_commandLineInvalid = false;
     g_testRun = false;
     enginehost::SetLookOnly(false);
-    SetProgressLabel(nullptr);
     SetSetupShortName(wxString());
     InstallerProgramBase::GetDefaultFolderNames().Clear();
     ResetInstallFolder();

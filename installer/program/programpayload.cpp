@@ -1,5 +1,4 @@
 // The product's copy steps, the folder steps they bring, and the architecture choice.
-#include <wx/dir.h>
 #include <wx/log.h>
 
 #include <unordered_map>
@@ -251,12 +250,10 @@ wxArrayString InstallerProgramBase::GetInstallFolderSources() { return wxArraySt
 bool FindFileIgnoringCase(const wxFileName& folder, const wxString& name, wxFileName& path) {
     path = folder;
     path.SetFullName(name);
-    if (path.FileExists()) return true;
-    wxDir dir(folder.GetPath());
-    if (!dir.IsOpened()) return false;
-    wxString entry;
-    for (bool more = dir.GetFirst(&entry, wxEmptyString, wxDIR_FILES | wxDIR_HIDDEN); more;
-         more = dir.GetNext(&entry)) {
+    if (enginehost::FileExists(path.GetFullPath())) return true;
+    wxArrayString entries;
+    if (!enginehost::FileNamesIn(folder.GetPath(), &entries)) return false;
+    for (const wxString& entry : entries) {
         if (entry.CmpNoCase(name) == 0) {
             path.SetFullName(entry);
             return true;

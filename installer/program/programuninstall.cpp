@@ -28,7 +28,7 @@ bool RemoveOrSayWhy(const wxString& path, bool say = true) {
     {
         wxLogNull quiet;
         errno = 0;
-        if (wxRemoveFile(path)) return true;
+        if (enginehost::RemoveFile(path)) return true;
         reason = errno;
     }
     // Nothing can stand there: nothing is left.
@@ -128,7 +128,7 @@ void InstallerProgramBase::FinishWalk(bool update) {
     // An installation in the temporary folder has its record where the copy is: that file is
     // then the record itself, replaced below.
     const bool recordIsCopy = enginehost::IsSameFile(installedRecord.GetFullPath(), tempRecord);
-    if ((complete || !recordIsCopy) && wxFileExists(tempRecord) &&
+    if ((complete || !recordIsCopy) && enginehost::FileExists(tempRecord) &&
         !RemoveOrSayWhy(tempRecord, !update) && !update) {
         wxLogWarning(wxT("%s"), wxString::Format(enginehost::Translate(wxT("Could not delete %s")),
                                                  enginehost::IsolateLeftToRight(tempRecord)));
@@ -136,7 +136,7 @@ void InstallerProgramBase::FinishWalk(bool update) {
     if (complete) {
         // A record that stays where nothing else of the installation does is said, not hidden.
         const wxString record = installedRecord.GetFullPath();
-        if (wxFileExists(record) && !RemoveOrSayWhy(record)) {
+        if (enginehost::FileExists(record) && !RemoveOrSayWhy(record)) {
             wxLogError(wxT("%s"),
                        wxString::Format(enginehost::Translate(wxT("Could not delete %s")),
                                         enginehost::IsolateLeftToRight(record)));

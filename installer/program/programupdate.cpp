@@ -1,7 +1,6 @@
 // Update and uninstall: the copies of the uninstaller and of the record in the temporary folder,
 // the rebuild of the recorded steps, the run of the previous version's uninstaller, and the
 // uninstall question.
-#include <wx/file.h>
 #include <wx/filefn.h>
 #include <wx/filename.h>
 #include <wx/log.h>
@@ -27,9 +26,7 @@ wxString Quoted(const wxString& path) { return wxString::Format(wxT("\"%s\""), p
 // is never taken for the copy. A file is its own copy: an installation in the temporary folder
 // has its record where the record's copy goes, and removing the "old copy" would delete it.
 // Anything at a place, a link taken as itself (a dangling one too).
-bool PlaceTaken(const wxString& path) {
-    return wxFileName::Exists(path, wxFILE_EXISTS_ANY | wxFILE_EXISTS_NO_FOLLOW);
-}
+bool PlaceTaken(const wxString& path) { return enginehost::EntryExists(path); }
 
 // `linkable`: a program that is never written in place (the installed uninstaller) is linked
 // rather than copied where a link is as good as a copy, which costs neither time nor room.
@@ -39,7 +36,7 @@ bool CheckedCopy(FileSys* disk, const wxString& source, const wxString& target,
     wxLogNull quiet;
     // A link at the place is removed as a link: the copy must never be written through it (a
     // dangling one would have the copy made wherever it points).
-    if (PlaceTaken(target)) wxRemoveFile(target);
+    if (PlaceTaken(target)) enginehost::RemoveFile(target);
     if (PlaceTaken(target)) {
         if (error) *error = EEXIST;
         return false;
@@ -48,11 +45,11 @@ bool CheckedCopy(FileSys* disk, const wxString& source, const wxString& target,
     // The disk file system copies a program whole through the kernel and keeps it executable.
     errno = 0;
     const bool copied = disk ? disk->Copy(source, target, 65536, nullptr, nullptr, nullptr)
-                             : wxCopyFile(source, target, false);
+                             : enginehost::CopyFile(source, target);
     // The reason is the failed call's, before the clean-up below.
     if (error) *error = errno;
-    if (copied && wxFileExists(target)) return true;
-    wxRemoveFile(target);
+    if (copied && enginehost::FileExists(target)) return true;
+    enginehost::RemoveFile(target);
     return false;
 }
 
@@ -83,7 +80,7 @@ wxString InstallerProgramBase::PrepareUninstallerCopy(const wxString& copyName, 
     if (noSource) *noSource = false;
     const wxString installedName = GetExecutableName(wxT("Uninstall"));
     wxFileName source = GetInstallFolderFile(installedName);
-    if (!source.FileExists()) {
+    if (!enginehost::FileExists(source.GetFullPath())) {
         // Only the uninstall looks beside the running program: that is the installed
         // uninstaller, whose record lies beside it. An update runs nothing but the uninstaller
         // of the recorded installation's folder, never one that stands beside the setup (a
@@ -94,7 +91,7 @@ wxString InstallerProgramBase::PrepareUninstallerCopy(const wxString& copyName, 
         }
         source = enginehost::GetProgramFolder();
         source.SetFullName(installedName);
-        if (!source.FileExists()) {
+        if (!enginehost::FileExists(source.GetFullPath())) {
             if (noSource) *noSource = true;
             return wxString();
         }
@@ -130,13 +127,14 @@ wxFileName InstallerProgramBase::InstallationToChange() {
         const wxFileName folder = wxFileName::DirName(recorded);
         wxFileName record = folder;
         record.SetFullName(kRecordFileName);
-        if (record.FileExists() && !HoldsAnotherInstallation(folder)) return folder;
+        if (enginehost::FileExists(record.GetFullPath()) && !HoldsAnotherInstallation(folder))
+            return folder;
     }
     if (GetRunMode() != kRunModeUninstall || IsUninstallTempCopy()) return wxFileName();
     const wxFileName own = enginehost::GetProgramFolder();
     wxFileName record = own;
     record.SetFullName(kRecordFileName);
-    return record.FileExists() ? own : wxFileName();
+    return enginehost::FileExists(record.GetFullPath()) ? own : wxFileName();
 }
 
 wxString InstallerProgramBase::InstallationRightsRefusal(const wxFileName& folder) {
@@ -149,7 +147,9 @@ wxString InstallerProgramBase::InstallationRightsRefusal(const wxFileName& folde
     if (path.empty() || enginehost::MayChangeTree(path, &place, &reason)) {
         wxFileName record = folder;
         record.SetFullName(kRecordFileName);
-        if (!record.FileExists() || record.IsFileReadable()) return wxString();
+        if (!enginehost::FileExists(record.GetFullPath()) ||
+            enginehost::IsFileReadable(record.GetFullPath()))
+            return wxString();
         place = record.GetFullPath();
         reason = wxT("Permission denied");
     }
@@ -191,7 +191,7 @@ void ReadRecordOwner(const wxFileName& path, wxString* product, wxString* uninst
 wxString MovedFrom(const wxFileName& folder) {
     wxFileName path = wxFileName::DirName(folder.GetPath(wxPATH_GET_VOLUME));
     path.SetFullName(kRecordFileName);
-    if (!path.FileExists()) return wxString();
+    if (!enginehost::FileExists(path.GetFullPath())) return wxString();
     wxLogNull quiet;
     StepRecordFile record(path);
     const wxString uninstaller = RecordedUninstaller(record);
@@ -254,7 +254,7 @@ wxString InstallationChangedMessage(const wxString& productTitle) {
 bool InstallerProgramBase::HoldsAnotherInstallation(const wxFileName& folder) {
     wxFileName record = wxFileName::DirName(folder.GetPath(wxPATH_GET_VOLUME));
     record.SetFullName(kRecordFileName);
-    if (!record.FileExists()) return false;
+    if (!enginehost::FileExists(record.GetFullPath())) return false;
     wxString product, uninstaller;
     ReadRecordOwner(record, &product, &uninstaller);
     if (!product.empty()) return product != GetProductString(kProductUninstallKey);
@@ -283,7 +283,8 @@ bool InstallerProgramBase::DoPrepareUpdateOrUninstall(bool forUpdate) {
         // is left (or another installation is): undoing it would remove its record and leave
         // all of it, with nothing left to uninstall it by. It is moved back first.
         wxFileName folder = GetInstallFolder();
-        if (!GetInstalledRecordPath().FileExists()) folder = enginehost::GetProgramFolder();
+        if (!enginehost::FileExists(GetInstalledRecordPath().GetFullPath()))
+            folder = enginehost::GetProgramFolder();
         const wxString from = MovedFrom(folder);
         if (!from.empty()) {
             wxLogError(wxT("%s"),
@@ -299,7 +300,7 @@ bool InstallerProgramBase::DoPrepareUpdateOrUninstall(bool forUpdate) {
         // The installed uninstaller can't remove its own folder while it runs from it: a copy in
         // the temporary folder does the work.
         const wxString copy = PrepareUninstallerCopy(GetExecutableName(wxT("UninstallTemp")));
-        if (!copy.empty() && wxFileExists(copy)) {
+        if (!copy.empty() && enginehost::FileExists(copy)) {
             // The copy inherits this uninstall's lock: no second uninstall can start in between.
             enginehost::HandOverUninstallLock();
             enginehost::UninstallLockHandedOver(enginehost::DoRunProgram(Quoted(copy), 0));
@@ -312,11 +313,13 @@ bool InstallerProgramBase::DoPrepareUpdateOrUninstall(bool forUpdate) {
     }
 
     wxFileName record = GetInstalledRecordPath();
-    if (!record.FileExists()) {
+    if (!enginehost::FileExists(record.GetFullPath())) {
         SetInstallFolder(enginehost::GetProgramFolder());
         if (RefusesLinkedFolder(GetInstallFolder())) return false;
         record = GetInstalledRecordPath();
-        if (!record.FileExists() || LeavesAnotherInstallation(GetInstallFolder())) return false;
+        if (!enginehost::FileExists(record.GetFullPath()) ||
+            LeavesAnotherInstallation(GetInstallFolder()))
+            return false;
     }
     const wxFileName tempRecord = GetTempRecordPath();
     // Replaying a stale record left in the temporary folder would undo another installation.
@@ -332,7 +335,7 @@ bool InstallerProgramBase::DoPrepareUpdateOrUninstall(bool forUpdate) {
         DeleteRecordFile();
         if (!enginehost::IsSameFile(record.GetFullPath(), tempRecord.GetFullPath())) {
             wxLogNull quiet;
-            wxRemoveFile(tempRecord.GetFullPath());
+            enginehost::RemoveFile(tempRecord.GetFullPath());
         }
         return false;
     }
@@ -371,8 +374,8 @@ void InstallerProgramBase::RemoveUninstallLeftovers() {
         names.Add(wxT("UninstallTemp") + suffix + wxT(".exe"));
         names.Add(wxT("UninstallTemp") + suffix + wxT("-s.exe"));
         names.Add(wxT("UninstallUpdate") + suffix + wxT(".exe"));
-        installedHere =
-            installedHere || wxFileExists(folder + wxT("Uninstall") + suffix + wxT(".exe"));
+        installedHere = installedHere ||
+                        enginehost::FileExists(folder + wxT("Uninstall") + suffix + wxT(".exe"));
     }
     // The copy of the record, unless an installation in the temporary folder itself has its
     // record there.
@@ -410,7 +413,7 @@ namespace {
 // its walk has removed it; one that could not start its walk (its own copy of the record could
 // not be made, say) has left it.
 bool RecordHasSteps(const wxFileName& path) {
-    if (!path.FileExists()) return false;
+    if (!enginehost::FileExists(path.GetFullPath())) return false;
     wxLogNull quiet;
     StepRecordFile record(path);
     return !record.GetStepIds().empty();
@@ -420,13 +423,12 @@ bool RecordHasSteps(const wxFileName& path) {
 // replaces it with the record of what is left.
 std::string RecordBytes(const wxFileName& path) {
     std::string bytes;
-    wxLogNull quiet;
-    wxFile file;
-    if (!path.FileExists() || !file.Open(path.GetFullPath())) return bytes;
-    const wxFileOffset size = file.Length();
-    if (size <= 0) return bytes;
-    bytes.resize(static_cast<size_t>(size));
-    if (file.Read(&bytes[0], bytes.size()) != static_cast<ssize_t>(bytes.size())) bytes.clear();
+    size_t size = 0;
+    auto place = [&bytes](size_t length) {
+        bytes.resize(length);
+        return &bytes[0];
+    };
+    if (!enginehost::ReadWholeFile(path.GetFullPath(), UINT64_MAX, place, &size)) bytes.clear();
     return bytes;
 }
 
@@ -434,7 +436,7 @@ std::string RecordBytes(const wxFileName& path) {
 // made and its shortcuts. What an undo removes is among them.
 std::vector<wxString> PlacesNamedBy(const wxFileName& path) {
     std::vector<wxString> places;
-    if (!path.FileExists()) return places;
+    if (!enginehost::FileExists(path.GetFullPath())) return places;
     wxLogNull quiet;
     StepRecordFile record(path);
     for (const int id : record.GetStepIds()) {
@@ -477,7 +479,7 @@ bool InstallerProgramBase::RunPreviousUninstaller() {
     // The recorded folder's uninstaller runs only on that folder's record of this product:
     // without a record there it would have nothing of ours to undo, and with another
     // installation's it would undo that one.
-    if (!LoadInstallationDir() || !GetInstalledRecordPath().FileExists() ||
+    if (!LoadInstallationDir() || !enginehost::FileExists(GetInstalledRecordPath().GetFullPath()) ||
         LeavesAnotherInstallation(GetInstallFolder())) {
         SetInstallFolder(chosen);
         return true;
@@ -489,7 +491,8 @@ bool InstallerProgramBase::RunPreviousUninstaller() {
     // previous version is left whole instead, before anything of it is removed. (Without its
     // uninstaller nothing undoes it, and the update goes on over it, below.)
     int recordError = 0;
-    if (GetInstallFolderFile(GetExecutableName(wxT("Uninstall"))).FileExists() &&
+    if (enginehost::FileExists(
+            GetInstallFolderFile(GetExecutableName(wxT("Uninstall"))).GetFullPath()) &&
         !enginehost::CanReplaceWhole(oldRecord.GetFullPath(), &recordError)) {
         SetInstallFolder(chosen);
         enginehost::LogReasonBesideTheBox(recordError, oldRecord.GetFullPath());
@@ -514,7 +517,7 @@ bool InstallerProgramBase::RunPreviousUninstaller() {
     }
 
     const bool busy = enginehost::HasDisplay();
-    if (busy) wxBeginBusyCursor(wxHOURGLASS_CURSOR);
+    if (busy) enginehost::BeginBusyCursor();
     // The update copy shares the lock while this run waits for it; one of a version that knows
     // no lock runs under it all the same. Afterwards this run keeps it for its installation
     // (taken anew when the copy deleted the file at its end); should another run have taken it
@@ -525,16 +528,16 @@ bool InstallerProgramBase::RunPreviousUninstaller() {
     enginehost::TakeBackUninstallLock();
     {
         wxLogNull quiet;
-        if (!wxRemoveFile(copy)) {
+        if (!enginehost::RemoveFile(copy)) {
             wxMilliSleep(1000);
-            wxRemoveFile(copy);
+            enginehost::RemoveFile(copy);
         }
     }
     // The walk removes the record at its end: a record still there with steps in it was not
     // undone (the copy could not start, or could not begin its walk), and installing over it
     // would replace it and strand what it names.
     if (!ran || RecordHasSteps(oldRecord)) {
-        if (busy) wxEndBusyCursor();
+        if (busy) enginehost::EndBusyCursor();
         // A walk that undid a part lists the rest in the record (or leaves the whole record,
         // which still names the rest): its own errors have said what it could not remove, and
         // the rest stays uninstallable. "Nothing was changed" only when nothing is gone.
@@ -547,7 +550,7 @@ bool InstallerProgramBase::RunPreviousUninstaller() {
     }
     previousUndone = true;
     enginehost::DeleteLegacySettings(GetProductString(kProductFullName));
-    if (busy) wxEndBusyCursor();
+    if (busy) enginehost::EndBusyCursor();
     return true;
 }
 

@@ -540,20 +540,13 @@ bool RecordWriter::Write(const wxString& key, const wxString& value) {
 }
 
 std::unique_ptr<RecordWriter> RecordWriter::ReadFile(const wxString& path) {
-    if (path.empty() || !wxFileExists(path)) return nullptr;
     std::unique_ptr<RecordWriter> record(new RecordWriter());
-    {
-        wxLogNull quiet;  // wxFileConfig, reading it instead, reports what goes wrong
-        wxFile file;
-        if (!file.Open(path)) return nullptr;
-        const wxFileOffset length = file.Length();
-        if (length < 0 || static_cast<uint64_t>(length) > UINT32_MAX) return nullptr;
-        record->fileSize = static_cast<size_t>(length);
-        record->file.reset(new char[record->fileSize + 1]);
-        if (length > 0 && file.Read(record->file.get(), record->fileSize) !=
-                              static_cast<ssize_t>(record->fileSize))
-            return nullptr;
-    }
+    // Nothing is logged: wxFileConfig, reading it instead, reports what goes wrong.
+    auto place = [&record](size_t length) {
+        record->file.reset(new char[length + 1]);
+        return record->file.get();
+    };
+    if (!enginehost::ReadWholeFile(path, UINT32_MAX, place, &record->fileSize)) return nullptr;
     if (!IsPlainUtf8(record->file.get(), record->fileSize)) return nullptr;
     if (!record->ParseLines()) return nullptr;
     return record;
@@ -719,16 +712,17 @@ bool IsEntryWithoutName(const wchar_t* line, size_t length) {
 bool RecordWriter::TextForFileConfig(const wxString& path, wxString* text) {
     wxString whole;
     {
-        wxLogNull quiet;  // wxFileConfig, reading it instead, reports what goes wrong
-        wxFile file;
-        if (path.empty() || !wxFileExists(path) || !file.Open(path)) return false;
-        const wxFileOffset length = file.Length();
-        if (length <= 0) return false;
-        wxCharBuffer bytes(static_cast<size_t>(length));
-        if (file.Read(bytes.data(), bytes.length()) != static_cast<ssize_t>(bytes.length()))
+        // Nothing is logged: wxFileConfig, reading it instead, reports what goes wrong.
+        wxCharBuffer bytes;
+        size_t length = 0;
+        auto place = [&bytes](size_t size) {
+            bytes = wxCharBuffer(size);
+            return bytes.data();
+        };
+        if (!enginehost::ReadWholeFile(path, UINT64_MAX, place, &length) || length == 0)
             return false;
         // As wxFileConfig decodes its file.
-        whole = wxString(bytes.data(), wxConvAuto(), bytes.length());
+        whole = wxString(bytes.data(), wxConvAuto(), length);
     }
     // An entry line without a name is left out: wxFileConfig asserts on it, and the record
     // never reads an entry of no name.

@@ -125,9 +125,9 @@ void siCreateDirStep::ReadRecord() {
     folder = dir.GetFullPath();
 }
 
-wxString siCreateDirStep::GetDescription(wxWindow* window) {
-    return enginehost::ShortenPathToFit(GetFolder(), window,
-                                        enginehost::Translate(wxT("Creating folder '%s'")));
+wxString siCreateDirStep::GetDescription(const enginehost::PathFit& fit) {
+    return enginehost::FitPath(fit, GetFolder(),
+                               enginehost::Translate(wxT("Creating folder '%s'")));
 }
 
 wxArrayString& GetCreatedFolders() { return g_createdFolders; }

@@ -21,7 +21,7 @@ public:
     void WriteRecord() override;
     wxString GetTypeName() override { return wxT("CreateDirectory"); }
     int GetTypeId() override { return kStepCreateDir; }
-    wxString GetDescription(wxWindow* window) override;
+    wxString GetDescription(const enginehost::PathFit& fit) override;
 
     wxFileName GetFolder() const { return wxFileName(folder); }
 

@@ -96,13 +96,13 @@ bool siCreateShortcutStep::Uninstall() {
             WarnLinkedPlace(linked);
             return false;
         }
-    } else if (!link.FileExists()) {
+    } else if (!enginehost::FileExists(link.GetFullPath())) {
         removal = enginehost::kEntryAbsent;
     } else {
         wxLogNull quiet;  // the system's reason is said below
-        removal = wxRemoveFile(link.GetFullPath()) ? enginehost::kEntryRemoved
-                  : enginehost::CannotExist(errno) ? enginehost::kEntryAbsent
-                                                   : enginehost::kEntryFailed;
+        removal = enginehost::RemoveFile(link.GetFullPath()) ? enginehost::kEntryRemoved
+                  : enginehost::CannotExist(errno)          ? enginehost::kEntryAbsent
+                                                            : enginehost::kEntryFailed;
     }
     const int reason = errno ? errno : EIO;
     if (removal == enginehost::kEntryRemoved || removal == enginehost::kEntryAbsent) {
@@ -164,8 +164,8 @@ void siCreateShortcutStep::ReadRecord() {
     }
 }
 
-wxString siCreateShortcutStep::GetDescription(wxWindow* window) {
+wxString siCreateShortcutStep::GetDescription(const enginehost::PathFit& fit) {
     // The name alone: a text without folders is never shortened.
-    return enginehost::ShortenPathToFit(wxFileName(name), window,
-                                        enginehost::Translate(wxT("Creating shortcut '%s'")));
+    return enginehost::FitPath(fit, wxFileName(name),
+                               enginehost::Translate(wxT("Creating shortcut '%s'")));
 }

@@ -30,7 +30,7 @@ public:
     void WriteRecord() override;
     wxString GetTypeName() override { return wxT("CreateShortcut"); }
     int GetTypeId() override { return kStepCreateShortcut; }
-    wxString GetDescription(wxWindow* window) override;
+    wxString GetDescription(const enginehost::PathFit& fit) override;
 
     // (folder)/(name).(the host's shortcut extension)
     wxFileName GetLinkPath() const;

@@ -44,7 +44,7 @@ bool CopyOpenFile(FileSys* targetFileSys, OruFile* source, const wxString& targe
     // The disk file system tells whether a file stood at the target as it creates it; elsewhere
     // the target is looked at before the attempt.
     auto* disk = dynamic_cast<Win32DiskFileSys*>(targetFileSys);
-    if (existed && (!disk || !bytes)) *existed = wxFileName::FileExists(targetPath);
+    if (existed && (!disk || !bytes)) *existed = enginehost::FileExists(targetPath);
     if (!bytes) {
         // Nothing to map (an empty file, or a file that can't be mapped): the plain copy.
         const bool copied =
@@ -80,8 +80,8 @@ bool CopyOpenFile(FileSys* targetFileSys, OruFile* source, const wxString& targe
 }
 
 bool RemoveCopiedFile(const wxFileName& target) {
-    if (!target.FileExists()) return false;
-    return wxRemoveFile(target.GetFullPath());
+    if (!enginehost::FileExists(target.GetFullPath())) return false;
+    return enginehost::RemoveFile(target.GetFullPath());
 }
 
 siDataFileCopyStep::siDataFileCopyStep(const wxFileName& src, const wxFileName& dst) {
@@ -214,7 +214,7 @@ void qviCopyStepBase::ReadRecord() {
     target = file.GetFullPath();
 }
 
-wxString qviCopyStepBase::GetDescription(wxWindow* window) {
-    return enginehost::ShortenPathToFit(GetTarget(), window,
-                                        enginehost::Translate(wxT("Installing file '%s'")));
+wxString qviCopyStepBase::GetDescription(const enginehost::PathFit& fit) {
+    return enginehost::FitPath(fit, GetTarget(),
+                               enginehost::Translate(wxT("Installing file '%s'")));
 }

@@ -71,9 +71,9 @@ void siRegistryMakeKeyStep::ReadRecord() {
     }
 }
 
-wxString siRegistryMakeKeyStep::GetDescription(wxWindow* window) {
-    return enginehost::ShortenPathToFit(wxFileName(path), window,
-                                        enginehost::Translate(wxT("Creating registry key '%s'")));
+wxString siRegistryMakeKeyStep::GetDescription(const enginehost::PathFit& fit) {
+    return enginehost::FitPath(fit, wxFileName(path),
+                               enginehost::Translate(wxT("Creating registry key '%s'")));
 }
 
 siRegistrySetValueStep::siRegistrySetValueStep(const wxString& k, const wxString& v,
@@ -153,7 +153,7 @@ void siRegistrySetValueStep::ReadRecord() {
     }
 }
 
-wxString siRegistrySetValueStep::GetDescription(wxWindow* window) {
-    return enginehost::ShortenPathToFit(wxFileName(key), window,
-                                        enginehost::Translate(wxT("Setting registry value '%s'")));
+wxString siRegistrySetValueStep::GetDescription(const enginehost::PathFit& fit) {
+    return enginehost::FitPath(fit, wxFileName(key),
+                               enginehost::Translate(wxT("Setting registry value '%s'")));
 }

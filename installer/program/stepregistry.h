@@ -15,7 +15,7 @@ public:
     void WriteRecord() override;
     wxString GetTypeName() override { return wxT("RegistryMakeKey"); }
     int GetTypeId() override { return kStepRegistryMakeKey; }
-    wxString GetDescription(wxWindow* window) override;
+    wxString GetDescription(const enginehost::PathFit& fit) override;
 
     const wxString& GetPath() const { return path; }
 
@@ -41,7 +41,7 @@ public:
     void WriteRecord() override;
     wxString GetTypeName() override { return wxT("SetPrefsValue"); }
     int GetTypeId() override { return kStepRegistrySetValue; }
-    wxString GetDescription(wxWindow* window) override;
+    wxString GetDescription(const enginehost::PathFit& fit) override;
 
     void SetKeepEmptyGroup(bool keep) { keepEmptyGroup = keep; }
     const wxString& GetKey() const { return key; }

@@ -3,9 +3,6 @@
 
 #include <wx/cmdline.h>
 #include <wx/log.h>
-#include <wx/mimetype.h>
-
-#include <memory>
 
 #include "installer/enginehost.h"
 
@@ -32,7 +29,7 @@ wxArrayString OpenCommandArgv(const wxString& command, const wxString& placehold
 bool siRunProgramStep::DoInstall() {
     const wxFileName file(path);
     const wxString fullPath = file.GetFullPath();
-    if (!file.FileExists()) {
+    if (!enginehost::FileExists(file.GetFullPath())) {
         wxLogError(enginehost::Translate(wxT("Unable to open '%s': The file was not found.")),
                    enginehost::IsolateLeftToRight(fullPath));
         return false;
@@ -49,18 +46,13 @@ bool siRunProgramStep::DoInstall() {
         argv.Add(fullPath);
         return enginehost::DoRunProgram(argv, 0);
     }
-    std::unique_ptr<wxFileType> type(
-        wxTheMimeTypesManager ? wxTheMimeTypesManager->GetFileTypeFromExtension(ext) : nullptr);
-    if (!type) {
+    bool hasCommand = false;
+    wxString command, mimeType;
+    if (!enginehost::FindFileType(ext, kFilePlaceholder, &hasCommand, &command, &mimeType)) {
         wxLogError(enginehost::Translate(wxT("Error while executing '%s'.")),
                    enginehost::IsolateLeftToRight(fullPath));
         return false;
     }
-    wxString command, mimeType;
-    const bool hasCommand = type->GetOpenCommand(
-        &command, wxFileType::MessageParameters(kFilePlaceholder, wxEmptyString));
-    type->GetMimeType(&mimeType);
-    type.reset();
     wxArrayString argv;
     if (hasCommand) argv = OpenCommandArgv(command, kFilePlaceholder, fullPath);
     // The file types come from the desktop's application entries, whose Terminal key the
@@ -84,7 +76,7 @@ bool siRunProgramStep::DoInstall() {
     return enginehost::DoRunProgram(argv, 0);
 }
 
-wxString siRunProgramStep::GetDescription(wxWindow* window) {
-    return enginehost::ShortenPathToFit(wxFileName(path), window,
-                                        enginehost::Translate(wxT("Running program '%s'")));
+wxString siRunProgramStep::GetDescription(const enginehost::PathFit& fit) {
+    return enginehost::FitPath(fit, wxFileName(path),
+                               enginehost::Translate(wxT("Running program '%s'")));
 }

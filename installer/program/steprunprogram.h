@@ -15,7 +15,7 @@ public:
     bool IsRecorded() override { return false; }
     wxString GetTypeName() override { return wxT("RunProgram"); }
     int GetTypeId() override { return kStepRunProgram; }
-    wxString GetDescription(wxWindow* window) override;
+    wxString GetDescription(const enginehost::PathFit& fit) override;
 
     const wxString& GetPath() const { return path; }
 

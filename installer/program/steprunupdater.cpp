@@ -1,16 +1,7 @@
 // The updater step.
 #include "installer/program/steprunupdater.h"
 
-#include <wx/stattext.h>
-
 #include "installer/enginehost.h"
-
-namespace {
-wxStaticText* g_progressLabel = nullptr;
-}  // namespace
-
-wxStaticText* GetProgressLabel() { return g_progressLabel; }
-void SetProgressLabel(wxStaticText* label) { g_progressLabel = label; }
 
 bool siRunUpdaterStep::DoInstall() {
     InstallerProgramBase* program = GetInstallerProgram();
@@ -18,15 +9,15 @@ bool siRunUpdaterStep::DoInstall() {
     return true;
 }
 
-wxString siRunUpdaterStep::GetDescription(wxWindow*) {
+wxString siRunUpdaterStep::GetDescription(const enginehost::PathFit&) {
     InstallerProgramBase* program = GetInstallerProgram();
     const wxString name = program ? program->GetProductString(kProductDisplayName) : wxString();
     return wxString::Format(enginehost::Translate(wxT("Uninstalling previous version of %s")),
                             name);
 }
 
-bool RunUpdaterStepNow() {
+bool RunUpdaterStepNow(const std::function<void(const wxString&)>& show) {
     siRunUpdaterStep step;
-    if (g_progressLabel) g_progressLabel->SetLabel(step.GetDescription(g_progressLabel));
+    if (show) show(step.GetDescription(enginehost::PathFit()));
     return step.DoInstall();
 }

@@ -3,9 +3,9 @@
 // its text like any other step's.
 #pragma once
 
-#include "installer/program/programbase.h"
+#include <functional>
 
-class wxStaticText;
+#include "installer/program/programbase.h"
 
 class siRunUpdaterStep : public siStep {
 public:
@@ -16,13 +16,10 @@ public:
     bool IsRecorded() override { return false; }
     wxString GetTypeName() override { return wxT("RunUpdater"); }
     int GetTypeId() override { return kStepRunUpdater; }
-    wxString GetDescription(wxWindow* window) override;
+    wxString GetDescription(const enginehost::PathFit& fit) override;
 };
 
 // Runs one updater step now; its DoInstall result: false when the previous version could not
-// be undone (reported), so that nothing may be installed over it.
-bool RunUpdaterStepNow();
-
-// The label in which the copy-progress page shows the current step; null in a silent run.
-wxStaticText* GetProgressLabel();
-void SetProgressLabel(wxStaticText* label);
+// be undone (reported), so that nothing may be installed over it. `show` (none in a silent run)
+// is handed the step's text before the step runs: the copy-progress page shows it.
+bool RunUpdaterStepNow(const std::function<void(const wxString&)>& show = nullptr);

@@ -50,7 +50,7 @@ public:
     bool IsRecorded() override { return recorded_; }
     wxString GetTypeName() override { return wxT("Fake"); }
     int GetTypeId() override { return 99; }
-    wxString GetDescription(wxWindow*) override { return wxT("fake"); }
+    wxString GetDescription(const enginehost::PathFit&) override { return wxT("fake"); }
     int installs = 0;
     int uninstalls = 0;
 

@@ -6,6 +6,7 @@
 #include "installer/pages/copyprogresswiz.h"
 #include "installer/pages/uninstall.h"
 #include "installer/pages/uninstallwiz.h"
+#include "installer/program/steprunupdater.h"
 #include "tests/installer/enginefixture.h"
 #include "wizard_fixture.h"
 
@@ -22,11 +23,23 @@ public:
     bool IsRecorded() override { return false; }
     wxString GetTypeName() override { return wxT("Named"); }
     int GetTypeId() override { return 100; }
-    wxString GetDescription(wxWindow*) override { return name; }
+    wxString GetDescription(const enginehost::PathFit&) override { return name; }
 
 private:
     wxString name;
     bool succeeds;
+};
+
+// A step whose text names a long path.
+class PathStep : public NamedStep {
+public:
+    explicit PathStep(const wxString& path) : NamedStep(path, true), path(path) {}
+    wxString GetDescription(const enginehost::PathFit& fit) override {
+        return enginehost::FitPath(fit, wxFileName(path), wxT("Installing file '%s'"));
+    }
+
+private:
+    wxString path;
 };
 
 class ProgressTest : public WizardTest {
@@ -66,6 +79,40 @@ TEST_F(ProgressTest, QuickStepsRefreshOnceAfterTheFirstStep) {
     EXPECT_EQ(page->GetGauge()->GetValue(), 1);
     EXPECT_EQ(page->GetStatusText()->GetLabel(), "step 2");
     EXPECT_EQ(program->GetCurrentIndex(), 3);
+}
+
+// The page hands in the fit of its own label: a path too long for it is shortened there, while
+// the engine, asked without a fit, gives the whole path.
+TEST_F(ProgressTest, StatusShortensAPathToItsLabel) {
+    InstallerProgramBase::SetRunMode(kRunModeInstall);
+    siCopyProgressPage descriptor;
+    CreatePageWindow(&descriptor, wizard);
+    auto* page = dynamic_cast<siCopyProgressWizPage*>(descriptor.page);
+    ASSERT_TRUE(page);
+    const wxString path =
+        wxT("/opt/Corvanel/a rather long folder name/another long folder name/"
+            "and a third one/Plugin.DLL");
+    program->AddStep(new PathStep(path));
+    program->AddStep(new PathStep(path));
+    program->SetReady(true);
+    EXPECT_EQ(program->GetCurrentStepDescription(enginehost::PathFit()),
+              wxT("Installing file '") + path + wxT("'"));
+    page->GetStatusText()->SetSize(wxSize(260, -1));
+    page->RunStepsWithProgress();
+    const wxString shown = page->GetStatusText()->GetLabel();
+    EXPECT_TRUE(shown.StartsWith(wxT("Installing file '"))) << shown;
+    EXPECT_TRUE(shown.EndsWith(wxT("Plugin.DLL'"))) << shown;
+    EXPECT_NE(shown.Find(wxT("...")), wxNOT_FOUND) << shown;
+    EXPECT_EQ(shown.Find(wxT("another long folder name")), wxNOT_FOUND) << shown;
+}
+
+// The updater's text goes to whoever shows it, before the step runs; a silent run shows none.
+TEST_F(ProgressTest, UpdaterTextGoesToTheCallback) {
+    wxArrayString shown;
+    EXPECT_TRUE(RunUpdaterStepNow([&shown](const wxString& text) { shown.Add(text); }));
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0], wxT("Uninstalling previous version of Tessaline Amber 8"));
+    EXPECT_TRUE(RunUpdaterStepNow());
 }
 
 TEST_F(ProgressTest, UninstallGaugeEndsFullWithinItsRange) {
