@@ -51,7 +51,7 @@ void LogReasonBesideTheBox(int error, const wxString& path) {
     wxLogSysError(static_cast<long>(error), wxT("'%s'"), path);
 }
 
-wxString SystemReason(int error) { return TranslateSystemReason(error); }
+wxString SystemReason(int error, const wxString& path) { return SystemReasonForBox(error, path); }
 
 wxString ShortenPathToFit(const wxFileName& path, wxWindow* window, const wxString& format) {
     return ::ShortenPathToFit(path, window, format);

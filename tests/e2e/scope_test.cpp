@@ -8,6 +8,8 @@
 #include <wx/log.h>
 
 #include "e2e_fixture.h"
+#include "framework/language.h"
+#include "framework/translation.h"
 #include "platform/hostenv.h"
 
 namespace e2e {
@@ -191,8 +193,9 @@ INSTANTIATE_TEST_SUITE_P(
 // installation stays whole with its record, uninstaller and entry.
 struct FolderRightsCase {
     const char* label;
-    bool uninstall;  // else an update
-    bool readOnly;   // else a folder of root's in an installation of user 4242
+    bool uninstall;             // else an update
+    bool readOnly;              // else a folder of root's in an installation of user 4242
+    const char* language = "";  // the interface language; English when empty
 };
 
 class FolderRights : public SetupE2E, public ::testing::WithParamInterface<FolderRightsCase> {};
@@ -217,6 +220,7 @@ TEST_P(FolderRights, MissingForOneUsersInstallationStopBeforeTheFirstStep) {
             return setgroups(0, nullptr) == 0 && setgid(4242) == 0 && setuid(4242) == 0;
         };
     }
+    if (*c.language) env.Set("WINHOST_LANGUAGE", c.language);
     const auto before = SnapshotTree(root);
     const std::string program = c.uninstall ? InstallDir() + "/Uninstall.exe" : kSetupProgram;
     RunResult run;
@@ -233,12 +237,25 @@ TEST_P(FolderRights, MissingForOneUsersInstallationStopBeforeTheFirstStep) {
         return;
     EXPECT_EQ(run.exitCode, 255);
     const std::string reason = c.readOnly ? "Read-only file system" : "Permission denied";
-    EXPECT_NE(run.err.find("You don't have the rights to change the installation in '" +
-                           InstallDir() + "': '" + help + "'"),
-              std::string::npos)
-        << run.err;
-    EXPECT_NE(run.err.find("can't be removed or rewritten (" + reason + ")."), std::string::npos)
-        << run.err;
+    // The sentence and the system's reason in it, both in the interface language.
+    SetUiLanguage(*c.language ? FindLanguageIndex(wxString::FromUTF8(c.language), false) : 0);
+    const wxString format = wxT(
+        "You don't have the rights to change the installation in '%s': '%s' can't be removed or "
+        "rewritten (%s).");
+    if (*c.language) {
+        ASSERT_NE(Translate(format), format);
+        ASSERT_NE(TranslateSystemReason(c.readOnly ? EROFS : EACCES), wxString(reason));
+    }
+    const std::string expected =
+        wxString::Format(Translate(format), IsolateLeftToRight(wxString::FromUTF8(InstallDir())),
+                         IsolateLeftToRight(wxString::FromUTF8(help)),
+                         TranslateSystemReason(c.readOnly ? EROFS : EACCES))
+            .utf8_string();
+    SetUiLanguage(0);
+    EXPECT_NE(run.err.find(expected), std::string::npos) << expected << "\n" << run.err;
+    if (*c.language) {
+        EXPECT_EQ(run.err.find("(" + reason + ")"), std::string::npos) << run.err;
+    }
     EXPECT_EQ(run.err.find("[2/"), std::string::npos) << run.err;
     ASSERT_TRUE(WaitForHostProcesses());
     EXPECT_EQ(SnapshotTree(root), before);
@@ -250,7 +267,10 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(FolderRightsCase{"UninstallReadOnlyFolder", true, true},
                       FolderRightsCase{"UpdateReadOnlyFolder", false, true},
                       FolderRightsCase{"UninstallAnotherUsersFolder", true, false},
-                      FolderRightsCase{"UpdateAnotherUsersFolder", false, false}),
+                      FolderRightsCase{"UpdateAnotherUsersFolder", false, false},
+                      FolderRightsCase{"UninstallReadOnlyFolderInGerman", true, true, "de_DE"},
+                      FolderRightsCase{"UpdateAnotherUsersFolderInArabic", false, false, "ar"},
+                      FolderRightsCase{"UpdateReadOnlyFolderInJapanese", false, true, "ja_JP"}),
     [](const ::testing::TestParamInfo<FolderRightsCase>& info) { return info.param.label; });
 
 // Root with another user's home (HOME owned by that user, as sudo may keep it), natively, for
