@@ -295,6 +295,19 @@ protected:
         return true;
     }
 
+    // InPrivateMachine as the home's user logs in: HOME is `home` and TMPDIR unset, for `work` and
+    // the programs it runs.
+    bool InPrivateMachineWithHome(const std::string& home, const std::function<std::string()>& work,
+                                  std::string* report) {
+        return InPrivateMachine(
+            [&] {
+                setenv("HOME", home.c_str(), 1);
+                unsetenv("TMPDIR");
+                return work();
+            },
+            report);
+    }
+
     // A copy of the setup program under another name (in the scratch folder unless a folder is
     // given).
     std::string ProgramCopy(const std::string& name, std::string folder = std::string()) {
@@ -361,6 +374,20 @@ protected:
                           RegKey::WOW64ViewMode view = RegKey::WOW64ViewMode_64) {
         wxLogNull quiet;
         return RegKey(hive, wxString::FromUTF8(path), view).Exists();
+    }
+
+    // After a run that stopped on a product file another program holds open: what is left can
+    // still be uninstalled (its uninstaller and its entry stand), and once the holder lets go the
+    // uninstall removes it all without a word.
+    void ExpectUninstallableOnceLetGo(LockHolder& holder) {
+        EXPECT_TRUE(testfiles::PathExists(InstallDir() + "/Uninstall.exe"));
+        EXPECT_TRUE(KeyExists(RegKey::HKCU, kUninstallKey + kProduct));
+        holder.Stop();
+        const RunResult again = Run(InstallDir() + "/Uninstall.exe", {"--silent"});
+        ASSERT_TRUE(WaitForHostProcesses());
+        EXPECT_EQ(again.err, "");
+        EXPECT_FALSE(testfiles::PathExists(InstallDir()));
+        EXPECT_FALSE(KeyExists(RegKey::HKCU, kUninstallKey + kProduct));
     }
 
     // Nothing of the product stands outside its folder: no uninstall entry, no setting, no

@@ -546,13 +546,7 @@ TEST_F(HostPlaces, UninstallWithAProductFileInUseLeavesTheRestUninstallable) {
     EXPECT_NE(record.find("StepType=LocalFileCopy"), std::string::npos) << record;
     EXPECT_EQ(record.find("strTarget=" + InstallDir() + "/Read me.txt"), std::string::npos)
         << record;
-    EXPECT_TRUE(testfiles::PathExists(InstallDir() + "/Uninstall.exe"));
-    EXPECT_TRUE(KeyExists(RegKey::HKCU, kUninstallKey + kProduct));
-    user.Stop();
-
-    const RunResult again = Run(InstallDir() + "/Uninstall.exe", {"--silent"});
-    ASSERT_TRUE(WaitForHostProcesses());
-    EXPECT_EQ(again.err, "");
+    ExpectUninstallableOnceLetGo(user);
     ExpectNothingLeft();
 }
 
@@ -577,15 +571,7 @@ TEST_F(SetupE2E, UpdateWhoseUndoFailsHalfWayLeavesTheRestUninstallable) {
     EXPECT_EQ(run.err.find("[3/4]"), std::string::npos) << run.err;
     EXPECT_FALSE(testfiles::PathExists(InstallDir() + "/Read me.txt"));  // undone, not installed
     EXPECT_TRUE(testfiles::PathExists(help + "/index.html"));
-    EXPECT_TRUE(testfiles::PathExists(InstallDir() + "/Uninstall.exe"));
-    EXPECT_TRUE(KeyExists(RegKey::HKCU, kUninstallKey + kProduct));
-    user.Stop();
-
-    const RunResult again = Run(InstallDir() + "/Uninstall.exe", {"--silent"});
-    ASSERT_TRUE(WaitForHostProcesses());
-    EXPECT_EQ(again.err, "");
-    EXPECT_FALSE(testfiles::PathExists(InstallDir()));
-    EXPECT_FALSE(KeyExists(RegKey::HKCU, kUninstallKey + kProduct));
+    ExpectUninstallableOnceLetGo(user);
 }
 
 // An update whose previous version lies in a folder where no record can be written (a read-only

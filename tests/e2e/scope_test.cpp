@@ -319,10 +319,9 @@ TEST_P(RootInAUsersHome, MakesEverythingThereTheUsers) {
     const std::string home = MakeUsersHome(scratch, GetParam());
     ASSERT_FALSE(home.empty());
     std::string report;
-    const bool ran = InPrivateMachine(
+    const bool ran = InPrivateMachineWithHome(
+        home,
         [&] {
-            setenv("HOME", home.c_str(), 1);
-            unsetenv("TMPDIR");
             const std::string folder = home + "/apps/" + kProduct;
             const std::string byDefault = home + "/.local/opt/" + kProduct;
             std::string out;
@@ -382,10 +381,9 @@ TEST_F(SetupE2E, RootForAllUsersInAUsersHomeStaysRoot) {
     const std::string home = MakeUsersHome(scratch, "home");
     ASSERT_FALSE(home.empty());
     std::string report;
-    const bool ran = InPrivateMachine(
+    const bool ran = InPrivateMachineWithHome(
+        home,
         [&] {
-            setenv("HOME", home.c_str(), 1);
-            unsetenv("TMPDIR");
             const std::string folder = "/opt/" + kProduct;
             std::string out = "install " + LastLine(SilentInstall({"--allusers"}).err) + "\n";
             struct stat st;
@@ -417,10 +415,9 @@ TEST_F(SetupE2E, RootActingForAUserWritesNothingOfRootsThatTheUsersSettingsName)
     fs::create_directories(roots);
     testfiles::WriteWholeFile(roots + "/Read me.txt", "root's own");
     std::string report;
-    const bool ran = InPrivateMachine(
+    const bool ran = InPrivateMachineWithHome(
+        home,
         [&] {
-            setenv("HOME", home.c_str(), 1);
-            unsetenv("TMPDIR");
             // The user's setting, written by the user.
             const testproc::Ending set = testproc::RunInChild([&] {
                 if (!BecomeHomeOwner()) return 1;
@@ -465,10 +462,9 @@ TEST_F(SetupE2E, RootActingForAUserFollowsNoSwappedLinkAsRoot) {
         ASSERT_EQ(chown((home + path).c_str(), kHomeOwner, kHomeOwner), 0);
     ASSERT_EQ(lchown((home + "/.local/share-link").c_str(), kHomeOwner, kHomeOwner), 0);
     std::string report;
-    const bool ran = InPrivateMachine(
+    const bool ran = InPrivateMachineWithHome(
+        home,
         [&] {
-            setenv("HOME", home.c_str(), 1);
-            unsetenv("TMPDIR");
             const std::string local = home + "/.local";
             const pid_t swapper = testproc::StartInChild([&] {
                 if (!BecomeHomeOwner()) return 1;
