@@ -296,11 +296,22 @@ protected:
     }
 
     // InPrivateMachine as the home's user logs in: HOME is `home` and TMPDIR unset, for `work` and
-    // the programs it runs.
+    // the programs it runs. A run acting for the home's owner takes that user's native temporary
+    // folder, shared with every other run of that user on the machine: the namespace gets one of
+    // its own there too.
     bool InPrivateMachineWithHome(const std::string& home, const std::function<std::string()>& work,
                                   std::string* report) {
         return InPrivateMachine(
             [&] {
+                struct stat st;
+                if (stat(home.c_str(), &st) == 0 && st.st_uid != geteuid()) {
+                    const std::string temp = "/tmp/winhost-" + std::to_string(st.st_uid);
+                    mkdir(temp.c_str(), 0700);
+                    const std::string options = "mode=0700,uid=" + std::to_string(st.st_uid) +
+                                                ",gid=" + std::to_string(st.st_gid);
+                    if (mount("tmpfs", temp.c_str(), "tmpfs", 0, options.c_str()) != 0)
+                        return std::string("no temporary folder of the home's owner\n");
+                }
                 setenv("HOME", home.c_str(), 1);
                 unsetenv("TMPDIR");
                 return work();
