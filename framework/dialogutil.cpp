@@ -4,9 +4,11 @@
 #include <wx/app.h>
 #include <wx/button.h>
 #include <wx/checkbox.h>
+#include <wx/log.h>
 #include <wx/statbox.h>
 
 #include "framework/language.h"
+#include "framework/translation.h"
 #include "platform/msgbox.h"
 
 bool AskYesNo(const wxString& message, wxWindow* parent, const wxString& caption) {
@@ -74,6 +76,16 @@ int g_besideTheBox = 0;  // live LogBesideTheBox scopes
 LogBesideTheBox::LogBesideTheBox() { ++g_besideTheBox; }
 LogBesideTheBox::~LogBesideTheBox() { --g_besideTheBox; }
 bool IsLoggingBesideTheBox() { return g_besideTheBox > 0; }
+
+wxString SystemReasonForBox(int error, const wxString& path) {
+    if (error == 0) return wxString();
+    const wxString reason = TranslateSystemReason(error);
+    if (reason.empty()) {
+        LogBesideTheBox besideTheBox;
+        wxLogSysError(static_cast<long>(error), wxT("'%s'"), path);
+    }
+    return reason;
+}
 
 bool LanguageHasNoMnemonics(const wxString& languageCode) { return IsComplexScript(languageCode); }
 

@@ -39,6 +39,13 @@ public:
 };
 bool IsLoggingBesideTheBox();
 
+// The one treatment of the system's reason (an errno value) for a failure at the path that a box,
+// a page or a refusal tells: its wording in the interface language (TranslateSystemReason), for
+// the sentence to name; or, when the interface language has no wording of it, empty, and the
+// reason goes beside the box in the system's words (to the log and standard error), so that no
+// English reason stands inside a translated sentence. Empty, and nothing logged, for 0.
+wxString SystemReasonForBox(int error, const wxString& path);
+
 wxString AssignMnemonics(wxWindow* window, const wxWindowList& excluded, const wxString& used,
                          bool walkDescendants);
 wxString AssignMoreMnemonics(wxWindow* window, const wxString& used);

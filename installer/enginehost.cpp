@@ -50,7 +50,7 @@ void LogReasonBesideTheBox(int error, const wxString& path) {
     wxLogSysError(static_cast<long>(error), wxT("'%s'"), path);
 }
 
-wxString SystemReason(int error) { return TranslateSystemReason(error); }
+wxString SystemReason(int error, const wxString& path) { return SystemReasonForBox(error, path); }
 
 wxString FitPath(const PathFit& fit, const wxFileName& path, const wxString& format) {
     if (fit) return fit(path, format);

@@ -36,11 +36,11 @@ wxString IsolateLeftToRight(const wxString& text);
 // The system's reason (errno) for a failure at the path, in the system's English, for the log and
 // standard error only: the box beside it shows the program's own translated sentence.
 void LogReasonBesideTheBox(int error, const wxString& path);
-// The system's reason (errno) in the interface language, to be put into the box's sentence; empty
-// when the interface language has no wording of it (TranslateSystemReason,
-// framework/translation.h): the sentence then goes without it and the reason beside the box
-// (LogReasonBesideTheBox).
-wxString SystemReason(int error);
+// The system's reason (errno) for a failure at the path, in the interface language, to be put
+// into the box's sentence; empty when the interface language has no wording of it, and the reason
+// is then logged beside the box: the sentence goes without it (SystemReasonForBox,
+// framework/dialogutil.h, the one treatment of every reason a box tells).
+wxString SystemReason(int error, const wxString& path);
 // Puts a path into a progress text: the format with the path in place of its "%s", the path
 // shortened to fit the place that shows the text. Whoever shows the text hands one in (the
 // wizard's pages: FitToWindow); an empty one puts the whole path in.
@@ -161,8 +161,8 @@ private:
 // Whether two paths lead to one and the same existing file.
 bool IsSameFile(const wxString& a, const wxString& b);
 // Whether this run may remove and rewrite everything in the folder (hostfile::MayChangeTree):
-// when not, the first place that refuses and the system's reason, in English.
-bool MayChangeTree(const wxString& folder, wxString* place, wxString* reason);
+// when not, the first place that refuses and the system's reason (errno) for it.
+bool MayChangeTree(const wxString& folder, wxString* place, int* error);
 // Makes `to` another name of the file at `from` where that is as good as a copy of it (the same
 // file system; a regular file of the owner of the folder of `to` that no one else may write);
 // false, with nothing made, where it is not: the caller copies then.

@@ -148,14 +148,11 @@ bool IsSameFile(const wxString& a, const wxString& b) {
     return hostfile::IsSameFile(NativeNameBytes(a), NativeNameBytes(b));
 }
 
-bool MayChangeTree(const wxString& folder, wxString* place, wxString* reason) {
+bool MayChangeTree(const wxString& folder, wxString* place, int* error) {
     std::string at;
-    int error = 0;
-    if (hostfile::MayChangeTree(NativeNameBytes(folder), &at, &error)) return true;
+    *error = 0;
+    if (hostfile::MayChangeTree(NativeNameBytes(folder), &at, error)) return true;
     *place = winhost::FromFs(at.c_str());
-    // The system's own English wording, whatever the locale.
-    const char* text = strerrordesc_np(error);
-    *reason = wxString::FromUTF8(text ? text : "unknown error");
     return false;
 }
 

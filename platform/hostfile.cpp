@@ -650,6 +650,18 @@ bool MoveFile(const std::string& from, const std::string& to) {
     return errno == EXDEV && CopyAcross(from, to);
 }
 
+std::vector<std::string> PathNames(const std::string& path) {
+    std::vector<std::string> names;
+    size_t start = 0;
+    while (start < path.size()) {
+        size_t end = path.find('/', start);
+        if (end == std::string::npos) end = path.size();
+        if (end > start) names.push_back(path.substr(start, end - start));
+        start = end + 1;
+    }
+    return names;
+}
+
 bool CouldWriteToFolder(const std::string& path, int* error) {
     auto fail = [error](int code) {
         if (error) *error = code;
@@ -657,14 +669,10 @@ bool CouldWriteToFolder(const std::string& path, int* error) {
     };
     if (path.empty() || path[0] != '/') return fail(ENOENT);
     std::string existing = "/";
-    size_t start = 1;
-    while (start < path.size()) {
-        size_t end = path.find('/', start);
-        if (end == std::string::npos) end = path.size();
-        const std::string name = path.substr(start, end - start);
-        start = end + 1;
-        if (name.empty()) continue;
-        const bool last = path.find_first_not_of('/', end) == std::string::npos;
+    const std::vector<std::string> names = PathNames(path);
+    for (size_t i = 0; i < names.size(); ++i) {
+        const std::string& name = names[i];
+        const bool last = i + 1 == names.size();
         const std::string next = (existing == "/" ? "" : existing) + "/" + name;
         struct stat st;
         if (stat(next.c_str(), &st) == 0) {

@@ -154,6 +154,8 @@ bool DeleteFile(const std::string& path);
 // open. A file moved to another file system is copied and the original deleted.
 bool MoveFile(const std::string& from, const std::string& to);
 bool CreateDirectory(const std::string& path);
+// The names of a path's levels, in order, empty ones left out ("/a//b/" gives "a" and "b").
+std::vector<std::string> PathNames(const std::string& path);
 // Whether the absolute folder `path` could be made (with its missing parents) and written to,
 // judged without making or writing anything. False with `*error` (may be null) set to what the
 // system would answer: ENOTDIR (a file, or a link that leads nowhere, on the way), EEXIST (one at

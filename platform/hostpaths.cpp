@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/hostenv.h"
+#include "platform/hostfile.h"
 #include "platform/osinfo.h"
 
 namespace winhost {
@@ -411,13 +412,7 @@ bool HasTooLongName(const wxString& path) {
     std::string existing = "/";
     bool missing = false;
     long longest = NAME_MAX;
-    size_t start = 1;
-    while (start < bytes.size()) {
-        size_t end = bytes.find('/', start);
-        if (end == std::string::npos) end = bytes.size();
-        const std::string name = bytes.substr(start, end - start);
-        start = end + 1;
-        if (name.empty()) continue;
+    for (const std::string& name : hostfile::PathNames(bytes)) {
         if (!missing) {
             const std::string next = (existing == "/" ? "" : existing) + "/" + name;
             struct stat st;

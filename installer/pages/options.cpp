@@ -5,6 +5,7 @@
 #include <wx/cmdline.h>
 #include <wx/translation.h>
 
+#include "framework/dialogutil.h"
 #include "framework/language.h"
 #include "framework/translation.h"
 #include "installer/enginehost.h"
@@ -108,6 +109,12 @@ wxString NotAFolderOnTheWay(const wxFileName& folder) {
 wxArrayString FolderFailureMessages(const wxFileName& folder, int error) {
     const wxString path = IsolateLeftToRight(folder.GetPath(wxPATH_GET_VOLUME));
     const wxString cantWrite = wxString::Format(Translate(wxT("Can't write to folder '%s'")), path);
+    // A cause the page has no sentence of its own for: the plain failure with the system's reason
+    // in the interface language, or with the reason beside the box.
+    const auto cantWriteBecause = [&] {
+        const wxString why = SystemReasonForBox(error, folder.GetPath(wxPATH_GET_VOLUME));
+        return why.empty() ? cantWrite : cantWrite + wxT(" (") + why + wxT(")");
+    };
     wxArrayString messages;
     switch (error) {
         case ENAMETOOLONG:
@@ -127,7 +134,7 @@ wxArrayString FolderFailureMessages(const wxFileName& folder, int error) {
                                      IsolateLeftToRight(blocker)));
             } else if (error == EEXIST || error == ENOTDIR) {
                 // Gone again since the check: nothing better to say than the plain failure.
-                messages.Add(cantWrite);
+                messages.Add(cantWriteBecause());
             } else {
                 messages.Add(wxString::Format(
                     Translate(wxT("The place of the folder '%s' does not exist: a drive or ")
@@ -158,8 +165,7 @@ wxArrayString FolderFailureMessages(const wxFileName& folder, int error) {
                 path));
             break;
         default:
-            // The system's own reason goes beside the box.
-            messages.Add(cantWrite);
+            messages.Add(cantWriteBecause());
             break;
     }
     return messages;

@@ -141,18 +141,26 @@ wxString InstallerProgramBase::InstallationRightsRefusal(const wxFileName& folde
     if (!MayChangeInstallation()) return RightsMessage();
     if (!folder.IsOk()) return wxString();
     const wxString path = folder.GetPath(wxPATH_GET_VOLUME);
-    wxString place, reason;
+    wxString place;
+    int error = 0;
     // Every file is removed from its folder, and the record is read and, when something stays,
     // rewritten beside itself: a folder that refuses any of it would leave half an installation.
-    if (path.empty() || enginehost::MayChangeTree(path, &place, &reason)) {
+    if (path.empty() || enginehost::MayChangeTree(path, &place, &error)) {
         wxFileName record = folder;
         record.SetFullName(kRecordFileName);
         if (!enginehost::FileExists(record.GetFullPath()) ||
             enginehost::IsFileReadable(record.GetFullPath()))
             return wxString();
         place = record.GetFullPath();
-        reason = wxT("Permission denied");
+        error = EACCES;
     }
+    // The reason in the interface language, or beside the box when it has no wording of it.
+    const wxString reason = enginehost::SystemReason(error, place);
+    if (reason.empty())
+        return wxString::Format(
+            enginehost::Translate(wxT("You don't have the rights to change the installation in "
+                                      "'%s': '%s' can't be removed or rewritten.")),
+            enginehost::IsolateLeftToRight(path), enginehost::IsolateLeftToRight(place));
     return wxString::Format(
         enginehost::Translate(wxT("You don't have the rights to change the installation in "
                                   "'%s': '%s' can't be removed or rewritten (%s).")),

@@ -195,13 +195,11 @@ void DeleteCreatedDirs(wxArrayString* failed) {
                 const wxString said =
                     wxString::Format(enginehost::Translate(wxT("Couldn't remove folder '%s'")),
                                      enginehost::IsolateLeftToRight(path));
-                const wxString why = enginehost::SystemReason(reason);
-                if (why.empty()) {
-                    enginehost::LogReasonBesideTheBox(reason, path);
+                const wxString why = enginehost::SystemReason(reason, path);
+                if (why.empty())
                     wxLogError(wxT("%s"), said);
-                } else {
+                else
                     wxLogError(wxT("%s (%s)"), said, why);
-                }
                 if (failed) failed->Add(path);
                 break;
             }

@@ -117,9 +117,8 @@ bool siCreateShortcutStep::Uninstall() {
     // A read-only or full folder: said with the system's reason in the interface language (or
     // beside the box when it has no wording of it), and the shortcut stays in the record of what
     // is left.
-    const wxString why = enginehost::SystemReason(reason);
+    const wxString why = enginehost::SystemReason(reason, link.GetFullPath());
     if (why.empty()) {
-        enginehost::LogReasonBesideTheBox(reason, link.GetFullPath());
         wxLogError(wxT("%s"),
                    wxString::Format(enginehost::Translate(wxT("Unable to remove shortcut '%s'.")),
                                     enginehost::IsolateLeftToRight(link.GetFullPath())));

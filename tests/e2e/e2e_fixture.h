@@ -295,6 +295,30 @@ protected:
         return true;
     }
 
+    // InPrivateMachine as the home's user logs in: HOME is `home` and TMPDIR unset, for `work` and
+    // the programs it runs. A run acting for the home's owner takes that user's native temporary
+    // folder, shared with every other run of that user on the machine: the namespace gets one of
+    // its own there too.
+    bool InPrivateMachineWithHome(const std::string& home, const std::function<std::string()>& work,
+                                  std::string* report) {
+        return InPrivateMachine(
+            [&] {
+                struct stat st;
+                if (stat(home.c_str(), &st) == 0 && st.st_uid != geteuid()) {
+                    const std::string temp = "/tmp/winhost-" + std::to_string(st.st_uid);
+                    mkdir(temp.c_str(), 0700);
+                    const std::string options = "mode=0700,uid=" + std::to_string(st.st_uid) +
+                                                ",gid=" + std::to_string(st.st_gid);
+                    if (mount("tmpfs", temp.c_str(), "tmpfs", 0, options.c_str()) != 0)
+                        return std::string("no temporary folder of the home's owner\n");
+                }
+                setenv("HOME", home.c_str(), 1);
+                unsetenv("TMPDIR");
+                return work();
+            },
+            report);
+    }
+
     // A copy of the setup program under another name (in the scratch folder unless a folder is
     // given).
     std::string ProgramCopy(const std::string& name, std::string folder = std::string()) {
@@ -361,6 +385,20 @@ protected:
                           RegKey::WOW64ViewMode view = RegKey::WOW64ViewMode_64) {
         wxLogNull quiet;
         return RegKey(hive, wxString::FromUTF8(path), view).Exists();
+    }
+
+    // After a run that stopped on a product file another program holds open: what is left can
+    // still be uninstalled (its uninstaller and its entry stand), and once the holder lets go the
+    // uninstall removes it all without a word.
+    void ExpectUninstallableOnceLetGo(LockHolder& holder) {
+        EXPECT_TRUE(testfiles::PathExists(InstallDir() + "/Uninstall.exe"));
+        EXPECT_TRUE(KeyExists(RegKey::HKCU, kUninstallKey + kProduct));
+        holder.Stop();
+        const RunResult again = Run(InstallDir() + "/Uninstall.exe", {"--silent"});
+        ASSERT_TRUE(WaitForHostProcesses());
+        EXPECT_EQ(again.err, "");
+        EXPECT_FALSE(testfiles::PathExists(InstallDir()));
+        EXPECT_FALSE(KeyExists(RegKey::HKCU, kUninstallKey + kProduct));
     }
 
     // Nothing of the product stands outside its folder: no uninstall entry, no setting, no

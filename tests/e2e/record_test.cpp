@@ -546,14 +546,20 @@ TEST_F(HostPlaces, UninstallWithAProductFileInUseLeavesTheRestUninstallable) {
     EXPECT_NE(record.find("StepType=LocalFileCopy"), std::string::npos) << record;
     EXPECT_EQ(record.find("strTarget=" + InstallDir() + "/Read me.txt"), std::string::npos)
         << record;
-    EXPECT_TRUE(testfiles::PathExists(InstallDir() + "/Uninstall.exe"));
-    EXPECT_TRUE(KeyExists(RegKey::HKCU, kUninstallKey + kProduct));
-    user.Stop();
-
-    const RunResult again = Run(InstallDir() + "/Uninstall.exe", {"--silent"});
-    ASSERT_TRUE(WaitForHostProcesses());
-    EXPECT_EQ(again.err, "");
+    ExpectUninstallableOnceLetGo(user);
     ExpectNothingLeft();
+}
+
+// An update whose undo of the previous version stopped after changing something says so, and
+// installs nothing.
+void ExpectUpdateStoppedAfterChanging(const RunResult& run) {
+    EXPECT_EQ(run.exitCode, 255);
+    EXPECT_NE(run.err.find("Setup could not completely uninstall the previous version of "
+                           "Corvanel Tessaline Amber 8 and has stopped; what is left of it can "
+                           "still be uninstalled."),
+              std::string::npos)
+        << run.err;
+    EXPECT_EQ(run.err.find("[3/4]"), std::string::npos) << run.err;
 }
 
 // An update whose undo of the previous version fails half-way (a product's file that another
@@ -565,27 +571,13 @@ TEST_F(SetupE2E, UpdateWhoseUndoFailsHalfWayLeavesTheRestUninstallable) {
     LockHolder user(help + "/index.html");
     ASSERT_TRUE(user.Holding());
     const RunResult run = SilentInstall();
-    EXPECT_EQ(run.exitCode, 255);
     EXPECT_NE(run.err.find("/Help/index.html' (error 16: Device or resource busy)"),
               std::string::npos)
         << run.err;
-    EXPECT_NE(run.err.find("Setup could not completely uninstall the previous version of "
-                           "Corvanel Tessaline Amber 8 and has stopped; what is left of it can "
-                           "still be uninstalled."),
-              std::string::npos)
-        << run.err;
-    EXPECT_EQ(run.err.find("[3/4]"), std::string::npos) << run.err;
+    ExpectUpdateStoppedAfterChanging(run);
     EXPECT_FALSE(testfiles::PathExists(InstallDir() + "/Read me.txt"));  // undone, not installed
     EXPECT_TRUE(testfiles::PathExists(help + "/index.html"));
-    EXPECT_TRUE(testfiles::PathExists(InstallDir() + "/Uninstall.exe"));
-    EXPECT_TRUE(KeyExists(RegKey::HKCU, kUninstallKey + kProduct));
-    user.Stop();
-
-    const RunResult again = Run(InstallDir() + "/Uninstall.exe", {"--silent"});
-    ASSERT_TRUE(WaitForHostProcesses());
-    EXPECT_EQ(again.err, "");
-    EXPECT_FALSE(testfiles::PathExists(InstallDir()));
-    EXPECT_FALSE(KeyExists(RegKey::HKCU, kUninstallKey + kProduct));
+    ExpectUninstallableOnceLetGo(user);
 }
 
 // An update whose previous version lies in a folder where no record can be written (a read-only
@@ -633,15 +625,9 @@ TEST_F(SetupE2E, UpdateSaysWhatAnUndoThatStoppedChanged) {
     testfiles::WriteWholeFile(uninstaller, "#!/bin/sh\nrm -f '" + shortcut + "'\n");
     fs::permissions(uninstaller, fs::perms::owner_all);
     const RunResult run = SilentInstall();
-    EXPECT_EQ(run.exitCode, 255);
     EXPECT_FALSE(testfiles::PathExists(shortcut));
     EXPECT_EQ(run.err.find("nothing was changed"), std::string::npos) << run.err;
-    EXPECT_NE(run.err.find("Setup could not completely uninstall the previous version of "
-                           "Corvanel Tessaline Amber 8 and has stopped; what is left of it can "
-                           "still be uninstalled."),
-              std::string::npos)
-        << run.err;
-    EXPECT_EQ(run.err.find("[3/4]"), std::string::npos) << run.err;
+    ExpectUpdateStoppedAfterChanging(run);
 }
 
 }  // namespace

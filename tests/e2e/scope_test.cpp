@@ -11,6 +11,8 @@
 #include <thread>
 
 #include "e2e_fixture.h"
+#include "framework/language.h"
+#include "framework/translation.h"
 #include "platform/hostenv.h"
 
 namespace e2e {
@@ -194,9 +196,10 @@ INSTANTIATE_TEST_SUITE_P(
 // installation stays whole with its record, uninstaller and entry.
 struct FolderRightsCase {
     const char* label;
-    bool uninstall;        // else an update
-    bool readOnly;         // else a folder of root's in an installation of user 4242
-    bool testRun = false;  // a test run ("--test") says the same, before it says what it would do
+    bool uninstall;             // else an update
+    bool readOnly;              // else a folder of root's in an installation of user 4242
+    bool testRun = false;       // a test run ("--test") says the same, before it would act
+    const char* language = "";  // the interface language; English when empty
 };
 
 class FolderRights : public SetupE2E, public ::testing::WithParamInterface<FolderRightsCase> {};
@@ -221,6 +224,7 @@ TEST_P(FolderRights, MissingForOneUsersInstallationStopBeforeTheFirstStep) {
             return setgroups(0, nullptr) == 0 && setgid(4242) == 0 && setuid(4242) == 0;
         };
     }
+    if (*c.language) env.Set("WINHOST_LANGUAGE", c.language);
     const auto before = SnapshotTree(root);
     const std::string program = c.uninstall ? InstallDir() + "/Uninstall.exe" : kSetupProgram;
     RunResult run;
@@ -241,12 +245,25 @@ TEST_P(FolderRights, MissingForOneUsersInstallationStopBeforeTheFirstStep) {
         return;
     EXPECT_EQ(run.exitCode, 255);
     const std::string reason = c.readOnly ? "Read-only file system" : "Permission denied";
-    EXPECT_NE(run.err.find("You don't have the rights to change the installation in '" +
-                           InstallDir() + "': '" + help + "'"),
-              std::string::npos)
-        << run.err;
-    EXPECT_NE(run.err.find("can't be removed or rewritten (" + reason + ")."), std::string::npos)
-        << run.err;
+    // The sentence and the system's reason in it, both in the interface language.
+    SetUiLanguage(*c.language ? FindLanguageIndex(wxString::FromUTF8(c.language), false) : 0);
+    const wxString format = wxT(
+        "You don't have the rights to change the installation in '%s': '%s' can't be removed or "
+        "rewritten (%s).");
+    if (*c.language) {
+        ASSERT_NE(Translate(format), format);
+        ASSERT_NE(TranslateSystemReason(c.readOnly ? EROFS : EACCES), wxString(reason));
+    }
+    const std::string expected =
+        wxString::Format(Translate(format), IsolateLeftToRight(wxString::FromUTF8(InstallDir())),
+                         IsolateLeftToRight(wxString::FromUTF8(help)),
+                         TranslateSystemReason(c.readOnly ? EROFS : EACCES))
+            .utf8_string();
+    SetUiLanguage(0);
+    EXPECT_NE(run.err.find(expected), std::string::npos) << expected << "\n" << run.err;
+    if (*c.language) {
+        EXPECT_EQ(run.err.find("(" + reason + ")"), std::string::npos) << run.err;
+    }
     EXPECT_EQ(run.err.find("[2/"), std::string::npos) << run.err;
     EXPECT_EQ(run.err.find("Test run:"), std::string::npos) << run.err;
     ASSERT_TRUE(WaitForHostProcesses());
@@ -256,12 +273,16 @@ TEST_P(FolderRights, MissingForOneUsersInstallationStopBeforeTheFirstStep) {
 
 INSTANTIATE_TEST_SUITE_P(
     Runs, FolderRights,
-    ::testing::Values(FolderRightsCase{"UninstallReadOnlyFolder", true, true},
-                      FolderRightsCase{"UpdateReadOnlyFolder", false, true},
-                      FolderRightsCase{"UninstallAnotherUsersFolder", true, false},
-                      FolderRightsCase{"UpdateAnotherUsersFolder", false, false},
-                      FolderRightsCase{"TestUninstallReadOnlyFolder", true, true, true},
-                      FolderRightsCase{"TestUpdateAnotherUsersFolder", false, false, true}),
+    ::testing::Values(
+        FolderRightsCase{"UninstallReadOnlyFolder", true, true},
+        FolderRightsCase{"UpdateReadOnlyFolder", false, true},
+        FolderRightsCase{"UninstallAnotherUsersFolder", true, false},
+        FolderRightsCase{"UpdateAnotherUsersFolder", false, false},
+        FolderRightsCase{"TestUninstallReadOnlyFolder", true, true, true},
+        FolderRightsCase{"TestUpdateAnotherUsersFolder", false, false, true},
+        FolderRightsCase{"UninstallReadOnlyFolderInGerman", true, true, false, "de_DE"},
+        FolderRightsCase{"UpdateAnotherUsersFolderInArabic", false, false, false, "ar"},
+        FolderRightsCase{"UpdateReadOnlyFolderInJapanese", false, true, false, "ja_JP"}),
     [](const ::testing::TestParamInfo<FolderRightsCase>& info) { return info.param.label; });
 
 // Root with another user's home (HOME owned by that user, as sudo may keep it), natively, for
@@ -310,10 +331,9 @@ TEST_P(RootInAUsersHome, MakesEverythingThereTheUsers) {
     const std::string home = MakeUsersHome(scratch, GetParam());
     ASSERT_FALSE(home.empty());
     std::string report;
-    const bool ran = InPrivateMachine(
+    const bool ran = InPrivateMachineWithHome(
+        home,
         [&] {
-            setenv("HOME", home.c_str(), 1);
-            unsetenv("TMPDIR");
             const std::string folder = home + "/apps/" + kProduct;
             const std::string byDefault = home + "/.local/opt/" + kProduct;
             std::string out;
@@ -384,10 +404,9 @@ TEST_F(SetupE2E, RootForAllUsersInAUsersHomeStaysRoot) {
     const std::string home = MakeUsersHome(scratch, "home");
     ASSERT_FALSE(home.empty());
     std::string report;
-    const bool ran = InPrivateMachine(
+    const bool ran = InPrivateMachineWithHome(
+        home,
         [&] {
-            setenv("HOME", home.c_str(), 1);
-            unsetenv("TMPDIR");
             const std::string folder = "/opt/" + kProduct;
             std::string out = "install " + LastLine(SilentInstall({"--allusers"}).err) + "\n";
             struct stat st;
@@ -424,10 +443,9 @@ TEST_F(SetupE2E, RootActingForAUserWritesNothingOfRootsThatTheUsersSettingsName)
     fs::create_directories(roots);
     testfiles::WriteWholeFile(roots + "/Read me.txt", "root's own");
     std::string report;
-    const bool ran = InPrivateMachine(
+    const bool ran = InPrivateMachineWithHome(
+        home,
         [&] {
-            setenv("HOME", home.c_str(), 1);
-            unsetenv("TMPDIR");
             // The user's setting, written by the user.
             const testproc::Ending set = testproc::RunInChild([&] {
                 if (!BecomeHomeOwner()) return 1;
@@ -472,10 +490,9 @@ TEST_F(SetupE2E, RootActingForAUserFollowsNoSwappedLinkAsRoot) {
         ASSERT_EQ(chown((home + path).c_str(), kHomeOwner, kHomeOwner), 0);
     ASSERT_EQ(lchown((home + "/.local/share-link").c_str(), kHomeOwner, kHomeOwner), 0);
     std::string report;
-    const bool ran = InPrivateMachine(
+    const bool ran = InPrivateMachineWithHome(
+        home,
         [&] {
-            setenv("HOME", home.c_str(), 1);
-            unsetenv("TMPDIR");
             const std::string local = home + "/.local";
             const pid_t swapper = testproc::StartInChild([&] {
                 if (!BecomeHomeOwner()) return 1;

@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+
 #include "framework/language.h"
+#include "framework/translation.h"
+#include "tests/common/testlog.h"
 
 namespace {
 
@@ -161,6 +165,48 @@ TEST(ShortenPath, PathIsIsolatedInRightToLeftLanguages) {
             << c.code;
     }
     SetUiLanguage(0);
+}
+
+// A box names the system's reason in the interface language, or leaves it out of its sentence
+// and has it logged beside the box in the system's words; never English inside a translated box.
+class BesideTheBoxCapture : public testlog::LogCapture {
+public:
+    std::vector<bool> beside;
+
+protected:
+    void DoLogRecord(wxLogLevel level, const wxString& msg, const wxLogRecordInfo& info) override {
+        beside.push_back(IsLoggingBesideTheBox());
+        testlog::LogCapture::DoLogRecord(level, msg, info);
+    }
+};
+
+TEST(SystemReasonForBox, SaysTheReasonInTheInterfaceLanguageOrBesideTheBox) {
+    struct Case {
+        const char* language;
+        int error;
+        bool worded;  // a reason for the box, else one logged beside it
+    } cases[] = {
+        {"en_GB", EBUSY, true}, {"en_GB", EIO, true},  {"de_DE", EBUSY, true},
+        {"de_DE", EIO, false},  {"ar", ENOTDIR, true}, {"ar", EXDEV, false},
+    };
+    for (const Case& c : cases) {
+        SetUiLanguage(FindLanguageIndex(c.language, false));
+        BesideTheBoxCapture log;
+        const wxString reason = SystemReasonForBox(c.error, "/some/place");
+        EXPECT_EQ(reason, TranslateSystemReason(c.error)) << c.language << " " << c.error;
+        EXPECT_EQ(reason.empty(), !c.worded) << c.language << " " << c.error;
+        if (c.worded) {
+            EXPECT_TRUE(log.all.empty()) << c.language << " " << c.error;
+        } else {
+            ASSERT_EQ(log.beside, std::vector<bool>{true}) << c.language << " " << c.error;
+            EXPECT_TRUE(log.all[0].Contains("'/some/place'")) << log.all[0];
+        }
+    }
+    SetUiLanguage(0);
+    // No error, no reason, and nothing logged.
+    BesideTheBoxCapture log;
+    EXPECT_EQ(SystemReasonForBox(0, "/some/place"), "");
+    EXPECT_TRUE(log.all.empty());
 }
 
 }  // namespace

@@ -6,6 +6,8 @@
 #include <cerrno>
 #include <filesystem>
 
+#include "framework/language.h"
+#include "framework/translation.h"
 #include "installer/pages/options.h"
 #include "tests/common/testfiles.h"
 #include "tests/common/testhost.h"
@@ -45,13 +47,41 @@ TEST_F(FolderFailureTest, EachCauseHasItsSentence) {
          {"The folder '" + clear +
           "' can't be reached: there are too many symbolic links on its way."}},
         {ENAMETOOLONG, clear, {"The folder name '" + clear + "' is too long."}},
-        {EBUSY, clear, {"Can't write to folder '" + clear + "'"}},
+        {EBUSY, clear, {"Can't write to folder '" + clear + "' (Device or resource busy)"}},
+        {EIO, clear, {"Can't write to folder '" + clear + "' (Input/output error)"}},
         {0, clear, {"Can't write to folder '" + clear + "'"}},
     };
     for (const Case& c : cases) {
         const wxArrayString got = FolderFailureMessages(wxFileName::DirName(c.folder), c.error);
         EXPECT_EQ(std::vector<wxString>(got.begin(), got.end()), c.sentences) << c.error;
     }
+}
+
+// A cause the page has no sentence of its own for is told with the system's reason in the
+// interface language, from the table every box shares; a reason without a wording in it stays
+// out of the sentence (it goes beside the box), never in English.
+TEST_F(FolderFailureTest, OtherCausesSayTheReasonInTheInterfaceLanguage) {
+    const wxString folder = wxString::FromUTF8(scratch + "/Apps/Product");
+    SetUiLanguage(FindLanguageIndex("de_DE", false));
+    ASSERT_EQ(GetLanguageCode(), "de_DE");
+    const wxString cantWrite = wxString::Format(Translate("Can't write to folder '%s'"), folder);
+    const wxString busy = TranslateSystemReason(EBUSY);
+    EXPECT_NE(busy, "Device or resource busy");
+    EXPECT_FALSE(busy.empty());
+    struct Case {
+        int error;
+        wxString sentence;
+    } cases[] = {
+        {EBUSY, cantWrite + " (" + busy + ")"},
+        {ETXTBSY, cantWrite + " (" + busy + ")"},
+        {EIO, cantWrite},
+    };
+    for (const Case& c : cases) {
+        const wxArrayString got = FolderFailureMessages(wxFileName::DirName(folder), c.error);
+        EXPECT_EQ(std::vector<wxString>(got.begin(), got.end()), std::vector<wxString>{c.sentence})
+            << c.error;
+    }
+    SetUiLanguage(0);
 }
 
 }  // namespace

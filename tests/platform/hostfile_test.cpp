@@ -41,3 +41,20 @@ TEST(HostFileMask, ManyStarsStayFast) {
     std::string name(200, 'a');
     EXPECT_FALSE(hostfile::MatchMask(name, "*a*a*a*a*a*a*a*a*a*a*b"));
 }
+
+TEST(HostFilePathNames, AreTheLevelsWithoutEmptyOnes) {
+    using Names = std::vector<std::string>;
+    const struct {
+        const char* path;
+        Names names;
+    } cases[] = {
+        {"", {}},
+        {"/", {}},
+        {"//", {}},
+        {"/a", {"a"}},
+        {"/a//b/", {"a", "b"}},
+        {"a/b c/.", {"a", "b c", "."}},
+        {"/a/../b", {"a", "..", "b"}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(hostfile::PathNames(c.path), c.names) << c.path;
+}
