@@ -46,7 +46,7 @@ public:
     static const long kRefreshInterval = 100;
     // The least time between the page's showing and an Install that takes effect, in ms; the
     // desktop's double-click time when that is longer.
-    static const long kSettleTime = 500;
+    static constexpr long kSettleTime = 500;
 
 private:
     bool done = false;
