@@ -15,7 +15,7 @@ namespace {
 // ends the process with SIGTRAP and which holds the silent run until it is answered.
 TEST_F(SetupE2E, AnAssertionReachedAllTheSameIsReportedAndTheRunGoesOn) {
     expectNoAssertion = false;
-    env.Set("LD_PRELOAD", PLANT_ASSERTION_LIBRARY);
+    testassert::PlantAssertion(env);
     const RunResult install = SilentInstall();
     EXPECT_EQ(install.exitCode, 255);
     EXPECT_NE(install.err.find(testassert::kProgramReport), std::string::npos) << install.err;

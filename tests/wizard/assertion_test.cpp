@@ -13,7 +13,7 @@ namespace {
 TEST_F(WizardTest, AnAssertionUnderADisplayShowsNoBox) {
     expectNoAssertion = false;
     env.Set("DISPLAY", g_display);
-    env.Set("LD_PRELOAD", PLANT_ASSERTION_LIBRARY);
+    testassert::PlantAssertion(env);
     const e2e::RunResult install = SilentInstall();
     env.Unset("LD_PRELOAD");
     env.Unset("DISPLAY");
