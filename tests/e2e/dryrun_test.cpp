@@ -348,8 +348,9 @@ TEST_P(CommandLineRefusals, AreInTheInterfaceLanguage) {
         ASSERT_NE(translated, english);
         wxString value = wxString::FromUTF8(refusal.value);
         value.Replace("{root}", wxString::FromUTF8(root));
-        // The parser names its options as they are; the program's own sentences isolate paths.
-        if (value.StartsWith("/")) value = IsolateLeftToRight(value);
+        // The parser names its options as they are; the program's own sentences isolate paths
+        // and switches.
+        if (value.StartsWith("/") || value.StartsWith("--")) value = IsolateLeftToRight(value);
         const std::string expected =
             (*refusal.value ? wxString::Format(translated, value) : translated).utf8_string();
         const RunResult run = Run(kSetupProgram, refusal.args);

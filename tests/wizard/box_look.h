@@ -180,6 +180,18 @@ inline void ExpectReadable(const BoxLook& look, const std::vector<wxString>& sen
         EXPECT_TRUE(look.linesFlushRight) << what << ": " << look.texts;
     else
         EXPECT_TRUE(look.linesFlushLeft) << what << ": " << look.texts;
+    // What the user is told to type reads as it is typed: in a right-to-left box a switch or a
+    // setting stands in a left-to-right isolate (its dashes would otherwise follow its name).
+    if (IsUiRightToLeft()) {
+        for (const wxString& typed : {wxString("--"), wxString("WINHOST_ROOT=")}) {
+            for (int at = look.texts.Find(typed); at != wxNOT_FOUND;) {
+                EXPECT_TRUE(at > 0 && look.texts[at - 1] == 0x2066)
+                    << what << ": " << typed << " in " << look.texts;
+                const int next = look.texts.Mid(at + typed.length()).Find(typed);
+                at = next == wxNOT_FOUND ? wxNOT_FOUND : at + int(typed.length()) + next;
+            }
+        }
+    }
 }
 
 // While it lives, the host's boxes open real windows on the display; each is looked at, pictured
