@@ -201,7 +201,8 @@ public:
     explicit RealBoxes(std::string shotName)
         : display_("DISPLAY", g_display), name(std::move(shotName)) {
         winhost::SetBoxWatcher([this](wxDialog& dialog) {
-            for (int i = 0; i < 10; ++i) {
+            // Until the box is on the screen and has been laid out there (at most 10 turns).
+            for (int i = 0; i < 10 && (i < 3 || !dialog.IsShownOnScreen()); ++i) {
                 wxYield();
                 wxMilliSleep(10);
             }
