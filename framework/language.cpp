@@ -157,6 +157,52 @@ wxString IsolateLeftToRight(const wxString& text) {
     return wxString(wxUniChar(0x2066)) + text + wxUniChar(0x2069);
 }
 
+namespace {
+
+// What follows a typed word in a sentence without being part of it.
+bool EndsASentencePart(wxUniChar c) {
+    return wxString(wxT(".,;:!?)")).Find(c) != wxNOT_FOUND || c == 0x060C || c == 0x061B;
+}
+
+// Whether a blank-free word of a sentence is something to type: a switch ("--name") or a setting
+// ("NAME=value", the name in capitals).
+bool IsCommandWord(const wxString& word) {
+    if (word.length() > 2 && word.StartsWith(wxT("--")) && wxIsalpha(word[2])) return true;
+    const int sign = word.Find('=');
+    if (sign <= 0) return false;
+    for (int i = 0; i < sign; ++i)
+        if (!(wxIsupper(word[i]) || wxIsdigit(word[i]) || word[i] == '_')) return false;
+    return true;
+}
+
+}  // namespace
+
+wxString IsolateCommandWords(const wxString& text) {
+    if (!IsUiRightToLeft() || (!text.Contains(wxT("--")) && !text.Contains(wxT("=")))) return text;
+    wxString out;
+    wxString word;
+    auto flush = [&] {
+        if (IsCommandWord(word)) {
+            size_t end = word.length();
+            while (end > 0 && EndsASentencePart(word[end - 1])) --end;
+            out += IsolateLeftToRight(word.Left(end)) + word.Mid(end);
+        } else {
+            out += word;
+        }
+        word.clear();
+    };
+    for (wxUniChar c : text) {
+        if (c == ' ' || c == '\n') {
+            flush();
+            out += c;
+        } else {
+            word += c;
+        }
+    }
+    flush();
+    return out;
+}
+
 bool CanDisplayLanguage(int index) {
     if (index < 0 || index >= kLanguageCount) index = 0;
     // Only checks: decoding into the text cache would mix this language's texts into the cache

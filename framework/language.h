@@ -48,6 +48,11 @@ bool IsUiRightToLeft();
 // in a right-to-left interface it is wrapped in a left-to-right isolate (U+2066 ... U+2069), so
 // that it reads in its own order and leaves the sentence's order alone; otherwise unchanged.
 wxString IsolateLeftToRight(const wxString& text);
+// The same for what a sentence of the interface tells the user to type: each command-line switch
+// ("--silent") and setting ("WINHOST_ROOT=\"%s\"") in it is isolated in a right-to-left
+// interface, so that its dashes and signs, which have no direction of their own, stay where they
+// are typed instead of taking the sentence's side; otherwise the text is unchanged.
+wxString IsolateCommandWords(const wxString& text);
 
 // Whether every translation of the language decodes.
 bool CanDisplayLanguage(int index);

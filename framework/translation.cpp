@@ -61,10 +61,12 @@ std::u16string Utf16(const wxString& s) {
 }
 
 // Decodes a table entry into a cache slot; the slot is left as it was when decoding fails.
-std::optional<wxString> StoreCachedText(const char* utf8, int slot) {
+std::optional<wxString> StoreCachedText(const char* utf8, int slot,
+                                        wxString (*shape)(const wxString&) = nullptr) {
     if (!utf8) return std::nullopt;
     wxString decoded;
     if (!DecodeUtf8Text(utf8, &decoded)) return std::nullopt;
+    if (shape) decoded = shape(decoded);
     Cache().slots[slot] = decoded;
     return decoded;
 }
@@ -133,7 +135,9 @@ wxString Translate(const wxString& text) {
         cache.language = language;
     }
     if (cache.slots[pos]) return *cache.slots[pos];
-    const auto decoded = StoreCachedText(kTranslationTable[language][pos], pos);
+    // What the sentence tells the user to type reads as it is typed, also right to left.
+    const auto decoded =
+        StoreCachedText(kTranslationTable[language][pos], pos, IsolateCommandWords);
     return decoded ? *decoded : text;
 }
 

@@ -38,13 +38,14 @@ for language in en_US ar ja_JP; do
 done
 
 # The boxes: the failed copy's Retry/Cancel box, a question, a folder that can't be made, the
-# uninstaller's refusal with a record warning; each names a folder of 300 characters.
+# uninstaller's refusal with a record warning, each naming a folder of 300 characters; then every
+# refusal of the options page, of the start and of the command line, and a test run's reports.
 dir="$out/boxes"
 rm -rf "$dir"
 mkdir -p "$dir"
 echo "== boxes"
 SETUP_BOX_SHOTS="$dir" xvfb-run -a -s "-screen 0 1024x768x24" \
-  "$tests" --gtest_filter='WizardTest.BoxesSpeakTheInterfaceLanguageAndFitTheScreen' --gtest_brief=1
+  "$tests" --gtest_filter='Languages/EveryBox.*/de_DE:Languages/EveryBox.*/ar' --gtest_brief=1
 for picture in "$dir"/*.png; do
   convert "$picture" -trim +repage "$picture"
 done

@@ -197,8 +197,9 @@ wxString siOptionsPage::CommandLineRefusal(const wxCmdLineParser& parser) {
                                 IsolateLeftToRight(CleanProgramGroupName(name)));
     }
     if (!refused) return wxString();
-    // wxWidgets' own wording for an option without its value.
-    return wxString::Format(wxGetTranslation(wxT("Option '%s' requires a value.")), refused);
+    // wxWidgets' own wording for an option without its value; the switch reads as it is typed.
+    return wxString::Format(wxGetTranslation(wxT("Option '%s' requires a value.")),
+                            IsolateLeftToRight(refused));
 }
 
 bool siOptionsPage::CheckCommandLine() {

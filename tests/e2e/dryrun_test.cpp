@@ -6,6 +6,7 @@
 
 #include "e2e_fixture.h"
 #include "framework/language.h"
+#include "framework/languagedata.h"
 #include "framework/translation.h"
 
 namespace e2e {
@@ -354,10 +355,12 @@ struct LanguageRefusal {
 // A desktop icon name whose entry file ("(name).desktop") is longer than a file name may be.
 const std::string kLongIconName(250, 'n');
 
-class CommandLineRefusals : public SetupE2E, public ::testing::WithParamInterface<const char*> {};
+// The parameter: the index of the interface language (not English).
+class CommandLineRefusals : public SetupE2E, public ::testing::WithParamInterface<int> {};
 
 TEST_P(CommandLineRefusals, AreInTheInterfaceLanguage) {
-    env.Set("WINHOST_LANGUAGE", GetParam());
+    const wxString code = GetLanguageCode(GetParam());
+    env.Set("WINHOST_LANGUAGE", code.utf8_string());
     const std::vector<LanguageRefusal> refusals{
         {"unknown switch", {"--no-such-switch"}, "Unknown long option '%s'", "no-such-switch"},
         {"unknown letter", {"-q"}, "Unknown option '%s'", "q"},
@@ -387,8 +390,7 @@ TEST_P(CommandLineRefusals, AreInTheInterfaceLanguage) {
          "installation.",
          "{root}/Program Files"},
     };
-    SetUiLanguage(FindLanguageIndex(wxString::FromUTF8(GetParam()), false));
-    ASSERT_EQ(GetLanguageCode().Left(2), wxString::FromUTF8(GetParam()).Left(2));
+    SetUiLanguage(GetParam());
     for (const LanguageRefusal& refusal : refusals) {
         SCOPED_TRACE(refusal.label);
         const wxString english = wxString::FromUTF8(refusal.format);
@@ -397,8 +399,9 @@ TEST_P(CommandLineRefusals, AreInTheInterfaceLanguage) {
         wxString value = wxString::FromUTF8(refusal.value);
         value.Replace("{root}", wxString::FromUTF8(root));
         // The parser names its options as they are; the program's own sentences isolate paths
-        // and names.
-        if (value.StartsWith("/") || value == kLongIconName) value = IsolateLeftToRight(value);
+        // and names and switches.
+        if (value.StartsWith("/") || value.StartsWith("--") || value == kLongIconName)
+            value = IsolateLeftToRight(value);
         const std::string expected =
             (*refusal.value ? wxString::Format(translated, value) : translated).utf8_string();
         const RunResult run = Run(kSetupProgram, refusal.args);
@@ -410,7 +413,10 @@ TEST_P(CommandLineRefusals, AreInTheInterfaceLanguage) {
     SetUiLanguage(0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Languages, CommandLineRefusals, ::testing::Values("de_DE", "ar", "ja_JP"));
+INSTANTIATE_TEST_SUITE_P(Languages, CommandLineRefusals, ::testing::Range(1, kLanguageCount),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                             return GetLanguageCode(info.param).utf8_string();
+                         });
 
 }  // namespace
 }  // namespace e2e

@@ -395,4 +395,41 @@ TEST_F(TranslationsTest, TheLogsLevelsSpeakTheInterfaceLanguage) {
     }
 }
 
+// What a sentence tells the user to type reads as it is typed in a right-to-left language: the
+// switch and the setting are isolated left to right, and stay as they are in the others.
+TEST_F(TranslationsTest, WhatToTypeReadsAsTypedInARightToLeftSentence) {
+    const wxString lri(wxUniChar(0x2066)), pdi(wxUniChar(0x2069));
+    const struct {
+        const char* source;
+        const char* typed;
+    } cases[] = {
+        {"This program needs a display to show its wizard. Run it with --silent to work without "
+         "windows.",
+         "--silent"},
+        {"This program runs as root in the home folder '%s' of another user. Run it as that user, "
+         "or with --allusers to install for all users; nothing was done.",
+         "--allusers"},
+        {"This system has no folder for programs; please name the installation folder with "
+         "--installdir.",
+         "--installdir"},
+        {"WINHOST_ROOT=\"%s\" is no folder of an emulated machine: it must be the absolute path of "
+         "a folder this program may use. Nothing was done.",
+         "WINHOST_ROOT=\"%s\""},
+    };
+    for (int language = 0; language < kLanguageCount; ++language) {
+        SetUiLanguage(language);
+        for (const auto& c : cases) {
+            const wxString text = Translate(c.source);
+            const wxString typed = wxString::FromUTF8(c.typed);
+            if (IsUiRightToLeft()) {
+                EXPECT_NE(text.Find(lri + typed + pdi), wxNOT_FOUND) << GetLanguageCode() << text;
+            } else {
+                EXPECT_NE(text.Find(typed), wxNOT_FOUND) << GetLanguageCode() << text;
+                EXPECT_EQ(text.Find(lri), wxNOT_FOUND) << GetLanguageCode() << text;
+            }
+        }
+    }
+    SetUiLanguage(0);
+}
+
 }  // namespace

@@ -1,12 +1,15 @@
-// The options page says why a folder can't take the installation, in the interface language:
+// The options page says why a folder can't take the installation, in every interface language:
 // what stands in the way, a name too long, a folder of the system, a lack of rights; never a lack
-// of rights for what is none, and nothing is made on the way.
+// of rights for what is none, and nothing is made on the way. Its box can be read to the end on
+// a screen of 1024 x 768, over the wizard, in the wizard's direction.
 #include <unistd.h>
 #include <wx/combobox.h>
 
 #include <filesystem>
 
+#include "box_look.h"
 #include "framework/language.h"
+#include "framework/languagedata.h"
 #include "framework/translation.h"
 #include "installer/pages/optionswiz.h"
 #include "wizard_fixture.h"
@@ -78,10 +81,13 @@ const std::vector<FolderReason>& Reasons() {
     return reasons;
 }
 
-class FolderReasons : public WizardTest, public ::testing::WithParamInterface<const char*> {};
+// The parameter: the index of the interface language.
+class FolderReasons : public WizardTest, public ::testing::WithParamInterface<int> {};
 
 TEST_P(FolderReasons, NameTheRealCauseInTheInterfaceLanguage) {
-    env.Set("WINHOST_LANGUAGE", GetParam());
+    const wxString code = GetLanguageCode(GetParam());
+    env.Set("WINHOST_LANGUAGE", code.utf8_string());
+    RealBoxes boxes(("options-" + code).utf8_string());
     std::vector<const FolderReason*> cases;
     std::vector<std::string> typed;
     for (const FolderReason& reason : Reasons()) {
@@ -112,16 +118,27 @@ TEST_P(FolderReasons, NameTheRealCauseInTheInterfaceLanguage) {
         driver.Then(std::string(reason.label) + ": box", [&, i](siWizard* wizard) {
             const auto shown = winhost::ShownMessages();
             if (shown.empty()) return false;
+            EXPECT_EQ(GetLanguageCode(), code);
             EXPECT_EQ(CurrentKind(wizard), kPageOptions);
-            wxArrayString lines;
+            std::vector<wxString> lines;
             for (const auto& [format, path] : cases[i]->sentences) {
                 const wxString translated = Translate(wxString::FromUTF8(format));
-                EXPECT_NE(translated, wxString::FromUTF8(format)) << format;
-                lines.Add(*path ? wxString::Format(translated, IsolateLeftToRight(place(path, i)))
-                                : translated);
+                if (GetParam() != 0) {
+                    EXPECT_NE(translated, wxString::FromUTF8(format)) << format;
+                }
+                lines.push_back(
+                    *path ? wxString::Format(translated, IsolateLeftToRight(place(path, i)))
+                          : translated);
             }
             EXPECT_EQ(shown.size(), 1u);
-            EXPECT_EQ(shown[0].message, wxJoin(lines, '\n', '\0')) << cases[i]->label;
+            wxString message;
+            for (const wxString& line : lines) message += (message.empty() ? "" : "\n") + line;
+            EXPECT_EQ(shown[0].message, message) << cases[i]->label;
+            // Shown over the page, whole.
+            EXPECT_EQ(boxes.looks.size(), i + 1);
+            if (!boxes.looks.empty())
+                ExpectReadable(boxes.looks.back(), lines,
+                               (code + ": " + cases[i]->label).utf8_string());
             winhost::ClearShownMessages();
             return true;
         });
@@ -134,7 +151,10 @@ TEST_P(FolderReasons, NameTheRealCauseInTheInterfaceLanguage) {
     EXPECT_FALSE(testfiles::PathExists(InstallDir()));
 }
 
-INSTANTIATE_TEST_SUITE_P(Languages, FolderReasons, ::testing::Values("de_DE", "ar"));
+INSTANTIATE_TEST_SUITE_P(Languages, FolderReasons, ::testing::Range(0, kLanguageCount),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                             return GetLanguageCode(info.param).utf8_string();
+                         });
 
 }  // namespace
 }  // namespace wizardtest

@@ -2,6 +2,7 @@
 // choice settles under the mouse wheel, and the program's message boxes speak the interface
 // language and fit the screen.
 #include <dlfcn.h>
+#include <errno.h>
 #include <wx/button.h>
 #include <wx/choice.h>
 #include <wx/dialog.h>
@@ -12,31 +13,27 @@
 #include <wx/textentry.h>
 #include <wx/utils.h>
 
+#include <filesystem>
+
+#include "box_look.h"
 #include "framework/dialogutil.h"
 #include "framework/fileutil.h"
 #include "framework/language.h"
+#include "framework/languagedata.h"
 #include "framework/translation.h"
+#include "installer/pages/options.h"
 #include "installer/pages/optionswiz.h"
 #include "installer/pages/programgroupwiz.h"
 #include "installer/pages/welcomewiz.h"
 #include "installer/program/stepcreateshortcut.h"
 #include "platform/msgbox.h"
 #include "platform/regkey.h"
+#include "platform/sysreason.h"
 #include "tests/common/testenv.h"
 #include "wizard_fixture.h"
 
 namespace wizardtest {
 namespace {
-
-// The height GTK needs to show a label whole at the given width (its height for that width).
-int NeededHeight(wxWindow* window, int width) {
-    using HeightForWidth = void (*)(void*, int, int*, int*);
-    static const auto heightForWidth = reinterpret_cast<HeightForWidth>(
-        dlsym(RTLD_DEFAULT, "gtk_widget_get_preferred_height_for_width"));
-    int minimum = 0, natural = 0;
-    if (heightForWidth) heightForWidth(window->GetHandle(), width, &minimum, &natural);
-    return minimum;
-}
 
 TEST_F(WizardTest, WelcomeTextsFitInEveryLanguage) {
     WizardDriver driver;
@@ -173,151 +170,6 @@ TEST_F(WizardTest, LanguageOfAnAllUsers32BitInstallationGoesToTheMachine) {
     EXPECT_EQ(user, "");
 }
 
-// Where the lines of a label stand, as GTK lays them out: for each line with text, its left and
-// right edge in pixels from the left of the label's text, and the width of the whole text.
-struct LineEdges {
-    std::vector<std::pair<int, int>> lines;
-    int width = 0;
-};
-
-LineEdges EdgesOfLines(wxWindow* label) {
-    struct Rect {
-        int x, y, width, height;
-    };
-    // The start of Pango's PangoLayoutLine.
-    struct Line {
-        void* layout;
-        int start;
-        int length;
-    };
-    using GetLayout = void* (*)(void*);
-    using GetIter = void* (*)(void*);
-    using Extents = void (*)(void*, Rect*, Rect*);
-    using NextLine = int (*)(void*);
-    using GetLine = Line* (*)(void*);
-    using FreeIter = void (*)(void*);
-    static const auto getLayout =
-        reinterpret_cast<GetLayout>(dlsym(RTLD_DEFAULT, "gtk_label_get_layout"));
-    static const auto getIter =
-        reinterpret_cast<GetIter>(dlsym(RTLD_DEFAULT, "pango_layout_get_iter"));
-    static const auto layoutExtents =
-        reinterpret_cast<Extents>(dlsym(RTLD_DEFAULT, "pango_layout_get_pixel_extents"));
-    static const auto lineExtents =
-        reinterpret_cast<Extents>(dlsym(RTLD_DEFAULT, "pango_layout_iter_get_line_extents"));
-    static const auto nextLine =
-        reinterpret_cast<NextLine>(dlsym(RTLD_DEFAULT, "pango_layout_iter_next_line"));
-    static const auto getLine =
-        reinterpret_cast<GetLine>(dlsym(RTLD_DEFAULT, "pango_layout_iter_get_line_readonly"));
-    static const auto freeIter =
-        reinterpret_cast<FreeIter>(dlsym(RTLD_DEFAULT, "pango_layout_iter_free"));
-    LineEdges edges;
-    if (!getLayout || !getIter || !layoutExtents || !lineExtents || !nextLine || !getLine ||
-        !freeIter)
-        return edges;
-    void* layout = getLayout(label->GetHandle());
-    if (!layout) return edges;
-    Rect ink{}, logical{};
-    layoutExtents(layout, &ink, &logical);
-    edges.width = logical.width;
-    void* iter = getIter(layout);
-    do {
-        lineExtents(iter, &ink, &logical);
-        if (getLine(iter)->length > 0 && logical.width > 0)
-            edges.lines.push_back({logical.x / 1024, (logical.x + logical.width) / 1024});
-    } while (nextLine(iter));
-    freeIter(iter);
-    return edges;
-}
-
-// What a box showed: every text of its windows, its buttons' labels, its size and direction, and
-// whether every line of its texts stands at the left edge, or at the right.
-struct BoxLook {
-    wxString caption;
-    wxString texts;
-    std::vector<wxString> buttons;
-    wxSize size;
-    bool rightToLeft = false;
-    bool linesFlushLeft = true;
-    bool linesFlushRight = true;
-    // The texts that don't scroll, and the place on the screen that they and the buttons take.
-    wxString fixedTexts;
-    wxRect fixedPlace;
-    bool scrolls = false;
-    // Whether every text has the height its lines need (in a list that scrolls, the list's).
-    bool textsWhole = true;
-};
-
-void Collect(wxWindow* window, BoxLook& look, bool inScroller = false) {
-    for (wxWindow* child : window->GetChildren()) {
-        if (!inScroller && (dynamic_cast<wxButton*>(child) || dynamic_cast<wxStaticText*>(child)))
-            look.fixedPlace = look.fixedPlace.IsEmpty()
-                                  ? child->GetScreenRect()
-                                  : look.fixedPlace.Union(child->GetScreenRect());
-        if (dynamic_cast<wxScrolledWindow*>(child)) look.scrolls = true;
-        if (auto* button = dynamic_cast<wxButton*>(child)) {
-            look.buttons.push_back(button->GetLabelText());
-        } else if (!child->GetLabel().empty()) {
-            look.texts += child->GetLabel() + "\n";
-            if (!inScroller) look.fixedTexts += child->GetLabel() + "\n";
-            if (child->GetSize().GetHeight() < NeededHeight(child, child->GetSize().GetWidth()))
-                look.textsWhole = false;
-            if (dynamic_cast<wxStaticText*>(child)) {
-                const LineEdges edges = EdgesOfLines(child);
-                EXPECT_FALSE(edges.lines.empty()) << child->GetLabel();
-                for (const auto& [left, right] : edges.lines) {
-                    if (left > 1) look.linesFlushLeft = false;
-                    if (right < edges.width - 1) look.linesFlushRight = false;
-                }
-            }
-        }
-        Collect(child, look, inScroller || dynamic_cast<wxScrolledWindow*>(child));
-    }
-}
-
-// A text as the box shows it without what the wrapping adds or takes (line breaks, blanks at the
-// ends of lines, direction marks), for finding a sentence in it.
-wxString Unwrapped(const wxString& text) {
-    wxString out;
-    for (wxUniChar c : text)
-        if (c != '\n' && c != ' ' && c != 0x200F && c != 0x2066 && c != 0x2069) out += c;
-    return out;
-}
-
-// While it lives, the host's boxes open real windows on the display; each is looked at, pictured
-// when SETUP_BOX_SHOTS names a folder (for people to look at), and answered.
-class RealBoxes {
-public:
-    explicit RealBoxes(std::string shotName)
-        : display_("DISPLAY", g_display), name(std::move(shotName)) {
-        winhost::SetBoxWatcher([this](wxDialog& dialog) {
-            for (int i = 0; i < 10; ++i) {
-                wxYield();
-                wxMilliSleep(10);
-            }
-            BoxLook look;
-            look.caption = dialog.GetTitle();
-            look.size = dialog.GetSize();
-            look.rightToLeft = dialog.GetLayoutDirection() == wxLayout_RightToLeft;
-            Collect(&dialog, look);
-            looks.push_back(look);
-            if (const char* folder = getenv("SETUP_BOX_SHOTS")) {
-                const wxString file = wxString::Format("%s/%s-%zu.png", folder, name, looks.size());
-                testproc::Run({"import", "-window", "root", file.utf8_string()});
-            }
-            // Its first button: Retry, Yes or OK.
-            if (!winhost::AnswerBox(dialog, winhost::Answer::Retry) &&
-                !winhost::AnswerBox(dialog, winhost::Answer::No))
-                winhost::AnswerBox(dialog, winhost::Answer::Ok);
-        });
-    }
-    ~RealBoxes() { winhost::SetBoxWatcher(nullptr); }
-    std::vector<BoxLook> looks;
-
-private:
-    testenv::ScopedEnv display_;
-    std::string name;
-};
-
 // A folder name the system can't take is refused as what it is, not as missing rights.
 TEST_F(WizardTest, TooLongFolderNameIsRefusedAsSuch) {
     const wxString folder = wxString::FromUTF8(scratch) + "/" + wxString(wxT('n'), 300);
@@ -365,86 +217,161 @@ TEST_F(WizardTest, TooLongProgramGroupIsRefusedBeforeInstalling) {
     EXPECT_FALSE(testfiles::PathExists(InstallDir()));
 }
 
-// In German and in Arabic, every kind of box the program shows speaks the interface language, and
-// fits a screen 1024 pixels wide although it names a folder of 300 characters.
-TEST_F(WizardTest, BoxesSpeakTheInterfaceLanguageAndFitTheScreen) {
+// In every interface language, every kind of box the program shows speaks the interface language
+// and fits a screen of 1024 x 768, although it names a folder of 300 characters; and every
+// sentence the options page, the start and a test run show can be read to the end in its box.
+class EveryBox : public WizardTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(EveryBox, SpeaksTheInterfaceLanguageAndFitsTheScreen) {
     const wxString longName(wxT('n'), 300);
     const wxString longPath = wxString::FromUTF8(scratch) + "/" + longName;
     const char* const libraryWords[] = {"couldn't", "Directory", "error 36", "File name too long",
                                         "Retry",    "Cancel",    "Yes",      "No"};
-    for (const char* code : {"de_DE", "ar"}) {
-        SetUiLanguage(FindLanguageIndex(code, false));
-        ASSERT_EQ(GetLanguageCode(), code);
-        // As while the wizard is open: the toolkit's own parts take the interface's direction.
-        winhost::SetToolkitDirection(IsUiRightToLeft());
-        RealBoxes boxes(code);
-        // The failed copy's Retry/Cancel box.
-        EXPECT_TRUE(winhost::RetryCancelBox(
-            wxString::Format(Translate("An error occured while creating '%s'"),
-                             IsolateLeftToRight(longPath)) +
-                "\n" + Translate("Perhaps the disk is full?"),
-            "Tessaline Amber 8"));
-        // A question.
-        EXPECT_FALSE(AskYesNo(Translate("Are you sure you want to abort?"), nullptr));
-        {
-            // The log's box: a folder that can't be made while installing, and the uninstaller's
-            // refusal and a record warning shown before or without a wizard.
-            InterfaceLog log;
-            EXPECT_FALSE(MakeDirPath(wxFileName::DirName(longPath + "/x")));
-        }
-        {
-            InterfaceLog log;
-            wxLogError("%s", wxString::Format(Translate("The installation folder '%s' is a "
-                                                        "symbolic link; nothing is uninstalled."),
-                                              IsolateLeftToRight(longPath)));
-            wxLogWarning("%s",
-                         wxString::Format(Translate("The uninstall record names '%s', which is no "
-                                                    "part of this installation; it is left in "
-                                                    "place."),
+    SetUiLanguage(GetParam());
+    const std::string code = GetLanguageCode().utf8_string();
+    // As while the wizard is open: the toolkit's own parts take the interface's direction.
+    winhost::SetToolkitDirection(IsUiRightToLeft());
+    RealBoxes boxes(code);
+    // The failed copy's Retry/Cancel box.
+    EXPECT_TRUE(
+        winhost::RetryCancelBox(wxString::Format(Translate("An error occured while creating '%s'"),
+                                                 IsolateLeftToRight(longPath)) +
+                                    "\n" + Translate("Perhaps the disk is full?"),
+                                "Tessaline Amber 8"));
+    // A question.
+    EXPECT_FALSE(AskYesNo(Translate("Are you sure you want to abort?"), nullptr));
+    {
+        // The log's box: a folder that can't be made while installing, and the uninstaller's
+        // refusal and a record warning shown before or without a wizard.
+        InterfaceLog log;
+        EXPECT_FALSE(MakeDirPath(wxFileName::DirName(longPath + "/x")));
+    }
+    {
+        InterfaceLog log;
+        wxLogError("%s", wxString::Format(Translate("The installation folder '%s' is a "
+                                                    "symbolic link; nothing is uninstalled."),
                                           IsolateLeftToRight(longPath)));
-        }
-        ASSERT_EQ(boxes.looks.size(), 4u) << code;
-        const std::vector<std::vector<const char*>> buttons = {
-            {"Retry", "Cancel"}, {"Yes", "No"}, {"OK"}, {"OK"}};
-        for (size_t i = 0; i < boxes.looks.size(); ++i) {
-            const BoxLook& look = boxes.looks[i];
-            ASSERT_EQ(look.buttons.size(), buttons[i].size()) << code << " box " << i;
-            for (size_t b = 0; b < look.buttons.size(); ++b) {
-                EXPECT_EQ(look.buttons[b], Translate(buttons[i][b])) << code << " box " << i;
-                if (std::string(code) == "ar") {
-                    EXPECT_EQ(look.buttons[b].find_first_of("ABCDEFGHIJKLMNOPQRSTUVWXYZ"),
-                              wxString::npos)
-                        << look.buttons[b];
-                }
+        wxLogWarning("%s", wxString::Format(Translate("The uninstall record names '%s', which is "
+                                                      "no part of this installation; it is left "
+                                                      "in place."),
+                                            IsolateLeftToRight(longPath)));
+    }
+    ASSERT_EQ(boxes.looks.size(), 4u) << code;
+    const std::vector<std::vector<const char*>> buttons = {
+        {"Retry", "Cancel"}, {"Yes", "No"}, {"OK"}, {"OK"}};
+    for (size_t i = 0; i < boxes.looks.size(); ++i) {
+        const BoxLook& look = boxes.looks[i];
+        ASSERT_EQ(look.buttons.size(), buttons[i].size()) << code << " box " << i;
+        for (size_t b = 0; b < look.buttons.size(); ++b) {
+            EXPECT_EQ(look.buttons[b], Translate(buttons[i][b])) << code << " box " << i;
+            if (IsUiRightToLeft()) {
+                EXPECT_EQ(look.buttons[b].find_first_of("ABCDEFGHIJKLMNOPQRSTUVWXYZ"),
+                          wxString::npos)
+                    << look.buttons[b];
             }
-            for (const char* word : libraryWords) {
-                EXPECT_EQ(look.texts.Find(word), wxNOT_FOUND)
-                    << code << " box " << i << ": " << word << " in " << look.texts;
-                if (Translate(word) == word) continue;
-                for (const wxString& label : look.buttons) {
-                    EXPECT_EQ(label.Find(word), wxNOT_FOUND) << label;
-                }
-            }
-            EXPECT_LE(look.size.GetWidth(), 1024) << code << " box " << i;
-            EXPECT_LE(look.size.GetHeight(), 768) << code << " box " << i;
-            EXPECT_EQ(look.rightToLeft, std::string(code) == "ar") << code << " box " << i;
-            // Every line starts at the edge the language is read from, also a line that starts
-            // with a path.
-            if (std::string(code) == "ar")
-                EXPECT_TRUE(look.linesFlushRight) << code << " box " << i << ": " << look.texts;
-            else
-                EXPECT_TRUE(look.linesFlushLeft) << code << " box " << i << ": " << look.texts;
         }
-        EXPECT_EQ(boxes.looks[2].caption,
-                  wxString::Format(Translate("%s Error"), wxTheApp->GetAppDisplayName()));
-        EXPECT_NE(boxes.looks[2].texts.Find(
-                      Translate("An error occured while creating '%s'").BeforeFirst('%')),
-                  wxNOT_FOUND)
-            << boxes.looks[2].texts;
+        // The library's English stays out (a word that is the language's own too may be there).
+        for (const char* word : libraryWords) {
+            if (GetParam() == 0 || Translate(word) == word) continue;
+            EXPECT_EQ(look.texts.Find(word), wxNOT_FOUND)
+                << code << " box " << i << ": " << word << " in " << look.texts;
+            for (const wxString& label : look.buttons) EXPECT_NE(label, word) << code;
+        }
+        ExpectReadable(look, {}, code + " box " + std::to_string(i));
+    }
+    EXPECT_EQ(boxes.looks[2].caption,
+              wxString::Format(Translate("%s Error"), wxTheApp->GetAppDisplayName()));
+    EXPECT_NE(boxes.looks[2].texts.Find(
+                  Translate("An error occured while creating '%s'").BeforeFirst('%')),
+              wxNOT_FOUND)
+        << boxes.looks[2].texts;
+
+    // The sentences, each in its box as the program shows it: the options page's refusals (logged
+    // as errors), the start's refusals, a test run's report. The folder has a name of its own, as
+    // long as a user's may be, and blanks.
+    const wxString folder = wxString::FromUTF8(scratch) +
+                            "/Corvanel Tessaline Amber 8/Images and documents of the product";
+    const wxString shown = IsolateLeftToRight(folder);
+    const wxString title = "Corvanel Tessaline Amber 8";
+    testfiles::WriteWholeFile(scratch + "/Apps", "x");
+    std::filesystem::create_directories(root + "/Program Files");
+    auto lines = [](const wxArrayString& messages) {
+        return std::vector<wxString>(messages.begin(), messages.end());
+    };
+    std::vector<std::vector<wxString>> pageRefusals = {
+        lines(FolderFailureMessages(
+            wxFileName::DirName(wxString::FromUTF8(scratch) + "/Apps/Product"), EEXIST)),
+        {InstallFolderRefusal(wxFileName::DirName(wxString::FromUTF8(root) + "/Program Files"))}};
+    for (int error : {EACCES, EROFS, ENOSPC, ENOENT, ELOOP, ENAMETOOLONG})
+        pageRefusals.push_back(lines(FolderFailureMessages(wxFileName::DirName(folder), error)));
+    // The system's reasons, as a box of the installation names them.
+    for (int error : winhost::ReasonsWithText())
+        pageRefusals.push_back({wxString::Format(Translate("Unable to remove shortcut '%s' (%s)."),
+                                                 shown, TranslateSystemReason(error))});
+    const std::vector<wxString> startRefusals = {
+        Translate("The command line could not be parsed, so nothing was done."),
+        Translate("This program needs a display to show its wizard. Run it with --silent to work "
+                  "without windows."),
+        Translate("This system has no folder for programs; please name the installation folder "
+                  "with --installdir."),
+        wxString::Format(Translate("This program runs as root in the home folder '%s' of another "
+                                   "user. Run it as that user, or with --allusers to install for "
+                                   "all users; nothing was done."),
+                         shown),
+        wxString::Format(Translate("WINHOST_ROOT=\"%s\" is no folder of an emulated machine: it "
+                                   "must be the absolute path of a folder this program may use. "
+                                   "Nothing was done."),
+                         shown),
+        wxString::Format(Translate("You don't have the rights to change the installation in '%s': "
+                                   "'%s' can't be removed or rewritten (%s)."),
+                         shown, IsolateLeftToRight(folder + "/Uninstall.log"),
+                         TranslateSystemReason(EACCES)),
+        wxString::Format(Translate("Option '%s' requires a value."),
+                         IsolateLeftToRight("--installdir")),
+        wxString::Format(Translate("Unknown long option '%s'"), "installfolder"),
+        wxString::Format(Translate("Unknown option '%s'"), "x"),
+        wxString::Format(Translate("Unexpected parameter '%s'"), "Tessaline"),
+        wxString::Format(Translate("Unexpected characters following option '%s'."), "s"),
+        wxString::Format(Translate("Unable to remove shortcut '%s'."), shown)};
+    const std::vector<wxString> testRuns = {
+        wxString::Format(Translate("Test run: %s would be installed in '%s' for all users; "
+                                   "nothing was changed."),
+                         title, shown),
+        wxString::Format(Translate("Test run: %s would be installed in '%s' for the current user; "
+                                   "nothing was changed."),
+                         title, shown),
+        wxString::Format(Translate("Test run: %s would be uninstalled from '%s'; nothing was "
+                                   "changed."),
+                         title, shown),
+        wxString::Format(Translate("Test run: the files would be extracted to '%s'; nothing was "
+                                   "changed."),
+                         shown)};
+    boxes.looks.clear();
+    for (const std::vector<wxString>& lines : pageRefusals) {
+        InterfaceLog log;
+        for (const wxString& line : lines) wxLogError("%s", line);
+    }
+    for (const wxString& text : startRefusals)
+        winhost::MessageBox(text, title, wxOK | wxICON_ERROR | wxCENTRE);
+    for (const wxString& text : testRuns)
+        winhost::MessageBox(text, title, wxOK | wxICON_INFORMATION | wxCENTRE);
+    std::vector<std::vector<wxString>> all = pageRefusals;
+    for (const auto* texts : {&startRefusals, &testRuns})
+        for (const wxString& text : *texts) all.push_back({text});
+    ASSERT_EQ(boxes.looks.size(), all.size()) << code;
+    for (size_t i = 0; i < all.size(); ++i) {
+        ExpectReadable(boxes.looks[i], all[i], code + " box " + all[i][0].Left(40).utf8_string());
+        ASSERT_EQ(boxes.looks[i].buttons.size(), 1u);
+        EXPECT_EQ(boxes.looks[i].buttons[0], Translate("OK"));
     }
     winhost::SetToolkitDirection(false);
     SetUiLanguage(0);
 }
+
+INSTANTIATE_TEST_SUITE_P(Languages, EveryBox, ::testing::Range(0, kLanguageCount),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                             return GetLanguageCode(info.param).utf8_string();
+                         });
 
 // The installation's own errors (a shortcut that can't be made, here in a folder that isn't
 // there) show the program's sentence with the path in the interface language; the system's
