@@ -13,6 +13,7 @@ wxIMPLEMENT_APP_NO_MAIN(siApp);
 
 int main(int argc, char** argv) {
     ReportAssertionsOnStandardError();
+    winhost::DropLanguageVariablesNotUtf8();
     SetProgramFileTable(program_file_table,
                         static_cast<size_t>(program_file_table_end - program_file_table));
     // Before anything is read or made: whose rights the run has, on which machine.

@@ -1,5 +1,7 @@
 #include "platform/hostenv.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -7,6 +9,8 @@
 #include <cwchar>
 #include <mutex>
 #include <set>
+#include <string>
+#include <vector>
 
 #include "platform/utf8decode.h"
 
@@ -132,6 +136,32 @@ void WarnBadEnv(const char* name, const wxString& value, const char* expected) {
     if (!warned.insert(name).second) return;
     std::fprintf(stderr, "warning: ignoring %s=\"%s\": expected %s\n", name,
                  static_cast<const char*>(value.utf8_str()), expected);
+}
+
+void DropLanguageVariablesNotUtf8() {
+    // Names first: unsetting changes the environment being walked.
+    std::vector<std::string> names;
+    for (char** entry = environ; entry && *entry; ++entry) {
+        const char* equals = std::strchr(*entry, '=');
+        if (!equals) continue;
+        const std::string name(*entry, static_cast<size_t>(equals - *entry));
+        if (name == "LANGUAGE" || name == "LANG" || name.compare(0, 3, "LC_") == 0)
+            names.push_back(name);
+    }
+    for (const std::string& name : names) {
+        const char* value = std::getenv(name.c_str());
+        if (!value || IsUtf8Name(value)) continue;
+        // The value's bytes as they are, those outside printable ASCII as "\xHH".
+        std::string shown;
+        for (const char* byte = value; *byte; ++byte) {
+            const unsigned char code = static_cast<unsigned char>(*byte);
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\x%02X", code);
+            shown += code >= 0x20 && code < 0x7f ? std::string(1, *byte) : std::string(escaped);
+        }
+        WarnBadEnv(name.c_str(), wxString::FromUTF8(shown), "a language name in UTF-8");
+        unsetenv(name.c_str());
+    }
 }
 
 }  // namespace winhost

@@ -29,4 +29,10 @@ void UseNativeNamesForFiles();
 // and process.
 void WarnBadEnv(const char* name, const wxString& value, const char* expected);
 
+// Unsets each language variable of the environment (LANGUAGE, LANG, LC_*) whose value is no
+// UTF-8, with a warning: the toolkit's image loader takes the language names as UTF-8 and
+// aborts the process on any other (the first image of a window). Called before the toolkit
+// starts, so the programs the run starts get the same environment.
+void DropLanguageVariablesNotUtf8();
+
 }  // namespace winhost

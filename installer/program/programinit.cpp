@@ -8,7 +8,9 @@
 #include <wx/cmdline.h>
 #include <wx/config.h>
 #include <wx/filename.h>
+#include <wx/intl.h>
 #include <wx/msgout.h>
+#include <wx/wxcrt.h>
 
 #include <cstring>
 #include <memory>
@@ -127,11 +129,48 @@ void SetInstallerCommandLine(const wxArrayString* args) {
 
 namespace {
 
+// Whether the table's option (one that takes a value) is named by `arg` alone, so that the
+// parser takes the next argument as its value.
+bool NamesOptionWithValue(const wxString& arg) {
+    for (const wxCmdLineEntryDesc* entry = kCommandLine; entry->kind != wxCMD_LINE_NONE; ++entry) {
+        if (entry->kind != wxCMD_LINE_OPTION) continue;
+        if ((entry->longName && arg == wxString(wxT("--")) + entry->longName) ||
+            (entry->shortName && arg == wxString(wxT("-")) + entry->shortName))
+            return true;
+    }
+    return false;
+}
+
+// Takes out of `args` (program name first) the long options without a name: the parser reads
+// a long option's name from the letters, digits and "-_?" after "--", and asks an empty one
+// ("--%s", "--=") for its last character, a toolkit assertion. Arguments after "--" and an
+// option's value are no options, as the parser reads them. Answers the arguments taken out.
+wxArrayString TakeOutNamelessLongOptions(wxArrayString& args) {
+    wxArrayString nameless;
+    for (size_t i = 1; i < args.size();) {
+        const wxString& arg = args[i];
+        if (arg == wxT("--")) break;
+        if (NamesOptionWithValue(arg)) {
+            i += 2;
+            continue;
+        }
+        if (arg.length() >= 3 && arg[0] == wxT('-') && arg[1] == wxT('-') && !wxIsalnum(arg[2]) &&
+            arg[2] != wxT('-') && arg[2] != wxT('_') && arg[2] != wxT('?')) {
+            nameless.Add(arg);
+            args.RemoveAt(i);
+            continue;
+        }
+        ++i;
+    }
+    return nameless;
+}
+
 // Parses the program's arguments with the table; what the parser prints is kept in `kept`.
 std::unique_ptr<wxCmdLineParser> ParseArguments(KeptMessageOutput* kept, int* result) {
     // The parser keeps pointers into the argument strings only while parsing; the page
     // descriptors ask it for the parsed values later.
-    const wxArrayString args = ProgramArguments();
+    wxArrayString args = ProgramArguments();
+    const wxArrayString nameless = TakeOutNamelessLongOptions(args);
     std::vector<wxString> storage(args.begin(), args.end());
     std::vector<wxChar*> argv;
     for (wxString& arg : storage) argv.push_back(const_cast<wxChar*>(arg.wc_str()));
@@ -142,6 +181,15 @@ std::unique_ptr<wxCmdLineParser> ParseArguments(KeptMessageOutput* kept, int* re
     parser->SetDesc(kCommandLine);
     wxMessageOutput* previousOutput = wxMessageOutput::Set(kept);
     *result = parser->Parse(true);
+    // Refused as the parser refuses an unknown option: its usage, then what it didn't know
+    // (the help asked for is answered all the same).
+    if (!nameless.empty() && *result != -1) {
+        if (*result == 0) parser->Usage();
+        for (const wxString& arg : nameless)
+            kept->Output(wxString::Format(wxGetTranslation(wxT("Unknown option '%s'")), arg) +
+                         wxT("\n"));
+        *result = 1;
+    }
     wxMessageOutput::Set(previousOutput);
     return parser;
 }

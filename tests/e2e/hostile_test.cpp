@@ -29,7 +29,6 @@ TEST_F(SetupE2E, AnAssertionReachedAllTheSameIsReportedAndTheRunGoesOn) {
 // reaches a toolkit assertion or ends by a signal.
 TEST_F(SetupE2E, HostileCommandLinesReachNoAssertion) {
     const std::string longName(5000, 'a'), cwd = scratch + "/cwd/inner";
-    fs::create_directories(cwd);
     const std::vector<std::vector<std::string>> lines{
         {"--silent", "--installdir", ""},
         {"--silent", "--installdir", " "},
@@ -55,6 +54,9 @@ TEST_F(SetupE2E, HostileCommandLinesReachNoAssertion) {
         {"--silent", "--", "--installdir"},
         {"--silent", "-"},
         {"--silent", "--%s"},
+        {"--silent", "--="},
+        {"--silent", "--allusers", "--\xff"},
+        {"--silent", "--test", "--=x", "--installdir", scratch + "/t"},
         {"--silent", "--installdir=" + scratch + "/eq"},
         {"--help", "--installdir", "/"},
     };
@@ -62,9 +64,14 @@ TEST_F(SetupE2E, HostileCommandLinesReachNoAssertion) {
         std::string shown;
         for (const std::string& arg : args) shown += " [" + arg.substr(0, 40) + "]";
         SCOPED_TRACE(shown);
-        // Relative folders ("..") stay in the scratch folder.
+        // Relative folders ("..") stay in the scratch folder. An update of the installation an
+        // earlier line made there removes that folder, and with it this one: each line starts
+        // in a folder that stands, or the program would not even start.
+        fs::create_directories(cwd);
         const RunResult run = Run(kSetupProgram, args, cwd);
         EXPECT_GE(run.exitCode, 0) << "signal " << run.signal << "\n" << run.err;
+        EXPECT_NE(run.exitCode, 126) << "not started";
+        EXPECT_NE(run.exitCode, 127) << "not started";
         ASSERT_TRUE(WaitForHostProcesses());
     }
 }

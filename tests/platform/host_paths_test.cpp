@@ -267,3 +267,20 @@ TEST(NativeNames, EveryNameComesBackAsItsBytesAndNoTextClimbs) {
 }
 
 }  // namespace
+
+// Only the language variables whose values are no UTF-8 are set aside; the others, and every
+// other variable, stay as they are.
+TEST_F(HostPathsTest, LanguageVariablesNotInUtf8AreUnset) {
+    env.Set("LANG", "de\xff");
+    env.Set("LANGUAGE", "fr:\xc3");
+    env.Set("LC_PAPER", "\xfe");
+    env.Set("LC_MESSAGES", "de_DE.UTF-8");
+    env.Set("LC_TIME", "fr_FR@\xc3\xa9");
+    env.Set("OTHER_LANG", "\xff");
+    winhost::DropLanguageVariablesNotUtf8();
+    for (const char* name : {"LANG", "LANGUAGE", "LC_PAPER"})
+        EXPECT_EQ(std::getenv(name), nullptr) << name;
+    EXPECT_STREQ(std::getenv("LC_MESSAGES"), "de_DE.UTF-8");
+    EXPECT_STREQ(std::getenv("LC_TIME"), "fr_FR@\xc3\xa9");
+    EXPECT_STREQ(std::getenv("OTHER_LANG"), "\xff");
+}

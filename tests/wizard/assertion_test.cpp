@@ -51,5 +51,26 @@ TEST_F(WizardTest, HostileCommandLinesOnThePagesReachNoAssertion) {
     }
 }
 
+// The language variables that are no UTF-8 (each name the toolkit reads for the language) are
+// set aside with a warning: the wizard's first images would otherwise abort the process in the
+// toolkit's image loader. The wizard stands until the test ends it.
+TEST_F(WizardTest, LanguageVariablesNotInUtf8DoNotEndTheWizard) {
+    const std::vector<std::string> names{"LANG", "LANGUAGE", "LC_ALL", "LC_MESSAGES"};
+    testproc::Options options;
+    options.cwd = scratch;
+    options.env = {{"DISPLAY", g_display}};
+    for (const std::string& name : names) options.env.push_back({name, "de\xff_DE"});
+    options.limit = std::chrono::seconds(5);
+    const testproc::Result run = testproc::Run({e2e::kSetupProgram}, options);
+    EXPECT_TRUE(run.killed) << "exit code " << run.exitCode << ", signal " << run.signal << "\n"
+                            << run.err;
+    for (const std::string& name : names) {
+        EXPECT_NE(run.err.find("warning: ignoring " + name + "=\"de\\xFF_DE\""), std::string::npos)
+            << run.err;
+    }
+    EXPECT_FALSE(testassert::ReportsAssertion(run.err)) << run.err;
+    ASSERT_TRUE(WaitForHostProcesses());
+}
+
 }  // namespace
 }  // namespace wizardtest
