@@ -261,6 +261,19 @@ INSTANTIATE_TEST_SUITE_P(
                       [](const std::string&, const std::string&) { return std::string("/usr"); }},
         RefusedFolder{"EtcWithSeparator",
                       [](const std::string&, const std::string&) { return std::string("/etc/"); }},
+        RefusedFolder{
+            "InTheEtcTree",
+            [](const std::string&, const std::string&) { return std::string("/etc/systemd"); }},
+        RefusedFolder{"InTheUsrTree",
+                      [](const std::string&, const std::string&) {
+                          return std::string("/usr/share/applications");
+                      }},
+        RefusedFolder{"InTheVarTree", [](const std::string&,
+                                         const std::string&) { return std::string("/var/spool"); }},
+        RefusedFolder{"SharedLocalFolder",
+                      [](const std::string&, const std::string&) {
+                          return std::string("/usr/local/share/Tessaline");
+                      }},
         RefusedFolder{"Home",
                       [](const std::string&, const std::string&) { return std::string("/home"); }},
         RefusedFolder{"Opt",
@@ -296,7 +309,9 @@ INSTANTIATE_TEST_SUITE_P(
 // A system folder bound elsewhere (a bind mount) is the same folder under another name: refused
 // as itself.
 TEST_F(SetupE2E, BindMountOfASystemFolderIsRefused) {
-    for (const char* system : {"/usr", "/"}) {
+    const std::pair<const char*, const char*> places[] = {
+        {"/usr", ""}, {"/", ""}, {"/etc", "/New"}};
+    for (const auto& [system, below] : places) {
         const std::string bound = scratch + "/bound";
         fs::create_directories(bound);
         const auto before = Snapshot(root, scratch);
@@ -308,12 +323,12 @@ TEST_F(SetupE2E, BindMountOfASystemFolderIsRefused) {
                            mount(system, bound.c_str(), nullptr, MS_BIND, nullptr) == 0;
                 },
                 [&] {
-                    return SilentInstall({"--installdir", bound});
+                    return SilentInstall({"--installdir", bound + below});
                 },
                 &run))
             return;
         EXPECT_EQ(run.exitCode, 255) << system;
-        EXPECT_EQ(run.err, "'" + bound +
+        EXPECT_EQ(run.err, "'" + bound + below +
                                "' is a folder of the system itself. Please choose a folder of its "
                                "own for the installation.\n")
             << system;
