@@ -166,6 +166,26 @@ TEST_F(SetupE2E, TestRunSaysWhyTheFolderCantBeUsed) {
               std::string::npos)
         << run.err;
     EXPECT_EQ(Changes(before, Snapshot(root, scratch)), "");
+
+    // The installation itself stops there too, with the same words, before anything is made.
+    ASSERT_TRUE(RunWithPrivateMounts(
+        scratch + "/.err",
+        [&] {
+            return EnterPrivateMounts() &&
+                   mount(readOnly.c_str(), readOnly.c_str(), nullptr, MS_BIND, nullptr) == 0 &&
+                   mount(nullptr, readOnly.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY,
+                         nullptr) == 0;
+        },
+        [&] {
+            return SilentInstall({"--installdir", readOnly + "/P"});
+        },
+        &run));
+    EXPECT_EQ(run.exitCode, 255) << run.err;
+    EXPECT_NE(run.err.find("The drive of the folder '" + readOnly + "/P' is read-only."),
+              std::string::npos)
+        << run.err;
+    EXPECT_EQ(run.err.find("[2/3]"), std::string::npos) << run.err;
+    EXPECT_EQ(Changes(before, Snapshot(root, scratch)), "");
 }
 
 // Natively (no emulated machine), with a home of its own: the help, a test run and a refused
