@@ -486,14 +486,16 @@ void siApp::ReportTestRun() {
                    title, folder);
             return;
         }
-        case kRunModeUninstall: {
+        case kRunModeUninstall:
+        case kRunModeUpdateUninstall: {
             if (const wxString refusal =
                     program->InstallationRightsRefusal(program->InstallationToChange());
                 !refusal.empty()) {
                 ShowStartError(refusal);
                 return;
             }
-            // The recorded folder, else the one the uninstaller stands in.
+            // The recorded folder, else the one the uninstaller stands in (the update's copy
+            // undoes the recorded one, as the uninstaller does).
             if (!program->LoadInstallationDir())
                 program->SetInstallFolder(enginehost::GetProgramFolder());
             report(Translate(wxT("Test run: %s would be uninstalled from '%s'; nothing was ")

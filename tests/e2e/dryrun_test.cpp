@@ -118,6 +118,10 @@ TEST_F(SetupE2E, RunsThatChangeNothingLeaveTheMachineAsItWas) {
 // leave it whole, with its record, entry and uninstaller.
 TEST_F(SetupE2E, TestRunsOverAnInstallationChangeNothing) {
     ASSERT_EQ(LastLine(SilentInstall().err), "[3/3] Finished installation");
+    // The copy a newer setup runs to undo this installation, under its own name.
+    const std::string updateCopy = scratch + "/UninstallUpdate.exe";
+    fs::copy_file(InstallDir() + "/Uninstall.exe", updateCopy);
+    fs::permissions(updateCopy, fs::perms::owner_all);
     const auto before = Snapshot(root, scratch);
     const RunResult update = Run(kSetupProgram, {"--silent", "--test"});
     EXPECT_NE(update.err.find("[Tessaline Amber 8] Test run: Corvanel Tessaline Amber 8 would be "
@@ -132,6 +136,12 @@ TEST_F(SetupE2E, TestRunsOverAnInstallationChangeNothing) {
                            InstallDir() + "'; nothing was changed."),
         std::string::npos)
         << uninstall.err;
+    const RunResult copy = Run(updateCopy, {"--test"});
+    EXPECT_EQ(copy.exitCode, 255);
+    EXPECT_NE(copy.err.find("Test run: Corvanel Tessaline Amber 8 would be uninstalled from '" +
+                            InstallDir() + "'; nothing was changed."),
+              std::string::npos)
+        << copy.err;
     EXPECT_EQ(Changes(before, Snapshot(root, scratch)), "");
 }
 
