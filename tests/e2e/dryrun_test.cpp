@@ -387,6 +387,24 @@ TEST_F(SetupE2E, FolderOfItsOwnWithTheLongestNameInstalls) {
     EXPECT_TRUE(testfiles::PathExists(folder + "/Uninstall.log"));
 }
 
+// A program group whose name is as long as a folder name may be keeps its menu file and
+// directory entry (their names are cut to fit), and its uninstall takes them away.
+TEST_F(SetupE2E, ProgramGroupWithTheLongestNameKeepsItsMenu) {
+    const std::string group(250, 'g');
+    ASSERT_EQ(LastLine(SilentInstall({"--programgroup", group}).err),
+              "[3/3] Finished installation");
+    const std::string merged = root + "/Users/ann/.config/menus/applications-merged";
+    const std::string directories = root + "/Users/ann/.local/share/desktop-directories";
+    ASSERT_EQ(SnapshotTree(merged).size(), 1u);
+    const std::string menu = SnapshotTree(merged).begin()->second;
+    EXPECT_NE(menu.find("<Name>" + group + "</Name>"), std::string::npos) << menu;
+    EXPECT_EQ(SnapshotTree(directories).size(), 1u);
+    ASSERT_EQ(Run(InstallDir() + "/Uninstall.exe", {"--silent"}).err, "");
+    ASSERT_TRUE(WaitForHostProcesses());
+    EXPECT_FALSE(testfiles::PathExists(merged));
+    EXPECT_FALSE(testfiles::PathExists(directories));
+}
+
 // The command line's refusals, the parser's own and the start-up's, read in the interface
 // language, paths isolated in a right-to-left one.
 struct LanguageRefusal {
