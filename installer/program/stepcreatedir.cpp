@@ -208,9 +208,12 @@ void DeleteCreatedDirs(wxArrayString* failed) {
                 WarnLinkedPlace(link);
                 break;
             default: {
-                // A read-only or busy place: said with the system's reason in the interface
-                // language, or beside the box when it has no wording of it.
+                // A read-only place: said with the system's reason in the interface language, or
+                // beside the box when it has no wording of it.
                 const int reason = errno ? errno : EIO;
+                // Busy is what the system says of a mount point (a bind mount on the same
+                // device, which the device test above can't tell): the mount's, not ours.
+                if (reason == EBUSY) break;
                 const wxString said =
                     wxString::Format(enginehost::Translate(wxT("Couldn't remove folder '%s'")),
                                      enginehost::IsolateLeftToRight(path));

@@ -1,5 +1,7 @@
 // The record of an installation is never lost: a full temporary folder, and an installation into
 // the temporary folder itself, run as processes.
+#include <sys/mount.h>
+
 #include "e2e_fixture.h"
 
 namespace e2e {
@@ -676,6 +678,27 @@ TEST_F(SetupE2E, MountPointAsInstallationFolderIsLeftToItsOwner) {
     });
     EXPECT_EQ(uninstalled, "");
     EXPECT_FALSE(KeyExists(RegKey::HKCU, kUninstallKey + kProduct));
+
+    // A bind mount on the same device, which only the system's "busy" tells for one.
+    const std::string bound = scratch + "/Bound";
+    fs::create_directories(bound);
+    RunResult run;
+    ASSERT_TRUE(RunWithPrivateMounts(
+        scratch + "/.err",
+        [&] {
+            return EnterPrivateMounts() &&
+                   mount(bound.c_str(), bound.c_str(), nullptr, MS_BIND, nullptr) == 0;
+        },
+        [&] {
+            RunResult seen = SilentInstall({"--installdir", bound});
+            if (LastLine(seen.err) != "[3/3] Finished installation") return seen;
+            seen = Run(bound + "/Uninstall.exe", {"--silent"});
+            if (!WaitForHostProcesses()) seen.err += "the uninstall did not end\n";
+            for (const auto& [name, bytes] : SnapshotTree(bound)) seen.err += name + " is left\n";
+            return seen;
+        },
+        &run));
+    EXPECT_EQ(run.err, "");
 }
 
 }  // namespace e2e
