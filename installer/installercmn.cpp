@@ -347,7 +347,10 @@ void siApp::RunSilently() {
         }
         // Whatever gave the folder (the command line, the recorded installation of an update),
         // no installation goes where the system keeps its own.
-        const wxString refusal = FolderRefusal(folder);
+        wxString refusal = FolderRefusal(folder);
+        // A folder that can't take the files stops the run before anything is made, as the test
+        // run and the options page stop it, rather than at the first copy.
+        if (refusal.empty()) refusal = FolderWriteRefusal(folder);
         if (!refusal.empty()) {
             ShowStartError(refusal);
             delete wxMessageOutput::Set(previous);
@@ -470,10 +473,7 @@ void siApp::ReportTestRun() {
             wxString refusal = FolderRefusal(folder);
             if (refusal.empty() && program->HoldsAnotherInstallation(folder))
                 refusal = AnotherInstallationMessage(folder);
-            int error = 0;
-            if (refusal.empty() &&
-                !enginehost::CouldWriteToFolder(folder.GetPath(wxPATH_GET_VOLUME), &error))
-                refusal = wxJoin(FolderFailureMessages(folder, error), wxT('\n'), wxT('\0'));
+            if (refusal.empty()) refusal = FolderWriteRefusal(folder);
             if (!refusal.empty()) {
                 ShowStartError(refusal);
                 return;
@@ -486,14 +486,16 @@ void siApp::ReportTestRun() {
                    title, folder);
             return;
         }
-        case kRunModeUninstall: {
+        case kRunModeUninstall:
+        case kRunModeUpdateUninstall: {
             if (const wxString refusal =
                     program->InstallationRightsRefusal(program->InstallationToChange());
                 !refusal.empty()) {
                 ShowStartError(refusal);
                 return;
             }
-            // The recorded folder, else the one the uninstaller stands in.
+            // The recorded folder, else the one the uninstaller stands in (the update's copy
+            // undoes the recorded one, as the uninstaller does).
             if (!program->LoadInstallationDir())
                 program->SetInstallFolder(enginehost::GetProgramFolder());
             report(Translate(wxT("Test run: %s would be uninstalled from '%s'; nothing was ")

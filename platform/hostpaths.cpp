@@ -353,6 +353,51 @@ const char* const kSystemFolders[] = {
     "/var/cache",
 };
 
+// The trees the system owns whole: nothing of a product of ours belongs anywhere in them.
+const char* const kSystemTrees[] = {"/bin",    "/boot", "/dev", "/etc",  "/lib", "/lib32", "/lib64",
+                                    "/libx32", "/proc", "/run", "/sbin", "/sys", "/usr",   "/var"};
+
+// The folders of /usr/local that every locally built package shares; the rest of /usr/local is
+// the place for a program folder of its own.
+const char* const kSharedLocalFolders[] = {
+    "/usr/local/bin", "/usr/local/etc",   "/usr/local/games", "/usr/local/include",
+    "/usr/local/lib", "/usr/local/lib32", "/usr/local/lib64", "/usr/local/libexec",
+    "/usr/local/man", "/usr/local/sbin",  "/usr/local/share", "/usr/local/src"};
+
+// Whether `folder` (resolved) lies at or below `place` as written or resolved.
+bool IsAtOrBelow(const std::string& folder, const std::string& place) {
+    return IsSameOrAbove(place, folder) || IsSameOrAbove(ResolveExisting(place), folder);
+}
+
+// What the system's trees make of `level` alone: 1 when it is at or below one of them (or of the
+// shared /usr/local folders), -1 when it is at or below /usr/local otherwise, 0 when neither.
+int SystemTreeVerdict(const std::string& level, bool byIdentity) {
+    const auto matches = [&](const char* place) {
+        return byIdentity ? SameFolder(level, place) : IsAtOrBelow(level, place);
+    };
+    for (const char* place : kSharedLocalFolders)
+        if (matches(place)) return 1;
+    if (matches("/usr/local")) return -1;
+    for (const char* place : kSystemTrees)
+        if (matches(place)) return 1;
+    return 0;
+}
+
+// Whether the resolved `folder` lies in a tree the system owns. By its path, and then by device
+// and inode from the folder up through what exists of it: a bind mount of /etc elsewhere is /etc,
+// and the nearest folder so known decides (a bind mount of /usr/local holds folders of their own).
+bool IsInSystemTree(const std::string& folder) {
+    if (const int verdict = SystemTreeVerdict(folder, false)) return verdict > 0;
+    std::string level = folder;
+    while (level.size() > 1) {
+        struct stat st;
+        if (stat(level.c_str(), &st) == 0)
+            if (const int verdict = SystemTreeVerdict(level, true)) return verdict > 0;
+        level = level.substr(0, level.rfind('/'));
+    }
+    return false;
+}
+
 }  // namespace
 
 bool IsSystemFolder(const wxString& path) {
@@ -395,6 +440,19 @@ bool IsMachineFolder(const wxString& path) {
     }
     if (IsEmulated()) machine.push_back(ToFs(Root()));
     machine.push_back("/");
+    // The emulated machine is a folder given whole to the program: its Program Files folder is
+    // where products go, wherever the machine itself stands.
+    // So is a user's own home, wherever the system keeps the homes (/var/home on some).
+    const auto strictlyBelow = [&folder](const std::string& place) {
+        const std::string resolved = ResolveExisting(place);
+        return folder != resolved && IsSameOrAbove(resolved, folder);
+    };
+    bool ownPlace = IsEmulated() && strictlyBelow(ToFs(Root()));
+    struct stat homeStat;
+    if (!ownPlace && geteuid() != 0 && !home.empty() && stat(ToFs(home).c_str(), &homeStat) == 0 &&
+        homeStat.st_uid == geteuid())
+        ownPlace = strictlyBelow(ToFs(home));
+    if (!ownPlace && IsInSystemTree(folder)) return true;
     for (const std::string& place : machine) {
         if (place.empty() || place[0] != '/') continue;
         if (SameFolder(folder, place)) return true;

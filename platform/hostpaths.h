@@ -76,9 +76,11 @@ bool IsLookOnly();
 // Whether the absolute folder `path` is one of the machine's own folders, or holds one: the
 // root, the system's folders (/usr, /etc, /opt, /var, /home, ...), a user's home, and the
 // placement's folders (the Program Files, Windows, desktop and menu folders, the
-// profile; in the emulated machine also its root and the folders that hold its users). Compared
-// with what exists of the paths resolved (links followed, so a link to /usr is /usr) and the
-// rest as written; an existing folder is also compared by device and inode, so a bind mount of
+// profile; in the emulated machine also its root and the folders that hold its users), and any
+// folder in the trees the system owns whole (/etc, /usr but for folders of their own in
+// /usr/local, /var, /lib, ...), unless it lies below the emulated machine or the user's home.
+// Compared with what exists of the paths resolved (links followed, so a link to /usr is /usr) and
+// the rest as written; an existing folder is also compared by device and inode, so a bind mount of
 // /usr is /usr too.
 bool IsMachineFolder(const wxString& path);
 

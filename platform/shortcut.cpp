@@ -8,8 +8,11 @@
 
 #include <cctype>
 #include <cerrno>
+#include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -323,8 +326,29 @@ wxString GroupFileKey(const wxArrayString& group) {
     return FromFs(out.c_str());
 }
 
+// `stem` + `suffix` as a file name the file system takes: a name over NAME_MAX bytes is cut and
+// ends in a hash of the whole stem, so that the setup and the uninstall name the same file and two
+// long groups never share one. The key never holds "~" (written %7E), so no whole name is taken.
+wxString FittedFileName(const wxString& stem, const char* suffix) {
+    const std::string whole = ToFs(stem);
+    const std::string end = suffix;
+    if (whole.size() + end.size() <= NAME_MAX) return stem + suffix;
+    uint64_t hash = 1469598103934665603ull;  // FNV-1a: the same on every build and machine
+    for (unsigned char c : whole) {
+        hash ^= c;
+        hash *= 1099511628211ull;
+    }
+    char tail[20];
+    snprintf(tail, sizeof tail, "~%016llx", static_cast<unsigned long long>(hash));
+    std::string cut = whole.substr(0, NAME_MAX - end.size() - strlen(tail));
+    // Never half a character: the name stays UTF-8.
+    while (!cut.empty() && (static_cast<unsigned char>(cut.back()) & 0xC0) == 0x80) cut.pop_back();
+    if (!cut.empty() && static_cast<unsigned char>(cut.back()) >= 0xC0) cut.pop_back();
+    return FromFs((cut + tail + end).c_str());
+}
+
 wxString MenuFileName(const wxArrayString& group) {
-    return "winhost-" + GroupFileKey(group) + ".menu";
+    return FittedFileName("winhost-" + GroupFileKey(group), ".menu");
 }
 
 // The directory entry of level `level` (1 = the outermost) of the group's submenus; every group
@@ -332,7 +356,7 @@ wxString MenuFileName(const wxArrayString& group) {
 wxString DirectoryEntryName(const wxArrayString& group, size_t level) {
     wxString name = "winhost-" + GroupFileKey(group);
     if (level < group.size()) name += wxString::Format("-%zu", level);
-    return name + ".directory";
+    return FittedFileName(name, ".directory");
 }
 
 wxString XmlText(const wxString& text) {

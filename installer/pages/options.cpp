@@ -171,6 +171,13 @@ wxArrayString FolderFailureMessages(const wxFileName& folder, int error) {
     return messages;
 }
 
+wxString FolderWriteRefusal(const wxFileName& folder) {
+    int error = 0;
+    if (enginehost::CouldWriteToFolder(folder.GetPath(wxPATH_GET_VOLUME), &error))
+        return wxString();
+    return wxJoin(FolderFailureMessages(folder, error), wxT('\n'), wxT('\0'));
+}
+
 wxString siOptionsPage::CommandLineRefusal(const wxCmdLineParser& parser) {
     wxString folder, name;
     const wchar_t* refused = nullptr;
@@ -178,7 +185,11 @@ wxString siOptionsPage::CommandLineRefusal(const wxCmdLineParser& parser) {
         if (IsBlankFolderText(folder)) {
             refused = L"--installdir";
         } else {
-            const wxString refusal = InstallFolderRefusal(GivenFolder(folder));
+            wxString refusal = InstallFolderRefusal(GivenFolder(folder));
+            // A silent run has no page to choose another folder on: a folder that can't take
+            // the files ends it before anything is made, as a test run says it would.
+            if (refusal.empty() && parser.Found(wxT("silent")))
+                refusal = FolderWriteRefusal(GivenFolder(folder));
             if (!refusal.empty()) return refusal;
         }
     }

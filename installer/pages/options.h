@@ -59,6 +59,10 @@ wxString DesktopNameTooLongMessage(const wxString& name);
 // interface).
 wxArrayString FolderFailureMessages(const wxFileName& folder, int error);
 
+// Why nothing could be made or written in `folder` (a read-only drive, no rights, a file in the
+// way), in those words, one cause a line; "" when it could be.
+wxString FolderWriteRefusal(const wxFileName& folder);
+
 // The default destination: the installation folder (on an update, with `reload`, the previous
 // installation's), without its first "Quillfold" component.
 wxFileName DefaultInstallFolder(bool reload);

@@ -721,6 +721,14 @@ int InstallerProgramBase::ExecuteNextStep() {
     }
     if (!ready) return kStepsNotReady;
     if (currentIndex >= GetNumberOfSteps()) return kStepsFinished;
+    // A folder that stood before the run is not the run's to remove when it is undone. Noted
+    // for every folder before the first step, since a step may make the folders above its own
+    // before their steps come.
+    if (currentIndex == 0) {
+        for (int i = 0; i < GetNumberOfSteps(); ++i)
+            if (auto* folder = dynamic_cast<siCreateDirStep*>(GetStep(i)))
+                folder->NoteWhetherItStands();
+    }
     siStep* step = GetStep(currentIndex);
     step->WriteRecordHeader();
     const bool ok = step->DoInstall();

@@ -50,6 +50,16 @@ std::set<FileIdentity> HostFolders() {
     return result;
 }
 
+// Whether another file system is mounted on the folder: it lies on another device than the
+// folder that holds it.
+bool IsMountPoint(const wxFileName& folder) {
+    wxFileName parent = folder;
+    parent.RemoveLastDir();
+    FileIdentity own, above;
+    return IdentityOf(folder.GetPath(wxPATH_GET_VOLUME), own, false) &&
+           IdentityOf(parent.GetPath(wxPATH_GET_VOLUME), above) && own.first != above.first;
+}
+
 }  // namespace
 
 siCreateDirStep::siCreateDirStep(const wxFileName& dir)
@@ -78,7 +88,13 @@ bool siCreateDirStep::DoInstall() {
     return true;
 }
 
+void siCreateDirStep::NoteWhetherItStands() {
+    FileIdentity id;
+    stood = IdentityOf(GetFolder().GetPath(wxPATH_GET_VOLUME), id, false);
+}
+
 bool siCreateDirStep::Uninstall() {
+    if (stood) return true;
     const wxString& path = folder;
     // An entry without a path names no folder that this installation made.
     if (!path.empty() && g_createdFolders.Index(path, true) == wxNOT_FOUND) {
@@ -153,6 +169,9 @@ void DeleteCreatedDirs(wxArrayString* failed) {
         // The entry as it stands: a link at its place is not the folder it leads to.
         FileIdentity id;
         if (IdentityOf(path, id, false) && hostFolders.count(id)) continue;
+        // A folder with a file system mounted on it is the mount's while it is mounted: no
+        // installation made that, and it stays without being a failure.
+        if (IsMountPoint(folder)) continue;
 
         // Removed by its own name from the folder that holds it, never through a link: from the
         // installation folder, a shell folder, or else the folder right above it.
@@ -189,9 +208,12 @@ void DeleteCreatedDirs(wxArrayString* failed) {
                 WarnLinkedPlace(link);
                 break;
             default: {
-                // A read-only or busy place: said with the system's reason in the interface
-                // language, or beside the box when it has no wording of it.
+                // A read-only place: said with the system's reason in the interface language, or
+                // beside the box when it has no wording of it.
                 const int reason = errno ? errno : EIO;
+                // Busy is what the system says of a mount point (a bind mount on the same
+                // device, which the device test above can't tell): the mount's, not ours.
+                if (reason == EBUSY) break;
                 const wxString said =
                     wxString::Format(enginehost::Translate(wxT("Couldn't remove folder '%s'")),
                                      enginehost::IsolateLeftToRight(path));

@@ -24,12 +24,17 @@ public:
     wxString GetDescription(const enginehost::PathFit& fit) override;
 
     wxFileName GetFolder() const { return wxFileName(folder); }
+    // Notes, before the run's first step, whether something stands at the folder's place
+    // already: such a folder is not this run's to remove when the run is undone (a folder the
+    // user made, a mount point).
+    void NoteWhetherItStands();
 
 private:
     // The folder's full path. Not a wxFileName, for the reason the copy steps keep their
     // targets as paths: an uninstall holds a step for every folder in its record.
     wxString folder;
     bool recorded = false;
+    bool stood = false;
 };
 
 // Folders whose steps were undone, in the order they were noted.

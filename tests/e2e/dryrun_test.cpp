@@ -119,6 +119,10 @@ TEST_F(SetupE2E, RunsThatChangeNothingLeaveTheMachineAsItWas) {
 // leave it whole, with its record, entry and uninstaller.
 TEST_F(SetupE2E, TestRunsOverAnInstallationChangeNothing) {
     ASSERT_EQ(LastLine(SilentInstall().err), "[3/3] Finished installation");
+    // The copy a newer setup runs to undo this installation, under its own name.
+    const std::string updateCopy = scratch + "/UninstallUpdate.exe";
+    fs::copy_file(InstallDir() + "/Uninstall.exe", updateCopy);
+    fs::permissions(updateCopy, fs::perms::owner_all);
     const auto before = Snapshot(root, scratch);
     const RunResult update = Run(kSetupProgram, {"--silent", "--test"});
     EXPECT_NE(update.err.find("[Tessaline Amber 8] Test run: Corvanel Tessaline Amber 8 would be "
@@ -133,6 +137,12 @@ TEST_F(SetupE2E, TestRunsOverAnInstallationChangeNothing) {
                            InstallDir() + "'; nothing was changed."),
         std::string::npos)
         << uninstall.err;
+    const RunResult copy = Run(updateCopy, {"--test"});
+    EXPECT_EQ(copy.exitCode, 255);
+    EXPECT_NE(copy.err.find("Test run: Corvanel Tessaline Amber 8 would be uninstalled from '" +
+                            InstallDir() + "'; nothing was changed."),
+              std::string::npos)
+        << copy.err;
     EXPECT_EQ(Changes(before, Snapshot(root, scratch)), "");
 }
 
@@ -166,6 +176,26 @@ TEST_F(SetupE2E, TestRunSaysWhyTheFolderCantBeUsed) {
     EXPECT_NE(run.err.find("The drive of the folder '" + readOnly + "/P' is read-only."),
               std::string::npos)
         << run.err;
+    EXPECT_EQ(Changes(before, Snapshot(root, scratch)), "");
+
+    // The installation itself stops there too, with the same words, before anything is made.
+    ASSERT_TRUE(RunWithPrivateMounts(
+        scratch + "/.err",
+        [&] {
+            return EnterPrivateMounts() &&
+                   mount(readOnly.c_str(), readOnly.c_str(), nullptr, MS_BIND, nullptr) == 0 &&
+                   mount(nullptr, readOnly.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY,
+                         nullptr) == 0;
+        },
+        [&] {
+            return SilentInstall({"--installdir", readOnly + "/P"});
+        },
+        &run));
+    EXPECT_EQ(run.exitCode, 255) << run.err;
+    EXPECT_NE(run.err.find("The drive of the folder '" + readOnly + "/P' is read-only."),
+              std::string::npos)
+        << run.err;
+    EXPECT_EQ(run.err.find("[2/3]"), std::string::npos) << run.err;
     EXPECT_EQ(Changes(before, Snapshot(root, scratch)), "");
 }
 
@@ -262,6 +292,19 @@ INSTANTIATE_TEST_SUITE_P(
                       [](const std::string&, const std::string&) { return std::string("/usr"); }},
         RefusedFolder{"EtcWithSeparator",
                       [](const std::string&, const std::string&) { return std::string("/etc/"); }},
+        RefusedFolder{
+            "InTheEtcTree",
+            [](const std::string&, const std::string&) { return std::string("/etc/systemd"); }},
+        RefusedFolder{"InTheUsrTree",
+                      [](const std::string&, const std::string&) {
+                          return std::string("/usr/share/applications");
+                      }},
+        RefusedFolder{"InTheVarTree", [](const std::string&,
+                                         const std::string&) { return std::string("/var/spool"); }},
+        RefusedFolder{"SharedLocalFolder",
+                      [](const std::string&, const std::string&) {
+                          return std::string("/usr/local/share/Tessaline");
+                      }},
         RefusedFolder{"Home",
                       [](const std::string&, const std::string&) { return std::string("/home"); }},
         RefusedFolder{"Opt",
@@ -297,7 +340,9 @@ INSTANTIATE_TEST_SUITE_P(
 // A system folder bound elsewhere (a bind mount) is the same folder under another name: refused
 // as itself.
 TEST_F(SetupE2E, BindMountOfASystemFolderIsRefused) {
-    for (const char* system : {"/usr", "/"}) {
+    const std::pair<const char*, const char*> places[] = {
+        {"/usr", ""}, {"/", ""}, {"/etc", "/New"}};
+    for (const auto& [system, below] : places) {
         const std::string bound = scratch + "/bound";
         fs::create_directories(bound);
         const auto before = Snapshot(root, scratch);
@@ -309,12 +354,12 @@ TEST_F(SetupE2E, BindMountOfASystemFolderIsRefused) {
                            mount(system, bound.c_str(), nullptr, MS_BIND, nullptr) == 0;
                 },
                 [&] {
-                    return SilentInstall({"--installdir", bound});
+                    return SilentInstall({"--installdir", bound + below});
                 },
                 &run))
             return;
         EXPECT_EQ(run.exitCode, 255) << system;
-        EXPECT_EQ(run.err, "'" + bound +
+        EXPECT_EQ(run.err, "'" + bound + below +
                                "' is a folder of the system itself. Please choose a folder of its "
                                "own for the installation.\n")
             << system;
@@ -341,6 +386,24 @@ TEST_F(SetupE2E, FolderOfItsOwnWithTheLongestNameInstalls) {
     const std::string folder = scratch + "/Apps/" + std::string(255, 'n');
     EXPECT_EQ(LastLine(SilentInstall({"--installdir", folder}).err), "[3/3] Finished installation");
     EXPECT_TRUE(testfiles::PathExists(folder + "/Uninstall.log"));
+}
+
+// A program group whose name is as long as a folder name may be keeps its menu file and
+// directory entry (their names are cut to fit), and its uninstall takes them away.
+TEST_F(SetupE2E, ProgramGroupWithTheLongestNameKeepsItsMenu) {
+    const std::string group(250, 'g');
+    ASSERT_EQ(LastLine(SilentInstall({"--programgroup", group}).err),
+              "[3/3] Finished installation");
+    const std::string merged = root + "/Users/ann/.config/menus/applications-merged";
+    const std::string directories = root + "/Users/ann/.local/share/desktop-directories";
+    ASSERT_EQ(SnapshotTree(merged).size(), 1u);
+    const std::string menu = SnapshotTree(merged).begin()->second;
+    EXPECT_NE(menu.find("<Name>" + group + "</Name>"), std::string::npos) << menu;
+    EXPECT_EQ(SnapshotTree(directories).size(), 1u);
+    ASSERT_EQ(Run(InstallDir() + "/Uninstall.exe", {"--silent"}).err, "");
+    ASSERT_TRUE(WaitForHostProcesses());
+    EXPECT_FALSE(testfiles::PathExists(merged));
+    EXPECT_FALSE(testfiles::PathExists(directories));
 }
 
 // The command line's refusals, the parser's own and the start-up's, read in the interface

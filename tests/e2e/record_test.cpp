@@ -1,5 +1,7 @@
 // The record of an installation is never lost: a full temporary folder, and an installation into
 // the temporary folder itself, run as processes.
+#include <sys/mount.h>
+
 #include "e2e_fixture.h"
 
 namespace e2e {
@@ -631,4 +633,72 @@ TEST_F(SetupE2E, UpdateSaysWhatAnUndoThatStoppedChanged) {
 }
 
 }  // namespace
+// A folder that stood before the run (a mount point, a folder the user made) is not the run's:
+// the undo of a run that failed leaves it, and neither the undo nor the uninstall tries to remove
+// a mount point or counts it as something left.
+TEST_F(SetupE2E, MountPointAsInstallationFolderIsLeftToItsOwner) {
+    const std::string folder = scratch + "/Mounted";
+    fs::create_directories(folder);
+    const auto inside = [&](const std::string& size, const std::function<std::string()>& work) {
+        RunResult run;
+        if (!RunWithPrivateMounts(
+                scratch + "/.err", [&] { return MountPrivateTmpfs(folder, "size=" + size); },
+                [&] {
+                    RunResult seen;
+                    seen.err = work();
+                    // What is left in the mounted folder, seen from inside the namespace.
+                    for (const auto& [name, bytes] : SnapshotTree(folder))
+                        seen.err += name + " is left\n";
+                    return seen;
+                },
+                &run))
+            return std::string("no private mounts");
+        return run.err;
+    };
+    // Into a folder the user made on it: the undo of the failed run (the drive is full) leaves
+    // that folder too.
+    const std::string undone = inside("64k", [&] {
+        fs::create_directories(folder + "/Mine");
+        return SilentInstall({"--installdir", folder + "/Mine"}).err;
+    });
+    if (undone == "no private mounts") GTEST_SKIP() << "no private mount namespace here";
+    EXPECT_NE(undone.find("could not be completed, so everything it did has been undone."),
+              std::string::npos)
+        << undone;
+    EXPECT_EQ(undone.find("Couldn't remove folder"), std::string::npos) << undone;
+    EXPECT_NE(undone.find("Performing installation steps...\n"), std::string::npos) << undone;
+    EXPECT_EQ(undone.substr(undone.rfind('\n', undone.size() - 2) + 1), "Mine/ is left\n");
+
+    const std::string uninstalled = inside("64m", [&] {
+        const RunResult install = SilentInstall({"--installdir", folder});
+        if (LastLine(install.err) != "[3/3] Finished installation") return install.err;
+        const RunResult uninstall = Run(folder + "/Uninstall.exe", {"--silent"});
+        if (!WaitForHostProcesses()) return std::string("the uninstall did not end\n");
+        return uninstall.err;
+    });
+    EXPECT_EQ(uninstalled, "");
+    EXPECT_FALSE(KeyExists(RegKey::HKCU, kUninstallKey + kProduct));
+
+    // A bind mount on the same device, which only the system's "busy" tells for one.
+    const std::string bound = scratch + "/Bound";
+    fs::create_directories(bound);
+    RunResult run;
+    ASSERT_TRUE(RunWithPrivateMounts(
+        scratch + "/.err",
+        [&] {
+            return EnterPrivateMounts() &&
+                   mount(bound.c_str(), bound.c_str(), nullptr, MS_BIND, nullptr) == 0;
+        },
+        [&] {
+            RunResult seen = SilentInstall({"--installdir", bound});
+            if (LastLine(seen.err) != "[3/3] Finished installation") return seen;
+            seen = Run(bound + "/Uninstall.exe", {"--silent"});
+            if (!WaitForHostProcesses()) seen.err += "the uninstall did not end\n";
+            for (const auto& [name, bytes] : SnapshotTree(bound)) seen.err += name + " is left\n";
+            return seen;
+        },
+        &run));
+    EXPECT_EQ(run.err, "");
+}
+
 }  // namespace e2e

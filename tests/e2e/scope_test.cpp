@@ -468,9 +468,9 @@ TEST_F(SetupE2E, RootActingForAUserWritesNothingOfRootsThatTheUsersSettingsName)
         },
         &report);
     if (!ran) GTEST_SKIP() << "no private mount namespace here";
-    // The copy into root's folder fails; without a display the abort ends the run with 3.
+    // The user can't write into root's folder: the run refuses it before anything is made.
     EXPECT_EQ(report,
-              "set 0\ninstall 3\nroot's file root's own\nwritten there 0\nforeign in the "
+              "set 0\ninstall 255\nroot's file root's own\nwritten there 0\nforeign in the "
               "home:\n");
 }
 

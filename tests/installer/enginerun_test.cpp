@@ -351,8 +351,12 @@ TEST_F(EngineRunTest, UndoingWithAFolderRefusedIsNotWhole) {
             WriteWholeFile("/proc/self/setgroups", "deny");
             WriteWholeFile("/proc/self/uid_map", "0 " + std::to_string(uid) + " 1");
         }
+        // The folder to remove lies on a read-only drive. (A mount point itself would not do:
+        // it is no installation's to remove, and stays without a failure.)
         if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
-            mount("tmpfs", busy.c_str(), "tmpfs", 0, "size=64k") != 0)
+            mount("tmpfs", folder.c_str(), "tmpfs", 0, "size=64k") != 0 ||
+            mkdir(busy.c_str(), 0755) != 0 ||
+            mount(nullptr, folder.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, "size=64k") != 0)
             return 125;
         TestProgram program;
         Prepare(program);

@@ -31,28 +31,17 @@ TEST_F(MachineFolderTest, SystemFoldersAndThoseAboveThePlacementsAreTheMachines)
     fs::create_directories(scratch + "/links");
     fs::create_directory_symlink("/usr", scratch + "/links/usr");
     fs::create_directory_symlink(root + "/Users", scratch + "/links/users");
-    const std::string machine[] = {"/",
-                                   "/usr",
-                                   "/usr/",
-                                   "/etc",
-                                   "/home",
-                                   "/opt",
-                                   "/var",
-                                   "/bin",
-                                   "/usr/local",
-                                   "/tmp",
-                                   root,
-                                   root + "/Program Files",
-                                   root + "/Program Files (x86)",
-                                   root + "/Windows",
-                                   root + "/Users",
-                                   root + "/Users/tester",
-                                   root + "/Users/tester/Desktop",
-                                   root + "/Users/tester/AppData",
-                                   root + "/ProgramData",
-                                   scratch + "/links/usr",
-                                   scratch + "/links/users/tester",
-                                   "/usr/../etc"};
+    const std::string machine[] = {
+        "/", "/usr", "/usr/", "/etc", "/home", "/opt", "/var", "/bin", "/usr/local", "/tmp", root,
+        root + "/Program Files", root + "/Program Files (x86)", root + "/Windows", root + "/Users",
+        root + "/Users/tester", root + "/Users/tester/Desktop", root + "/Users/tester/AppData",
+        root + "/ProgramData", scratch + "/links/usr", scratch + "/links/users/tester",
+        "/usr/../etc",
+        // The trees the system owns, whole.
+        "/etc/systemd", "/etc/New Product", "/usr/share/applications", "/usr/lib/x/y", "/var/spool",
+        "/var/lib/New", "/boot/efi", "/run/user", "/usr/local/bin",
+        "/usr/local/share/Tessaline Amber 8", "/usr/local/lib/x", scratch + "/links/usr/share/x",
+        "/opt/../usr/local/../bin/x"};
     for (const std::string& path : machine)
         EXPECT_TRUE(winhost::IsMachineFolder(wxString::FromUTF8(path))) << path;
     const std::string own[] = {scratch + "/Apps",
@@ -61,6 +50,8 @@ TEST_F(MachineFolderTest, SystemFoldersAndThoseAboveThePlacementsAreTheMachines)
                                root + "/Users/tester/AppData/Local/Temp",
                                "/usr/local/Tessaline Amber 8",
                                "/opt/Tessaline Amber 8",
+                               "/srv/Tessaline Amber 8",
+                               "/usr/local/Tessaline Amber 8/Sub",
                                scratch + "/links/users/x/y"};
     for (const std::string& path : own)
         EXPECT_FALSE(winhost::IsMachineFolder(wxString::FromUTF8(path))) << path;

@@ -2,6 +2,9 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <filesystem>
+#include <string>
+#include <vector>
 
 #include "platform/hostenv.h"
 #include "platform/hostpaths.h"
@@ -10,6 +13,7 @@
 
 namespace {
 
+namespace fs = std::filesystem;
 using testfiles::ReadWholeFile;
 using testhost::TempHost;
 
@@ -273,6 +277,48 @@ TEST_F(ShortcutTest, AProgramGroupIsASubmenuOfItsOwn) {
             EXPECT_FALSE(testfiles::PathExists(root + "/Users/tester/.config/menus"));
         }
     }
+}
+
+// A group whose name takes nearly all a file name may hold still has its menu file and directory
+// entries: their names are cut to fit, two such groups keep theirs apart, and the undo finds them.
+TEST_F(ShortcutTest, AGroupWithTheLongestNameKeepsItsMenu) {
+    const std::string programs = winhost::ToFs(winhost::FolderPath(winhost::Folder::Programs));
+    const std::string merged = root + "/Users/tester/.config/menus/applications-merged";
+    const std::string directories = root + "/Users/tester/.local/share/desktop-directories";
+    const std::vector<std::string> groups{programs + "/" + std::string(250, 'g'),
+                                          programs + "/" + std::string(249, 'g') + "h",
+                                          programs + "/" + std::string(255, 'g') + "/Sub"};
+    for (const std::string& group : groups) {
+        ASSERT_TRUE(winhost::EnsureFolder(winhost::FromFs(group.c_str())));
+        ASSERT_TRUE(winhost::WriteShortcut(winhost::FromFs((group + "/Viewer.desktop").c_str()),
+                                           "/opt/V/Viewer.exe", "/opt/V/"));
+    }
+    std::vector<std::string> menus, entries;
+    for (const auto& entry : fs::directory_iterator(merged)) {
+        const std::string name = entry.path().filename().string();
+        EXPECT_LE(name.size(), 255u);
+        EXPECT_EQ(name.substr(name.size() - 5), ".menu") << name;
+        menus.push_back(name);
+        // Each names its group's entry and its directory entries, which are there.
+        const std::string text = ReadWholeFile(entry.path().string());
+        EXPECT_NE(text.find("Viewer.desktop</Filename>"), std::string::npos) << text;
+        for (size_t at = text.find("<Directory>"); at != std::string::npos;
+             at = text.find("<Directory>", at + 1)) {
+            const size_t end = text.find("</Directory>", at);
+            EXPECT_TRUE(
+                testfiles::PathExists(directories + "/" + text.substr(at + 11, end - at - 11)));
+        }
+    }
+    EXPECT_EQ(menus.size(), 3u);
+    for (const auto& entry : fs::directory_iterator(directories)) entries.push_back(entry.path());
+    EXPECT_EQ(entries.size(), 4u);
+    // Undone: nothing of the menus is left.
+    for (const std::string& group : groups) {
+        ASSERT_EQ(unlink((group + "/Viewer.desktop").c_str()), 0);
+        EXPECT_TRUE(winhost::UpdateProgramGroupMenu(winhost::FromFs(group.c_str())));
+    }
+    EXPECT_FALSE(testfiles::PathExists(merged));
+    EXPECT_FALSE(testfiles::PathExists(directories));
 }
 
 TEST_F(ShortcutTest, FoldersOutsideTheProgramsFoldersMakeNoMenu) {
