@@ -158,16 +158,17 @@ TEST_F(SetupE2E, TestRunSaysWhyTheFolderCantBeUsed) {
 
     const std::string readOnly = scratch + "/ReadOnly";
     fs::create_directories(readOnly);
+    // The folder, made read-only in the child's own mounts.
+    const auto mountReadOnly = [&] {
+        return EnterPrivateMounts() &&
+               mount(readOnly.c_str(), readOnly.c_str(), nullptr, MS_BIND, nullptr) == 0 &&
+               mount(nullptr, readOnly.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY,
+                     nullptr) == 0;
+    };
     const auto before = Snapshot(root, scratch);
     RunResult run;
     if (!RunWithPrivateMounts(
-            scratch + "/.err",
-            [&] {
-                return EnterPrivateMounts() &&
-                       mount(readOnly.c_str(), readOnly.c_str(), nullptr, MS_BIND, nullptr) == 0 &&
-                       mount(nullptr, readOnly.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY,
-                             nullptr) == 0;
-            },
+            scratch + "/.err", mountReadOnly,
             [&] {
                 return Run(kSetupProgram, {"--test", "--installdir", readOnly + "/P"});
             },
@@ -180,13 +181,7 @@ TEST_F(SetupE2E, TestRunSaysWhyTheFolderCantBeUsed) {
 
     // The installation itself stops there too, with the same words, before anything is made.
     ASSERT_TRUE(RunWithPrivateMounts(
-        scratch + "/.err",
-        [&] {
-            return EnterPrivateMounts() &&
-                   mount(readOnly.c_str(), readOnly.c_str(), nullptr, MS_BIND, nullptr) == 0 &&
-                   mount(nullptr, readOnly.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY,
-                         nullptr) == 0;
-        },
+        scratch + "/.err", mountReadOnly,
         [&] {
             return SilentInstall({"--installdir", readOnly + "/P"});
         },
