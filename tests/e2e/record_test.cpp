@@ -669,7 +669,10 @@ TEST_F(SetupE2E, MountPointAsInstallationFolderIsLeftToItsOwner) {
     EXPECT_NE(undone.find("Performing installation steps...\n"), std::string::npos) << undone;
     EXPECT_EQ(undone.substr(undone.rfind('\n', undone.size() - 2) + 1), "Mine/ is left\n");
 
-    const std::string uninstalled = inside("64m", [&] {
+    // Room for the product and its uninstaller, which a build with the sanitizers makes larger.
+    const std::string room =
+        std::to_string(fs::file_size(kSetupProgram) / (1024 * 1024) + 32) + "m";
+    const std::string uninstalled = inside(room, [&] {
         const RunResult install = SilentInstall({"--installdir", folder});
         if (LastLine(install.err) != "[3/3] Finished installation") return install.err;
         const RunResult uninstall = Run(folder + "/Uninstall.exe", {"--silent"});
