@@ -41,9 +41,11 @@ bool RemoveFile(const wxString& path) {
     // A folder of its own is no walk's: the next removal opens its root anew.
     ForgetRemovalRoot();
     if (removal == kEntryRemoved) return true;
-    errno = reason ? reason : (removal == kEntryAbsent ? ENOENT : EIO);
+    const int error = reason ? reason : (removal == kEntryAbsent ? ENOENT : EIO);
+    errno = error;
     wxLogSysError(_("File '%s' couldn't be removed"), path);
-    errno = reason ? reason : (removal == kEntryAbsent ? ENOENT : EIO);
+    // The log may have changed it; the caller reads the removal's reason.
+    errno = error;
     return false;
 }
 

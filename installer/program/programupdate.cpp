@@ -441,7 +441,8 @@ std::string RecordBytes(const wxFileName& path) {
 }
 
 // The places on the disk that a record's entries name: the files it copied, the folders it
-// made and its shortcuts. What an undo removes is among them.
+// made and its shortcuts. What an undo removes is among them. A relative one names nothing:
+// it is never looked up in the current folder.
 std::vector<wxString> PlacesNamedBy(const wxFileName& path) {
     std::vector<wxString> places;
     if (!enginehost::FileExists(path.GetFullPath())) return places;
@@ -465,7 +466,7 @@ std::vector<wxString> PlacesNamedBy(const wxFileName& path) {
             link.SetExt(enginehost::ShortcutExtension());
             place = link.GetFullPath();
         }
-        if (!place.empty()) places.push_back(place);
+        if (!place.empty() && wxFileName(place).IsAbsolute()) places.push_back(place);
     }
     return places;
 }
