@@ -632,6 +632,27 @@ TEST_F(SetupE2E, UpdateSaysWhatAnUndoThatStoppedChanged) {
     ExpectUpdateStoppedAfterChanging(run);
 }
 
+// Only the places a record names by an absolute path are looked at to tell what a stopped undo
+// changed: a relative one names nothing, and a file of that name in the folder the setup runs
+// in is none of the previous version's.
+TEST_F(SetupE2E, UpdateLooksOnlyAtAbsolutePlacesOfTheRecord) {
+    ASSERT_EQ(SilentInstall().exitCode, 255);
+    const std::string decoy = scratch + "/decoy.txt";
+    testfiles::WriteWholeFile(decoy, "mine");
+    const std::string log = InstallDir() + "/Uninstall.log";
+    std::string record = testfiles::ReadWholeFile(log);
+    const std::string target = "strTarget=" + InstallDir() + "/Read me.txt";
+    ASSERT_NE(record.find(target), std::string::npos) << record;
+    record.replace(record.find(target), target.size(), "strTarget=decoy.txt");
+    testfiles::WriteWholeFile(log, record);
+    const std::string uninstaller = InstallDir() + "/Uninstall.exe";
+    testfiles::WriteWholeFile(uninstaller, "#!/bin/sh\nrm -f '" + decoy + "'\n");
+    fs::permissions(uninstaller, fs::perms::owner_all);
+    const RunResult run = SilentInstall();
+    EXPECT_FALSE(testfiles::PathExists(decoy));
+    EXPECT_NE(run.err.find("and has stopped; nothing was changed."), std::string::npos) << run.err;
+}
+
 }  // namespace
 // A folder that stood before the run (a mount point, a folder the user made) is not the run's:
 // the undo of a run that failed leaves it, and neither the undo nor the uninstall tries to remove
