@@ -8,6 +8,7 @@
 #include <unistd.h>
 #include <wx/arrstr.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -44,8 +45,8 @@ namespace {
 
 // The owner of the folder `path` names, or of the deepest folder above it that exists (the
 // place it would be made in), links followed as the run would follow them. False when nothing of
-// it exists or it isn't absolute.
-bool OwnerOfPlace(const wxString& path, struct stat* st) {
+// it exists or it isn't absolute. `folder`, when given, receives that folder's path.
+bool OwnerOfPlace(const wxString& path, struct stat* st, std::string* folder = nullptr) {
     if (path.empty() || path[0] != '/') return false;
     std::string place = ToFs(path);
     while (stat(place.c_str(), st) != 0 || !S_ISDIR(st->st_mode)) {
@@ -53,7 +54,26 @@ bool OwnerOfPlace(const wxString& path, struct stat* st) {
         if (slash == std::string::npos || place.size() <= 1) return false;
         place = slash == 0 ? "/" : place.substr(0, slash);
     }
+    if (folder) *folder = place;
     return true;
+}
+
+// Whether a folder of another user's stands on the way to `path`, as the run would follow it:
+// the deepest folder of it that exists, or any folder above that. The owner of a folder on the
+// way could put a link in place of what lies below it, whoever owns that.
+bool InAnotherUsersTree(const wxString& path) {
+    struct stat st;
+    std::string place;
+    if (!OwnerOfPlace(path, &st, &place)) return false;
+    char* resolved = realpath(place.c_str(), nullptr);
+    if (!resolved) return true;
+    std::string level = resolved;
+    free(resolved);
+    while (true) {
+        if (stat(level.c_str(), &st) != 0 || st.st_uid != 0) return true;
+        if (level == "/") return false;
+        level = level.substr(0, std::max<size_t>(level.find_last_of('/'), 1));
+    }
 }
 
 }  // namespace
@@ -135,7 +155,7 @@ wxString UnusableRoot() {
     const std::string bytes = ToFs(value);
     struct stat st;
     // Root never builds a machine in a tree another user controls (following that user's links).
-    if (geteuid() == 0 && OwnerOfPlace(value, &st) && st.st_uid != 0) return value;
+    if (geteuid() == 0 && InAnotherUsersTree(value)) return value;
     if (lstat(bytes.c_str(), &st) != 0) return errno == ENOENT ? wxString() : value;
     if (stat(bytes.c_str(), &st) == 0 && S_ISDIR(st.st_mode) &&
         faccessat(AT_FDCWD, bytes.c_str(), R_OK | W_OK | X_OK, AT_EACCESS) == 0)

@@ -473,54 +473,6 @@ void RemoveReplaceLeftovers(const std::string& path) {
     if (!prefix.empty()) RemoveStaleTemps(prefix);
 }
 
-bool CanReplaceWhole(const std::string& path, int* error) {
-    const std::string prefix = ReplaceTempPrefix(path);
-    OwnedTemp probe;
-    if (!prefix.empty() && probe.Create(prefix, 0600)) return true;
-    if (error) *error = prefix.empty() ? EINVAL : (errno ? errno : EIO);
-    return false;
-}
-
-bool ReplaceWhole(const std::string& path, const std::string& bytes, int* error) {
-    int failure = 0;
-    const auto fail = [&failure, error] {
-        if (error) *error = failure ? failure : EIO;
-        return false;
-    };
-    const std::string prefix = ReplaceTempPrefix(path);
-    if (prefix.empty()) {
-        failure = EINVAL;
-        return fail();
-    }
-    mode_t mode = 0;
-    struct stat old;
-    const bool replacing = stat(path.c_str(), &old) == 0 && S_ISREG(old.st_mode);
-    if (replacing) {
-        mode = old.st_mode & 07777;
-    } else {
-        const mode_t mask = umask(0);
-        umask(mask);
-        mode = (EndsWithExe(path) ? 0777 : 0666) & ~mask;
-    }
-    // Held while it is written (a killed run's is removed by the next write here).
-    OwnedTemp temp;
-    if (!temp.Create(prefix, mode)) {
-        failure = errno;
-        return fail();
-    }
-    const int fd = temp.Fd();
-    // Root rewriting a user's file leaves it the user's (only root can give a file away).
-    if (replacing && geteuid() == 0 && (old.st_uid != 0 || old.st_gid != 0))
-        (void)!fchown(fd, old.st_uid, old.st_gid);
-    // Flushed before the rename, so a crash never leaves an empty file under the record's name.
-    if (!ApplySharedMode(fd, KindOfFile(path)) || !WriteWhole(fd, bytes) || fsync(fd) != 0 ||
-        !temp.CommitTo(path)) {
-        failure = errno;
-        return fail();
-    }
-    return true;
-}
-
 namespace {
 
 // The mode a file made by Open gets: the permissions asked for less the process's umask, read
@@ -543,6 +495,47 @@ mode_t ModeOfNewFile(const std::string& name) {
 }
 
 }  // namespace
+
+bool CanReplaceWhole(const std::string& path, int* error) {
+    const std::string prefix = ReplaceTempPrefix(path);
+    OwnedTemp probe;
+    if (!prefix.empty() && probe.Create(prefix, 0600)) return true;
+    if (error) *error = prefix.empty() ? EINVAL : (errno ? errno : EIO);
+    return false;
+}
+
+bool ReplaceWhole(const std::string& path, const std::string& bytes, int* error) {
+    int failure = 0;
+    const auto fail = [&failure, error] {
+        if (error) *error = failure ? failure : EIO;
+        return false;
+    };
+    const std::string prefix = ReplaceTempPrefix(path);
+    if (prefix.empty()) {
+        failure = EINVAL;
+        return fail();
+    }
+    struct stat old;
+    const bool replacing = stat(path.c_str(), &old) == 0 && S_ISREG(old.st_mode);
+    const mode_t mode = replacing ? old.st_mode & 07777 : ModeOfNewFile(path);
+    // Held while it is written (a killed run's is removed by the next write here).
+    OwnedTemp temp;
+    if (!temp.Create(prefix, mode)) {
+        failure = errno;
+        return fail();
+    }
+    const int fd = temp.Fd();
+    // Root rewriting a user's file leaves it the user's (only root can give a file away).
+    if (replacing && geteuid() == 0 && (old.st_uid != 0 || old.st_gid != 0))
+        (void)!fchown(fd, old.st_uid, old.st_gid);
+    // Flushed before the rename, so a crash never leaves an empty file under the record's name.
+    if (!ApplySharedMode(fd, KindOfFile(path)) || !WriteWhole(fd, bytes) || fsync(fd) != 0 ||
+        !temp.CommitTo(path)) {
+        failure = errno;
+        return fail();
+    }
+    return true;
+}
 
 bool ReplaceWithCopy(int from, int64_t fromOffset, int64_t count, int dirFd,
                      const std::string& name) {

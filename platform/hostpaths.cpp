@@ -239,14 +239,7 @@ std::string ResolveExisting(const std::string& path) {
     std::vector<std::string> parts;  // the resolved folders from the root
     std::vector<std::string> rest;   // what is left to walk, last part first
     auto push = [&rest](const std::string& text) {
-        std::vector<std::string> names;
-        size_t start = 0;
-        while (start <= text.size()) {
-            size_t end = text.find('/', start);
-            if (end == std::string::npos) end = text.size();
-            if (end > start) names.push_back(text.substr(start, end - start));
-            start = end + 1;
-        }
+        const std::vector<std::string> names = hostfile::PathNames(text);
         rest.insert(rest.end(), names.rbegin(), names.rend());
     };
     push(path);

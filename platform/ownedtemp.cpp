@@ -90,11 +90,12 @@ bool OwnedTemp::CreateAt(int dirFd, const std::string& start, mode_t mode) {
     Remove();
     RemoveStaleTempsAt(dirFd, start);
     static const char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    const std::string tagged = TaggedStart(dirFd, start);
     for (int attempt = 0; attempt < 64; ++attempt) {
         unsigned char random[kRandomLength];
         if (getrandom(random, sizeof random, 0) != static_cast<ssize_t>(sizeof random))
             return false;
-        std::string candidate = TaggedStart(dirFd, start);
+        std::string candidate = tagged;
         for (const unsigned char byte : random) candidate += kLetters[byte % 62];
         const int file = openat(dirFd, candidate.c_str(),
                                 O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);

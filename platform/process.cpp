@@ -254,8 +254,10 @@ bool OpenAsDocument(const wxString& target) {
         document = document.Mid(1, document.length() - 2);
     if (document.empty()) return false;
     if (LooksLikeAddress(document)) return OpenDocument(document);
+    // A file by its absolute path only: a relative one would be found in whatever folder the run
+    // was started from (and one beginning with "-" would reach the opener as an option).
     struct stat st;
-    return stat(ToFs(document).c_str(), &st) == 0 && OpenDocument(document);
+    return document[0] == '/' && stat(ToFs(document).c_str(), &st) == 0 && OpenDocument(document);
 }
 
 wxString TerminalEmulator() {

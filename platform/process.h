@@ -31,8 +31,8 @@ bool OpenDocument(const wxString& target);
 
 // Opens an existing file or folder, or a web address, as a document with OpenDocument, never
 // running it, whatever its mode ("#!" text with the execute bit is a document here). Surrounding
-// quotes of `target` are taken off. False when it is neither an address nor an existing file or
-// folder, or the opener could not be started.
+// quotes of `target` are taken off. False when it is neither an address nor the absolute path of
+// an existing file or folder, or the opener could not be started.
 bool OpenAsDocument(const wxString& target);
 
 // The terminal emulator that runs a program needing a terminal ("x-terminal-emulator -e

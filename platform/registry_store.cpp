@@ -20,6 +20,7 @@
 
 #include "platform/hostenv.h"
 #include "platform/hostfile.h"
+#include "platform/hostfile_internal.h"
 #include "platform/hostpaths.h"
 #include "platform/osinfo.h"
 #include "platform/ownedtemp.h"
@@ -187,11 +188,8 @@ int MakeFolders(const std::string& folder, mode_t mode) {
     // Made in the folder that holds it, opened once: what root makes in a folder of the home's
     // owner (an installation for all users deleting a setting of the user's) is given to that
     // owner, and it is the folder just made that is given, never a link put in its place.
-    const std::string parent = slash == std::string::npos ? "."
-                               : slash == 0               ? "/"
-                                                          : folder.substr(0, slash);
-    const std::string name = slash == std::string::npos ? folder : folder.substr(slash + 1);
-    const int parentFd = open(parent.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    std::string name;
+    const int parentFd = hostfile::OpenFolderOf(folder, O_PATH, &name);
     if (parentFd < 0) return errno;
     if (mkdirat(parentFd, name.c_str(), mode) != 0) {
         const int err = errno;
@@ -267,11 +265,9 @@ void ForgetSystemReason() {
 long ReplaceFile(const std::string& path, const std::string& text, mode_t mode,
                  const struct stat* existing) {
     // The hive's folder, opened once: the new file is made, given and renamed in it.
-    const size_t slash = path.find_last_of('/');
-    if (slash == std::string::npos) return ErrnoToRegError(EINVAL);
-    const std::string name = path.substr(slash + 1);
-    const int folderFd =
-        open(slash == 0 ? "/" : path.substr(0, slash).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (path.find('/') == std::string::npos) return ErrnoToRegError(EINVAL);
+    std::string name;
+    const int folderFd = hostfile::OpenFolderOf(path, O_RDONLY, &name);
     if (folderFd < 0) return ErrnoToRegError(errno);
     hostfile::OwnedTemp temp;
     if (!temp.CreateAt(folderFd, name + ".tmp.", mode)) {
@@ -990,17 +986,14 @@ long RegModifyHive(RegHive hive, const std::function<long(RegNode& root, bool& c
     // Never through a link: the lock file lies in the hive owner's folder, and root gives it to
     // that owner below; a link planted there would hand over whatever it leads to. Made in the
     // hive's folder opened once, so that it is given only when that folder is the owner's.
-    const int folderFd = slash == std::string::npos
-                             ? -1
-                             : open(slash == 0 ? "/" : path.substr(0, slash).c_str(),
-                                    O_PATH | O_DIRECTORY | O_CLOEXEC);
-    if (folderFd < 0 && slash != std::string::npos) return ErrnoToRegError(errno);
-    const std::string lockName = slash == std::string::npos ? lockPath : lockPath.substr(slash + 1);
-    int lockFd = openat(folderFd < 0 ? AT_FDCWD : folderFd, lockName.c_str(),
+    std::string lockName;
+    const int folderFd = hostfile::OpenFolderOf(lockPath, O_PATH, &lockName);
+    if (folderFd < 0) return ErrnoToRegError(errno);
+    int lockFd = openat(folderFd, lockName.c_str(),
                         O_RDWR | O_CREAT | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW, fileMode);
     const int lockErr = errno;
-    if (lockFd >= 0 && folderFd >= 0) hostfile::GiveToHomeOwner(lockFd, folderFd);
-    if (folderFd >= 0) close(folderFd);
+    if (lockFd >= 0) hostfile::GiveToHomeOwner(lockFd, folderFd);
+    close(folderFd);
     if (lockFd < 0) return ErrnoToRegError(lockErr);
     struct stat lockStat;
     if (fstat(lockFd, &lockStat) != 0 || !S_ISREG(lockStat.st_mode)) {

@@ -117,7 +117,8 @@ TEST_F(HomeOwnerTest, BecomeUserForGood) {
 
 // WINHOST_ROOT: a machine folder, or nothing yet (made on first use), is usable; a relative or
 // climbing value, a file, a path below a file, the root or a system folder (a link to it too),
-// and for root another user's folder are not. Empty is unset.
+// and for root a place in another user's tree (root's own folder there too) are not. Empty is
+// unset.
 TEST_F(HomeOwnerTest, UnusableRootsAreNamed) {
     const std::string file = scratch + "/file";
     testfiles::WriteWholeFile(file, "");
@@ -127,10 +128,16 @@ TEST_F(HomeOwnerTest, UnusableRootsAreNamed) {
     }
     const std::string toRoot = scratch + "/to-root";
     ASSERT_EQ(symlink("/", toRoot.c_str()), 0);
+    // Root's own folder in the user's home, and a link of root's to it: the user may swap it.
+    const std::string rootsInHome = home + "/roots";
+    ASSERT_EQ(mkdir(rootsInHome.c_str(), 0755), 0);
+    const std::string toRootsInHome = scratch + "/to-roots";
+    ASSERT_EQ(symlink(rootsInHome.c_str(), toRootsInHome.c_str()), 0);
     for (const std::string& value :
          {std::string("rel"), std::string("."), std::string("a/../b"), root + "/../x", file,
           file + "/machine", std::string("/"), std::string("//"), std::string("/usr/"),
-          std::string("/etc"), std::string("/tmp"), toRoot, home, home + "/machine"}) {
+          std::string("/etc"), std::string("/tmp"), toRoot, home, home + "/machine", rootsInHome,
+          rootsInHome + "/machine", toRootsInHome}) {
         env.Set("WINHOST_ROOT", value);
         EXPECT_EQ(winhost::UnusableRoot(), wxString::FromUTF8(value)) << value;
     }

@@ -137,6 +137,14 @@ TEST_F(ProcessTest, DocumentsAndAddressesGoToTheOpener) {
     EXPECT_FALSE(testfiles::PathExists(ran));
     EXPECT_FALSE(winhost::OpenAsDocument(scratch + "/missing.html"));
     EXPECT_FALSE(winhost::OpenAsDocument(""));
+    // A relative name is no document, even one the current folder holds.
+    char* here = getcwd(nullptr, 0);
+    ASSERT_NE(here, nullptr);
+    ASSERT_EQ(chdir(scratch.c_str()), 0);
+    const bool relativeOpened = winhost::OpenAsDocument("index.html");
+    EXPECT_EQ(chdir(here), 0);
+    free(here);
+    EXPECT_FALSE(relativeOpened);
 
     env.Set("WINHOST_OPEN_COMMAND", scratch + "/no-opener");
     EXPECT_FALSE(winhost::OpenDocument("https://example.com/"));
