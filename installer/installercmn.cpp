@@ -4,7 +4,6 @@
 #include <unistd.h>
 #include <wx/cmdline.h>
 #include <wx/filename.h>
-#include <wx/intl.h>
 #include <wx/log.h>
 #include <wx/utils.h>
 
@@ -125,8 +124,7 @@ bool siApp::OnInit() {
     if (!StartupRefusal().empty()) {
         SetVendorName(kSetupMaker);
         SetAppName(kSetupFullName);
-        const wxLanguageInfo* system = wxLocale::FindLanguageInfo(winhost::GetSystemLanguageCode());
-        SelectUiLanguage(system ? system->CanonicalName : wxString(wxT("en_US")));
+        SelectUiLanguage(SystemUiLanguageCode());
         ShowStartError(StartupRefusal());
         return false;
     }
