@@ -180,7 +180,8 @@ bool IsCommandWord(const wxString& word) {
 }  // namespace
 
 wxString IsolateCommandWords(const wxString& text) {
-    if (!IsUiRightToLeft() || (!text.Contains(wxT("--")) && !text.Contains(wxT("=")))) return text;
+    // The text is looked at before the language table is searched for the direction.
+    if ((!text.Contains(wxT("--")) && !text.Contains(wxT("="))) || !IsUiRightToLeft()) return text;
     wxString out;
     wxString word;
     auto flush = [&] {
