@@ -98,17 +98,19 @@ int FindLanguageIndex(const wxString& code, bool fallBackToEnglish) {
     return fallBackToEnglish ? 0 : -1;
 }
 
+wxString SystemUiLanguageCode() {
+    // A Japanese code page means a Japanese system, whatever language it reports.
+    if (winhost::GetSystemEncoding() == wxFONTENCODING_CP932) return wxT("ja_JP");
+    const wxString system = SystemLanguageName();
+    return system.empty() ? wxString(wxT("EN_US")) : system;
+}
+
 int SelectUiLanguage(const wxString& code) {
     wxString chosen = code;
     if (chosen.empty()) {
         chosen = StoredLanguage("EN_US");
         // "EN_US", stored or not, means: follow the system.
-        if (chosen.Upper() == "EN_US") {
-            const wxString system = SystemLanguageName();
-            if (!system.empty()) chosen = system;
-            // A Japanese code page means a Japanese system, whatever language it reports.
-            if (winhost::GetSystemEncoding() == wxFONTENCODING_CP932) chosen = "ja_JP";
-        }
+        if (chosen.Upper() == "EN_US") chosen = SystemUiLanguageCode();
     }
     const int index = FindLanguageIndex(chosen, false);
     if (index < 0) return 0;
@@ -178,7 +180,8 @@ bool IsCommandWord(const wxString& word) {
 }  // namespace
 
 wxString IsolateCommandWords(const wxString& text) {
-    if (!IsUiRightToLeft() || (!text.Contains(wxT("--")) && !text.Contains(wxT("=")))) return text;
+    // The text is looked at before the language table is searched for the direction.
+    if ((!text.Contains(wxT("--")) && !text.Contains(wxT("="))) || !IsUiRightToLeft()) return text;
     wxString out;
     wxString word;
     auto flush = [&] {

@@ -26,6 +26,10 @@ int GetCurrentLanguage();
 // system whose ANSI code page is 932), as the host's OS identity reports them. An unknown code
 // returns 0 and changes nothing.
 int SelectUiLanguage(const wxString& code);
+// The system's language as SelectUiLanguage follows it, without reading any setting: wxWidgets'
+// canonical name ("de_DE"), "ja_JP" on a system whose ANSI code page is 932, "EN_US" when
+// wxWidgets does not know the system's language.
+wxString SystemUiLanguageCode();
 
 // Makes a language current (an index outside the table means English): empties the text cache,
 // creates the charset converter and the locale for it, and points wxWidgets' translations at it.

@@ -4,7 +4,6 @@
 #include <unistd.h>
 #include <wx/cmdline.h>
 #include <wx/filename.h>
-#include <wx/intl.h>
 #include <wx/log.h>
 #include <wx/utils.h>
 
@@ -47,15 +46,22 @@ void RunToEnd(InstallerProgramBase* program) {
         result = program->ExecuteNextStep();
     } while (result == kStepDone || result == kStepFailed);
 }
+
+// The role the program's name gives it: the uninstaller, the update's copy of the uninstaller
+// (never the setup under its own name), or the setup.
+int RoleFromName() {
+    if (IsUninstaller()) return kRunModeUninstall;
+    if (GetProgramBaseName().CmpNoCase(SetupTitleName()) != 0 && IsUninstallUpdateCopy())
+        return kRunModeUpdateUninstall;
+    return kRunModeInstall;
+}
+
 }  // namespace
 
 wxString GetSetupDisplayName() { return g_displayName; }
 void SetSetupDisplayName(const wxString& name) { g_displayName = name; }
 
-wxString SetupTitleName() {
-    const wxString name = wxTheApp ? wxTheApp->GetAppName() : wxString(kSetupFullName);
-    return name + wxT(" Setup");
-}
+wxString SetupTitleName() { return wxString(kSetupFullName) + wxT(" Setup"); }
 
 bool IsTestVersion(const wxString& version) {
     if (version.empty()) return false;
@@ -125,8 +131,7 @@ bool siApp::OnInit() {
     if (!StartupRefusal().empty()) {
         SetVendorName(kSetupMaker);
         SetAppName(kSetupFullName);
-        const wxLanguageInfo* system = wxLocale::FindLanguageInfo(winhost::GetSystemLanguageCode());
-        SelectUiLanguage(system ? system->CanonicalName : wxString(wxT("en_US")));
+        SelectUiLanguage(SystemUiLanguageCode());
         ShowStartError(StartupRefusal());
         return false;
     }
@@ -165,15 +170,10 @@ bool siApp::OnStart() {
     }
 
     const wxString baseName = GetProgramBaseName();
-    if (IsUninstaller()) {
-        mode = kRunModeUninstall;
-        if (IsUninstallTempCopy())
-            wxSetWorkingDirectory(program->GetTempFolder().GetPath(wxPATH_GET_VOLUME));
-    } else if (baseName.CmpNoCase(SetupTitleName()) != 0 && IsUninstallUpdateCopy()) {
-        mode = kRunModeUpdateUninstall;
-    } else {
-        mode = program->HasInstallationDir() ? kRunModeInstallOver : kRunModeInstall;
-    }
+    mode = RoleFromName();
+    if (mode == kRunModeUninstall && IsUninstallTempCopy())
+        wxSetWorkingDirectory(program->GetTempFolder().GetPath(wxPATH_GET_VOLUME));
+    if (mode == kRunModeInstall && program->HasInstallationDir()) mode = kRunModeInstallOver;
 
     // The update copy works unseen: of its messages only the errors pass, those of an undo that
     // the system refused (which file, and why), since the update then stops on what is left.
@@ -425,11 +425,7 @@ bool siApp::ChangesNothing() {
     // Only the setup itself judges the installation's switches (the uninstallers take their
     // roles from their names). A setup without a display that can't parse its command line
     // ends with that, its --silent not taken.
-    const wxString baseName = GetProgramBaseName();
-    const bool setup =
-        !IsUninstaller() && (baseName.CmpNoCase(wxString(kSetupFullName) + wxT(" Setup")) == 0 ||
-                             !IsUninstallUpdateCopy());
-    if (!setup) return false;
+    if (RoleFromName() != kRunModeInstall) return false;
     if (parsed != 0) return IsHeadless();
     // An extraction takes no installation switch.
     if (parser->Found(wxT("extract"))) return false;

@@ -24,7 +24,7 @@ constexpr int kSetupProductId = 14;
 wxString GetSetupDisplayName();
 void SetSetupDisplayName(const wxString& name);
 
-// The application's name followed by " Setup": the setup's own base name.
+// The product's full name followed by " Setup": the setup's own base name.
 wxString SetupTitleName();
 // Whether a version is a test build: its last character is an odd decimal digit.
 bool IsTestVersion(const wxString& version = kSetupVersion);

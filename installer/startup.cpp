@@ -16,7 +16,7 @@ namespace {
 
 enum class Refusal { None, UnusableRoot, AnotherUsersHome };
 Refusal g_refusal = Refusal::None;
-wxString g_value;
+wxString g_unusableRoot;
 bool g_rootForAllUsers = false;
 // The folder of the user root works for (the home, or one of the user's XDG folders).
 wxString g_usersFolder;
@@ -46,8 +46,8 @@ void PrepareProcess(int argc, char** argv) {
     g_rootForAllUsers = false;
     g_usersFolder.clear();
     // A machine folder that isn't there must not turn the run onto the real machine.
-    g_value = winhost::UnusableRoot();
-    if (!g_value.empty()) {
+    g_unusableRoot = winhost::UnusableRoot();
+    if (!g_unusableRoot.empty()) {
         g_refusal = Refusal::UnusableRoot;
         return;
     }
@@ -68,7 +68,6 @@ void PrepareProcess(int argc, char** argv) {
         return;
     }
     if (winhost::BecomeUser(uid, gid) && ProgramReadable()) return;
-    g_value = g_usersFolder;
     g_refusal = Refusal::AnotherUsersHome;
     // Not even a display is opened as root with the user's home (its toolkit writes there).
     unsetenv("DISPLAY");
@@ -95,7 +94,7 @@ wxString StartupRefusal() {
                 enginehost::Translate(wxT("WINHOST_ROOT=\"%s\" is no folder of an emulated "
                                           "machine: it must be the absolute path of a folder "
                                           "this program may use. Nothing was done.")),
-                enginehost::IsolateLeftToRight(g_value));
+                enginehost::IsolateLeftToRight(g_unusableRoot));
         case Refusal::AnotherUsersHome:
             return AnotherUsersHomeMessage();
     }

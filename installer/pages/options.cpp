@@ -179,38 +179,33 @@ wxString FolderWriteRefusal(const wxFileName& folder) {
 }
 
 wxString siOptionsPage::CommandLineRefusal(const wxCmdLineParser& parser) {
+    // wxWidgets' own wording for an option without its value; the switch reads as it is typed.
+    const auto requiresValue = [](const wchar_t* option) {
+        return wxString::Format(wxGetTranslation(wxT("Option '%s' requires a value.")),
+                                IsolateLeftToRight(option));
+    };
     wxString folder, name;
-    const wchar_t* refused = nullptr;
     if (parser.Found(wxT("installdir"), &folder)) {
-        if (IsBlankFolderText(folder)) {
-            refused = L"--installdir";
-        } else {
-            wxString refusal = InstallFolderRefusal(GivenFolder(folder));
-            // A silent run has no page to choose another folder on: a folder that can't take
-            // the files ends it before anything is made, as a test run says it would.
-            if (refusal.empty() && parser.Found(wxT("silent")))
-                refusal = FolderWriteRefusal(GivenFolder(folder));
-            if (!refusal.empty()) return refusal;
-        }
+        if (IsBlankFolderText(folder)) return requiresValue(L"--installdir");
+        wxString refusal = InstallFolderRefusal(GivenFolder(folder));
+        // A silent run has no page to choose another folder on: a folder that can't take the
+        // files ends it before anything is made, as a test run says it would.
+        if (refusal.empty() && parser.Found(wxT("silent")))
+            refusal = FolderWriteRefusal(GivenFolder(folder));
+        if (!refusal.empty()) return refusal;
     }
-    if (!refused && parser.Found(wxT("desktoplink"), &name) &&
-        !parser.Found(wxT("no-desktoplink")) && !IsShortcutName(CleanLinkName(name))) {
-        refused = L"--desktoplink";
-    } else if (!refused && parser.Found(wxT("desktoplink"), &name) &&
-               !parser.Found(wxT("no-desktoplink")) && IsTooLongShortcutName(CleanLinkName(name))) {
-        return DesktopNameTooLongMessage(CleanLinkName(name));
-    } else if (!refused && parser.Found(wxT("programgroup"), &name) &&
-               !parser.Found(wxT("no-programgroup")) &&
-               HasTooLongFolderName(CleanProgramGroupName(name))) {
-        // Refused before anything is installed, as the page refuses it: otherwise the
-        // installation would lose its shortcuts.
+    if (parser.Found(wxT("desktoplink"), &name) && !parser.Found(wxT("no-desktoplink"))) {
+        const wxString link = CleanLinkName(name);
+        if (!IsShortcutName(link)) return requiresValue(L"--desktoplink");
+        if (IsTooLongShortcutName(link)) return DesktopNameTooLongMessage(link);
+    }
+    // Refused before anything is installed, as the page refuses it: otherwise the installation
+    // would lose its shortcuts.
+    if (parser.Found(wxT("programgroup"), &name) && !parser.Found(wxT("no-programgroup")) &&
+        HasTooLongFolderName(CleanProgramGroupName(name)))
         return wxString::Format(Translate(wxT("The folder name '%s' is too long.")),
                                 IsolateLeftToRight(CleanProgramGroupName(name)));
-    }
-    if (!refused) return wxString();
-    // wxWidgets' own wording for an option without its value; the switch reads as it is typed.
-    return wxString::Format(wxGetTranslation(wxT("Option '%s' requires a value.")),
-                            IsolateLeftToRight(refused));
+    return wxString();
 }
 
 bool siOptionsPage::CheckCommandLine() {

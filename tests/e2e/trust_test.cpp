@@ -197,6 +197,40 @@ TEST_F(SetupE2E, UnusableEmulatedMachineIsRefused) {
     EXPECT_EQ(SnapshotTree(work), (std::map<std::string, std::string>{{"a-file", ""}}));
 }
 
+// That refusal comes before any setting is read, in the language the system asks for, as the
+// interface language follows it: Japanese on a system whose code page is Japanese's, whatever
+// language the system names.
+TEST_F(SetupE2E, UnusableEmulatedMachineIsRefusedInTheSystemsLanguage) {
+    if (geteuid() != 0) GTEST_SKIP() << "the native machine places need root";
+    const std::string home = scratch + "/home", work = scratch + "/work";
+    fs::create_directories(home);
+    fs::create_directories(work);
+    std::string report;
+    const bool ran = InPrivateMachine(
+        [&] {
+            setenv("HOME", home.c_str(), 1);
+            setenv("WINHOST_ROOT", "rel", 1);
+            setenv("WINHOST_LANGUAGE", "de_DE", 1);
+            std::string out;
+            for (const char* codePage : {"1252", "932"}) {
+                setenv("WINHOST_CODEPAGE", codePage, 1);
+                const RunResult run = Run(kSetupProgram, {"--silent"}, work);
+                out += std::string(codePage) + " " + std::to_string(run.exitCode);
+                if (run.err.find("ist kein Ordner eines emulierten Rechners") != std::string::npos)
+                    out += " de";
+                if (run.err.find("\xE3\x81\xAF\xE3\x82\xA8\xE3\x83\x9F\xE3\x83\xA5") !=
+                    std::string::npos)  // "はエミュ"
+                    out += " ja";
+                out += "\n";
+            }
+            return out;
+        },
+        &report);
+    if (!ran) GTEST_SKIP() << "no private mount namespace here";
+    EXPECT_EQ(report, "1252 255 de\n932 255 ja\n");
+    EXPECT_TRUE(fs::is_empty(work));
+}
+
 // A user the password database doesn't know, without HOME, on a machine with no folder for
 // programs (native, not root): there is no default installation folder. The setup says so and
 // installs nothing, rather than into a folder named after the product in the current folder.
