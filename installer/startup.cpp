@@ -99,10 +99,12 @@ StartDecision DecideStart(const StartEnvironment& environment) {
     decision.role = RoleFromName(environment.baseName);
     // 3. The command line: nothing of a line with an argument no option takes; the help; a test.
     if (line.outcome == Outcome::TooLong) return refuse(Kind::ArgumentTooLong);
-    if (line.outcome == Outcome::Help || line.test) {
+    if (line.outcome == Outcome::Help) {
         decision.changesNothing = true;
         return decision;
     }
+    // A test run looks, as the run would, at everything below.
+    decision.changesNothing = line.test;
     const bool display = environment.hasDisplay();
     // 4. A line that can't be read goes on as if empty, into the wizard: without a display that
     // is refused for what it is. (The uninstallers take their roles from their names.)

@@ -215,7 +215,10 @@ wxString CommandLineUsage(const wxString& programName) {
         width = std::max(width, shown.length());
         names.push_back(shown);
     }
-    wxString text = wxString::Format(enginehost::Translate(wxT("Usage: %s")), synopsis) + wxT("\n");
+    // The synopsis reads as typed in a right-to-left sentence too.
+    wxString text = wxString::Format(enginehost::Translate(wxT("Usage: %s")),
+                                     enginehost::IsolateLeftToRight(synopsis)) +
+                    wxT("\n");
     for (size_t i = 0; i < names.size(); ++i) {
         text << wxT("  ") << names[i] << wxString(wxT(' '), width - names[i].length() + 2)
              << enginehost::Translate(kOptions[i].description) << wxT("\n");

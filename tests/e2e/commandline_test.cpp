@@ -45,8 +45,10 @@ TEST_F(SetupE2E, HelpSpeaksTheInterfaceLanguage) {
         env.Set("WINHOST_LANGUAGE", code);
         const RunResult help = Run(kSetupProgram, {"--help"});
         SetUiLanguage(language);
+        // (The synopsis isolated left to right in a right-to-left language.)
+        const wxString before = IsolateLeftToRight("Tessaline").BeforeFirst('T');
         const std::string usage =
-            wxString::Format(Translate("Usage: %s"), "Tessaline Amber 8 Setup.exe [-?]")
+            wxString::Format(Translate("Usage: %s"), before + "Tessaline Amber 8 Setup.exe [-?]")
                 .utf8_string();
         EXPECT_EQ(help.out.rfind(usage, 0), 0u) << help.out;
         for (const char* description : descriptions) {

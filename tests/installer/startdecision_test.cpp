@@ -62,7 +62,11 @@ std::vector<DecisionCase> Cases() {
     c = Case("test run without a display", {"-t"});
     c.display = false;
     c.changesNothing = true;
-    c.asksDisplay = false;
+    add(c);
+    c = Case("test run of a refused folder says the refusal", {"-t", "--installdir", "/usr"});
+    c.option = OptionRefusal::Kind::SystemFolder;
+    c.changesNothing = true;
+    c.refusal = Kind::CommandLineValue;
     add(c);
     c = Case("extraction without a display", {"-x"});
     c.display = false;
