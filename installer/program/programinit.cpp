@@ -61,9 +61,6 @@ int ArchitectureFromText(const wxString& text, int current) {
 
 void SetExtractOnly(bool value) { g_extractOnly = value; }
 bool IsExtractOnly() { return g_extractOnly; }
-bool IsCommandLineInvalid() {
-    return GetSetupCommandLine().outcome == SetupCommandLine::Outcome::Invalid;
-}
 bool IsTestRun() { return GetSetupCommandLine().test; }
 bool IsPresetFolder() { return g_presetFolder; }
 void SetPresetFolder(bool value) { g_presetFolder = value; }

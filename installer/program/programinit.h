@@ -31,9 +31,6 @@ int ArchitectureFromText(const wxString& text, int current);
 // Program-wide values set by Initialize.
 void SetExtractOnly(bool value);
 bool IsExtractOnly();
-// The command line could not be parsed (an unknown switch, an option without its value): none
-// of its switches was taken.
-bool IsCommandLineInvalid();
 // The command line asked for a test run ("test"): everything is checked and the installation
 // folder and scope reported, nothing is changed.
 bool IsTestRun();
