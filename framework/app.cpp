@@ -21,6 +21,7 @@
 #include "platform/regkey.h"
 
 bool qvApp::headless = false;
+int qvApp::displayDecided = -1;
 
 qvApp* qvGetApp() { return dynamic_cast<qvApp*>(wxAppConsole::GetInstance()); }
 
@@ -61,7 +62,11 @@ qvApp::~qvApp() {
     keptEvents.clear();
 }
 
-bool qvApp::DisplayIsMissing() { return !winhost::HasDisplay(); }
+bool qvApp::DisplayIsMissing() {
+    return displayDecided >= 0 ? displayDecided == 1 : !winhost::HasDisplay();
+}
+
+void qvApp::SetDisplayMissing(bool missing) { displayDecided = missing ? 1 : 0; }
 
 bool qvApp::Initialize(int& argc, wxChar** argv) {
     headless = DisplayIsMissing();
@@ -102,6 +107,7 @@ void qvApp::OnAssertFailure(const wxChar* file, int line, const wxChar* func, co
 
 bool qvApp::OnInit() {
     // wxApp::OnInit is not called: wxWidgets' own command-line options are not handled.
+    // ChangesNothing answers what the application decided at its start.
     if (ChangesNothing()) {
         winhost::SetLookOnly(true);
     } else {

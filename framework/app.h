@@ -80,8 +80,11 @@ public:
 
     // Whether this run started without a display server (no window can be shown).
     static bool IsHeadless() { return headless; }
-    // The decision Initialize makes: true when no display server answers (winhost::HasDisplay).
+    // The decision Initialize makes: what the program decided at its start (SetDisplayMissing),
+    // else whether no display server answers (winhost::HasDisplay).
     static bool DisplayIsMissing();
+    // The program's start has asked whether a display answers: the run keeps that answer.
+    static void SetDisplayMissing(bool missing);
 
 protected:
     DynList<CustomMsgPreProcessor> preProcessors;
@@ -101,6 +104,7 @@ protected:
 private:
     friend class EventEaterHelper;
     static bool headless;
+    static int displayDecided;  // -1: not decided, else whether it is missing
     wxDECLARE_EVENT_TABLE();
 };
 

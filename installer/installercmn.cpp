@@ -2,7 +2,6 @@
 #include "installer/installercmn.h"
 
 #include <unistd.h>
-#include <wx/cmdline.h>
 #include <wx/filename.h>
 #include <wx/log.h>
 #include <wx/utils.h>
@@ -30,14 +29,8 @@
 #include "platform/msgbox.h"
 #include "platform/osinfo.h"
 
-const wxChar kSetupFullName[] = wxT("Tessaline Amber 8");
-const wxChar kSetupMaker[] = wxT("Corvanel");
-const wxChar kSetupVersion[] = wxT("8.1.0");
-
 namespace {
-wxString g_displayName;
 wxVector<siExtraPage*> g_extraPages;
-bool g_wizardRestart = false;
 
 // Runs the steps until the runner is finished (or not ready); failed steps are passed over.
 void RunToEnd(InstallerProgramBase* program) {
@@ -47,27 +40,21 @@ void RunToEnd(InstallerProgramBase* program) {
     } while (result == kStepDone || result == kStepFailed);
 }
 
-// The role the program's name gives it: the uninstaller, the update's copy of the uninstaller
-// (never the setup under its own name), or the setup.
-int RoleFromName() {
-    if (IsUninstaller()) return kRunModeUninstall;
-    if (GetProgramBaseName().CmpNoCase(SetupTitleName()) != 0 && IsUninstallUpdateCopy())
-        return kRunModeUpdateUninstall;
+// The run mode of the role the start decided.
+int ModeOfRole(StartRole role) {
+    switch (role) {
+        case StartRole::Uninstaller:
+        case StartRole::UninstallTempCopy:
+            return kRunModeUninstall;
+        case StartRole::UpdateCopy:
+            return kRunModeUpdateUninstall;
+        case StartRole::Setup:
+            break;
+    }
     return kRunModeInstall;
 }
 
 }  // namespace
-
-wxString GetSetupDisplayName() { return g_displayName; }
-void SetSetupDisplayName(const wxString& name) { g_displayName = name; }
-
-wxString SetupTitleName() { return wxString(kSetupFullName) + wxT(" Setup"); }
-
-bool IsTestVersion(const wxString& version) {
-    if (version.empty()) return false;
-    const wxChar last = version.Last();
-    return std::iswdigit(static_cast<wint_t>(last)) && ((last - wxT('0')) % 2) == 1;
-}
 
 void AddPageUnlessHidden(siPageList& pages, siPage* descriptor) {
     const int kind = descriptor->GetPageKind();
@@ -89,11 +76,9 @@ void InsertExtraPages(siPageList& pages) {
     }
 }
 
-bool GetWizardRestart() { return g_wizardRestart; }
-void SetWizardRestart(bool restart) { g_wizardRestart = restart; }
-
 void ResetSetupState() {
     ResetEngineState();
+    ForgetStartDecision();
     SetWizardRestart(false);
     SetAbortConfirmed(false);
     ResetIsUpdating();
@@ -126,16 +111,47 @@ wxString siApp::GetInstallationKeyName() const {
 }
 
 bool siApp::OnInit() {
-    // A refusal of the start comes before any setting is read or moved, and is said in the
+    // A refusal of the identity comes before any setting is read or moved, and is said in the
     // system's language.
-    if (!StartupRefusal().empty()) {
+    const StartRefusal& refusal = GetStartDecision().refusal;
+    if (refusal.kind == StartRefusal::Kind::UnusableRoot ||
+        refusal.kind == StartRefusal::Kind::AnotherUsersHome) {
         SetVendorName(kSetupMaker);
         SetAppName(kSetupFullName);
         SelectUiLanguage(SystemUiLanguageCode());
-        ShowStartError(StartupRefusal());
+        ShowStartError(StartRefusalText(refusal));
         return false;
     }
     return qvApp::OnInit();
+}
+
+bool siApp::ShowStartRefusal() {
+    const StartDecision& decision = GetStartDecision();
+    const SetupCommandLine& line = decision.commandLine;
+    const wxString program = enginehost::GetProgramPath().GetFullName();
+    // The help is the answer, on standard output (so `--help | less` pages it).
+    if (line.outcome == SetupCommandLine::Outcome::Help) {
+        enginehost::WriteLine(STDOUT_FILENO, CommandLineUsage(program));
+        return true;
+    }
+    // What could not be read, with the usage; the run goes on as if nothing had been given,
+    // unless the start refused it.
+    if (line.outcome == SetupCommandLine::Outcome::Invalid)
+        enginehost::WriteLine(
+            STDERR_FILENO, wxJoin(CommandLineErrorTexts(line), wxT('\n'), wxT('\0')) + wxT("\n") +
+                               CommandLineUsage(program));
+    switch (decision.refusal.kind) {
+        case StartRefusal::Kind::None:
+            return false;
+        case StartRefusal::Kind::ArgumentTooLong:
+        case StartRefusal::Kind::CommandLineValue:
+            // On the command line's own channel, whatever the display.
+            qvMessageOutputStderr().Output(StartRefusalText(decision.refusal));
+            return true;
+        default:
+            ShowStartError(StartRefusalText(decision.refusal));
+            return true;
+    }
 }
 
 bool siApp::OnStart() {
@@ -149,9 +165,13 @@ bool siApp::OnStart() {
     std::unique_ptr<InterfaceLog> interfaceLog;
     if (!IsHeadless()) interfaceLog = std::make_unique<InterfaceLog>();
 
+    // Everything the start decided against ends the run here, before anything is made.
+    const StartDecision& decision = GetStartDecision();
+    if (ShowStartRefusal()) return false;
+
     MyProgramSetup* program = new MyProgramSetup();
     SetSetupShortName(wxT("Tessaline Amber"));
-    SetAppDisplayName(g_displayName);
+    SetAppDisplayName(GetSetupDisplayName());
 
     if (!program->Initialize()) {
         delete program;
@@ -170,8 +190,8 @@ bool siApp::OnStart() {
     }
 
     const wxString baseName = GetProgramBaseName();
-    mode = RoleFromName();
-    if (mode == kRunModeUninstall && IsUninstallTempCopy())
+    mode = ModeOfRole(decision.role);
+    if (decision.role == StartRole::UninstallTempCopy)
         wxSetWorkingDirectory(program->GetTempFolder().GetPath(wxPATH_GET_VOLUME));
     if (mode == kRunModeInstall && program->HasInstallationDir()) mode = kRunModeInstallOver;
 
@@ -210,11 +230,6 @@ bool siApp::OnStart() {
     switch (run ? mode : kRunModeNothing) {
         case kRunModeInstall:
         case kRunModeInstallOver:
-            // A folder or shortcut name given empty is an error, not the current folder.
-            if (!siOptionsPage::CheckCommandLine()) {
-                run = false;
-                break;
-            }
             // An update undoes the recorded installation first: one made for all users can only
             // be changed with the rights to change the machine's settings.
             if (mode == kRunModeInstallOver) {
@@ -266,9 +281,10 @@ bool siApp::OnStart() {
                 break;
             }
             // Without a display the uninstall pages can't be shown: decided here, before any
-            // copy of the uninstaller or of the record is made in the temporary folder.
+            // copy of the uninstaller or of the record is made in the temporary folder. (The
+            // temporary copy, which would show them, is refused at the start.)
             if (!InstallerProgramBase::IsSilent() && IsHeadless()) {
-                ShowNeedsDisplay();
+                ShowStartError(StartRefusalText({StartRefusal::Kind::NeedsDisplay, {}, {}}));
                 run = false;
                 break;
             }
@@ -390,24 +406,9 @@ void siApp::RunSilently() {
 }
 
 void siApp::RunWizard() {
-    // The wizard needs a display; without one the run ends with a clear message. A command line
-    // that could not be parsed is the reason the run came here (its --silent was not taken):
-    // that is what the user has to mend.
-    if (IsHeadless()) {
-        if (IsCommandLineInvalid())
-            ShowStartError(
-                Translate(wxT("The command line could not be parsed, so nothing was done.")));
-        else
-            ShowNeedsDisplay();
-        return;
-    }
+    // The start refused every run that would come here without a display.
+    if (IsHeadless()) return;
     RunWizardPasses(pages, &wizard);
-}
-
-void siApp::ShowNeedsDisplay() {
-    ShowStartError(
-        Translate(wxT("This program needs a display to show its wizard. Run it with --silent to ")
-                      wxT("work without windows.")));
 }
 
 wxString siApp::FolderRefusal(const wxFileName& folder) {
@@ -417,20 +418,7 @@ wxString siApp::FolderRefusal(const wxFileName& folder) {
     return InstallFolderRefusal(folder);
 }
 
-bool siApp::ChangesNothing() {
-    int parsed = 0;
-    const std::unique_ptr<wxCmdLineParser> parser = ParseCommandLineQuietly(&parsed);
-    // The help; and a test run, in every role.
-    if (parsed == -1 || (parsed == 0 && parser->Found(wxT("test")))) return true;
-    // Only the setup itself judges the installation's switches (the uninstallers take their
-    // roles from their names). A setup without a display that can't parse its command line
-    // ends with that, its --silent not taken.
-    if (RoleFromName() != kRunModeInstall) return false;
-    if (parsed != 0) return IsHeadless();
-    // An extraction takes no installation switch.
-    if (parser->Found(wxT("extract"))) return false;
-    return !siOptionsPage::CommandLineRefusal(*parser).empty();
-}
+bool siApp::ChangesNothing() { return GetStartDecision().changesNothing; }
 
 void siApp::ReportTestRun() {
     InstallerProgramBase* program = GetInstallerProgram();
@@ -452,7 +440,6 @@ void siApp::ReportTestRun() {
     switch (mode) {
         case kRunModeInstall:
         case kRunModeInstallOver: {
-            if (!siOptionsPage::CheckCommandLine()) return;
             // The same check as the update's own: what it can't undo is said, not promised.
             if (mode == kRunModeInstallOver) {
                 const wxString refusal =

@@ -10,24 +10,11 @@
 
 #include "framework/app.h"
 #include "installer/program/programbase.h"
+#include "installer/setupproduct.h"
+#include "installer/wizard.h"
 
 class siPage;
 class siWizard;
-
-// The product's identity.
-extern const wxChar kSetupFullName[];  // "Tessaline Amber 8"
-extern const wxChar kSetupMaker[];     // "Corvanel"
-extern const wxChar kSetupVersion[];   // "8.1.0"
-// The product's number in the maker's product list.
-constexpr int kSetupProductId = 14;
-// The display name: empty until the product definition fills it with the full name.
-wxString GetSetupDisplayName();
-void SetSetupDisplayName(const wxString& name);
-
-// The product's full name followed by " Setup": the setup's own base name.
-wxString SetupTitleName();
-// Whether a version is a test build: its last character is an odd decimal digit.
-bool IsTestVersion(const wxString& version = kSetupVersion);
 
 using siPageList = wxVector<siPage*>;
 
@@ -42,10 +29,6 @@ struct siExtraPage {
 // Inserts every extra page after the first page of its kind (none when that kind is absent).
 void InsertExtraPages(siPageList& pages);
 
-// Set by the welcome page when the user picks another language: the wizard is built anew.
-bool GetWizardRestart();
-void SetWizardRestart(bool restart);
-
 // Puts every program-wide value of a run back to how a run starts: the engine's
 // (ResetEngineState), the wizard's and the pages' flags, and the application's page list. One
 // run per process needs none of it; tests that start the setup several times do.
@@ -59,7 +42,8 @@ public:
     // The whole run; always false, so that no main loop follows.
     bool OnInit() override;
     bool OnStart() override;
-    // The help, a test run, and a command line that is refused change nothing.
+    // What the start decided (GetStartDecision): the help, a test run and every refusal of the
+    // start change nothing.
     bool ChangesNothing() override;
     // The setup program is its own uninstaller.
     wxFileName GetUninstallerPath() const override;
@@ -86,7 +70,9 @@ private:
     // The test run: the checks of the mode's run, and then the folder and scope it would use,
     // with nothing changed.
     void ReportTestRun();
-    void ShowNeedsDisplay();
+    // The start's refusal, the help or the command line's errors: shown here, once the
+    // interface language is known. True when the run ends with it.
+    bool ShowStartRefusal();
 
     siPageList pages;
     int mode = kRunModeNothing;

@@ -1,19 +1,36 @@
 // The product definition of this setup.
 #include "installer/setupproduct.h"
 
+#include <cwctype>
+
 #include "base/datafilesys.h"
 #include "base/diskfilesys.h"
 #include "base/orufile.h"
 #include "base/utf8string.h"
 #include "framework/language.h"
 #include "installer/enginehost.h"
-#include "installer/installercmn.h"
 #include "installer/program/steplocalfilecopy.h"
+
+const wxChar kSetupFullName[] = wxT("Tessaline Amber 8");
+const wxChar kSetupMaker[] = wxT("Corvanel");
+const wxChar kSetupVersion[] = wxT("8.1.0");
 
 namespace {
 const void* g_table = nullptr;
 size_t g_tableLength = 0;
+wxString g_displayName;
 }  // namespace
+
+wxString GetSetupDisplayName() { return g_displayName; }
+void SetSetupDisplayName(const wxString& name) { g_displayName = name; }
+
+wxString SetupTitleName() { return wxString(kSetupFullName) + wxT(" Setup"); }
+
+bool IsTestVersion(const wxString& version) {
+    if (version.empty()) return false;
+    const wxChar last = version.Last();
+    return std::iswdigit(static_cast<wint_t>(last)) && ((last - wxT('0')) % 2) == 1;
+}
 
 void SetProgramFileTable(const void* table, size_t length) {
     g_table = table;

@@ -2,9 +2,26 @@
 // product's names, and its licence text.
 #pragma once
 
+#include <wx/string.h>
+
 #include <cstddef>
 
 #include "installer/program/programbase.h"
+
+// The product's identity.
+extern const wxChar kSetupFullName[];  // "Tessaline Amber 8"
+extern const wxChar kSetupMaker[];     // "Corvanel"
+extern const wxChar kSetupVersion[];   // "8.1.0"
+// The product's number in the maker's product list.
+constexpr int kSetupProductId = 14;
+// The display name: empty until the product definition fills it with the full name.
+wxString GetSetupDisplayName();
+void SetSetupDisplayName(const wxString& name);
+
+// The product's full name followed by " Setup": the setup's own base name.
+wxString SetupTitleName();
+// Whether a version is a test build: its last character is an odd decimal digit.
+bool IsTestVersion(const wxString& version = kSetupVersion);
 
 class MyProgramSetup : public InstallerProgramBase {
 public:

@@ -12,11 +12,11 @@
 
 #include "framework/language.h"
 #include "framework/translation.h"
-#include "installer/installercmn.h"
 #include "installer/pages/page.h"
 #include "installer/pages/wizardhost.h"
 #include "installer/pages/wizpage.h"
 #include "installer/program/programbase.h"
+#include "installer/setupproduct.h"
 #include "platform/msgbox.h"
 #include "platform/sysreason.h"
 
@@ -166,6 +166,13 @@ void InterfaceLog::DoLogRecord(wxLogLevel recordLevel, const wxString& message,
     text += message;
     if (recordLevel < level) level = recordLevel;
 }
+
+namespace {
+bool g_wizardRestart = false;
+}  // namespace
+
+bool GetWizardRestart() { return g_wizardRestart; }
+void SetWizardRestart(bool restart) { g_wizardRestart = restart; }
 
 bool IsAbortConfirmed() { return g_abortConfirmed; }
 void SetAbortConfirmed(bool confirmed) { g_abortConfirmed = confirmed; }

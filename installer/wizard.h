@@ -61,6 +61,10 @@ private:
 // mode. Also the caption of the failed-copy box.
 wxString WizardTitle();
 
+// Set by the welcome page when the user picks another language: the wizard is built anew.
+bool GetWizardRestart();
+void SetWizardRestart(bool restart);
+
 // Set once the user has answered Yes to "Are you sure you want to abort?"; outlives the windows,
 // so a rebuilt wizard does not ask again.
 bool IsAbortConfirmed();

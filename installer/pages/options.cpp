@@ -2,16 +2,15 @@
 #include "installer/pages/options.h"
 
 #include <errno.h>
-#include <wx/cmdline.h>
 #include <wx/translation.h>
 
 #include "framework/dialogutil.h"
 #include "framework/language.h"
 #include "framework/translation.h"
 #include "installer/enginehost.h"
-#include "installer/installercmn.h"
 #include "installer/pages/optionswiz.h"
 #include "installer/pages/programgroup.h"
+#include "installer/program/commandline.h"
 #include "installer/program/programbase.h"
 #include "installer/program/stepcreateshortcut.h"
 
@@ -20,19 +19,15 @@ wxString g_folderText;
 bool g_desktopIcon = true;
 wxString g_shortcutName;
 
-wxCmdLineParser* Parser() {
-    InstallerProgramBase* program = GetInstallerProgram();
-    return program ? program->GetCmdLineParser() : nullptr;
-}
-
-bool Found(const wxString& name) {
-    wxCmdLineParser* parser = Parser();
-    return parser && parser->Found(name);
-}
-
-bool Found(const wxString& name, wxString* value) {
-    wxCmdLineParser* parser = Parser();
-    return parser && parser->Found(name, value);
+// Why no installation may go to the absolute folder (InstallFolderRefusal).
+OptionRefusal InstallFolderProblem(const wxFileName& folder) {
+    if (!folder.IsAbsolute()) return OptionRefusal();
+    const wxString path = folder.GetPath(wxPATH_GET_VOLUME);
+    if (enginehost::HasTooLongName(path)) return {OptionRefusal::Kind::FolderTooLong, path, 0};
+    // Installed there, the product's files would mix with the system's, and its uninstall
+    // would walk the system's folders.
+    if (enginehost::IsMachineFolder(path)) return {OptionRefusal::Kind::SystemFolder, path, 0};
+    return OptionRefusal();
 }
 }  // namespace
 
@@ -69,18 +64,7 @@ wxFileName DefaultInstallFolder(bool reload) {
 }
 
 wxString InstallFolderRefusal(const wxFileName& folder) {
-    if (!folder.IsAbsolute()) return wxString();
-    const wxString path = folder.GetPath(wxPATH_GET_VOLUME);
-    if (enginehost::HasTooLongName(path))
-        return wxString::Format(Translate(wxT("The folder name '%s' is too long.")),
-                                IsolateLeftToRight(path));
-    // Installed there, the product's files would mix with the system's, and its uninstall
-    // would walk the system's folders.
-    if (enginehost::IsMachineFolder(path))
-        return wxString::Format(Translate(wxT("'%s' is a folder of the system itself. Please ") wxT(
-                                    "choose a folder of its own for the installation.")),
-                                IsolateLeftToRight(path));
-    return wxString();
+    return OptionRefusalText(InstallFolderProblem(folder));
 }
 
 wxString DesktopNameTooLongMessage(const wxString& name) {
@@ -178,42 +162,57 @@ wxString FolderWriteRefusal(const wxFileName& folder) {
     return wxJoin(FolderFailureMessages(folder, error), wxT('\n'), wxT('\0'));
 }
 
-wxString siOptionsPage::CommandLineRefusal(const wxCmdLineParser& parser) {
-    // wxWidgets' own wording for an option without its value; the switch reads as it is typed.
-    const auto requiresValue = [](const wchar_t* option) {
-        return wxString::Format(wxGetTranslation(wxT("Option '%s' requires a value.")),
-                                IsolateLeftToRight(option));
-    };
-    wxString folder, name;
-    if (parser.Found(wxT("installdir"), &folder)) {
-        if (IsBlankFolderText(folder)) return requiresValue(L"--installdir");
-        wxString refusal = InstallFolderRefusal(GivenFolder(folder));
+OptionRefusal siOptionsPage::CommandLineRefusal(const SetupCommandLine& line) {
+    using Kind = OptionRefusal::Kind;
+    if (line.hasInstallDir) {
+        if (IsBlankFolderText(line.installDir))
+            return {Kind::RequiresValue, wxT("--installdir"), 0};
+        const wxFileName folder = GivenFolder(line.installDir);
+        OptionRefusal refusal = InstallFolderProblem(folder);
         // A silent run has no page to choose another folder on: a folder that can't take the
         // files ends it before anything is made, as a test run says it would.
-        if (refusal.empty() && parser.Found(wxT("silent")))
-            refusal = FolderWriteRefusal(GivenFolder(folder));
-        if (!refusal.empty()) return refusal;
+        int error = 0;
+        if (refusal.kind == Kind::None && line.silent &&
+            !enginehost::CouldWriteToFolder(folder.GetPath(wxPATH_GET_VOLUME), &error))
+            refusal = {Kind::FolderUnwritable, folder.GetPath(wxPATH_GET_VOLUME), error};
+        if (refusal.kind != Kind::None) return refusal;
     }
-    if (parser.Found(wxT("desktoplink"), &name) && !parser.Found(wxT("no-desktoplink"))) {
-        const wxString link = CleanLinkName(name);
-        if (!IsShortcutName(link)) return requiresValue(L"--desktoplink");
-        if (IsTooLongShortcutName(link)) return DesktopNameTooLongMessage(link);
+    if (line.hasDesktopLink && !line.noDesktopLink) {
+        const wxString link = CleanLinkName(line.desktopLink);
+        if (!IsShortcutName(link)) return {Kind::RequiresValue, wxT("--desktoplink"), 0};
+        if (IsTooLongShortcutName(link)) return {Kind::DesktopNameTooLong, link, 0};
     }
     // Refused before anything is installed, as the page refuses it: otherwise the installation
     // would lose its shortcuts.
-    if (parser.Found(wxT("programgroup"), &name) && !parser.Found(wxT("no-programgroup")) &&
-        HasTooLongFolderName(CleanProgramGroupName(name)))
-        return wxString::Format(Translate(wxT("The folder name '%s' is too long.")),
-                                IsolateLeftToRight(CleanProgramGroupName(name)));
-    return wxString();
+    if (line.hasProgramGroup && !line.noProgramGroup &&
+        HasTooLongFolderName(CleanProgramGroupName(line.programGroup)))
+        return {Kind::GroupNameTooLong, CleanProgramGroupName(line.programGroup), 0};
+    return OptionRefusal();
 }
 
-bool siOptionsPage::CheckCommandLine() {
-    wxCmdLineParser* parser = Parser();
-    const wxString refusal = parser ? CommandLineRefusal(*parser) : wxString();
-    if (refusal.empty()) return true;
-    qvMessageOutputStderr().Output(refusal);
-    return false;
+wxString OptionRefusalText(const OptionRefusal& refusal) {
+    const wxString value = IsolateLeftToRight(refusal.value);
+    switch (refusal.kind) {
+        case OptionRefusal::Kind::None:
+            return wxString();
+        case OptionRefusal::Kind::RequiresValue:
+            // The parser's own wording for an option without its value.
+            return wxString::Format(Translate(wxT("Option '%s' requires a value.")), value);
+        case OptionRefusal::Kind::FolderTooLong:
+        case OptionRefusal::Kind::GroupNameTooLong:
+            return wxString::Format(Translate(wxT("The folder name '%s' is too long.")), value);
+        case OptionRefusal::Kind::SystemFolder:
+            return wxString::Format(
+                Translate(wxT("'%s' is a folder of the system itself. Please ")
+                              wxT("choose a folder of its own for the ") wxT("installation.")),
+                value);
+        case OptionRefusal::Kind::FolderUnwritable:
+            return wxJoin(FolderFailureMessages(wxFileName::DirName(refusal.value), refusal.error),
+                          wxT('\n'), wxT('\0'));
+        case OptionRefusal::Kind::DesktopNameTooLong:
+            return DesktopNameTooLongMessage(refusal.value);
+    }
+    return wxString();
 }
 
 void siOptionsPage::ApplyOptions() {
@@ -224,11 +223,11 @@ void siOptionsPage::ApplyOptions() {
         return;
     }
     applied = true;
-    wxString folder;
-    if (Found(wxT("installdir"), &folder)) {
+    const SetupCommandLine& line = GetSetupCommandLine();
+    if (line.hasInstallDir) {
         // A relative folder means one below the current folder: the record must name absolute
         // paths, since the uninstaller works from another folder.
-        g_folderText = GivenFolder(folder).GetFullPath();
+        g_folderText = GivenFolder(line.installDir).GetFullPath();
     } else {
         // A machine with no folder for programs (no home to hold one) has no default: the field
         // stays empty rather than naming a folder below the current one.
@@ -237,17 +236,15 @@ void siOptionsPage::ApplyOptions() {
     }
     program->SetInstallFolder(wxFileName::DirName(g_folderText));
 
-    if (Found(wxT("allusers")) && HasCommonFolders() && enginehost::CanWriteMachineSettings(true))
+    if (line.allUsers && HasCommonFolders() && enginehost::CanWriteMachineSettings(true))
         program->SetScope(kScopeAllUsers);
 
-    g_desktopIcon = !Found(wxT("no-desktoplink")) && program->PayloadHasProgram();
+    g_desktopIcon = !line.noDesktopLink && program->PayloadHasProgram();
 
-    wxString name;
     // A name from the command line is cleaned as one typed on the page: it names a file on the
     // desktop, never a path.
-    g_shortcutName = Found(wxT("desktoplink"), &name)
-                         ? CleanLinkName(name)
-                         : program->GetProductString(kProductDisplayName);
+    g_shortcutName = line.hasDesktopLink ? CleanLinkName(line.desktopLink)
+                                         : program->GetProductString(kProductDisplayName);
 }
 
 void siOptionsPage::AddSteps() {

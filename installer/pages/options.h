@@ -9,7 +9,27 @@
 
 #include "installer/pages/page.h"
 
-class wxCmdLineParser;
+struct SetupCommandLine;
+
+// Why the command line's folder or names can't be used: what is wrong, and what it names.
+struct OptionRefusal {
+    enum class Kind {
+        None,
+        RequiresValue,       // value: the switch ("--installdir"), given empty or blank
+        FolderTooLong,       // value: the folder
+        SystemFolder,        // value: the folder
+        FolderUnwritable,    // value: the folder; error: what making or writing it met
+        DesktopNameTooLong,  // value: the name
+        GroupNameTooLong,    // value: the name
+    };
+    Kind kind = Kind::None;
+    wxString value;
+    int error = 0;
+};
+
+// The refusal in the interface language, the value isolated left to right in a right-to-left
+// one; empty for none.
+wxString OptionRefusalText(const OptionRefusal& refusal);
 
 class siOptionsPage : public siPage {
 public:
@@ -20,13 +40,12 @@ public:
     void AddSteps() override;
     int GetPageKind() override { return kPageOptions; }
 
-    // Whether the command line's folder and shortcut name can be used: "installdir" given empty
-    // or blank (which would resolve to the current folder) or naming a folder no installation
-    // may take (InstallFolderRefusal), or "desktoplink" given empty or blank while a desktop
-    // shortcut is to be made, is refused with the error on standard error.
-    static bool CheckCommandLine();
-    // The refusal of a parsed command line, in the interface language; empty when it can be used.
-    static wxString CommandLineRefusal(const wxCmdLineParser& parser);
+    // Whether the command line's folder and names can be used: "installdir" given empty or
+    // blank (which would resolve to the current folder) or naming a folder no installation may
+    // take (InstallFolderRefusal), or, in a silent run, one that can't be made or written;
+    // "desktoplink" given empty, blank or of dots only, or too long, while a desktop shortcut is
+    // to be made; a program-group level too long. Looks only; the start decides with it.
+    static OptionRefusal CommandLineRefusal(const SetupCommandLine& line);
 
 private:
     // The switches and defaults are read once: a wizard rebuilt after a change of language shows

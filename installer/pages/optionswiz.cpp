@@ -83,7 +83,11 @@ wxString CleanLinkName(const wxString& name) {
     for (wxUniChar c : name) {
         if (!wxStrchr(kForbiddenNameChars, c)) text += c;
     }
-    text.Trim(false).Trim(true);
+    // Dots and blanks at the start: what stays must not be a hidden file's name.
+    size_t start = 0;
+    while (start < text.length() && (text[start] == wxT('.') || wxIsspace(text[start]))) ++start;
+    text.erase(0, start);
+    text.Trim(true);
     return text;
 }
 

@@ -60,6 +60,8 @@ private:
 // space of every folder, and empty folders; ".", ".." and "~" are resolved against the current
 // folder and the home folder.
 wxFileName CleanFolderName(const wxString& text);
-// A shortcut name without the characters that no file name may hold (* ? \ / : " < > |) and
-// without leading and trailing white space.
+// A shortcut name without the characters that no file name may hold (* ? \ / : " < > |),
+// without leading and trailing white space, and without leading dots: a name given as a path
+// ("../../x", "..\x") is flattened to its visible name ("x"), never to a hidden file
+// ("....x.desktop") that no desktop shows.
 wxString CleanLinkName(const wxString& text);

@@ -2,12 +2,12 @@
 #include "installer/pages/programgroup.h"
 
 #include <wx/arrstr.h>
-#include <wx/cmdline.h>
 
 #include <cstring>
 
 #include "framework/translation.h"
 #include "installer/pages/finished.h"
+#include "installer/program/commandline.h"
 #include "installer/program/programbase.h"
 #include "installer/program/stepcreateshortcut.h"
 
@@ -40,11 +40,10 @@ void siProgramGroupPage::ApplyOptions() {
     if (applied) return;
     applied = true;
     InstallerProgramBase* program = GetInstallerProgram();
-    wxCmdLineParser* parser = program->GetCmdLineParser();
-    g_createGroup = !(parser && parser->Found(wxT("no-programgroup")));
+    const SetupCommandLine& line = GetSetupCommandLine();
+    g_createGroup = !line.noProgramGroup;
     wxString name = program->GetProductString(kProductDisplayName);
-    wxString given;
-    if (parser && parser->Found(wxT("programgroup"), &given)) name = CleanProgramGroupName(given);
+    if (line.hasProgramGroup) name = CleanProgramGroupName(line.programGroup);
     program->SetProductString(kProductProgramGroup, name);
 }
 

@@ -9,7 +9,6 @@
 
 #include "framework/language.h"
 #include "framework/translation.h"
-#include "installer/installercmn.h"
 #include "installer/pages/page.h"
 #include "installer/pages/welcome.h"
 #include "installer/pages/wizardhost.h"

@@ -1,7 +1,6 @@
 // The installation program, the step base and the step record.
 #include "installer/program/programbase.h"
 
-#include <wx/cmdline.h>
 #include <wx/config.h>
 #include <wx/fileconf.h>
 #include <wx/filefn.h>
@@ -527,8 +526,6 @@ InstallerProgramBase::~InstallerProgramBase() {
     diskFileSys = nullptr;
     delete config;
     config = nullptr;
-    delete cmdLineParser;
-    cmdLineParser = nullptr;
     // The pointer stays set while another program has not replaced it; a dangling one would
     // be worse than none.
     if (g_program == this) g_program = nullptr;
@@ -880,7 +877,3 @@ void InstallerProgramBase::SetPayloadFileSys(FileSys* fs) { ReplaceOwned(payload
 void InstallerProgramBase::SetDiskFileSys(FileSys* fs) { ReplaceOwned(diskFileSys, fs); }
 
 void InstallerProgramBase::SetConfig(wxConfigBase* c) { ReplaceOwned(config, c); }
-
-void InstallerProgramBase::SetCmdLineParser(wxCmdLineParser* parser) {
-    ReplaceOwned(cmdLineParser, parser);
-}

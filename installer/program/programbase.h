@@ -24,7 +24,6 @@ class StepRecordFile;
 namespace enginehost {
 class OwnedTempFile;
 }
-class wxCmdLineParser;
 class wxConfigBase;
 class wxFileConfig;
 
@@ -451,8 +450,6 @@ public:
     void SetDiskFileSys(FileSys* fs);     // takes ownership
     wxConfigBase* GetConfig() const { return config; }
     void SetConfig(wxConfigBase* c);  // takes ownership
-    wxCmdLineParser* GetCmdLineParser() const { return cmdLineParser; }
-    void SetCmdLineParser(wxCmdLineParser* parser);  // takes ownership
     uint64_t GetByteTotal() const { return byteTotal; }
     void SetReady(bool value) { ready = value; }
     int GetCurrentIndex() const { return currentIndex; }
@@ -461,7 +458,6 @@ public:
 protected:
     StepRecordFile* recordFile = nullptr;
     FileSys* payloadFileSys = nullptr;
-    wxCmdLineParser* cmdLineParser = nullptr;
     FileSys* diskFileSys = nullptr;
     wxConfigBase* config = nullptr;
     wxString versionText;

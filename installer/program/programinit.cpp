@@ -4,23 +4,18 @@
 #include "installer/program/programinit.h"
 
 #include <unistd.h>
-#include <wx/app.h>
-#include <wx/cmdline.h>
 #include <wx/config.h>
 #include <wx/filename.h>
 #include <wx/intl.h>
-#include <wx/msgout.h>
-#include <wx/wxcrt.h>
 
 #include <cstring>
-#include <memory>
-#include <vector>
 
 #include "base/diskfilesys.h"
 #include "base/filesys.h"
 #include "base/strlist.h"
 #include "base/utf8string.h"
 #include "installer/enginehost.h"
+#include "installer/program/commandline.h"
 #include "installer/program/programbase.h"
 #include "installer/program/stepcreatedir.h"
 #include "installer/program/steprunupdater.h"
@@ -29,62 +24,11 @@ namespace {
 
 bool g_extractOnly = false;
 bool g_presetFolder = false;
-bool g_commandLineInvalid = false;
-bool g_hasCommandLine = false;
-bool g_testRun = false;
-wxArrayString g_commandLine;
 
 // Whether the first characters of `name` are `word`, ignoring case; a shorter name never is.
 bool BeginsWithNoCase(const wxString& name, const wxString& word) {
     return name.length() >= word.length() && name.Left(word.length()).CmpNoCase(word) == 0;
 }
-
-const wxCmdLineEntryDesc kCommandLine[] = {
-    {wxCMD_LINE_SWITCH, "?", "help", "Show this help message", wxCMD_LINE_VAL_NONE,
-     wxCMD_LINE_OPTION_HELP},
-    {wxCMD_LINE_SWITCH, "s", "silent", "Start in silent installation mode", wxCMD_LINE_VAL_NONE, 0},
-    {wxCMD_LINE_SWITCH, "h", "hide", "Don't create: add/remove item, start menu, etc...",
-     wxCMD_LINE_VAL_NONE, 0},
-    {wxCMD_LINE_OPTION, nullptr, "installdir", "Installation directory", wxCMD_LINE_VAL_STRING, 0},
-    {wxCMD_LINE_OPTION, nullptr, "arch", "Force architecture to install for (x64 or x86)",
-     wxCMD_LINE_VAL_STRING, 0},
-    {wxCMD_LINE_SWITCH, nullptr, "allusers", "Install for all users (default: current user)",
-     wxCMD_LINE_VAL_NONE, 0},
-    {wxCMD_LINE_OPTION, nullptr, "desktoplink", "Name of application shortcut on the desktop",
-     wxCMD_LINE_VAL_STRING, 0},
-    {wxCMD_LINE_SWITCH, nullptr, "no-desktoplink",
-     "Don't create an application shortcut on the desktop", wxCMD_LINE_VAL_NONE, 0},
-    {wxCMD_LINE_OPTION, nullptr, "programgroup", "Name of Program Group for Start Menu",
-     wxCMD_LINE_VAL_STRING, 0},
-    {wxCMD_LINE_SWITCH, nullptr, "no-programgroup", "Don't create a Program Group for Start Menu",
-     wxCMD_LINE_VAL_NONE, 0},
-    {wxCMD_LINE_SWITCH, "t", "test", "Test installation, don't install anything",
-     wxCMD_LINE_VAL_NONE, 0},
-    {wxCMD_LINE_SWITCH, "x", "extract", "Only extract files to the current dir",
-     wxCMD_LINE_VAL_NONE, 0},
-    {wxCMD_LINE_NONE, nullptr, nullptr, nullptr, wxCMD_LINE_VAL_NONE, 0},
-};
-
-// The application's arguments, program name first.
-wxArrayString ProgramArguments() {
-    wxArrayString args;
-    if (g_hasCommandLine) {
-        args.Add(GetProgramBaseName());
-        for (const wxString& arg : g_commandLine) args.Add(arg);
-    } else if (wxTheApp) {
-        for (int i = 0; i < wxTheApp->argc; ++i) args.Add(wxTheApp->argv[i]);
-    }
-    return args;
-}
-
-// Keeps what the command-line parser prints, so that it can go where it belongs: the usage that
-// was asked for to standard output (it is the answer, and `--help | less` pages it), an error
-// with its usage to standard error.
-class KeptMessageOutput : public wxMessageOutput {
-public:
-    void Output(const wxString& str) override { text += str; }
-    wxString text;
-};
 
 }  // namespace
 
@@ -117,108 +61,30 @@ int ArchitectureFromText(const wxString& text, int current) {
 
 void SetExtractOnly(bool value) { g_extractOnly = value; }
 bool IsExtractOnly() { return g_extractOnly; }
-bool IsCommandLineInvalid() { return g_commandLineInvalid; }
-bool IsTestRun() { return g_testRun; }
+bool IsTestRun() { return GetSetupCommandLine().test; }
 bool IsPresetFolder() { return g_presetFolder; }
 void SetPresetFolder(bool value) { g_presetFolder = value; }
 
-void SetInstallerCommandLine(const wxArrayString* args) {
-    g_hasCommandLine = args != nullptr;
-    g_commandLine = args ? *args : wxArrayString();
-}
-
 namespace {
-
-// Whether the table's option (one that takes a value) is named by `arg` alone, so that the
-// parser takes the next argument as its value.
-bool NamesOptionWithValue(const wxString& arg) {
-    for (const wxCmdLineEntryDesc* entry = kCommandLine; entry->kind != wxCMD_LINE_NONE; ++entry) {
-        if (entry->kind != wxCMD_LINE_OPTION) continue;
-        if ((entry->longName && arg == wxString(wxT("--")) + entry->longName) ||
-            (entry->shortName && arg == wxString(wxT("-")) + entry->shortName))
-            return true;
-    }
-    return false;
-}
-
-// Takes out of `args` (program name first) the long options without a name: the parser reads
-// a long option's name from the letters, digits and "-_?" after "--", and asks an empty one
-// ("--%s", "--=") for its last character, a toolkit assertion. Arguments after "--" and an
-// option's value are no options, as the parser reads them. Answers the arguments taken out.
-wxArrayString TakeOutNamelessLongOptions(wxArrayString& args) {
-    wxArrayString nameless;
-    for (size_t i = 1; i < args.size();) {
-        const wxString& arg = args[i];
-        if (arg == wxT("--")) break;
-        if (NamesOptionWithValue(arg)) {
-            i += 2;
-            continue;
-        }
-        if (arg.length() >= 3 && arg[0] == wxT('-') && arg[1] == wxT('-') && !wxIsalnum(arg[2]) &&
-            arg[2] != wxT('-') && arg[2] != wxT('_') && arg[2] != wxT('?')) {
-            nameless.Add(arg);
-            args.RemoveAt(i);
-            continue;
-        }
-        ++i;
-    }
-    return nameless;
-}
-
-// Parses the program's arguments with the table; what the parser prints is kept in `kept`.
-std::unique_ptr<wxCmdLineParser> ParseArguments(KeptMessageOutput* kept, int* result) {
-    // The parser keeps pointers into the argument strings only while parsing; the page
-    // descriptors ask it for the parsed values later.
-    wxArrayString args = ProgramArguments();
-    const wxArrayString nameless = TakeOutNamelessLongOptions(args);
-    std::vector<wxString> storage(args.begin(), args.end());
-    std::vector<wxChar*> argv;
-    for (wxString& arg : storage) argv.push_back(const_cast<wxChar*>(arg.wc_str()));
-    argv.push_back(nullptr);
-
-    auto parser = std::make_unique<wxCmdLineParser>();
-    parser->SetCmdLine(static_cast<int>(storage.size()), argv.data());
-    parser->SetDesc(kCommandLine);
-    wxMessageOutput* previousOutput = wxMessageOutput::Set(kept);
-    *result = parser->Parse(true);
-    // Refused as the parser refuses an unknown option: its usage, then what it didn't know
-    // (the help asked for is answered all the same).
-    if (!nameless.empty() && *result != -1) {
-        if (*result == 0) parser->Usage();
-        for (const wxString& arg : nameless)
-            kept->Output(wxString::Format(wxGetTranslation(wxT("Unknown option '%s'")), arg) +
-                         wxT("\n"));
-        *result = 1;
-    }
-    wxMessageOutput::Set(previousOutput);
-    return parser;
-}
-
+wxArrayString g_commandLine;
 }  // namespace
 
-std::unique_ptr<wxCmdLineParser> ParseCommandLineQuietly(int* result) {
-    KeptMessageOutput kept;
-    return ParseArguments(&kept, result);
+void SetInstallerCommandLine(const wxArrayString* args) {
+    g_commandLine = args ? *args : wxArrayString();
+    SetSetupCommandLine(SetupCommandLine());
 }
 
+void GetInstallerCommandLine(wxArrayString* args) { *args = g_commandLine; }
+
 bool InstallerProgramBase::Initialize() {
-    KeptMessageOutput kept;
-    int parsed = 0;
-    wxCmdLineParser* parser = ParseArguments(&kept, &parsed).release();
-    SetCmdLineParser(parser);
-    if (!kept.text.empty())
-        enginehost::WriteLine(parsed == -1 ? STDOUT_FILENO : STDERR_FILENO, kept.text);
-    g_commandLineInvalid = parsed > 0;
-    if (parsed == -1) return false;
-    if (parsed == 0) {
-        if (parser->Found(wxT("silent"))) SetSilent(true);
-        wxString arch;
-        if (parser->Found(wxT("arch"), &arch))
-            SetForcedArchitecture(ArchitectureFromText(arch, GetForcedArchitecture()));
-        // The usage promises a test that installs nothing: the run reports what it would do.
-        g_testRun = parser->Found(wxT("test"));
-        g_extractOnly = parser->Found(wxT("extract"));
-    }
+    // Read once, at the start of the run; the help and a refused line never come here.
+    const SetupCommandLine& line = GetSetupCommandLine();
+    if (line.outcome == SetupCommandLine::Outcome::Help ||
+        line.outcome == SetupCommandLine::Outcome::TooLong)
+        return false;
+    if (line.silent) SetSilent(true);
+    if (line.hasArch)
+        SetForcedArchitecture(ArchitectureFromText(line.arch, GetForcedArchitecture()));
     // The name wins over the "arch" option whenever it holds one of the digit pairs.
     SetForcedArchitecture(ArchitectureFromText(GetProgramBaseName(), GetForcedArchitecture()));
 
@@ -259,7 +125,8 @@ bool InstallerProgramBase::Initialize() {
                                            : new StepRecordFile());
 
     // A test run extracts nothing either: it reports where the files would go.
-    if (!g_extractOnly || g_testRun) return true;
+    g_extractOnly = line.extract;
+    if (!g_extractOnly || line.test) return true;
 
     // Extraction only: the table's tree below the current folder, without the setup's own files.
     wxFileName target;
@@ -291,8 +158,6 @@ void ResetEngineState() {
     SetExtractOnly(false);
     SetPresetFolder(false);
     SetInstallerCommandLine(nullptr);
-    g_commandLineInvalid = false;
-    g_testRun = false;
     enginehost::SetLookOnly(false);
     SetSetupShortName(wxString());
     InstallerProgramBase::GetDefaultFolderNames().Clear();

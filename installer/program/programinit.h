@@ -12,10 +12,6 @@
 #include <wx/arrstr.h>
 #include <wx/string.h>
 
-#include <memory>
-
-class wxCmdLineParser;
-
 // The running program's base name: its file name without folder and extension.
 wxString GetProgramBaseName();
 
@@ -35,22 +31,18 @@ int ArchitectureFromText(const wxString& text, int current);
 // Program-wide values set by Initialize.
 void SetExtractOnly(bool value);
 bool IsExtractOnly();
-// The command line could not be parsed (an unknown switch, an option without its value): none
-// of its switches was taken.
-bool IsCommandLineInvalid();
 // The command line asked for a test run ("test"): everything is checked and the installation
 // folder and scope reported, nothing is changed.
 bool IsTestRun();
-// The command line parsed without a word printed (the run's own parse, in Initialize, prints
-// what it finds once the interface language is known); *result is wxCmdLineParser::Parse's.
-std::unique_ptr<wxCmdLineParser> ParseCommandLineQuietly(int* result);
 // The product definition preset the installation folder itself.
 bool IsPresetFolder();
 void SetPresetFolder(bool value);
 
-// The command line that Initialize parses; without one set here, the application's own.
-// Tests give a program its arguments this way (the program name is not part of them).
+// The arguments (the program name not among them) of a run started without the program's own
+// start (tests give a run its arguments this way; null for none). The run's start reads them
+// once into its command line (commandline.h); the program's start reads the process's own.
 void SetInstallerCommandLine(const wxArrayString* args);
+void GetInstallerCommandLine(wxArrayString* args);
 
 // Puts every program-wide value and cache of the engine back to how a run starts: run mode
 // "nothing", not silent, no forced architecture, no extraction, no preset folder, the process's

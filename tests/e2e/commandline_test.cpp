@@ -2,6 +2,9 @@
 #include <set>
 
 #include "e2e_fixture.h"
+#include "framework/language.h"
+#include "framework/languagedata.h"
+#include "framework/translation.h"
 
 namespace e2e {
 namespace {
@@ -11,8 +14,79 @@ TEST_F(SetupE2E, HelpGoesToStandardOutput) {
     EXPECT_EQ(help.exitCode, 255);
     EXPECT_EQ(help.out.rfind("Usage: ", 0), 0u) << help.out;
     EXPECT_NE(help.out.find("Start in silent installation mode"), std::string::npos);
+    // -h is accepted and does nothing, and says so.
+    EXPECT_NE(help.out.find("-h, --hide"), std::string::npos) << help.out;
+    EXPECT_NE(help.out.find("Accepted for compatibility; has no effect"), std::string::npos);
+    EXPECT_EQ(help.out.find("Don't create: add/remove item"), std::string::npos) << help.out;
     EXPECT_EQ(help.out.back(), '\n');
     EXPECT_EQ(help.err, "");
+    EXPECT_FALSE(testfiles::PathExists(InstallDir()));
+}
+
+// The help reads in the interface language, the switches and what they take as they are typed.
+TEST_F(SetupE2E, HelpSpeaksTheInterfaceLanguage) {
+    const char* const descriptions[] = {
+        "Show this help message",
+        "Start in silent installation mode",
+        "Accepted for compatibility; has no effect",
+        "Installation directory",
+        "Force architecture to install for (x64 or x86)",
+        "Install for all users (default: current user)",
+        "Name of application shortcut on the desktop",
+        "Don't create an application shortcut on the desktop",
+        "Name of Program Group for Start Menu",
+        "Don't create a Program Group for Start Menu",
+        "Test installation, don't install anything",
+        "Only extract files to the current dir",
+    };
+    for (int language = 1; language < kLanguageCount; ++language) {
+        const std::string code = GetLanguageCode(language).utf8_string();
+        SCOPED_TRACE(code);
+        env.Set("WINHOST_LANGUAGE", code);
+        const RunResult help = Run(kSetupProgram, {"--help"});
+        SetUiLanguage(language);
+        // (The synopsis isolated left to right in a right-to-left language.)
+        const wxString before = IsolateLeftToRight("Tessaline").BeforeFirst('T');
+        const std::string usage =
+            wxString::Format(Translate("Usage: %s"), before + "Tessaline Amber 8 Setup.exe [-?]")
+                .utf8_string();
+        EXPECT_EQ(help.out.rfind(usage, 0), 0u) << help.out;
+        for (const char* description : descriptions) {
+            const wxString translated = Translate(description);
+            EXPECT_NE(translated, description);
+            EXPECT_NE(help.out.find(translated.utf8_string()), std::string::npos)
+                << description << "\n"
+                << help.out;
+        }
+        for (const char* typed : {"-?, --help", "--installdir <folder>", "--arch <x64/x86>",
+                                  "--no-programgroup", "-x, --extract"})
+            EXPECT_NE(help.out.find(typed), std::string::npos) << typed << "\n" << help.out;
+        SetUiLanguage(0);
+    }
+}
+
+// An argument longer than any folder or name is refused before the line is read, and says so;
+// one as long as the longest path is read at once, however its switches are grouped (letters
+// that the toolkit's reader took time in the square of their number for).
+TEST_F(SetupE2E, ArgumentsTooLongAreRefusedAndLongOnesReadAtOnce) {
+    const RunResult refused = Run(kSetupProgram, {"-" + std::string(65536, 's')});
+    EXPECT_EQ(refused.exitCode, 255);
+    EXPECT_NE(refused.err.find("Argument 1 of the command line is 65537 characters long, longer "
+                               "than any folder or name this program takes (at most 4096); "
+                               "nothing was done."),
+              std::string::npos)
+        << refused.err;
+    EXPECT_EQ(refused.err.find("Usage: "), std::string::npos) << refused.err;
+    EXPECT_EQ(refused.err.find("needs a display"), std::string::npos) << refused.err;
+
+    std::vector<std::string> args{"-t"};
+    for (int i = 0; i < 8; ++i) args.push_back("-" + std::string(4095, 's'));
+    const auto start = std::chrono::steady_clock::now();
+    const RunResult test = Run(kSetupProgram, args);
+    const auto elapsed = std::chrono::steady_clock::now() - start;
+    EXPECT_NE(test.err.find("Test run: "), std::string::npos) << test.err;
+    // Minutes with a reader quadratic in a group's length; a moment here.
+    EXPECT_LT(elapsed, std::chrono::seconds(20));
     EXPECT_FALSE(testfiles::PathExists(InstallDir()));
 }
 

@@ -67,7 +67,14 @@ TEST_F(SetupE2E, RunsThatChangeNothingLeaveTheMachineAsItWas) {
         {"test extraction", {"--test", "-x"}, ""},
         {"unknown switch",
          {"--silent", "--no-such-switch"},
-         "Unknown long option 'no-such-switch'"},
+         "Unknown long option '--no-such-switch'"},
+        {"no display for the wizard", {}, "This program needs a display to show its wizard."},
+        {"no display, a folder given",
+         {"--installdir", "{scratch}/New/Place"},
+         "This program needs a display to show its wizard."},
+        {"argument too long",
+         {"--silent", "-" + std::string(65536, 's')},
+         "Argument 2 of the command line is 65537 characters long"},
         {"empty folder", {"--silent", "--installdir="}, "Option '--installdir' requires a value."},
         {"machine's root", {"--silent", "--installdir", "{root}"}, "is a folder of the system"},
         {"too long",
@@ -220,7 +227,9 @@ TEST_F(SetupE2E, NativeRunsThatChangeNothingWriteNoHive) {
                                                        {"--test"},
                                                        {"--silent", "--no-such-switch"},
                                                        {"--silent", "--installdir="},
-                                                       {"--silent", "--installdir", home}}) {
+                                                       {"--silent", "--installdir", home},
+                                                       // no display for the wizard
+                                                       {"--no-desktoplink"}}) {
                 const auto before = snapshot();
                 const RunResult run = Run(kSetupProgram, args);
                 out += args.back() + ": " + std::to_string(run.exitCode) + "\n" +
@@ -231,7 +240,7 @@ TEST_F(SetupE2E, NativeRunsThatChangeNothingWriteNoHive) {
         &report);
     if (!ran) GTEST_SKIP() << "no private mount namespace here";
     EXPECT_EQ(report, "--help: 255\n--test: 255\n--no-such-switch: 255\n--installdir=: 255\n" +
-                          home + ": 255\n");
+                          home + ": 255\n--no-desktoplink: 255\n");
 }
 
 // A folder an installation may not take is refused before anything is made: the root, the
@@ -420,11 +429,11 @@ TEST_P(CommandLineRefusals, AreInTheInterfaceLanguage) {
     const wxString code = GetLanguageCode(GetParam());
     env.Set("WINHOST_LANGUAGE", code.utf8_string());
     const std::vector<LanguageRefusal> refusals{
-        {"unknown switch", {"--no-such-switch"}, "Unknown long option '%s'", "no-such-switch"},
-        {"unknown letter", {"-q"}, "Unknown option '%s'", "q"},
+        {"unknown switch", {"--no-such-switch"}, "Unknown long option '%s'", "--no-such-switch"},
+        {"unknown letter", {"-q"}, "Unknown option '%s'", "-q"},
         {"parameter", {"stray"}, "Unexpected parameter '%s'", "stray"},
-        {"characters", {"--silent=1"}, "Unexpected characters following option '%s'.", "silent"},
-        {"without value", {"--installdir"}, "Option '%s' requires a value.", "installdir"},
+        {"characters", {"--silent=1"}, "Unexpected characters following option '%s'.", "--silent"},
+        {"without value", {"--installdir"}, "Option '%s' requires a value.", "--installdir"},
         {"not parsed",
          {"--no-such-switch"},
          "The command line could not be parsed, so nothing was done.",
@@ -456,10 +465,8 @@ TEST_P(CommandLineRefusals, AreInTheInterfaceLanguage) {
         ASSERT_NE(translated, english);
         wxString value = wxString::FromUTF8(refusal.value);
         value.Replace("{root}", wxString::FromUTF8(root));
-        // The parser names its options as they are; the program's own sentences isolate paths
-        // and names and switches.
-        if (value.StartsWith("/") || value.StartsWith("--") || value == kLongIconName)
-            value = IsolateLeftToRight(value);
+        // Every argument, path, name and switch a sentence names reads as typed.
+        value = IsolateLeftToRight(value);
         const std::string expected =
             (*refusal.value ? wxString::Format(translated, value) : translated).utf8_string();
         const RunResult run = Run(kSetupProgram, refusal.args);

@@ -107,10 +107,33 @@ TEST_F(SetupE2E, ShortcutNamesFromTheCommandLineStayInTheirFolders) {
     const RunResult run = SilentInstall(
         {"--desktoplink", "../../Out/Amber", "--programgroup", "..\\..\\..\\Escaped\\.\\Group"});
     EXPECT_EQ(Lines(run.err), kFreshLines);
-    // The desktop name loses its separators; the group loses its "." and ".." levels.
-    EXPECT_TRUE(testfiles::PathExists(Desktop() + "/....OutAmber.desktop"));
+    // The desktop name loses its separators and the dots before it; the group loses its "." and
+    // ".." levels.
+    EXPECT_TRUE(testfiles::PathExists(Desktop() + "/OutAmber.desktop"));
     EXPECT_TRUE(testfiles::PathExists(Programs() + "/Escaped/Group/" + kProduct + ".desktop"));
     EXPECT_FALSE(testfiles::PathExists(scratch + "/Out"));
+}
+
+// A desktop icon name given as a path that climbs is flattened to the visible name it ends in:
+// never a hidden file ("....x.desktop") that no desktop shows and a user would not find.
+TEST_F(SetupE2E, ClimbingDesktopIconNamesBecomeVisibleNames) {
+    const struct {
+        const char* given;
+        const char* file;
+    } names[] = {
+        {"../../x", "x.desktop"}, {"..\\..\\x", "x.desktop"}, {".hidden", "hidden.desktop"}};
+    for (const auto& name : names) {
+        SCOPED_TRACE(name.given);
+        const RunResult run = SilentInstall({"--desktoplink", name.given});
+        EXPECT_EQ(LastLine(run.err), "[3/3] Finished installation") << run.err;
+        std::vector<std::string> files;
+        for (const auto& entry : fs::directory_iterator(Desktop()))
+            files.push_back(entry.path().filename().string());
+        EXPECT_EQ(files, std::vector<std::string>{name.file});
+        ASSERT_EQ(Run(InstallDir() + "/Uninstall.exe", {"--silent"}).err, "");
+        ASSERT_TRUE(WaitForHostProcesses());
+        EXPECT_FALSE(testfiles::PathExists(Desktop() + "/" + name.file));
+    }
 }
 
 TEST_F(SetupE2E, SecondSilentInstallUndoesTheFirstThenInstalls) {
