@@ -58,24 +58,6 @@ bool OwnerOfPlace(const wxString& path, struct stat* st, std::string* folder = n
     return true;
 }
 
-// Whether a folder of another user's stands on the way to `path`, as the run would follow it:
-// the deepest folder of it that exists, or any folder above that. The owner of a folder on the
-// way could put a link in place of what lies below it, whoever owns that.
-bool InAnotherUsersTree(const wxString& path) {
-    struct stat st;
-    std::string place;
-    if (!OwnerOfPlace(path, &st, &place)) return false;
-    char* resolved = realpath(place.c_str(), nullptr);
-    if (!resolved) return true;
-    std::string level = resolved;
-    free(resolved);
-    while (true) {
-        if (stat(level.c_str(), &st) != 0 || st.st_uid != 0) return true;
-        if (level == "/") return false;
-        level = level.substr(0, std::max<size_t>(level.find_last_of('/'), 1));
-    }
-}
-
 }  // namespace
 
 bool ForeignHomeOwner(uid_t* uid, gid_t* gid, wxString* place) {
@@ -154,8 +136,11 @@ wxString UnusableRoot() {
     if (IsSystemFolder(value)) return value;
     const std::string bytes = ToFs(value);
     struct stat st;
-    // Root never builds a machine in a tree another user controls (following that user's links).
-    if (geteuid() == 0 && InAnotherUsersTree(value)) return value;
+    // Every later path is built from the value as written: root never builds a machine where
+    // another user could change where it leads (a link or folder of that user's on the way). A
+    // way through the process file system (/proc/self, /dev/fd) names another folder in every
+    // process, the programs the run starts included.
+    if (!RootMayUse(value)) return value;
     if (lstat(bytes.c_str(), &st) != 0) return errno == ENOENT ? wxString() : value;
     if (stat(bytes.c_str(), &st) == 0 && S_ISDIR(st.st_mode) &&
         faccessat(AT_FDCWD, bytes.c_str(), R_OK | W_OK | X_OK, AT_EACCESS) == 0)

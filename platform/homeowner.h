@@ -31,10 +31,11 @@ bool BecomeUser(uid_t uid, gid_t gid);
 
 // The value of WINHOST_ROOT when it is set, not empty and no usable machine folder: not an
 // absolute path, one with a ".." level, the root or a folder of the system itself
-// (IsSystemFolder), for root a place in a tree of another user's (a folder of that user's on its
-// way, links followed), or one where something other than a folder this process may list,
-// search and write stands (a file, a dangling link, a path below a file). "" otherwise: unset
-// or empty (the native placement), a usable folder, or nothing yet (made on first use).
+// (IsSystemFolder), for root a place whose way from "/" is not root's alone (RootMayUse: a link
+// or folder of another user's on it, a way through /proc), or one where something other than a
+// folder this process may list, search and write stands (a file, a dangling link, a path below a
+// file). "" otherwise: unset or empty (the native placement), a usable folder, or nothing yet (made
+// on first use).
 wxString UnusableRoot();
 
 }  // namespace winhost

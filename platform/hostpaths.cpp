@@ -1,8 +1,10 @@
 #include "platform/hostpaths.h"
 
 #include <fcntl.h>
+#include <linux/magic.h>
 #include <pwd.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <unistd.h>
 #include <wx/arrstr.h>
 
@@ -97,7 +99,10 @@ wxString ProfileName() {
 }
 
 // The private temporary folder of the native placement: $TMPDIR/winhost-<uid>, or, when that
-// place is taken by something the user doesn't own, $XDG_CACHE_HOME/winhost/Temp.
+// place is taken by something the user doesn't own, $XDG_CACHE_HOME/winhost/Temp. Root's must be
+// on root's way from "/" (EnsureFolder): root runs the uninstaller's copy from there, and a user
+// who could change the way could put another program in its place. When neither is, root takes
+// the machine's own folder, as the system's services have the Windows folder's "Temp".
 wxString NativeTemp() {
     wxString base = EnvFolder("TMPDIR");
     if (base.empty()) base = "/tmp";
@@ -105,8 +110,12 @@ wxString NativeTemp() {
                     wxString::Format("/winhost-%lu", static_cast<unsigned long>(geteuid()));
     if (EnsureFolder(path, true)) return path;
     wxString cache = XdgBaseFolder("XDG_CACHE_HOME", ".cache");
-    if (cache.empty()) return wxString();
-    path = cache + "/winhost/Temp";
+    if (!cache.empty()) {
+        path = cache + "/winhost/Temp";
+        if (EnsureFolder(path, true)) return path;
+    }
+    if (geteuid() != 0) return wxString();
+    path = "/var/lib/winhost/Temp";
     return EnsureFolder(path, true) ? path : wxString();
 }
 
@@ -194,7 +203,7 @@ bool EnsureFolder(const wxString& path, bool privateMode) {
         struct stat st;
         if (lstat(bytes.c_str(), &st) != 0) return errno == ENOENT;
         return S_ISDIR(st.st_mode)
-                   ? (!privateMode || st.st_uid == geteuid())
+                   ? (!privateMode || (st.st_uid == geteuid() && RootMayUse(path)))
                    : !privateMode && stat(bytes.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
     }
     // Create every missing parent first; their modes follow the umask.
@@ -213,7 +222,8 @@ bool EnsureFolder(const wxString& path, bool privateMode) {
     const bool ok = fstat(fd, &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == geteuid() &&
                     ((st.st_mode & 0777) == 0700 || fchmod(fd, 0700) == 0);
     close(fd);
-    return ok;
+    // Root's private folder is on root's way from "/": no one else could swap what it holds.
+    return ok && RootMayUse(path);
 }
 
 wxString FolderPath(Folder folder) {
@@ -455,6 +465,116 @@ bool IsMachineFolder(const wxString& path) {
     }
     return false;
 }
+
+namespace {
+
+// A folder on the way, opened, with who it is and whose part of the way it is in (0 root's).
+struct WayLevel {
+    int fd;
+    struct stat st;
+    uid_t region;
+};
+
+// Whether someone besides the folder's owner (and root's group, for a folder of root's) may add,
+// remove or rename entries in the folder.
+bool OthersMayWrite(const struct stat& folder) {
+    return (folder.st_mode & S_IWOTH) ||
+           ((folder.st_mode & S_IWGRP) && folder.st_uid == 0 && folder.st_gid != 0);
+}
+
+// Whether an entry of `folder` stays where it is but for root, the folder's owner and its own:
+// in a sticky folder only an entry's owner may move it, so its owner's part of the way begins
+// there.
+bool EntryStays(const WayLevel& folder) {
+    return !OthersMayWrite(folder.st) || (folder.st.st_mode & S_ISVTX);
+}
+
+}  // namespace
+
+Way WayOf(const wxString& path) {
+    Way way;
+    const std::string bytes = ToFs(path);
+    if (bytes.empty() || bytes[0] != '/') return way;
+    std::vector<WayLevel> levels;
+    const auto done = [&levels, &way](Way::Kind kind, uid_t user) {
+        for (const WayLevel& level : levels) close(level.fd);
+        way.kind = kind;
+        way.user = kind == Way::kUsers ? user : 0;
+        return way;
+    };
+    const auto enter = [&levels](int fd, uid_t region) {
+        WayLevel level{fd, {}, region};
+        if (fd < 0 || fstat(fd, &level.st) != 0) return false;
+        if (region == static_cast<uid_t>(-1)) level.region = level.st.st_uid;
+        levels.push_back(level);
+        return true;
+    };
+    if (!enter(open("/", O_PATH | O_DIRECTORY | O_CLOEXEC), static_cast<uid_t>(-1)) ||
+        levels.back().st.st_uid != 0)
+        return done(Way::kOpen, 0);
+    std::vector<std::string> rest;  // what is left to walk, last name first
+    const auto push = [&rest](const std::string& text) {
+        const std::vector<std::string> names = hostfile::PathNames(text);
+        rest.insert(rest.end(), names.rbegin(), names.rend());
+    };
+    push(bytes);
+    int links = 0;
+    while (!rest.empty()) {
+        const std::string name = rest.back();
+        rest.pop_back();
+        if (name == ".") continue;
+        if (name == "..") {
+            if (levels.size() > 1) {
+                close(levels.back().fd);
+                levels.pop_back();
+            }
+            continue;
+        }
+        const WayLevel here = levels.back();
+        struct stat st;
+        if (fstatat(here.fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+            // Not there yet: it would be made in the folder reached.
+            if (errno != ENOENT) return done(Way::kOpen, 0);
+            break;
+        }
+        if (!EntryStays(here)) return done(Way::kOpen, 0);
+        if (S_ISLNK(st.st_mode)) {
+            // Followed only where root put it: in a user's tree the user may put one anywhere.
+            if (here.region != 0 || st.st_uid != 0 || ++links > 40) return done(Way::kOpen, 0);
+            std::vector<char> target(PATH_MAX + 1);
+            const ssize_t n = readlinkat(here.fd, name.c_str(), target.data(), PATH_MAX);
+            if (n <= 0) return done(Way::kOpen, 0);
+            const std::string to(target.data(), static_cast<size_t>(n));
+            if (to[0] == '/') {
+                while (levels.size() > 1) {
+                    close(levels.back().fd);
+                    levels.pop_back();
+                }
+            }
+            push(to);
+            continue;
+        }
+        if (!S_ISDIR(st.st_mode)) return done(Way::kOpen, 0);
+        // A folder of root's in a user's tree, or of a third user's, is moved by that user.
+        if (here.region != 0 && st.st_uid != here.region) return done(Way::kOpen, 0);
+        const int fd = openat(here.fd, name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (!enter(fd, here.region == 0 ? st.st_uid : here.region)) {
+            if (fd >= 0) close(fd);
+            return done(Way::kOpen, 0);
+        }
+        const WayLevel& next = levels.back();
+        struct statfs fs;
+        if (fstatfs(next.fd, &fs) != 0 || fs.f_type == PROC_SUPER_MAGIC) return done(Way::kOpen, 0);
+        // Not the entry looked at: something was swapped in meanwhile.
+        if (next.st.st_dev != st.st_dev || next.st.st_ino != st.st_ino) return done(Way::kOpen, 0);
+    }
+    const WayLevel last = levels.back();
+    // What is (or will be) made in the last folder: anyone who may write it could be first.
+    if (last.region == 0) return done(OthersMayWrite(last.st) ? Way::kOpen : Way::kRoots, 0);
+    return done((last.st.st_mode & S_IWOTH) ? Way::kOpen : Way::kUsers, last.region);
+}
+
+bool RootMayUse(const wxString& path) { return geteuid() != 0 || WayOf(path).kind == Way::kRoots; }
 
 bool HasTooLongName(const wxString& path) {
     const std::string bytes = ToFs(path);

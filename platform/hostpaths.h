@@ -62,9 +62,9 @@ wxString EnvFolder(const char* name);
 wxString XdgBaseFolder(const char* variable, const char* fallback);
 
 // Creates a folder and its missing parents; with `privateMode` the last one is made 0700 and must
-// be a real folder owned by the user (a symbolic link or someone else's folder is refused).
-// While the run only looks (SetLookOnly), nothing is made: true when the place is free or holds
-// such a folder.
+// be a real folder owned by the user (a symbolic link or someone else's folder is refused), and
+// root's must be on root's way (RootMayUse). While the run only looks (SetLookOnly), nothing is
+// made: true when the place is free or holds such a folder.
 bool EnsureFolder(const wxString& path, bool privateMode = false);
 
 // A run that must leave the machine as it found it (a test run, the help, a refused command
@@ -87,6 +87,27 @@ bool IsMachineFolder(const wxString& path);
 // Whether the absolute folder `path`, links followed, is the root or one of the system's own
 // folders (/usr, /etc, /opt, /var, /home, /root, /tmp, ...) itself, whatever the placement.
 bool IsSystemFolder(const wxString& path);
+
+// Who can change where the absolute path `path` leads, as the system walks it from "/" (every
+// symbolic link followed, ".." after it). `kRoots`: no one but root. Every folder on the way is
+// root's, and no one else may write it, but for a sticky folder such as /tmp, whose entries only
+// their owners may move: the next name on the way must then stand there and be root's. Every link
+// on the way is root's and stands in such a folder. The folder itself (or, when it doesn't exist
+// yet, the deepest one that does, where it would be made) is root's and no one else may write
+// it. `kUsers`: root's way as above up to a folder of `user`'s, and from there on only real
+// folders of that user (no link, no folder of root's or a third user's): where the user's own
+// choice can lead nowhere but into the user's own tree. `kOpen`: anything else, a way through
+// the process file system too (/proc/self, /dev/fd name another folder in every process).
+struct Way {
+    enum Kind { kRoots, kUsers, kOpen };
+    Kind kind = kOpen;
+    unsigned user = 0;
+};
+Way WayOf(const wxString& path);
+
+// The rule of every place a run as root takes from the environment or a user's settings: true
+// for any other process; for root only when WayOf(path) is kRoots.
+bool RootMayUse(const wxString& path);
 
 // Whether the absolute folder `path` has a name part that does not exist yet and is longer than
 // the file system that would hold it takes, or is longer as a whole than the system takes.

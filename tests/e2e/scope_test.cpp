@@ -526,6 +526,131 @@ TEST_F(SetupE2E, RootActingForAUserFollowsNoSwappedLinkAsRoot) {
     EXPECT_EQ(report, "runs 12\nmade in root's folder 0\nforeign in the home:\n");
 }
 
+// Counts the entries below `folder`.
+int EntriesBelow(const std::string& folder) {
+    int count = 0;
+    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+        (void)entry;
+        ++count;
+    }
+    return count;
+}
+
+// Runs `attempt` again and again for a few seconds (at least twice), while the user's `swap`
+// runs in a loop in a child as the home's owner; the number of attempts.
+int WhileTheUserSwaps(const std::function<void()>& swap, const std::function<void()>& attempt) {
+    const pid_t swapper = testproc::StartInChild([&] {
+        if (!BecomeHomeOwner()) return 1;
+        for (;;) swap();
+    });
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(4);
+    int attempts = 0;
+    while (attempts < 2 || std::chrono::steady_clock::now() < end) {
+        attempt();
+        ++attempts;
+    }
+    kill(swapper, SIGKILL);
+    testproc::Wait(swapper);
+    return attempts;
+}
+
+// TMPDIR names a folder of a user's while root uninstalls: the user swaps root's temporary
+// folder there for one of hers holding her own "UninstallTemp-s.exe", over and over. Root never
+// runs her program (which would note it in a folder only root may write), and every uninstall is
+// done: root's temporary folder is one on root's own way from "/".
+TEST_F(SetupE2E, RootRunsNoUninstallerCopyAUserCouldSwap) {
+    if (geteuid() != 0) GTEST_SKIP() << "a folder of another user's needs root to make";
+    const std::string users = MakeUsersHome(scratch, "tmp");
+    ASSERT_FALSE(users.empty());
+    const std::string noted = scratch + "/ran", roots = scratch + "/roots";
+    const std::string decoy = users + "/decoy", place = users + "/winhost-0";
+    fs::create_directories(decoy);
+    fs::create_directories(roots);
+    const char* name = "UninstallTemp-s.exe";
+    // Its mark is made by the system's start of it alone: the file may be gone by the time a
+    // shell would read it.
+    const std::string script = "#!/usr/bin/touch " + noted + "\n";
+    ASSERT_EQ(chown(decoy.c_str(), kHomeOwner, kHomeOwner), 0);
+    std::string report;
+    const bool ran = InPrivateMachine(
+        [&] {
+            // Root's own home, for its own settings and cache.
+            setenv("HOME", roots.c_str(), 1);
+            setenv("TMPDIR", users.c_str(), 1);
+            const std::string folder = "/opt/" + kProduct;
+            int installs = 0, uninstalled = 0;
+            int hers = -1;  // the user's folder, wherever she moves it
+            const int attempts = WhileTheUserSwaps(
+                [&] {
+                    if (hers < 0) hers = open(decoy.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+                    // Her program, put back whenever root's copy has taken its place.
+                    struct stat st;
+                    if (fstatat(hers, name, &st, AT_SYMLINK_NOFOLLOW) != 0 ||
+                        st.st_uid != kHomeOwner) {
+                        unlinkat(hers, name, 0);
+                        const int fd = openat(hers, name, O_WRONLY | O_CREAT | O_EXCL, 0755);
+                        if (fd >= 0) {
+                            if (write(fd, script.data(), script.size()) < 0) {
+                            }
+                            close(fd);
+                        }
+                    }
+                    syscall(SYS_renameat2, AT_FDCWD, place.c_str(), AT_FDCWD, decoy.c_str(),
+                            2u /* RENAME_EXCHANGE */);
+                },
+                [&] {
+                    if (!testfiles::PathExists(folder)) {
+                        SilentInstall();
+                        ++installs;
+                    }
+                    Run(folder + "/Uninstall.exe", {"--silent"});
+                    // The uninstaller's copy goes on detached: its end is awaited.
+                    for (int i = 0;
+                         i < 150 && testfiles::PathExists(folder) && !testfiles::PathExists(noted);
+                         ++i)
+                        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                    uninstalled += !testfiles::PathExists(folder);
+                });
+            std::string out = std::string("the user's program ran ") +
+                              (testfiles::PathExists(noted) ? "yes" : "no") + "\n";
+            out += std::string("every uninstall done ") +
+                   (uninstalled == attempts && installs == attempts ? "yes" : "no") + "\n";
+            return out;
+        },
+        &report);
+    if (!ran) GTEST_SKIP() << "no private mount namespace here";
+    EXPECT_EQ(report, "the user's program ran no\nevery uninstall done yes\n");
+}
+
+// WINHOST_ROOT names a link of a user's that leads to a folder of root's, and the user turns it
+// to another folder of root's (standing for one of the system's) over and over while root
+// installs: root refuses the machine, and nothing is made where the user pointed.
+TEST_F(SetupE2E, RootBuildsNoMachineWhereAUsersLinkLeads) {
+    if (geteuid() != 0) GTEST_SKIP() << "a link of another user's needs root to make";
+    const std::string home = MakeUsersHome(scratch, "home");
+    ASSERT_FALSE(home.empty());
+    const std::string machine = scratch + "/machine", chosen = scratch + "/chosen";
+    fs::create_directories(machine);
+    fs::create_directories(chosen);
+    const std::string link = home + "/machine", next = home + "/next";
+    fs::create_symlink(machine, link);
+    ASSERT_EQ(lchown(link.c_str(), kHomeOwner, kHomeOwner), 0);
+    env.Set("WINHOST_ROOT", link);
+    bool toChosen = false;
+    int refused = 0;
+    const int attempts = WhileTheUserSwaps(
+        [&] {
+            toChosen = !toChosen;
+            unlink(next.c_str());
+            if (symlink((toChosen ? chosen : machine).c_str(), next.c_str()) == 0)
+                rename(next.c_str(), link.c_str());
+        },
+        [&] { refused += SilentInstall().exitCode == 255; });
+    EXPECT_EQ(refused, attempts);
+    EXPECT_EQ(EntriesBelow(chosen), 0);
+    EXPECT_EQ(EntriesBelow(machine), 0);
+}
+
 INSTANTIATE_TEST_SUITE_P(Homes, RootInAUsersHome, ::testing::Values("home", "h\xf6me \xff"),
                          [](const ::testing::TestParamInfo<const char*>& info) {
                              return std::string(info.index == 0 ? "Utf8" : "NotUtf8");
