@@ -41,43 +41,13 @@ bool SetUserGroups(uid_t uid, gid_t gid) {
 
 }  // namespace
 
-namespace {
-
-// The owner of the folder `path` names, or of the deepest folder above it that exists (the
-// place it would be made in), links followed as the run would follow them. False when nothing of
-// it exists or it isn't absolute. `folder`, when given, receives that folder's path.
-bool OwnerOfPlace(const wxString& path, struct stat* st, std::string* folder = nullptr) {
-    if (path.empty() || path[0] != '/') return false;
-    std::string place = ToFs(path);
-    while (stat(place.c_str(), st) != 0 || !S_ISDIR(st->st_mode)) {
-        const size_t slash = place.find_last_of('/');
-        if (slash == std::string::npos || place.size() <= 1) return false;
-        place = slash == 0 ? "/" : place.substr(0, slash);
-    }
-    if (folder) *folder = place;
-    return true;
-}
-
-}  // namespace
-
 bool ForeignHomeOwner(uid_t* uid, gid_t* gid, wxString* place) {
-    if (geteuid() != 0 || !EnvText("WINHOST_ROOT").empty()) return false;
-    const wxString home = HomeFolder();
-    struct stat st;
-    bool found = !home.empty() && stat(ToFs(home).c_str(), &st) == 0 && S_ISDIR(st.st_mode) &&
-                 st.st_uid != 0;
-    // The user's settings, menus and temporary files live where the XDG folders say (sudo may
-    // keep them with root's own home): a tree of another user's there is that user's as much.
-    wxString where = home;
-    for (const char* variable : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"}) {
-        if (found) break;
-        where = EnvFolder(variable);
-        found = OwnerOfPlace(where, &st) && st.st_uid != 0;
-    }
-    if (!found) return false;
+    wxString where;
+    if (!EnvText("WINHOST_ROOT").empty() || !RootWorksFor(uid, &where)) return false;
     if (place) *place = where;
-    *uid = st.st_uid;
-    if (!UserEntry(st.st_uid, nullptr, gid)) *gid = st.st_gid;
+    struct stat st;
+    if (!UserEntry(*uid, nullptr, gid))
+        *gid = stat(ToFs(where).c_str(), &st) == 0 && st.st_uid == *uid ? st.st_gid : *uid;
     return true;
 }
 

@@ -2,7 +2,9 @@
 // chosen one: installed, updated and uninstalled as processes; and the rights an installation for
 // all users needs before anything of it is undone.
 #include <grp.h>
+#include <pwd.h>
 #include <signal.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <wx/log.h>
@@ -650,6 +652,123 @@ TEST_F(SetupE2E, RootBuildsNoMachineWhereAUsersLinkLeads) {
     EXPECT_EQ(EntriesBelow(chosen), 0);
     EXPECT_EQ(EntriesBelow(machine), 0);
 }
+
+// Root installing for all users stays root in a home where a user's settings or folders could
+// lead it elsewhere. Each case makes a home (HOME) and the folder of root's the user's choice
+// leads to; root makes nothing there, and nothing of root's in the user's tree.
+struct LeadCase {
+    const char* label;
+    // Makes the case below `scratch` (root's), the user's home `users` (the user's): answers
+    // HOME, and sets *pointed to the folder of root's the user's choice leads to.
+    std::string (*make)(const std::string& scratch, const std::string& users, std::string* pointed);
+};
+
+class RootForAllUsersFollowsNoUsersLead : public SetupE2E,
+                                          public ::testing::WithParamInterface<LeadCase> {};
+
+// A link or folder made as the user.
+void MakeUsers(const std::string& path, const std::string& linkTo = std::string()) {
+    if (linkTo.empty())
+        fs::create_directories(path);
+    else
+        fs::create_symlink(linkTo, path);
+    EXPECT_EQ(lchown(path.c_str(), kHomeOwner, kHomeOwner), 0) << path;
+}
+
+// The entries below `folder` that are root's, but `but`: the first few, and how many.
+std::string RootOwned(const std::string& folder, const std::string& but) {
+    std::string found;
+    int count = 0;
+    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+        struct stat st;
+        if (entry.path() == but || lstat(entry.path().c_str(), &st) != 0 || st.st_uid != 0)
+            continue;
+        if (++count <= 4) found += " " + entry.path().string().substr(folder.size() + 1);
+    }
+    return count ? found + " (" + std::to_string(count) + ")" : found;
+}
+
+TEST_P(RootForAllUsersFollowsNoUsersLead, AndMakesNothingWhereItLeads) {
+    if (geteuid() != 0) GTEST_SKIP() << "acting for all users needs root";
+    const std::string users = MakeUsersHome(scratch, "home");
+    ASSERT_FALSE(users.empty());
+    std::string pointed;
+    std::string report;
+    const bool ran = InPrivateMachine(
+        [&] {
+            // Root's own home, where root's own settings go, is an empty one of this namespace.
+            const struct passwd* account = getpwuid(0);
+            if (!account || mount("tmpfs", account->pw_dir, "tmpfs", 0, "mode=0700") != 0)
+                return std::string("no home of root's\n");
+            const std::string home = GetParam().make(scratch, users, &pointed);
+            setenv("HOME", home.c_str(), 1);
+            const RunResult install = SilentInstall({"--allusers"});
+            std::string out = "install " + LastLine(install.err) + "\n";
+            if (LastLine(install.err) != "[3/3] Finished installation") out += install.err;
+            out += "made where the user led: " + std::to_string(EntriesBelow(pointed)) + "\n";
+            return out + "root's in the user's tree:" + RootOwned(users, pointed) + "\n";
+        },
+        &report);
+    if (!ran) GTEST_SKIP() << "no private mount namespace here";
+    EXPECT_EQ(report,
+              "install [3/3] Finished installation\nmade where the user led: 0\nroot's in the "
+              "user's tree:\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Leads, RootForAllUsersFollowsNoUsersLead,
+    ::testing::Values(
+        // The user's user-dirs.dirs names a folder of root's (autostart, say) as the desktop.
+        LeadCase{"DesktopNamedInUserDirs",
+                 [](const std::string&, const std::string& users, std::string* pointed) {
+                     *pointed = "/etc/xdg/autostart";
+                     fs::create_directories(*pointed);
+                     MakeUsers(users + "/.config");
+                     testfiles::WriteWholeFile(users + "/.config/user-dirs.dirs",
+                                               "XDG_DESKTOP_DIR=\"" + *pointed + "\"\n");
+                     EXPECT_EQ(
+                         chown((users + "/.config/user-dirs.dirs").c_str(), kHomeOwner, kHomeOwner),
+                         0);
+                     return users;
+                 }},
+        // The user's settings folder is a link to a folder of root's.
+        LeadCase{"SettingsFolderALinkToRoots",
+                 [](const std::string& scratch, const std::string& users, std::string* pointed) {
+                     *pointed = scratch + "/roots";
+                     fs::create_directories(*pointed);
+                     MakeUsers(users + "/.config");
+                     MakeUsers(users + "/.config/winhost", *pointed);
+                     return users;
+                 }},
+        // HOME is a folder of root's inside the user's tree: the user may move it and put a
+        // link of hers in its place.
+        LeadCase{"RootsHomeInTheUsersTree",
+                 [](const std::string&, const std::string& users, std::string* pointed) {
+                     *pointed = users + "/roots";
+                     fs::create_directories(*pointed);
+                     return *pointed;
+                 }},
+        // HOME is a shared folder (sticky, open to all) where the user planted .config and
+        // .local, her settings folder a link to a folder of root's.
+        LeadCase{"SharedHomeWithPlantedFolders",
+                 [](const std::string& scratch, const std::string& users, std::string* pointed) {
+                     const std::string shared = scratch + "/shared";
+                     fs::create_directories(shared);
+                     EXPECT_EQ(chmod(shared.c_str(), 01777), 0);
+                     *pointed = scratch + "/roots";
+                     fs::create_directories(*pointed);
+                     // Her folders are in her home, moved into the shared one.
+                     MakeUsers(users + "/.config");
+                     MakeUsers(users + "/.config/winhost", *pointed);
+                     MakeUsers(users + "/.local");
+                     MakeUsers(users + "/.local/share");
+                     fs::create_symlink(users + "/.config", shared + "/.config");
+                     EXPECT_EQ(lchown((shared + "/.config").c_str(), kHomeOwner, kHomeOwner), 0);
+                     fs::create_symlink(users + "/.local", shared + "/.local");
+                     EXPECT_EQ(lchown((shared + "/.local").c_str(), kHomeOwner, kHomeOwner), 0);
+                     return shared;
+                 }}),
+    [](const ::testing::TestParamInfo<LeadCase>& info) { return std::string(info.param.label); });
 
 INSTANTIATE_TEST_SUITE_P(Homes, RootInAUsersHome, ::testing::Values("home", "h\xf6me \xff"),
                          [](const ::testing::TestParamInfo<const char*>& info) {

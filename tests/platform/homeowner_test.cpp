@@ -75,6 +75,32 @@ TEST_F(HomeOwnerTest, IsTheOwnerOfTheUsersXdgFoldersToo) {
     }
 }
 
+// A home that is root's but stands in the user's tree, or a shared home where the user planted
+// her settings folder: the user may change where they lead, so root works for her there.
+TEST_F(HomeOwnerTest, IsTheFirstUserOnTheWayToTheHome) {
+    const std::string roots = home + "/roots", shared = scratch + "/shared";
+    ASSERT_EQ(mkdir(roots.c_str(), 0755), 0);
+    ASSERT_EQ(mkdir(shared.c_str(), 01777), 0);
+    ASSERT_EQ(chmod(shared.c_str(), 01777), 0);
+    const std::string planted = shared + "/.config";
+    ASSERT_EQ(mkdir(planted.c_str(), 0755), 0);
+    ASSERT_EQ(chown(planted.c_str(), kOwner, kOwner), 0);
+    for (const std::string& place : {roots, shared}) {
+        env.Set("HOME", place);
+        uid_t uid = 0;
+        gid_t gid = 0;
+        wxString found;
+        ASSERT_TRUE(winhost::ForeignHomeOwner(&uid, &gid, &found)) << place;
+        EXPECT_EQ(uid, kOwner) << place;
+        // Nothing where she could lead root: a folder of root's in her tree, a name anyone may
+        // take first.
+        for (const std::string& refused : {roots + "/.config", shared + "/Desktop"})
+            EXPECT_EQ(winhost::PlaceForRoot(wxString::FromUTF8(refused)), wxString()) << refused;
+        // Her own folder is hers.
+        EXPECT_EQ(winhost::PlaceForRoot(wxString::FromUTF8(planted)), wxString::FromUTF8(planted));
+    }
+}
+
 // A look with the user's rights: the user's private folder is readable, root's is not; root's
 // identity and groups come back afterwards.
 TEST_F(HomeOwnerTest, LookAsUserGivesRootsIdentityBack) {
