@@ -86,7 +86,7 @@ wxString UsableBelow(const wxString& base, const char* fallback, const wxString&
     const wxString usable = PlaceForRoot(place);
     if (!usable.empty()) return usable;
     const wxString own = RootsOwnHome();
-    return own.empty() ? wxString() : own + "/" + fallback + below;
+    return own.empty() ? wxString() : (own == "/" ? wxString() : own) + "/" + fallback + below;
 }
 
 }  // namespace

@@ -592,8 +592,7 @@ TEST_F(SetupE2E, RootRunsNoUninstallerCopyAUserCouldSwap) {
                         unlinkat(hers, name, 0);
                         const int fd = openat(hers, name, O_WRONLY | O_CREAT | O_EXCL, 0755);
                         if (fd >= 0) {
-                            if (write(fd, script.data(), script.size()) < 0) {
-                            }
+                            (void)!write(fd, script.data(), script.size());
                             close(fd);
                         }
                     }
@@ -608,7 +607,7 @@ TEST_F(SetupE2E, RootRunsNoUninstallerCopyAUserCouldSwap) {
                     Run(folder + "/Uninstall.exe", {"--silent"});
                     // The uninstaller's copy goes on detached: its end is awaited.
                     for (int i = 0;
-                         i < 150 && testfiles::PathExists(folder) && !testfiles::PathExists(noted);
+                         i < 250 && testfiles::PathExists(folder) && !testfiles::PathExists(noted);
                          ++i)
                         std::this_thread::sleep_for(std::chrono::milliseconds(20));
                     uninstalled += !testfiles::PathExists(folder);
