@@ -248,6 +248,33 @@ TEST_F(HomeOwnerTest, WayOfAPathTellsWhoMayChangeIt) {
         {"/dev/fd", Way::kOpen},
         {"relative", Way::kOpen},
     };
+    // Opened along the way, root never passes a link a user could change.
+    struct Opening {
+        std::string path;
+        int error;
+    };
+    const Opening openings[] = {
+        {roots, 0},
+        {scratch + "/roots-link", 0},
+        {users, 0},
+        {rootsInShared, 0},
+        {scratch + "/users-link", ELOOP},
+        {home + "/link", ELOOP},
+        {home + "/link-to-roots/x", ELOOP},
+        {roots + "/not-yet", ENOENT},
+    };
+    for (const Opening& o : openings) {
+        errno = 0;
+        const int fd = winhost::OpenAlongWay(o.path, O_PATH);
+        EXPECT_EQ(fd < 0 ? errno : 0, o.error) << o.path;
+        struct stat reached, there;
+        if (fd >= 0) {
+            EXPECT_TRUE(fstat(fd, &reached) == 0 && stat(o.path.c_str(), &there) == 0 &&
+                        reached.st_ino == there.st_ino)
+                << o.path;
+            close(fd);
+        }
+    }
     for (const Case& c : cases) {
         const Way way = winhost::WayOf(wxString::FromUTF8(c.path));
         EXPECT_EQ(way.kind, c.kind) << c.path;
