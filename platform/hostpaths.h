@@ -11,6 +11,8 @@
 #include <sys/types.h>
 #include <wx/string.h>
 
+#include <string>
+
 namespace winhost {
 
 enum class Folder {
@@ -76,17 +78,18 @@ bool RootWorksFor(uid_t* user, wxString* place = nullptr);
 // A place a run takes from the environment or a user's settings (the home, the XDG folders, the
 // entries of user-dirs.dirs and the folders below them), as a run by root on the real machine
 // may use it: for the user root works for, only where the user's choice leads nowhere but into
-// that user's own tree (WayOf: kUsers of that user); for no one, only on root's own way (kRoots).
-// "" when root may not use it; `path` itself for anyone else and in the emulated machine. The
-// home, the XDG folders and the folders of the placement apply it, falling back to root's own
-// home where a place of root's own exists (the settings, the menus), else to none (the desktop,
-// the documents).
+// that user's own tree (WayOf: kUsers of that user), or in root's own home on root's way; for no
+// one, only on root's own way (kRoots). "" when root may not use it; `path` itself for anyone else
+// and in the emulated machine. The home, the XDG folders and the folders of the placement apply it,
+// falling back to root's own home where a place of root's own exists (the settings, the menus),
+// else to none (the desktop, the documents).
 wxString PlaceForRoot(const wxString& path);
 
 // Creates a folder and its missing parents; with `privateMode` the last one is made 0700 and must
 // be a real folder owned by the user (a symbolic link or someone else's folder is refused), and
-// root's must be on root's way (RootMayUse). While the run only looks (SetLookOnly), nothing is
-// made: true when the place is free or holds such a folder.
+// root's must be on root's way (RootMayUse). Root makes missing parents only on root's way, and
+// the folder itself in its parent reached along root's way (OpenAlongWay). While the run only
+// looks (SetLookOnly), nothing is made: true when the place is free or holds such a folder.
 bool EnsureFolder(const wxString& path, bool privateMode = false);
 
 // A run that must leave the machine as it found it (a test run, the help, a refused command
