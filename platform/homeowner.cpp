@@ -41,61 +41,13 @@ bool SetUserGroups(uid_t uid, gid_t gid) {
 
 }  // namespace
 
-namespace {
-
-// The owner of the folder `path` names, or of the deepest folder above it that exists (the
-// place it would be made in), links followed as the run would follow them. False when nothing of
-// it exists or it isn't absolute. `folder`, when given, receives that folder's path.
-bool OwnerOfPlace(const wxString& path, struct stat* st, std::string* folder = nullptr) {
-    if (path.empty() || path[0] != '/') return false;
-    std::string place = ToFs(path);
-    while (stat(place.c_str(), st) != 0 || !S_ISDIR(st->st_mode)) {
-        const size_t slash = place.find_last_of('/');
-        if (slash == std::string::npos || place.size() <= 1) return false;
-        place = slash == 0 ? "/" : place.substr(0, slash);
-    }
-    if (folder) *folder = place;
-    return true;
-}
-
-// Whether a folder of another user's stands on the way to `path`, as the run would follow it:
-// the deepest folder of it that exists, or any folder above that. The owner of a folder on the
-// way could put a link in place of what lies below it, whoever owns that.
-bool InAnotherUsersTree(const wxString& path) {
-    struct stat st;
-    std::string place;
-    if (!OwnerOfPlace(path, &st, &place)) return false;
-    char* resolved = realpath(place.c_str(), nullptr);
-    if (!resolved) return true;
-    std::string level = resolved;
-    free(resolved);
-    while (true) {
-        if (stat(level.c_str(), &st) != 0 || st.st_uid != 0) return true;
-        if (level == "/") return false;
-        level = level.substr(0, std::max<size_t>(level.find_last_of('/'), 1));
-    }
-}
-
-}  // namespace
-
 bool ForeignHomeOwner(uid_t* uid, gid_t* gid, wxString* place) {
-    if (geteuid() != 0 || !EnvText("WINHOST_ROOT").empty()) return false;
-    const wxString home = HomeFolder();
-    struct stat st;
-    bool found = !home.empty() && stat(ToFs(home).c_str(), &st) == 0 && S_ISDIR(st.st_mode) &&
-                 st.st_uid != 0;
-    // The user's settings, menus and temporary files live where the XDG folders say (sudo may
-    // keep them with root's own home): a tree of another user's there is that user's as much.
-    wxString where = home;
-    for (const char* variable : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"}) {
-        if (found) break;
-        where = EnvFolder(variable);
-        found = OwnerOfPlace(where, &st) && st.st_uid != 0;
-    }
-    if (!found) return false;
+    wxString where;
+    if (!EnvText("WINHOST_ROOT").empty() || !RootWorksFor(uid, &where)) return false;
     if (place) *place = where;
-    *uid = st.st_uid;
-    if (!UserEntry(st.st_uid, nullptr, gid)) *gid = st.st_gid;
+    struct stat st;
+    if (!UserEntry(*uid, nullptr, gid))
+        *gid = stat(ToFs(where).c_str(), &st) == 0 && st.st_uid == *uid ? st.st_gid : *uid;
     return true;
 }
 
@@ -154,8 +106,11 @@ wxString UnusableRoot() {
     if (IsSystemFolder(value)) return value;
     const std::string bytes = ToFs(value);
     struct stat st;
-    // Root never builds a machine in a tree another user controls (following that user's links).
-    if (geteuid() == 0 && InAnotherUsersTree(value)) return value;
+    // Every later path is built from the value as written: root never builds a machine where
+    // another user could change where it leads (a link or folder of that user's on the way). A
+    // way through the process file system (/proc/self, /dev/fd) names another folder in every
+    // process, the programs the run starts included.
+    if (!RootMayUse(value)) return value;
     if (lstat(bytes.c_str(), &st) != 0) return errno == ENOENT ? wxString() : value;
     if (stat(bytes.c_str(), &st) == 0 && S_ISDIR(st.st_mode) &&
         faccessat(AT_FDCWD, bytes.c_str(), R_OK | W_OK | X_OK, AT_EACCESS) == 0)

@@ -10,12 +10,12 @@
 
 namespace winhost {
 
-// The user root works for: the native placement (no emulated machine), the process running as
-// root, and the home folder (HomeFolder) a folder that belongs to another user, or else one of
-// the XDG folders set in the environment (XDG_CONFIG_HOME, XDG_DATA_HOME, XDG_CACHE_HOME: the
-// user's settings, menus and temporary files) in such a folder (the deepest folder of its path
-// that exists). False otherwise. `gid` receives the user's group: the password database's, else
-// the folder's; `place`, when given, the folder whose owner it is.
+// The user root works for (RootWorksFor, platform/hostpaths.h): the native placement (no
+// emulated machine), the process running as root, and a folder of another user's on the way to
+// the home or to one of the XDG base folders (the user's settings, menus and temporary files;
+// sudo may keep them), the first such user. False otherwise. `gid` receives the user's group:
+// the password database's, else the folder's; `place`, when given, the folder it was met on the
+// way to.
 bool ForeignHomeOwner(uid_t* uid, gid_t* gid, wxString* place = nullptr);
 
 // Answers `look` with the effective user and group (and groups) of `uid` and `gid`, then takes
@@ -31,10 +31,11 @@ bool BecomeUser(uid_t uid, gid_t gid);
 
 // The value of WINHOST_ROOT when it is set, not empty and no usable machine folder: not an
 // absolute path, one with a ".." level, the root or a folder of the system itself
-// (IsSystemFolder), for root a place in a tree of another user's (a folder of that user's on its
-// way, links followed), or one where something other than a folder this process may list,
-// search and write stands (a file, a dangling link, a path below a file). "" otherwise: unset
-// or empty (the native placement), a usable folder, or nothing yet (made on first use).
+// (IsSystemFolder), for root a place whose way from "/" is not root's alone (RootMayUse: a link
+// or folder of another user's on it, a way through /proc), or one where something other than a
+// folder this process may list, search and write stands (a file, a dangling link, a path below a
+// file). "" otherwise: unset or empty (the native placement), a usable folder, or nothing yet (made
+// on first use).
 wxString UnusableRoot();
 
 }  // namespace winhost

@@ -12,6 +12,7 @@
 
 #include "platform/hostfile.h"
 #include "platform/hostfile_internal.h"
+#include "platform/hostpaths.h"
 
 namespace hostfile {
 
@@ -114,6 +115,13 @@ bool Beneath::Relative(const std::string& path, std::string* relative) const {
 int Beneath::RootFd() {
     if (rootFd >= 0) return rootFd;
     int fd;
+    if (geteuid() == 0 && followRoot && !root.empty() && root[0] == '/') {
+        // Root never reaches the folder through a link a user could change.
+        fd = winhost::OpenAlongWay(root, O_PATH);
+        if (fd < 0) return -1;
+        rootFd = fd;
+        return rootFd;
+    }
     do {
         fd = open(root.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC | (followRoot ? 0 : O_NOFOLLOW));
     } while (fd < 0 && errno == EINTR);

@@ -16,8 +16,9 @@ namespace hostfile {
 class Beneath {
 public:
     // `root` is an absolute folder path; the folders above it are taken as they are (links
-    // followed: where the user put the folder is the user's choice). When `followRoot` is false
-    // the root itself must not be a symbolic link, else nothing below it is reached.
+    // followed: where the user put the folder is the user's choice; for root only links root
+    // alone could have put there, winhost::OpenAlongWay). When `followRoot` is false the root
+    // itself must not be a symbolic link, else nothing below it is reached.
     Beneath(const std::string& root, bool followRoot);
     ~Beneath();
     Beneath(const Beneath&) = delete;

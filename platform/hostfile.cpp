@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "platform/hostfile_internal.h"
+#include "platform/hostpaths.h"
 #include "platform/ownedtemp.h"
 
 namespace hostfile {
@@ -38,6 +39,9 @@ void SplitPath(const std::string& path, std::string* folder, std::string* last) 
 int OpenFolderOf(const std::string& path, int flags, std::string* last) {
     std::string folder;
     SplitPath(path, &folder, last);
+    // What root makes or writes is never reached through a link a user could change.
+    if (geteuid() == 0 && !folder.empty() && folder[0] == '/')
+        return winhost::OpenAlongWay(folder, flags);
     return open(folder.empty() ? "." : folder.c_str(), flags | O_DIRECTORY | O_CLOEXEC);
 }
 
@@ -145,26 +149,12 @@ bool ApplySharedMode(int fd, Made kind) {
     return fd >= 0 && fchmod(fd, kind == Made::File ? 0644 : 0755) == 0;
 }
 
-namespace {
-
-// The owner of the home folder when root works in a home that belongs to another user.
-bool ForeignHomeOwner(uid_t* owner) {
-    if (geteuid() != 0) return false;
-    const char* home = std::getenv("HOME");
-    struct stat st;
-    if (!home || home[0] != '/' || stat(home, &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid == 0)
-        return false;
-    *owner = st.st_uid;
-    return true;
-}
-
-}  // namespace
-
 void GiveToHomeOwner(int fd, int folderFd) {
-    uid_t owner;
-    if (fd < 0 || folderFd < 0 || !ForeignHomeOwner(&owner)) return;
+    if (fd < 0 || folderFd < 0 || geteuid() != 0) return;
     struct stat folder, made;
-    if (fstat(folderFd, &folder) != 0 || folder.st_uid != owner) return;
+    if (fstat(folderFd, &folder) != 0 || folder.st_uid == 0) return;
+    uid_t owner;
+    if (!winhost::RootWorksFor(&owner) || folder.st_uid != owner) return;
     if (fstat(fd, &made) != 0 || (!S_ISDIR(made.st_mode) && made.st_nlink != 1)) return;
     if (made.st_uid == folder.st_uid && made.st_gid == folder.st_gid) return;
     (void)!fchownat(fd, "", folder.st_uid, folder.st_gid, AT_EMPTY_PATH);

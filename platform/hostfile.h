@@ -33,10 +33,11 @@ bool SharedModes();
 // shared modes are on; does nothing otherwise. False when the change failed.
 bool ApplySharedMode(int fd, Made kind);
 // Root installing for all users with a home that belongs to another user (HOME owned by that
-// user, as sudo may keep it) gives what it makes there (the desktop entry in the user's desktop)
-// to that user, so that the user can still change their own folders: the file or folder open as
-// `fd` (any descriptor, O_PATH ones too), just made or written anew in the folder open as
-// `folderFd`, takes that folder's owner and group when the folder belongs to the home's owner.
+// user, as sudo may keep it: winhost::RootWorksFor) gives what it makes there (the desktop entry
+// in the user's desktop) to that user, so that the user can still change their own folders: the
+// file or folder open as `fd` (any descriptor, O_PATH ones too), just made or written anew in the
+// folder open as `folderFd`, takes that folder's owner and group when the folder belongs to the
+// user root works for.
 // Nothing happens for anyone but root, for a folder of another owner, nor for a file with other
 // names (a hard link). A run for the user alone acts as the user from its start instead.
 void GiveToHomeOwner(int fd, int folderFd);

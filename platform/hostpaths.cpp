@@ -1,8 +1,10 @@
 #include "platform/hostpaths.h"
 
 #include <fcntl.h>
+#include <linux/magic.h>
 #include <pwd.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <unistd.h>
 #include <wx/arrstr.h>
 
@@ -40,24 +42,99 @@ wxString StoredFolder(const wxString& value, const char* name) {
 
 wxString EnvFolder(const char* name) { return StoredFolder(EnvText(name), name); }
 
-wxString HomeFolder() {
-    const wxString home = EnvFolder("HOME");
-    if (!home.empty()) return home;
+namespace {
+
+// The home of `uid` in the password database ("" without one).
+wxString AccountHome(uid_t uid) {
     long size = sysconf(_SC_GETPW_R_SIZE_MAX);
     std::vector<char> buffer(size > 0 ? static_cast<size_t>(size) : 16384);
     struct passwd entry;
     struct passwd* found = nullptr;
-    if (getpwuid_r(geteuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found &&
-        found->pw_dir)
+    if (getpwuid_r(uid, &entry, buffer.data(), buffer.size(), &found) == 0 && found &&
+        found->pw_dir && found->pw_dir[0] == '/')
         return StripTrailingSlashes(FromFs(found->pw_dir));
     return wxString();
 }
 
-wxString XdgBaseFolder(const char* variable, const char* fallback) {
+// The home and the XDG base folders as the environment (or the account) gives them, before
+// root's rule is applied.
+wxString GivenHome() {
+    const wxString home = EnvFolder("HOME");
+    return home.empty() ? AccountHome(geteuid()) : home;
+}
+
+wxString GivenXdgBase(const char* variable, const char* fallback) {
     const wxString value = EnvFolder(variable);
     if (!value.empty()) return value;
-    wxString home = HomeFolder();
+    const wxString home = GivenHome();
     return home.empty() ? wxString() : home + "/" + fallback;
+}
+
+// Root on the real machine, where the places come from the environment and a user's settings.
+bool NativeRoot() { return geteuid() == 0 && !IsEmulated(); }
+
+// Root's own home when it is on root's way: the place root falls back to.
+wxString RootsOwnHome() {
+    const wxString home = AccountHome(0);
+    return !home.empty() && WayOf(home).kind == Way::kRoots ? home : wxString();
+}
+
+// `place` below `base` as root may use it, else the same below root's own home, else "".
+wxString UsableBelow(const wxString& base, const char* fallback, const wxString& below) {
+    const wxString place = base.empty() ? wxString() : base + below;
+    if (!NativeRoot()) return place;
+    const wxString usable = PlaceForRoot(place);
+    if (!usable.empty()) return usable;
+    const wxString own = RootsOwnHome();
+    return own.empty() ? wxString() : (own == "/" ? wxString() : own) + "/" + fallback + below;
+}
+
+}  // namespace
+
+bool RootWorksFor(uid_t* user, wxString* place) {
+    if (!NativeRoot()) return false;
+    for (const wxString& where : {GivenHome(), GivenXdgBase("XDG_CONFIG_HOME", ".config"),
+                                  GivenXdgBase("XDG_DATA_HOME", ".local/share"),
+                                  GivenXdgBase("XDG_CACHE_HOME", ".cache")}) {
+        if (where.empty()) continue;
+        const Way way = WayOf(where);
+        if (way.user == 0) continue;
+        *user = way.user;
+        if (place) *place = where;
+        return true;
+    }
+    return false;
+}
+
+wxString PlaceForRoot(const wxString& path) {
+    if (path.empty() || !NativeRoot()) return path;
+    const Way way = WayOf(path);
+    uid_t user;
+    if (way.kind == Way::kUsers)
+        return RootWorksFor(&user, nullptr) && way.user == user ? path : wxString();
+    if (way.kind != Way::kRoots) return wxString();
+    // Working for a user, root takes no place of root's the user's choice names; its own home
+    // is its own.
+    if (!RootWorksFor(&user, nullptr)) return path;
+    const wxString own = RootsOwnHome();
+    return !own.empty() && (path == own || path.StartsWith(own == "/" ? own : own + "/"))
+               ? path
+               : wxString();
+}
+
+wxString HomeFolder() {
+    const wxString home = GivenHome();
+    if (!NativeRoot()) return home;
+    const wxString usable = PlaceForRoot(home);
+    return usable.empty() ? RootsOwnHome() : usable;
+}
+
+wxString XdgBaseFolder(const char* variable, const char* fallback) {
+    return UsableBelow(GivenXdgBase(variable, fallback), fallback, wxString());
+}
+
+wxString XdgPlace(const char* variable, const char* fallback, const wxString& below) {
+    return UsableBelow(GivenXdgBase(variable, fallback), fallback, "/" + below);
 }
 
 namespace {
@@ -82,7 +159,8 @@ wxString XdgUserDir(const char* key) {
         }
         wxString path = FromFs(value.c_str());
         if (path.StartsWith("$HOME", &path)) path = HomeFolder() + path;
-        path = StoredFolder(path, key);
+        // Root takes the user's choice only where it leads into the user's own tree.
+        path = PlaceForRoot(StoredFolder(path, key));
         if (!path.empty()) return path;
     }
     return wxString();
@@ -97,7 +175,10 @@ wxString ProfileName() {
 }
 
 // The private temporary folder of the native placement: $TMPDIR/winhost-<uid>, or, when that
-// place is taken by something the user doesn't own, $XDG_CACHE_HOME/winhost/Temp.
+// place is taken by something the user doesn't own, $XDG_CACHE_HOME/winhost/Temp. Root's must be
+// on root's way from "/" (EnsureFolder): root runs the uninstaller's copy from there, and a user
+// who could change the way could put another program in its place. When neither is, root takes
+// the machine's own folder, as the system's services have the Windows folder's "Temp".
 wxString NativeTemp() {
     wxString base = EnvFolder("TMPDIR");
     if (base.empty()) base = "/tmp";
@@ -105,8 +186,12 @@ wxString NativeTemp() {
                     wxString::Format("/winhost-%lu", static_cast<unsigned long>(geteuid()));
     if (EnsureFolder(path, true)) return path;
     wxString cache = XdgBaseFolder("XDG_CACHE_HOME", ".cache");
-    if (cache.empty()) return wxString();
-    path = cache + "/winhost/Temp";
+    if (!cache.empty()) {
+        path = cache + "/winhost/Temp";
+        if (EnsureFolder(path, true)) return path;
+    }
+    if (geteuid() != 0) return wxString();
+    path = "/var/lib/winhost/Temp";
     return EnsureFolder(path, true) ? path : wxString();
 }
 
@@ -166,14 +251,12 @@ wxString NativePath(Folder folder) {
             wxString desktop = XdgUserDir("XDG_DESKTOP_DIR");
             if (!desktop.empty()) return desktop;
             wxString home = HomeFolder();
-            return home.empty() ? wxString() : home + "/Desktop";
+            return home.empty() ? wxString() : PlaceForRoot(home + "/Desktop");
         }
         case Folder::Documents:
             return XdgUserDir("XDG_DOCUMENTS_DIR");
-        case Folder::Programs: {
-            wxString data = XdgBaseFolder("XDG_DATA_HOME", ".local/share");
-            return data.empty() ? wxString() : data + "/applications";
-        }
+        case Folder::Programs:
+            return XdgPlace("XDG_DATA_HOME", ".local/share", "applications");
         case Folder::CommonPrograms:
             return "/usr/local/share/applications";
     }
@@ -194,26 +277,47 @@ bool EnsureFolder(const wxString& path, bool privateMode) {
         struct stat st;
         if (lstat(bytes.c_str(), &st) != 0) return errno == ENOENT;
         return S_ISDIR(st.st_mode)
-                   ? (!privateMode || st.st_uid == geteuid())
+                   ? (!privateMode || (st.st_uid == geteuid() && RootMayUse(path)))
                    : !privateMode && stat(bytes.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
     }
-    // Create every missing parent first; their modes follow the umask.
-    for (size_t slash = bytes.find('/', 1); slash != std::string::npos;
-         slash = bytes.find('/', slash + 1)) {
-        std::string parent = bytes.substr(0, slash);
-        if (mkdir(parent.c_str(), 0777) != 0 && errno != EEXIST) return false;
-    }
-    if (mkdir(bytes.c_str(), privateMode ? 0700 : 0777) != 0 && errno != EEXIST) return false;
+    bytes = ToFs(StripTrailingSlashes(path));
+    const size_t cut = bytes.rfind('/');
+    const std::string parent = cut == 0 ? std::string("/") : bytes.substr(0, cut);
+    const std::string name = bytes.substr(cut + 1);
     struct stat st;
-    if (!privateMode) return stat(bytes.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-    // Checked and made private through one descriptor: a link put at the place meanwhile is
-    // never taken for the folder, nor given its mode.
-    const int fd = open(bytes.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (name.empty()) return !privateMode;
+    // Create every missing parent first; their modes follow the umask. Root makes none where a
+    // user could lead it, and makes the folder itself in its parent reached along root's way.
+    const bool root = geteuid() == 0;
+    if (!root || WayOf(FromFs(parent.c_str())).kind == Way::kRoots) {
+        for (size_t slash = bytes.find('/', 1); slash != std::string::npos && slash <= cut;
+             slash = bytes.find('/', slash + 1)) {
+            if (mkdir(bytes.substr(0, slash).c_str(), 0777) != 0 && errno != EEXIST) return false;
+        }
+    }
+    const int dir = root ? OpenAlongWay(parent, O_PATH)
+                         : open(parent.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (dir < 0) return false;
+    if (mkdirat(dir, name.c_str(), privateMode ? 0700 : 0777) != 0 && errno != EEXIST) {
+        close(dir);
+        return false;
+    }
+    // Checked (and made private) through one descriptor: a link put at the place meanwhile is
+    // never taken for the private folder, nor given its mode.
+    const int fd = openat(dir, name.c_str(),
+                          O_RDONLY | O_DIRECTORY | O_CLOEXEC | (privateMode ? O_NOFOLLOW : 0));
+    close(dir);
     if (fd < 0) return false;
+    if (!privateMode) {
+        const bool folder = fstat(fd, &st) == 0 && S_ISDIR(st.st_mode);
+        close(fd);
+        return folder;
+    }
     const bool ok = fstat(fd, &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == geteuid() &&
                     ((st.st_mode & 0777) == 0700 || fchmod(fd, 0700) == 0);
     close(fd);
-    return ok;
+    // Root's private folder is on root's way from "/": no one else could swap what it holds.
+    return ok && RootMayUse(path);
 }
 
 wxString FolderPath(Folder folder) {
@@ -455,6 +559,167 @@ bool IsMachineFolder(const wxString& path) {
     }
     return false;
 }
+
+namespace {
+
+// A folder on the way, opened, with who it is and whose part of the way it is in (0 root's).
+struct WayLevel {
+    int fd;
+    struct stat st;
+    uid_t region;
+};
+
+// Whether someone besides the folder's owner (and root's group, for a folder of root's) may add,
+// remove or rename entries in the folder.
+bool OthersMayWrite(const struct stat& folder) {
+    return (folder.st_mode & S_IWOTH) ||
+           ((folder.st_mode & S_IWGRP) && folder.st_uid == 0 && folder.st_gid != 0);
+}
+
+// Whether an entry of `folder` stays where it is but for root, the folder's owner and its own:
+// in a sticky folder only an entry's owner may move it, so its owner's part of the way begins
+// there.
+bool EntryStays(const WayLevel& folder) {
+    return !OthersMayWrite(folder.st) || (folder.st.st_mode & S_ISVTX);
+}
+
+}  // namespace
+
+namespace {
+
+// What a walk from "/" along a path met.
+struct Walked {
+    bool open = false;  // something on the way others could change, or the process file system
+    uid_t firstUser = 0;
+    int fd = -1;    // the folder reached (O_PATH), when asked for and the whole path stands
+    int error = 0;  // why it was not reached: ENOENT, ELOOP (a link others could change), ...
+    WayLevel last{};
+};
+
+// Walks `bytes` from "/" through descriptors: a link is followed only where root alone could
+// have put it; the walk stops at one anyone else could change (ELOOP) and where nothing stands.
+void Walk(const std::string& bytes, bool keepFd, Walked* out) {
+    std::vector<WayLevel> levels;
+    const auto finish = [&](int error) {
+        out->error = error;
+        if (!levels.empty()) out->last = levels.back();
+        if (keepFd && !error && !levels.empty()) {
+            out->fd = levels.back().fd;
+            levels.pop_back();
+        }
+        for (const WayLevel& level : levels) close(level.fd);
+    };
+    const auto enter = [&levels](int fd, uid_t region) {
+        WayLevel level{fd, {}, region};
+        if (fd < 0 || fstat(fd, &level.st) != 0) return false;
+        if (region == static_cast<uid_t>(-1)) level.region = level.st.st_uid;
+        levels.push_back(level);
+        return true;
+    };
+    if (bytes.empty() || bytes[0] != '/') {
+        out->open = true;
+        return finish(EINVAL);
+    }
+    if (!enter(open("/", O_PATH | O_DIRECTORY | O_CLOEXEC), static_cast<uid_t>(-1))) {
+        out->open = true;
+        return finish(errno);
+    }
+    out->open = levels.back().st.st_uid != 0;
+    std::vector<std::string> rest;  // what is left to walk, last name first
+    const auto push = [&rest](const std::string& text) {
+        const std::vector<std::string> names = hostfile::PathNames(text);
+        rest.insert(rest.end(), names.rbegin(), names.rend());
+    };
+    push(bytes);
+    int links = 0;
+    while (!rest.empty()) {
+        const std::string name = rest.back();
+        rest.pop_back();
+        if (name == ".") continue;
+        if (name == "..") {
+            if (levels.size() > 1) {
+                close(levels.back().fd);
+                levels.pop_back();
+            }
+            continue;
+        }
+        const WayLevel here = levels.back();
+        struct stat st;
+        // Not there: it would be made in the folder reached.
+        if (fstatat(here.fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return finish(errno);
+        if (st.st_uid != 0 && out->firstUser == 0) out->firstUser = st.st_uid;
+        const bool stays = EntryStays(here);
+        if (S_ISLNK(st.st_mode)) {
+            // Followed only where root put it: in a user's tree the user may put one anywhere.
+            if (!stays || here.region != 0 || st.st_uid != 0 || ++links > 40) {
+                out->open = true;
+                return finish(ELOOP);
+            }
+            std::vector<char> target(PATH_MAX + 1);
+            const ssize_t n = readlinkat(here.fd, name.c_str(), target.data(), PATH_MAX);
+            if (n <= 0) return finish(ENOENT);
+            const std::string to(target.data(), static_cast<size_t>(n));
+            if (to[0] == '/') {
+                while (levels.size() > 1) {
+                    close(levels.back().fd);
+                    levels.pop_back();
+                }
+            }
+            push(to);
+            continue;
+        }
+        if (!S_ISDIR(st.st_mode)) return finish(ENOTDIR);
+        // A folder of root's in a user's tree, or of a third user's, is moved by that user.
+        if (!stays || (here.region != 0 && st.st_uid != here.region)) out->open = true;
+        const int fd = openat(here.fd, name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (!enter(fd, here.region == 0 ? st.st_uid : here.region)) {
+            const int error = fd < 0 ? errno : EIO;
+            if (fd >= 0) close(fd);
+            return finish(error);
+        }
+        const WayLevel& next = levels.back();
+        // Not the entry looked at: something was swapped in meanwhile.
+        if (next.st.st_dev != st.st_dev || next.st.st_ino != st.st_ino) return finish(EAGAIN);
+        struct statfs fs;
+        if (fstatfs(next.fd, &fs) != 0 || fs.f_type == PROC_SUPER_MAGIC) out->open = true;
+    }
+    finish(0);
+}
+
+}  // namespace
+
+Way WayOf(const wxString& path) {
+    Walked walked;
+    Walk(ToFs(path), false, &walked);
+    Way way;
+    way.user = walked.firstUser;
+    // Where nothing stands, what is (or will be) made in the last folder reached could be made
+    // first by anyone who may write that folder.
+    const WayLevel& last = walked.last;
+    if (walked.open || (walked.error && walked.error != ENOENT) || !last.st.st_ino) return way;
+    if (last.region == 0)
+        way.kind = OthersMayWrite(last.st) ? Way::kOpen : Way::kRoots;
+    else
+        way.kind = (last.st.st_mode & S_IWOTH) ? Way::kOpen : Way::kUsers;
+    return way;
+}
+
+int OpenAlongWay(const std::string& path, int flags) {
+    Walked walked;
+    Walk(path, true, &walked);
+    if (walked.fd < 0) {
+        errno = walked.error ? walked.error : ENOENT;
+        return -1;
+    }
+    if ((flags & O_PATH) != 0) return walked.fd;
+    const int fd = openat(walked.fd, ".", flags | O_DIRECTORY | O_CLOEXEC);
+    const int error = errno;
+    close(walked.fd);
+    errno = error;
+    return fd;
+}
+
+bool RootMayUse(const wxString& path) { return geteuid() != 0 || WayOf(path).kind == Way::kRoots; }
 
 bool HasTooLongName(const wxString& path) {
     const std::string bytes = ToFs(path);

@@ -8,7 +8,10 @@
 // docs/host.md holds the table of both placements.
 #pragma once
 
+#include <sys/types.h>
 #include <wx/string.h>
+
+#include <string>
 
 namespace winhost {
 
@@ -50,7 +53,8 @@ wxString StripTrailingSlashes(wxString path);
 wxString StoredFolder(const wxString& value, const char* name);
 
 // The user's own home: HOME when it is an absolute folder, else the password database's entry
-// ("" when neither gives one). The emulated machine's profile folder is FolderPath(Profile).
+// ("" when neither gives one); for root on the real machine as PlaceForRoot takes it, else root's
+// own. The emulated machine's profile folder is FolderPath(Profile).
 wxString HomeFolder();
 
 // An environment variable read as such a folder ("" when unset, empty or not absolute).
@@ -60,11 +64,32 @@ wxString EnvFolder(const char* name);
 // followed by `fallback` ("" without a home folder). XdgBaseFolder("XDG_DATA_HOME",
 // ".local/share") is the user's data folder.
 wxString XdgBaseFolder(const char* variable, const char* fallback);
+// A place below an XDG base folder (XdgPlace("XDG_CONFIG_HOME", ".config", "winhost")), as root
+// may use it: where PlaceForRoot refuses it, the same place below root's own home.
+wxString XdgPlace(const char* variable, const char* fallback, const wxString& below);
+
+// The user a run by root on the real machine works for: the first owner other than root met on
+// the way to the home or to one of the XDG base folders (XDG_CONFIG_HOME, XDG_DATA_HOME,
+// XDG_CACHE_HOME, or their places in the home), as the environment gives them (sudo may keep a
+// user's HOME or XDG folders). `place`, when given, receives that folder. False for anyone but
+// root, in the emulated machine, and when all of them are root's.
+bool RootWorksFor(uid_t* user, wxString* place = nullptr);
+
+// A place a run takes from the environment or a user's settings (the home, the XDG folders, the
+// entries of user-dirs.dirs and the folders below them), as a run by root on the real machine
+// may use it: for the user root works for, only where the user's choice leads nowhere but into
+// that user's own tree (WayOf: kUsers of that user), or in root's own home on root's way; for no
+// one, only on root's own way (kRoots). "" when root may not use it; `path` itself for anyone else
+// and in the emulated machine. The home, the XDG folders and the folders of the placement apply it,
+// falling back to root's own home where a place of root's own exists (the settings, the menus),
+// else to none (the desktop, the documents).
+wxString PlaceForRoot(const wxString& path);
 
 // Creates a folder and its missing parents; with `privateMode` the last one is made 0700 and must
-// be a real folder owned by the user (a symbolic link or someone else's folder is refused).
-// While the run only looks (SetLookOnly), nothing is made: true when the place is free or holds
-// such a folder.
+// be a real folder owned by the user (a symbolic link or someone else's folder is refused), and
+// root's must be on root's way (RootMayUse). Root makes missing parents only on root's way, and
+// the folder itself in its parent reached along root's way (OpenAlongWay). While the run only
+// looks (SetLookOnly), nothing is made: true when the place is free or holds such a folder.
 bool EnsureFolder(const wxString& path, bool privateMode = false);
 
 // A run that must leave the machine as it found it (a test run, the help, a refused command
@@ -87,6 +112,34 @@ bool IsMachineFolder(const wxString& path);
 // Whether the absolute folder `path`, links followed, is the root or one of the system's own
 // folders (/usr, /etc, /opt, /var, /home, /root, /tmp, ...) itself, whatever the placement.
 bool IsSystemFolder(const wxString& path);
+
+// Who can change where the absolute path `path` leads, as the system walks it from "/" (every
+// symbolic link followed, ".." after it). `kRoots`: no one but root. Every folder on the way is
+// root's, and no one else may write it, but for a sticky folder such as /tmp, whose entries only
+// their owners may move: the next name on the way must then stand there and be root's. Every link
+// on the way is root's and stands in such a folder. The folder itself (or, when it doesn't exist
+// yet, the deepest one that does, where it would be made) is root's and no one else may write
+// it. `kUsers`: root's way as above up to a folder of `user`'s, and from there on only real
+// folders of that user (no link, no folder of root's or a third user's): where the user's own
+// choice can lead nowhere but into the user's own tree. `kOpen`: anything else, a way through
+// the process file system too (/proc/self, /dev/fd name another folder in every process).
+// `user` is the first owner other than root met on the way (0 when none is).
+struct Way {
+    enum Kind { kRoots, kUsers, kOpen };
+    Kind kind = kOpen;
+    unsigned user = 0;
+};
+Way WayOf(const wxString& path);
+
+// Opens the folder `path` (with `flags`, O_PATH too) along the way WayOf walks, through
+// descriptors: a link is followed only where root alone could have put it, so nothing is
+// reached through a link a user could change. -1 with errno: ELOOP for such a link, ENOENT,
+// ENOTDIR. What root writes goes through it (hostfile's folders, Beneath's root).
+int OpenAlongWay(const std::string& path, int flags);
+
+// The rule of every place a run as root takes from the environment or a user's settings: true
+// for any other process; for root only when WayOf(path) is kRoots.
+bool RootMayUse(const wxString& path);
 
 // Whether the absolute folder `path` has a name part that does not exist yet and is longer than
 // the file system that would hold it takes, or is longer as a whole than the system takes.

@@ -128,10 +128,11 @@ std::string DefaultHivePath(RegHive hive) {
     const wxString root = Root();
     if (!root.empty()) return ToFs(root) + "/Registry/" + file;
     if (hive == RegHive::LocalMachine) return std::string("/var/lib/winhost/") + file;
-    // The same folder as the placement's: never one below the current folder.
-    const wxString config = XdgBaseFolder("XDG_CONFIG_HOME", ".config");
-    if (config.empty()) return std::string();
-    return ToFs(config) + "/winhost/" + file;
+    // The same folder as the placement's: never one below the current folder. Root's own
+    // where root may not use the user's.
+    const wxString folder = XdgPlace("XDG_CONFIG_HOME", ".config", "winhost");
+    if (folder.empty()) return std::string();
+    return ToFs(folder) + "/" + file;
 }
 
 bool DefaultIsElevated() {

@@ -2,7 +2,9 @@
 // chosen one: installed, updated and uninstalled as processes; and the rights an installation for
 // all users needs before anything of it is undone.
 #include <grp.h>
+#include <pwd.h>
 #include <signal.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <wx/log.h>
@@ -525,6 +527,247 @@ TEST_F(SetupE2E, RootActingForAUserFollowsNoSwappedLinkAsRoot) {
     if (!ran) GTEST_SKIP() << "no private mount namespace here";
     EXPECT_EQ(report, "runs 12\nmade in root's folder 0\nforeign in the home:\n");
 }
+
+// Counts the entries below `folder`.
+int EntriesBelow(const std::string& folder) {
+    int count = 0;
+    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+        (void)entry;
+        ++count;
+    }
+    return count;
+}
+
+// Runs `attempt` again and again for a few seconds (at least twice), while the user's `swap`
+// runs in a loop in a child as the home's owner; the number of attempts.
+int WhileTheUserSwaps(const std::function<void()>& swap, const std::function<void()>& attempt) {
+    const pid_t swapper = testproc::StartInChild([&] {
+        if (!BecomeHomeOwner()) return 1;
+        for (;;) swap();
+    });
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(4);
+    int attempts = 0;
+    while (attempts < 2 || std::chrono::steady_clock::now() < end) {
+        attempt();
+        ++attempts;
+    }
+    kill(swapper, SIGKILL);
+    testproc::Wait(swapper);
+    return attempts;
+}
+
+// TMPDIR names a folder of a user's while root uninstalls: the user swaps root's temporary
+// folder there for one of hers holding her own "UninstallTemp-s.exe", over and over. Root never
+// runs her program (which would note it in a folder only root may write), and every uninstall is
+// done: root's temporary folder is one on root's own way from "/".
+TEST_F(SetupE2E, RootRunsNoUninstallerCopyAUserCouldSwap) {
+    if (geteuid() != 0) GTEST_SKIP() << "a folder of another user's needs root to make";
+    const std::string users = MakeUsersHome(scratch, "tmp");
+    ASSERT_FALSE(users.empty());
+    const std::string noted = scratch + "/ran", roots = scratch + "/roots";
+    const std::string decoy = users + "/decoy", place = users + "/winhost-0";
+    fs::create_directories(decoy);
+    fs::create_directories(roots);
+    const char* name = "UninstallTemp-s.exe";
+    // Its mark is made by the system's start of it alone: the file may be gone by the time a
+    // shell would read it.
+    const std::string script = "#!/usr/bin/touch " + noted + "\n";
+    ASSERT_EQ(chown(decoy.c_str(), kHomeOwner, kHomeOwner), 0);
+    std::string report;
+    const bool ran = InPrivateMachine(
+        [&] {
+            // Root's own home, for its own settings and cache.
+            setenv("HOME", roots.c_str(), 1);
+            setenv("TMPDIR", users.c_str(), 1);
+            const std::string folder = "/opt/" + kProduct;
+            int installs = 0, uninstalled = 0;
+            int hers = -1;  // the user's folder, wherever she moves it
+            const int attempts = WhileTheUserSwaps(
+                [&] {
+                    if (hers < 0) hers = open(decoy.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+                    // Her program, put back whenever root's copy has taken its place.
+                    struct stat st;
+                    if (fstatat(hers, name, &st, AT_SYMLINK_NOFOLLOW) != 0 ||
+                        st.st_uid != kHomeOwner) {
+                        unlinkat(hers, name, 0);
+                        const int fd = openat(hers, name, O_WRONLY | O_CREAT | O_EXCL, 0755);
+                        if (fd >= 0) {
+                            (void)!write(fd, script.data(), script.size());
+                            close(fd);
+                        }
+                    }
+                    syscall(SYS_renameat2, AT_FDCWD, place.c_str(), AT_FDCWD, decoy.c_str(),
+                            2u /* RENAME_EXCHANGE */);
+                },
+                [&] {
+                    if (!testfiles::PathExists(folder)) {
+                        SilentInstall();
+                        ++installs;
+                    }
+                    Run(folder + "/Uninstall.exe", {"--silent"});
+                    // The uninstaller's copy goes on detached: its end is awaited.
+                    for (int i = 0;
+                         i < 250 && testfiles::PathExists(folder) && !testfiles::PathExists(noted);
+                         ++i)
+                        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                    uninstalled += !testfiles::PathExists(folder);
+                });
+            std::string out = std::string("the user's program ran ") +
+                              (testfiles::PathExists(noted) ? "yes" : "no") + "\n";
+            out += std::string("every uninstall done ") +
+                   (uninstalled == attempts && installs == attempts ? "yes" : "no") + "\n";
+            return out;
+        },
+        &report);
+    if (!ran) GTEST_SKIP() << "no private mount namespace here";
+    EXPECT_EQ(report, "the user's program ran no\nevery uninstall done yes\n");
+}
+
+// WINHOST_ROOT names a link of a user's that leads to a folder of root's, and the user turns it
+// to another folder of root's (standing for one of the system's) over and over while root
+// installs: root refuses the machine, and nothing is made where the user pointed.
+TEST_F(SetupE2E, RootBuildsNoMachineWhereAUsersLinkLeads) {
+    if (geteuid() != 0) GTEST_SKIP() << "a link of another user's needs root to make";
+    const std::string home = MakeUsersHome(scratch, "home");
+    ASSERT_FALSE(home.empty());
+    const std::string machine = scratch + "/machine", chosen = scratch + "/chosen";
+    fs::create_directories(machine);
+    fs::create_directories(chosen);
+    const std::string link = home + "/machine", next = home + "/next";
+    fs::create_symlink(machine, link);
+    ASSERT_EQ(lchown(link.c_str(), kHomeOwner, kHomeOwner), 0);
+    env.Set("WINHOST_ROOT", link);
+    bool toChosen = false;
+    int refused = 0;
+    const int attempts = WhileTheUserSwaps(
+        [&] {
+            toChosen = !toChosen;
+            unlink(next.c_str());
+            if (symlink((toChosen ? chosen : machine).c_str(), next.c_str()) == 0)
+                rename(next.c_str(), link.c_str());
+        },
+        [&] { refused += SilentInstall().exitCode == 255; });
+    EXPECT_EQ(refused, attempts);
+    EXPECT_EQ(EntriesBelow(chosen), 0);
+    EXPECT_EQ(EntriesBelow(machine), 0);
+}
+
+// Root installing for all users stays root in a home where a user's settings or folders could
+// lead it elsewhere. Each case makes a home (HOME) and the folder of root's the user's choice
+// leads to; root makes nothing there, and nothing of root's in the user's tree.
+struct LeadCase {
+    const char* label;
+    // Makes the case below `scratch` (root's), the user's home `users` (the user's): answers
+    // HOME, and sets *pointed to the folder of root's the user's choice leads to.
+    std::string (*make)(const std::string& scratch, const std::string& users, std::string* pointed);
+};
+
+class RootForAllUsersFollowsNoUsersLead : public SetupE2E,
+                                          public ::testing::WithParamInterface<LeadCase> {};
+
+// A link or folder made as the user.
+void MakeUsers(const std::string& path, const std::string& linkTo = std::string()) {
+    if (linkTo.empty())
+        fs::create_directories(path);
+    else
+        fs::create_symlink(linkTo, path);
+    EXPECT_EQ(lchown(path.c_str(), kHomeOwner, kHomeOwner), 0) << path;
+}
+
+// The entries below `folder` that are root's, but `but`: the first few, and how many.
+std::string RootOwned(const std::string& folder, const std::string& but) {
+    std::string found;
+    int count = 0;
+    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+        struct stat st;
+        if (entry.path() == but || lstat(entry.path().c_str(), &st) != 0 || st.st_uid != 0)
+            continue;
+        if (++count <= 4) found += " " + entry.path().string().substr(folder.size() + 1);
+    }
+    return count ? found + " (" + std::to_string(count) + ")" : found;
+}
+
+TEST_P(RootForAllUsersFollowsNoUsersLead, AndMakesNothingWhereItLeads) {
+    if (geteuid() != 0) GTEST_SKIP() << "acting for all users needs root";
+    const std::string users = MakeUsersHome(scratch, "home");
+    ASSERT_FALSE(users.empty());
+    std::string pointed;
+    std::string report;
+    const bool ran = InPrivateMachine(
+        [&] {
+            // Root's own home, where root's own settings go, is an empty one of this namespace.
+            const struct passwd* account = getpwuid(0);
+            if (!account || mount("tmpfs", account->pw_dir, "tmpfs", 0, "mode=0700") != 0)
+                return std::string("no home of root's\n");
+            const std::string home = GetParam().make(scratch, users, &pointed);
+            setenv("HOME", home.c_str(), 1);
+            const RunResult install = SilentInstall({"--allusers"});
+            std::string out = "install " + LastLine(install.err) + "\n";
+            if (LastLine(install.err) != "[3/3] Finished installation") out += install.err;
+            out += "made where the user led: " + std::to_string(EntriesBelow(pointed)) + "\n";
+            return out + "root's in the user's tree:" + RootOwned(users, pointed) + "\n";
+        },
+        &report);
+    if (!ran) GTEST_SKIP() << "no private mount namespace here";
+    EXPECT_EQ(report,
+              "install [3/3] Finished installation\nmade where the user led: 0\nroot's in the "
+              "user's tree:\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Leads, RootForAllUsersFollowsNoUsersLead,
+    ::testing::Values(
+        // The user's user-dirs.dirs names a folder of root's (autostart, say) as the desktop.
+        LeadCase{"DesktopNamedInUserDirs",
+                 [](const std::string&, const std::string& users, std::string* pointed) {
+                     *pointed = "/etc/xdg/autostart";
+                     fs::create_directories(*pointed);
+                     MakeUsers(users + "/.config");
+                     testfiles::WriteWholeFile(users + "/.config/user-dirs.dirs",
+                                               "XDG_DESKTOP_DIR=\"" + *pointed + "\"\n");
+                     EXPECT_EQ(
+                         chown((users + "/.config/user-dirs.dirs").c_str(), kHomeOwner, kHomeOwner),
+                         0);
+                     return users;
+                 }},
+        // The user's settings folder is a link to a folder of root's.
+        LeadCase{"SettingsFolderALinkToRoots",
+                 [](const std::string& scratch, const std::string& users, std::string* pointed) {
+                     *pointed = scratch + "/roots";
+                     fs::create_directories(*pointed);
+                     MakeUsers(users + "/.config");
+                     MakeUsers(users + "/.config/winhost", *pointed);
+                     return users;
+                 }},
+        // HOME is a folder of root's inside the user's tree: the user may move it and put a
+        // link of hers in its place.
+        LeadCase{"RootsHomeInTheUsersTree",
+                 [](const std::string&, const std::string& users, std::string* pointed) {
+                     *pointed = users + "/roots";
+                     fs::create_directories(*pointed);
+                     return *pointed;
+                 }},
+        // HOME is a shared folder (sticky, open to all) where the user planted .config and
+        // .local, her settings folder a link to a folder of root's.
+        LeadCase{"SharedHomeWithPlantedFolders",
+                 [](const std::string& scratch, const std::string& users, std::string* pointed) {
+                     const std::string shared = scratch + "/shared";
+                     fs::create_directories(shared);
+                     EXPECT_EQ(chmod(shared.c_str(), 01777), 0);
+                     *pointed = scratch + "/roots";
+                     fs::create_directories(*pointed);
+                     // Her folders are in her home, moved into the shared one.
+                     MakeUsers(users + "/.config");
+                     MakeUsers(users + "/.config/winhost", *pointed);
+                     MakeUsers(users + "/.local");
+                     MakeUsers(users + "/.local/share");
+                     fs::create_symlink(users + "/.config", shared + "/.config");
+                     EXPECT_EQ(lchown((shared + "/.config").c_str(), kHomeOwner, kHomeOwner), 0);
+                     fs::create_symlink(users + "/.local", shared + "/.local");
+                     EXPECT_EQ(lchown((shared + "/.local").c_str(), kHomeOwner, kHomeOwner), 0);
+                     return shared;
+                 }}),
+    [](const ::testing::TestParamInfo<LeadCase>& info) { return std::string(info.param.label); });
 
 INSTANTIATE_TEST_SUITE_P(Homes, RootInAUsersHome, ::testing::Values("home", "h\xf6me \xff"),
                          [](const ::testing::TestParamInfo<const char*>& info) {

@@ -8,8 +8,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <string>
 
+#include "platform/hostpaths.h"
 #include "tests/common/testhost.h"
 #include "tests/common/testproc.h"
 
@@ -73,6 +75,32 @@ TEST_F(HomeOwnerTest, IsTheOwnerOfTheUsersXdgFoldersToo) {
     }
 }
 
+// A home that is root's but stands in the user's tree, or a shared home where the user planted
+// her settings folder: the user may change where they lead, so root works for her there.
+TEST_F(HomeOwnerTest, IsTheFirstUserOnTheWayToTheHome) {
+    const std::string roots = home + "/roots", shared = scratch + "/shared";
+    ASSERT_EQ(mkdir(roots.c_str(), 0755), 0);
+    ASSERT_EQ(mkdir(shared.c_str(), 01777), 0);
+    ASSERT_EQ(chmod(shared.c_str(), 01777), 0);
+    const std::string planted = shared + "/.config";
+    ASSERT_EQ(mkdir(planted.c_str(), 0755), 0);
+    ASSERT_EQ(chown(planted.c_str(), kOwner, kOwner), 0);
+    for (const std::string& place : {roots, shared}) {
+        env.Set("HOME", place);
+        uid_t uid = 0;
+        gid_t gid = 0;
+        wxString found;
+        ASSERT_TRUE(winhost::ForeignHomeOwner(&uid, &gid, &found)) << place;
+        EXPECT_EQ(uid, kOwner) << place;
+        // Nothing where she could lead root: a folder of root's in her tree, a name anyone may
+        // take first.
+        for (const std::string& refused : {roots + "/.config", shared + "/Desktop"})
+            EXPECT_EQ(winhost::PlaceForRoot(wxString::FromUTF8(refused)), wxString()) << refused;
+        // Her own folder is hers.
+        EXPECT_EQ(winhost::PlaceForRoot(wxString::FromUTF8(planted)), wxString::FromUTF8(planted));
+    }
+}
+
 // A look with the user's rights: the user's private folder is readable, root's is not; root's
 // identity and groups come back afterwards.
 TEST_F(HomeOwnerTest, LookAsUserGivesRootsIdentityBack) {
@@ -133,13 +161,127 @@ TEST_F(HomeOwnerTest, UnusableRootsAreNamed) {
     ASSERT_EQ(mkdir(rootsInHome.c_str(), 0755), 0);
     const std::string toRootsInHome = scratch + "/to-roots";
     ASSERT_EQ(symlink(rootsInHome.c_str(), toRootsInHome.c_str()), 0);
-    for (const std::string& value :
-         {std::string("rel"), std::string("."), std::string("a/../b"), root + "/../x", file,
-          file + "/machine", std::string("/"), std::string("//"), std::string("/usr/"),
-          std::string("/etc"), std::string("/tmp"), toRoot, home, home + "/machine", rootsInHome,
-          rootsInHome + "/machine", toRootsInHome}) {
+    // A link of the user's to root's own folder: the user may turn it elsewhere at any time.
+    const std::string usersLink = scratch + "/users-link";
+    ASSERT_EQ(symlink(root.c_str(), usersLink.c_str()), 0);
+    ASSERT_EQ(lchown(usersLink.c_str(), kOwner, kOwner), 0);
+    // The process file system names another folder in every process.
+    const int machine = open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(machine, 0);
+    // The current folder, a usable machine folder, as /proc/self/cwd names it here.
+    const std::string before = std::filesystem::current_path().string();
+    ASSERT_EQ(chdir(root.c_str()), 0);
+    for (const std::string& value : {std::string("rel"),
+                                     std::string("."),
+                                     std::string("a/../b"),
+                                     root + "/../x",
+                                     file,
+                                     file + "/machine",
+                                     std::string("/"),
+                                     std::string("//"),
+                                     std::string("/usr/"),
+                                     std::string("/etc"),
+                                     std::string("/tmp"),
+                                     toRoot,
+                                     home,
+                                     home + "/machine",
+                                     rootsInHome,
+                                     rootsInHome + "/machine",
+                                     toRootsInHome,
+                                     usersLink,
+                                     usersLink + "/machine",
+                                     std::string("/proc/self/cwd"),
+                                     "/proc/" + std::to_string(getpid()) + "/cwd",
+                                     "/dev/fd/" + std::to_string(machine)}) {
         env.Set("WINHOST_ROOT", value);
         EXPECT_EQ(winhost::UnusableRoot(), wxString::FromUTF8(value)) << value;
+    }
+    close(machine);
+    ASSERT_EQ(chdir(before.c_str()), 0);
+}
+
+// Who may change where a path leads, walked from "/": root alone, the user in the user's own
+// tree, or anyone else.
+TEST_F(HomeOwnerTest, WayOfAPathTellsWhoMayChangeIt) {
+    using winhost::Way;
+    const auto folder = [](const std::string& path, uid_t owner, mode_t mode) {
+        EXPECT_EQ(mkdir(path.c_str(), mode), 0) << path;
+        EXPECT_EQ(chown(path.c_str(), owner, owner), 0) << path;
+        EXPECT_EQ(chmod(path.c_str(), mode), 0) << path;
+        return path;
+    };
+    const auto link = [](const std::string& to, const std::string& path, uid_t owner) {
+        EXPECT_EQ(symlink(to.c_str(), path.c_str()), 0) << path;
+        EXPECT_EQ(lchown(path.c_str(), owner, owner), 0) << path;
+        return path;
+    };
+    const std::string roots = folder(scratch + "/roots", 0, 0755);
+    const std::string shared = folder(scratch + "/shared", 0, 01777);
+    const std::string open = folder(scratch + "/open", 0, 0777);
+    const std::string group = folder(scratch + "/group", 0, 0775);
+    ASSERT_EQ(chown(group.c_str(), 0, kOwner), 0);
+    const std::string users = folder(home + "/sub", kOwner, 0755);
+    const std::string rootsInUsers = folder(home + "/roots", 0, 0755);
+    const std::string usersInShared = folder(shared + "/hers", kOwner, 0700);
+    const std::string rootsInShared = folder(shared + "/roots", 0, 0755);
+    struct Case {
+        std::string path;
+        Way::Kind kind;
+    };
+    const Case cases[] = {
+        {roots, Way::kRoots},
+        {roots + "/not-yet/deeper", Way::kRoots},
+        {link(roots, scratch + "/roots-link", 0) + "/x", Way::kRoots},
+        {rootsInShared, Way::kRoots},
+        {shared, Way::kOpen},
+        {shared + "/not-yet", Way::kOpen},
+        {open + "/x", Way::kOpen},
+        {group, Way::kOpen},
+        {link(roots, scratch + "/users-link", kOwner), Way::kOpen},
+        {link(home, scratch + "/to-home", 0), Way::kUsers},
+        {users + "/not-yet", Way::kUsers},
+        {usersInShared, Way::kUsers},
+        {rootsInUsers, Way::kOpen},
+        {link(users, home + "/link", kOwner), Way::kOpen},
+        {link(roots, home + "/link-to-roots", kOwner), Way::kOpen},
+        {"/proc/self/cwd", Way::kOpen},
+        {"/dev/fd", Way::kOpen},
+        {"relative", Way::kOpen},
+    };
+    // Opened along the way, root never passes a link a user could change.
+    struct Opening {
+        std::string path;
+        int error;
+    };
+    const Opening openings[] = {
+        {roots, 0},
+        {scratch + "/roots-link", 0},
+        {users, 0},
+        {rootsInShared, 0},
+        {scratch + "/users-link", ELOOP},
+        {home + "/link", ELOOP},
+        {home + "/link-to-roots/x", ELOOP},
+        {roots + "/not-yet", ENOENT},
+    };
+    for (const Opening& o : openings) {
+        errno = 0;
+        const int fd = winhost::OpenAlongWay(o.path, O_PATH);
+        EXPECT_EQ(fd < 0 ? errno : 0, o.error) << o.path;
+        struct stat reached, there;
+        if (fd >= 0) {
+            EXPECT_TRUE(fstat(fd, &reached) == 0 && stat(o.path.c_str(), &there) == 0 &&
+                        reached.st_ino == there.st_ino)
+                << o.path;
+            close(fd);
+        }
+    }
+    for (const Case& c : cases) {
+        const Way way = winhost::WayOf(wxString::FromUTF8(c.path));
+        EXPECT_EQ(way.kind, c.kind) << c.path;
+        if (c.kind == Way::kUsers) {
+            EXPECT_EQ(way.user, kOwner) << c.path;
+        }
+        EXPECT_EQ(winhost::RootMayUse(wxString::FromUTF8(c.path)), c.kind == Way::kRoots) << c.path;
     }
 }
 

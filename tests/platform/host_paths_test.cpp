@@ -220,6 +220,24 @@ TEST_F(NativePathsTest, PrivateTempAndItsFallBack) {
     EXPECT_EQ(S(winhost::FolderPath(Folder::Temp)), scratch + "/home/.cache/winhost/Temp");
 }
 
+// Root takes a temporary folder only where no one else could change the way to it: a TMPDIR of
+// another user's, or one anyone may write, leaves root's own cache folder.
+TEST_F(NativePathsTest, RootsTemporaryFolderIsOnRootsOwnWay) {
+    if (geteuid() != 0) GTEST_SKIP() << "a folder of another user's needs root to make";
+    const std::string users = scratch + "/users", open = scratch + "/open";
+    ASSERT_EQ(mkdir(users.c_str(), 0755), 0);
+    ASSERT_EQ(chown(users.c_str(), 4242, 4242), 0);
+    ASSERT_EQ(mkdir(open.c_str(), 0777), 0);
+    ASSERT_EQ(chmod(open.c_str(), 0777), 0);
+    for (const std::string& temp : {users, open, users + "/deeper"}) {
+        env.Set("TMPDIR", temp);
+        EXPECT_EQ(S(winhost::FolderPath(Folder::Temp)), scratch + "/home/.cache/winhost/Temp")
+            << temp;
+    }
+    env.Set("TMPDIR", scratch + "/mine");
+    EXPECT_EQ(S(winhost::FolderPath(Folder::Temp)), scratch + "/mine/winhost-0");
+}
+
 // A home and a temporary folder whose names are no UTF-8 are kept byte for byte: the folders
 // made and named are the variables' own, never a twin spelt in another encoding.
 TEST_F(NativePathsTest, FoldersThatAreNoUtf8KeepTheirBytes) {
