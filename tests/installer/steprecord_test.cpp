@@ -11,6 +11,7 @@
 
 #include "enginefixture.h"
 #include "installer/program/programbase.h"
+#include "installer/program/recordreader.h"
 #include "installer/program/recordwriter.h"
 #include "installer/program/stepcreatedir.h"
 #include "installer/program/stepcreateshortcut.h"
@@ -418,7 +419,7 @@ TEST_F(RecordTest, LargeRecordReadsInBoundedMemory) {
         EXPECT_TRUE(testproc::EndsInChild(
             [&] {
                 std::unique_ptr<RecordWriter> record =
-                    RecordWriter::ReadFile(wxString::FromUTF8(path.c_str()));
+                    RecordReader::ReadFile(wxString::FromUTF8(path.c_str()), nullptr);
                 wxString place;
                 return record && record->GroupNames(kStepsGroup).size() == size_t(count) &&
                        record->Read(wxString::Format(wxT("/Uninstall/Steps/%d/"), count) +
