@@ -226,6 +226,54 @@ TEST_F(RecordTest, DamagedOrPartialRecordsRebuildWhatIsThere) {
     }
 }
 
+// A record that holds a group or a name twice (a second "[Globals]" appended by hand or by a
+// damaged write) may say either count: the uninstall undoes every step it lists, so that the
+// record and the uninstall entry never go while a listed step is left. The damage is said once,
+// with its first line. A record without such damage keeps to its count.
+TEST_F(RecordTest, ARecordWithAPartTwiceUndoesEveryStepItLists) {
+    std::string steps;
+    for (int i = 1; i <= 5; ++i)
+        steps += "[Uninstall/Steps/" + std::to_string(i) +
+                 "]\nStepType=CreateDirectory\nstrPath=/x/" + std::to_string(i) + "\n";
+    struct Case {
+        const char* name;
+        std::string text;
+        int rebuilt;
+        const char* said;  // the warning, or "" for none
+    } cases[] = {
+        {"a second [Globals] with a smaller count",
+         "[Globals]\nStepCount=5\n" + steps + "[Globals]\nStepCount=2\n", 5,
+         "is damaged at 2 places, the first at line 18 (a group that stands twice)"},
+        {"a second [Globals] with no count at all",
+         "[Globals]\nStepCount=5\n" + steps + "[Uninstall/Steps/2]\n[GLOBALS]\nStepCount=0\n", 5,
+         "the first at line 18 (a group that stands twice)"},
+        {"a count twice in its group", "[Globals]\nStepCount=5\nStepCount=1\n" + steps, 5,
+         "is damaged at line 3 (an entry that stands twice in its group)"},
+        {"a step's group twice, the count short",
+         "[Globals]\nStepCount=3\n" + steps + "[Uninstall/Steps/1]\n", 5,
+         "is damaged at line 18 (a group that stands twice)"},
+        {"no part twice, the count short", "[Globals]\nStepCount=2\n" + steps, 2, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = dir / "twice.log";
+        WriteWholeFile(path, c.text);
+        log.Take();
+        TestProgram fresh;
+        fresh.CreatePrototypes();
+        EXPECT_EQ(RebuildFromRecord(fresh, path), c.rebuilt);
+        EXPECT_EQ(fresh.GetRecordFile()->GetStepCount(), static_cast<unsigned>(c.rebuilt));
+        // (The steps' own warnings follow: their folders are no part of an installation.)
+        const wxString said = wxT("The uninstall record '") + wxString(path) + wxT("' is damaged");
+        size_t times = 0;
+        for (const wxString& message : log.all) times += message.StartsWith(said);
+        EXPECT_EQ(times, *c.said ? 1u : 0u) << log.Take();
+        if (*c.said) {
+            EXPECT_TRUE(log.Has(wxLOG_Warning, wxString(c.said))) << log.Take();
+        }
+    }
+}
+
 // Records that no installation writes, read as the uninstall reads them (wxFileConfig takes
 // every one of them): a group line that stands twice (an extra "[Globals]" appended, the same
 // group in another case or another spelling of its path), groups named by the root, escapes and
