@@ -84,7 +84,7 @@ std::wstring WideOf(std::string_view text) {
     return wide;
 }
 
-// Names of groups and entries are found ignoring case, the way wxFileConfig compares them.
+// Names of groups and entries are found ignoring case, as records have always been read.
 uint32_t Folded(uint32_t c) { return static_cast<uint32_t>(std::towlower(static_cast<wint_t>(c))); }
 
 size_t FoldedHash(std::string_view name, size_t seed) {
@@ -103,9 +103,9 @@ bool FoldedEqual(std::string_view a, std::string_view b) {
     return p == pe && q == qe;
 }
 
-// A group path taken apart as wxConfig takes it apart: empty names are passed over, ".." goes up
-// one level (a warning when there is none above). A "." is passed over without being dropped
-// from the name being gathered, as wxConfig does.
+// A path written to or read from the record, taken apart as the reader takes a group line apart:
+// empty names are passed over, ".." goes up one level (a warning when there is none above), and a
+// "." is passed over without being dropped from the name being gathered.
 std::vector<wxString> SplitPath(const wxString& path) {
     std::vector<wxString> parts;
     wxString current;
@@ -393,7 +393,7 @@ bool IsPlainPath(const std::basic_string_view<Char> path) {
 }  // namespace
 
 // The group of a path text. A path of plain names is walked name by name from the root; any
-// other path is taken apart as wxConfig does.
+// other path is taken apart name by name (SplitPath).
 RecordWriter::Group* RecordWriter::GroupOfPath(std::wstring_view path) {
     if (!IsPlainPath(path)) return FindGroup(wxString(path.data(), path.size()));
     Group* group = root;
@@ -531,8 +531,8 @@ bool RecordWriter::Write(const wxString& key, long value) {
 bool RecordWriter::Write(const wxString& key, bool value) { return Write(key, value ? 1L : 0L); }
 
 bool RecordWriter::Read(const wxString& key, wxString* value) {
-    // A read makes the groups on its way, as wxFileConfig's does: their names keep the case in
-    // which they were first met.
+    // A read makes the groups on its way: their names keep the case in which they were first
+    // met.
     wxString name;
     Group* group = GroupOf(key, &name);
     std::string stored;
@@ -554,7 +554,7 @@ wxString RecordWriter::GetText() const {
     return wxString(text);
 }
 
-// The lines in UTF-8, each followed by a line feed, as wxConvAuto writes them; false when a
+// The lines in UTF-8, each followed by a line feed; false when a
 // character has no UTF-8 form (a lone surrogate), which the strict converter refuses.
 bool RecordWriter::EncodeText(std::string* out) const {
     if (unencodable) return false;
@@ -578,7 +578,8 @@ bool RecordWriter::Save(const wxString& path, int* error) {
     if (!dirty || path.empty()) return true;
     std::string bytes;
     if (!EncodeText(&bytes)) {
-        // A text the UTF-8 encoder refuses is written as wxFileConfig would write it.
+        // A text the UTF-8 encoder refuses (a lone surrogate) is written through the toolkit's
+        // converter, as records always wrote it; the reader reads that form back.
         const wxString text = GetText();
         const wxCharBuffer converted = text.mb_str(wxConvAuto());
         bytes.assign(converted.data(), converted.length());
