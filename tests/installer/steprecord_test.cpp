@@ -274,11 +274,11 @@ TEST_F(RecordTest, ARecordWithAPartTwiceUndoesEveryStepItLists) {
     }
 }
 
-// Records that no installation writes, read as the uninstall reads them (wxFileConfig takes
-// every one of them): a group line that stands twice (an extra "[Globals]" appended, the same
-// group in another case or another spelling of its path), groups named by the root, escapes and
-// damage. None reaches a toolkit assertion (the binary fails any test that does), and each is
-// read as wxFileConfig reads its groups: the lines of a group's later sections are its own.
+// Records that no installation writes, read as the uninstall reads them: a group line that
+// stands twice (an extra "[Globals]" appended, the same group in another case or another spelling
+// of its path), groups named by the root, escapes and damage. None reaches a toolkit assertion
+// (the binary fails any test that does), and each is read as records always were: the lines of a
+// group's later sections are its own.
 TEST_F(RecordTest, HostileRecordsReachNoAssertion) {
     const std::string one =
         "[Globals]\nStepCount=2\n[Uninstall/Steps/1]\nStepType=CreateDirectory\nstrPath=/x/one\n"
@@ -396,8 +396,8 @@ TEST_F(RecordTest, RecordsDamagedAtRandomReachNoAssertion) {
 }
 
 // A group line thousands of levels deep or a "StepCount" far above the steps present costs about
-// what reading the file costs, in the record writer's layout and in wxFileConfig's (a comment
-// line sends a file there), and the steps around them are rebuilt as ever.
+// what reading the file costs, in the record writer's layout and with lines it never writes (a
+// comment), and the steps around them are rebuilt as ever.
 TEST_F(RecordTest, DeepOrOvercountedRecordsReadInBoundedMemory) {
     std::string deep = "[";
     for (int i = 0; i < 20000; ++i) deep += "a/";
@@ -414,8 +414,8 @@ TEST_F(RecordTest, DeepOrOvercountedRecordsReadInBoundedMemory) {
         "[Uninstall/Steps/1]\nStepType=CreateDirectory\nstrPath=/x/one\n" + deep +
         "StepType=LocalFileCopy\n[Uninstall/Steps/5]\nStepType=DataFileCopy\n";
     for (const Case& c : cases) {
-        for (const char* head : {"", "; a comment: read by wxFileConfig\n"}) {
-            SCOPED_TRACE(std::string(c.name) + (*head ? ", wxFileConfig" : ", writer"));
+        for (const char* head : {"", "; a comment\n"}) {
+            SCOPED_TRACE(std::string(c.name) + (*head ? ", with a comment" : ""));
             const std::string path = dir / "big.log";
             WriteWholeFile(path, head + c.text + steps);
             EXPECT_TRUE(testproc::EndsInChild(
