@@ -325,10 +325,10 @@ string(JOIN "|" _runtime
        "__(asan|ubsan|lsan|tsan|msan|sanitizer|gcov|llvm)_[A-Za-z0-9_]+" "wx[A-Za-z0-9_]+"
        "stderr")
 # The toolkit's own ways to the disk and the desktop (files, folders, copies, removals, file
-# types, the busy cursor): the adapter answers them. wxFileConfig is not among them: it is the
-# record's parser (from the text the adapter read, or, for a record in a layout the record writer
-# does not take, from its file).
+# types, the busy cursor): the adapter answers them. wxFileConfig is among them: the record has a
+# reader and a writer of its own, and its bytes go through the adapter.
 string(JOIN "|" _toolkitFiles
+       "wxFileConfig::"
        "wx(RemoveFile|CopyFile|RenameFile|FileExists|DirExists|PathExists|Rmdir|RmDir|Mkdir)\\("
        "wx(Begin|End)BusyCursor\\(|wxIsBusy\\(|wxTheMimeTypesManager$"
        "wx(F?File|Dir|DirTraverser|TextFile|TempF?File|MimeTypesManager|FileType|BusyCursor)::"

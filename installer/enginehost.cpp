@@ -5,6 +5,8 @@
 #include <wx/log.h>
 #include <wx/utils.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <memory>
 
 #include "base/nativename.h"
@@ -178,6 +180,27 @@ wxString LinkBelow(const wxString& root, const wxString& path) {
 
 bool IsSymbolicLink(const wxFileName& folder) {
     return IsLink(Bytes(folder.GetPath(wxPATH_GET_VOLUME)));
+}
+
+bool ReadWholeFile(const wxString& path, uint64_t limit, const std::function<char*(size_t)>& place,
+                   size_t* size) {
+    const int fd = hostfile::Open(NativeNameBytes(path), false, hostfile::kOpenExisting);
+    if (fd < 0) return false;
+    const int64_t length = hostfile::Seek(fd, 0, 2);
+    bool read = length >= 0 && static_cast<uint64_t>(length) <= limit &&
+                static_cast<uint64_t>(length) <= SIZE_MAX && hostfile::Seek(fd, 0, 0) == 0;
+    if (read) {
+        const size_t bytes = static_cast<size_t>(length);
+        char* buffer = place(bytes);
+        for (size_t done = 0; read && done < bytes;) {
+            const uint32_t chunk = static_cast<uint32_t>(std::min<size_t>(bytes - done, 1u << 30));
+            read = hostfile::Read(fd, buffer + done, chunk) == chunk;
+            done += chunk;
+        }
+        if (read) *size = bytes;
+    }
+    hostfile::Close(fd);
+    return read;
 }
 
 bool ReplaceWhole(const wxString& path, const std::string& bytes, int* error) {

@@ -115,7 +115,8 @@ bool IsFileReadable(const wxString& path);
 bool CopyFile(const wxString& source, const wxString& target);
 // Reads the regular file at `path` (links followed) whole into the buffer that `place` gives for
 // its length, and that length into `*size`: false when there is none, it can't be opened or read
-// whole, or it is longer than `limit` (then nothing is placed). Nothing is logged.
+// whole (a file another run holds locked while it writes it), or it is longer than `limit` (then
+// nothing is placed). Read through the host layer, never the toolkit. Nothing is logged.
 bool ReadWholeFile(const wxString& path, uint64_t limit, const std::function<char*(size_t)>& place,
                    size_t* size);
 // The names of the files in the folder (hidden ones too, no folders); false when it can't be

@@ -53,21 +53,6 @@ bool CopyFile(const wxString& source, const wxString& target) {
     return wxCopyFile(source, target, false);
 }
 
-bool ReadWholeFile(const wxString& path, uint64_t limit, const std::function<char*(size_t)>& place,
-                   size_t* size) {
-    if (path.empty() || !wxFileExists(path)) return false;
-    wxLogNull quiet;
-    wxFile file;
-    if (!file.Open(path)) return false;
-    const wxFileOffset length = file.Length();
-    if (length < 0 || static_cast<uint64_t>(length) > limit) return false;
-    const size_t bytes = static_cast<size_t>(length);
-    char* buffer = place(bytes);
-    if (bytes > 0 && file.Read(buffer, bytes) != static_cast<ssize_t>(bytes)) return false;
-    *size = bytes;
-    return true;
-}
-
 bool FileNamesIn(const wxString& folder, wxArrayString* names) {
     wxDir dir(folder);
     if (!dir.IsOpened()) return false;

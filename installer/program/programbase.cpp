@@ -2,10 +2,8 @@
 #include "installer/program/programbase.h"
 
 #include <wx/config.h>
-#include <wx/fileconf.h>
 #include <wx/filefn.h>
 #include <wx/log.h>
-#include <wx/sstream.h>
 
 #include <algorithm>
 #include <memory>
@@ -15,6 +13,7 @@
 #include "base/diskfilesys.h"
 #include "base/filesys.h"
 #include "installer/enginehost.h"
+#include "installer/program/recordreader.h"
 #include "installer/program/recordwriter.h"
 #include "installer/program/stepcreatedir.h"
 #include "installer/program/stepcreateshortcut.h"
@@ -93,15 +92,9 @@ void siStep::WriteRecordHeader() {
 }
 
 void siStep::WriteRecordEntry() {
-    // An opened configuration stays in the step's group while its keys are written, instead of
-    // moving there and back for every key.
-    wxConfigBase* c = record ? record->GetConfig() : nullptr;
-    const wxString previous = c ? c->GetPath() : wxString();
-    if (c) c->SetPath(wxString(kStepsGroup) << wxT('/') << recordId);
     WriteRecordString(wxT("StepType"), GetTypeName());
     if (updateFlag) WriteRecordBool(wxT("UpdateFlag"), true);
     WriteRecord();
-    if (c) c->SetPath(previous);
 }
 
 void siStep::ReadRecordHeader() {
@@ -222,26 +215,63 @@ void ClearUnlessUndoable(wxFileName& path, const wxString& text, const wxFileNam
 
 namespace {
 
-// wxFileConfig formats the arguments of its trace messages for every line it reads, whether
-// tracing is on or not: parsing a record of thousands of steps spent most of its time there.
-// While one lives, wxWidgets' own messages stop at the debug level, so those checks end at the
-// level test; errors and warnings about a damaged record are logged as ever.
-class QuietWxTraces {
-public:
-    QuietWxTraces() : saved(wxLog::GetComponentLevel(wxT("wx"))) {
-        if (saved > wxLOG_Debug) wxLog::SetComponentLevel(wxT("wx"), wxLOG_Debug);
-    }
-    ~QuietWxTraces() {
-        if (saved > wxLOG_Debug) wxLog::SetComponentLevel(wxT("wx"), saved);
-    }
-    QuietWxTraces(const QuietWxTraces&) = delete;
-    QuietWxTraces& operator=(const QuietWxTraces&) = delete;
-
-private:
-    const wxLogLevel saved;
-};
+// The step id a group's name under the steps group gives, or 0: only the decimal form an id is
+// written in ("%d") names its entry.
+unsigned long StepIdOf(const wxString& name) {
+    unsigned long id = 0;
+    if (name.empty() || name.length() > 10 || name[0] == wxT('0') ||
+        name.find_first_not_of(wxT("0123456789")) != wxString::npos || !name.ToULong(&id))
+        return 0;
+    return id;
+}
 
 }  // namespace
+
+// What the record's reader could not read as written: said once for the record, with the first
+// place and how many there are. A group or an entry that stands twice is noted for the step count.
+class StepRecordFile::DamageNote : public RecordReader::Reporter {
+public:
+    void Damage(size_t line, RecordDamage kind) override {
+        if (count++ == 0) {
+            firstLine = line;
+            firstKind = kind;
+        }
+        if (kind == RecordDamage::kRepeatedGroup || kind == RecordDamage::kRepeatedEntry)
+            repeated = true;
+    }
+    void Say(const wxString& path) const {
+        if (count == 0) return;
+        const wxString where = enginehost::IsolateLeftToRight(path);
+        if (firstKind == RecordDamage::kUnreadable) {
+            wxLogWarning(
+                wxT("%s"),
+                wxString::Format(
+                    enginehost::Translate(wxT("The uninstall record '%s' can't be read.")), where));
+            return;
+        }
+        const wxString what = enginehost::Translate(RecordReader::Describe(firstKind));
+        if (count == 1) {
+            wxLogWarning(wxT("%s"),
+                         wxString::Format(enginehost::Translate(
+                                              wxT("The uninstall record '%s' is damaged at line %u "
+                                                  "(%s); the rest of it is read as it stands.")),
+                                          where, static_cast<unsigned>(firstLine), what));
+        } else {
+            wxLogWarning(
+                wxT("%s"),
+                wxString::Format(enginehost::Translate(wxT(
+                                     "The uninstall record '%s' is damaged at %u places, the first "
+                                     "at line %u (%s); the rest of it is read as it stands.")),
+                                 where, count, static_cast<unsigned>(firstLine), what));
+        }
+    }
+    bool repeated = false;
+
+private:
+    unsigned count = 0;
+    size_t firstLine = 0;
+    RecordDamage firstKind = RecordDamage::kUnreadable;
+};
 
 StepRecordFile::StepRecordFile() : tempFile(new enginehost::OwnedTempFile()) {
     // Only in the host's private temporary folder: the library's own fall-back reads TMPDIR as
@@ -269,76 +299,32 @@ std::unique_ptr<StepRecordFile> StepRecordFile::InMemory() {
 StepRecordFile::~StepRecordFile() { Close(); }
 
 void StepRecordFile::Open(const wxFileName& file) {
-    if (config || writer) Close();
-    wxString appName, vendorName;
-    if (InstallerProgramBase* program = GetInstallerProgram()) {
-        appName = program->GetProductString(kProductUninstallKey);
-        vendorName = program->GetProductString(kProductMaker);
-    }
-    // Only the record's own file: no system-wide file may add entries to what the uninstaller
+    if (writer) Close();
+    // Only the record's own file: no other file may add entries to what the uninstaller
     // replays. Without a file (no temporary file could be made) the record lives in memory.
     const wxString path = file.IsOk() ? file.GetFullPath() : wxString();
+    DamageNote note;
+    writer = RecordReader::ReadFile(path, &note).release();
+    note.Say(path);
+    writerPath = path;
+    repeatedParts = note.repeated;
     stepCountKnown = false;
-    // A record in the layout that this program writes is read by the record writer; anything
-    // else by wxFileConfig, with its messages.
-    if (std::unique_ptr<RecordWriter> read = RecordWriter::ReadFile(path)) {
-        writer = read.release();
-        writerPath = path;
-        return;
-    }
-    const long style = path.empty() ? 0 : wxCONFIG_USE_LOCAL_FILE;
-    wxString mended;
-    if (RecordWriter::TextForFileConfig(path, &mended)) {
-        // Group lines thousands of levels deep cost wxFileConfig time and memory with the
-        // square of their depth, and a group line met twice trips its assertion; the record is
-        // read from its text without them. Nothing is written back to the file (the uninstall
-        // removes its copy of the record anyway).
-        const QuietWxTraces quiet;
-        wxStringInputStream stream(mended);
-        config = new wxFileConfig(stream, wxConvUTF8);
-    } else {
-        const QuietWxTraces quiet;
-        config = new wxFileConfig(appName, vendorName, path, wxEmptyString, style, wxConvAuto());
-    }
-    stepCountKnown = false;
-    // A recorded path may hold "$" or "%": it must read back exactly as it was written.
-    config->SetExpandEnvVars(false);
 }
 
 void StepRecordFile::SetTarget(const wxFileName& file) { targetPath = file.GetFullPath(); }
 
-// wxFileConfig moves to a key's group and back for every key it reads; the holder moves to the
-// group once and stays there, so that the keys of one step cost one move.
-void StepRecordFile::EnterGroupOf(const wxString& key) {
-    const wxString group = key.BeforeLast(wxT('/'));
-    if (!group.empty() && config->GetPath() != group) config->SetPath(group);
-}
-
 bool StepRecordFile::ReadString(const wxString& key, wxString* text) {
-    if (writer) return writer->Read(key, text);
-    if (!config) return false;
-    EnterGroupOf(key);
-    return config->Read(key, text);
+    return writer && writer->Read(key, text);
 }
 
-// As wxFileConfig reads a number: trailing blanks are ignored, anything else must be digits.
+// A number: blanks at its end are passed over, anything else must be digits.
 bool StepRecordFile::ReadLong(const wxString& key, long* value) {
-    if (!writer) {
-        if (!config) return false;
-        EnterGroupOf(key);
-        return config->Read(key, value);
-    }
     wxString text;
-    if (!writer->Read(key, &text)) return false;
+    if (!ReadString(key, &text)) return false;
     return text.Trim().ToLong(value);
 }
 
 bool StepRecordFile::ReadBool(const wxString& key, bool* value) {
-    if (!writer) {
-        if (!config) return false;
-        EnterGroupOf(key);
-        return config->Read(key, value);
-    }
     long number;
     if (!ReadLong(key, &number)) return false;
     if (number != 0 && number != 1) {
@@ -351,35 +337,33 @@ bool StepRecordFile::ReadBool(const wxString& key, bool* value) {
 unsigned StepRecordFile::GetStepCount() {
     // Asked for each entry of an opened record while its steps are rebuilt; only SetStepCount
     // changes it.
-    if (config && stepCountKnown) return stepCount;
+    if (stepCountKnown) return stepCount;
     long count = 0;
     unsigned result = 0;
     if (ReadLong(kStepCountKey, &count) && count > 0 &&
         static_cast<unsigned long>(count) <= kMaxStepCount) {
         result = static_cast<unsigned>(count);
     }
-    if (config) {
-        stepCountKnown = true;
-        stepCount = result;
+    // A record that holds a group or a name twice may say either count: every step it lists
+    // is counted, so that none is left out of the uninstall while the record goes.
+    if (repeatedParts && writer) {
+        for (const wxString& name : writer->GroupNames(kStepsGroup)) {
+            const unsigned long id = StepIdOf(name);
+            if (id <= kMaxStepCount && id > result) result = static_cast<unsigned>(id);
+        }
     }
+    stepCountKnown = true;
+    stepCount = result;
     return result;
 }
 
 void StepRecordFile::SetProduct(const wxString& name) {
-    if (writer) {
-        writer->Write(kProductKey, name);
-    } else if (config) {
-        config->Write(kProductKey, name);
-    }
+    if (writer) writer->Write(kProductKey, name);
 }
 
 void StepRecordFile::SetStepCount(unsigned count) {
     stepCountKnown = false;
-    if (writer) {
-        writer->Write(kStepCountKey, static_cast<long>(count));
-    } else if (config) {
-        config->Write(kStepCountKey, static_cast<long>(count));
-    }
+    if (writer) writer->Write(kStepCountKey, static_cast<long>(count));
 }
 
 siStep* StepRecordFile::CreateStepFromRecord(int id) {
@@ -400,28 +384,11 @@ siStep* StepRecordFile::CreateStepFromRecord(int id) {
 
 std::vector<int> StepRecordFile::GetStepIds() {
     const unsigned count = GetStepCount();
-    std::vector<wxString> names;
-    if (writer) {
-        names = writer->GroupNames(kStepsGroup);
-    } else if (config) {
-        const wxString previous = config->GetPath();
-        config->SetPath(kStepsGroup);
-        wxString name;
-        long index = 0;
-        for (bool more = config->GetFirstGroup(name, index); more;
-             more = config->GetNextGroup(name, index))
-            names.push_back(name);
-        config->SetPath(previous);
-    }
     std::vector<int> ids;
-    for (const wxString& name : names) {
-        // Only the decimal form an id is written in ("%d") names its entry.
-        unsigned long id = 0;
-        if (name.empty() || name.length() > 10 || name[0] == wxT('0') ||
-            name.find_first_not_of(wxT("0123456789")) != wxString::npos || !name.ToULong(&id) ||
-            id == 0 || id > count)
-            continue;
-        ids.push_back(static_cast<int>(id));
+    if (!writer) return ids;
+    for (const wxString& name : writer->GroupNames(kStepsGroup)) {
+        const unsigned long id = StepIdOf(name);
+        if (id != 0 && id <= count) ids.push_back(static_cast<int>(id));
     }
     std::sort(ids.begin(), ids.end());
     ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
@@ -430,12 +397,8 @@ std::vector<int> StepRecordFile::GetStepIds() {
 
 bool StepRecordFile::Close() {
     bool placed = true;
-    if (config) {
-        if (flushOnClose) config->Flush();
-        delete config;  // writes any unsaved change to the file
-        config = nullptr;
-        stepCountKnown = false;
-    }
+    stepCountKnown = false;
+    repeatedParts = false;
     if (writer) {
         if (!targetPath.empty() && writerPath == tempPath) {
             placed = SaveToTarget();
@@ -480,19 +443,11 @@ bool StepRecordFile::SaveToTarget() {
 }
 
 void StepRecordFile::WriteRecordString(siStep* step, const wxString& key, const wxString& text) {
-    if (writer) {
-        writer->Write(step->MakeStepKey(key), text);
-    } else if (config) {
-        config->Write(step->MakeStepKey(key), text);
-    }
+    if (writer) writer->Write(step->MakeStepKey(key), text);
 }
 
 void StepRecordFile::WriteRecordBool(siStep* step, const wxString& key, bool value) {
-    if (writer) {
-        writer->Write(step->MakeStepKey(key), value);
-    } else if (config) {
-        config->Write(step->MakeStepKey(key), value);
-    }
+    if (writer) writer->Write(step->MakeStepKey(key), value);
 }
 
 void StepRecordFile::ReadRecordString(siStep* step, const wxString& key, wxString& text) {

@@ -25,7 +25,6 @@ namespace enginehost {
 class OwnedTempFile;
 }
 class wxConfigBase;
-class wxFileConfig;
 
 // Run modes of the setup program.
 enum {
@@ -159,12 +158,11 @@ protected:
     wxString target;
 };
 
-// The record of performed steps: a wxFileConfig text file kept on a temporary file during the
-// run and copied to its target ("Uninstall.log" in the installation folder) when closed.
+// The record of performed steps (docs/record-format.md), kept on a temporary file during the run
+// and written to its target ("Uninstall.log" in the installation folder) when closed.
 //
-// The record that the holder starts on its empty temporary file is kept by a RecordWriter, which
-// lays out the very text that wxFileConfig would; a record opened with Open (an existing one,
-// read back by the uninstall) is a wxFileConfig.
+// The record is kept by a RecordWriter: the one the holder starts empty, and one opened with Open
+// (an existing one, read back by the uninstall), which the record's reader builds from the file.
 class StepRecordFile {
 public:
     // Starts a new, empty record on a temporary file in the user's temporary folder.
@@ -203,9 +201,6 @@ public:
     // so that no empty file is left behind for nothing.
     void RemoveUnwrittenTempFile();
 
-    // The record opened with wxFileConfig; null while the record writer keeps it (the record
-    // this holder started, or a record read back in the layout the writer writes).
-    wxFileConfig* GetConfig() const { return config; }
     const wxString& GetTempPath() const { return tempPath; }
 
     void WriteRecordString(siStep* step, const wxString& key, const wxString& text);
@@ -220,15 +215,17 @@ private:
     struct InMemoryTag {};
     explicit StepRecordFile(InMemoryTag);
     bool SaveToTarget();
-    void EnterGroupOf(const wxString& key);
     bool ReadString(const wxString& key, wxString* text);
     bool ReadLong(const wxString& key, long* value);
     bool ReadBool(const wxString& key, bool* value);
 
-    wxFileConfig* config = nullptr;
+    class DamageNote;
     RecordWriter* writer = nullptr;
     wxString writerPath;  // the file the writer's record is saved to
-    // The step count of the opened record, once read.
+    // The opened record holds a group or a name twice: its step count is at least its highest
+    // step group's id.
+    bool repeatedParts = false;
+    // The step count, once read.
     bool stepCountKnown = false;
     unsigned stepCount = 0;
     wxString tempPath;

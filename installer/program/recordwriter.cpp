@@ -12,10 +12,10 @@
 #include <cwchar>
 #include <cwctype>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "installer/enginehost.h"
+#include "installer/program/recordreader.h"
 
 namespace {
 
@@ -84,7 +84,7 @@ std::wstring WideOf(std::string_view text) {
     return wide;
 }
 
-// Names of groups and entries are found ignoring case, the way wxFileConfig compares them.
+// Names of groups and entries are found ignoring case, as records have always been read.
 uint32_t Folded(uint32_t c) { return static_cast<uint32_t>(std::towlower(static_cast<wint_t>(c))); }
 
 size_t FoldedHash(std::string_view name, size_t seed) {
@@ -103,11 +103,9 @@ bool FoldedEqual(std::string_view a, std::string_view b) {
     return p == pe && q == qe;
 }
 
-bool IsSpace(uint32_t c) { return std::iswspace(static_cast<wint_t>(c)) != 0; }
-
-// A group path taken apart as wxConfig takes it apart: empty names are passed over, ".." goes up
-// one level (a warning when there is none above). A "." is passed over without being dropped
-// from the name being gathered, as wxConfig does.
+// A path written to or read from the record, taken apart as the reader takes a group line apart:
+// empty names are passed over, ".." goes up one level (a warning when there is none above), and a
+// "." is passed over without being dropped from the name being gathered.
 std::vector<wxString> SplitPath(const wxString& path) {
     std::vector<wxString> parts;
     wxString current;
@@ -392,85 +390,10 @@ bool IsPlainPath(const std::basic_string_view<Char> path) {
     }
 }
 
-// A value as wxFileConfig unescapes it, into `out` when given; false where it would warn (a
-// backslash at the end, a double quote inside a quoted value) and for an escape it doesn't know.
-// Every byte it looks at is ASCII, so it works on UTF-8 as it stands.
-bool UnescapeValue(const char* text, size_t length, std::string* out) {
-    if (out) out->clear();
-    if (length == 0) return true;
-    const bool quoted = text[0] == '"';
-    for (size_t i = quoted ? 1 : 0; i < length; ++i) {
-        const char c = text[i];
-        char plain = c;
-        if (c == '\\') {
-            if (++i == length) return false;
-            switch (text[i]) {
-                case 'n':
-                    plain = '\n';
-                    break;
-                case 'r':
-                    plain = '\r';
-                    break;
-                case 't':
-                    plain = '\t';
-                    break;
-                case '\\':
-                    plain = '\\';
-                    break;
-                case '"':
-                    plain = '"';
-                    break;
-                default:
-                    return false;
-            }
-        } else if (c == '"' && quoted) {
-            if (i != length - 1) return false;
-            continue;
-        }
-        if (out) *out += plain;
-    }
-    return true;
-}
-
-// UTF-8 as wxWidgets' converters decode it, for text that is plainly UTF-8: no byte-order mark,
-// no NUL, no carriage return (a line end that is not a line feed), no malformed sequence, no
-// surrogate.
-bool IsPlainUtf8(const char* bytes, size_t size) {
-    if (size >= 3 && static_cast<unsigned char>(bytes[0]) == 0xEF) return false;
-    const unsigned char* p = reinterpret_cast<const unsigned char*>(bytes);
-    const unsigned char* const end = p + size;
-    while (p < end) {
-        const unsigned c = *p++;
-        if (c < 0x80) {
-            if (c == 0 || c == '\r') return false;
-            continue;
-        }
-        int more;
-        unsigned value, lowest;
-        if (c >= 0xC2 && c <= 0xDF) {
-            more = 1, value = c & 0x1F, lowest = 0x80;
-        } else if (c >= 0xE0 && c <= 0xEF) {
-            more = 2, value = c & 0x0F, lowest = 0x800;
-        } else if (c >= 0xF0 && c <= 0xF4) {
-            more = 3, value = c & 0x07, lowest = 0x10000;
-        } else {
-            return false;
-        }
-        if (end - p < more) return false;
-        for (int i = 0; i < more; ++i) {
-            if ((p[i] & 0xC0) != 0x80) return false;
-            value = (value << 6) | (p[i] & 0x3F);
-        }
-        p += more;
-        if (value < lowest || value > 0x10FFFF || (value >= 0xD800 && value < 0xE000)) return false;
-    }
-    return true;
-}
-
 }  // namespace
 
 // The group of a path text. A path of plain names is walked name by name from the root; any
-// other path is taken apart as wxConfig does.
+// other path is taken apart name by name (SplitPath).
 RecordWriter::Group* RecordWriter::GroupOfPath(std::wstring_view path) {
     if (!IsPlainPath(path)) return FindGroup(wxString(path.data(), path.size()));
     Group* group = root;
@@ -488,10 +411,54 @@ RecordWriter::Group* RecordWriter::GroupOfPath(std::wstring_view path) {
 
 wxString RecordWriter::ValueOf(const Entry* entry) const {
     std::string value;
-    UnescapeValue(entry->line->text + entry->valueStart, entry->line->size - entry->valueStart,
-                  &value);
+    RecordReader::ReadValue(std::string_view(entry->line->text + entry->valueStart,
+                                             entry->line->size - entry->valueStart),
+                            &value, nullptr);
     return wxString(WideOf(value));
 }
+
+void RecordWriter::AdoptText(std::unique_ptr<char[]> text, size_t size, bool unencodableText) {
+    file = std::move(text);
+    fileSize = size;
+    if (unencodableText) unencodable = true;
+}
+
+bool RecordWriter::AddGroupLine(Group* group, std::string_view text) {
+    Line* line = InsertAfter(tail, text);
+    if (!group->parent) {
+        // The root named by a line ("[]"): its entries follow.
+        group->line = line;
+        return true;
+    }
+    group->parent->lastGroup = group;
+    const bool first = !group->line;
+    // A group met again takes its later line, as new lines of it go after its last entry.
+    group->line = line;
+    return first;
+}
+
+bool RecordWriter::AddEntryLine(Group* group, std::string_view name, bool stable,
+                                std::string_view text, size_t valueStart) {
+    Line* line = InsertAfter(tail, text);
+    Entry* entry = FindEntry(group, name);
+    const bool first = !entry;
+    if (!entry) {
+        entry = Make<Entry>();
+        entry->group = group;
+        entry->name = stable ? name.data() : Keep(std::string(name));
+        entry->nameSize = static_cast<uint32_t>(name.size());
+        entries.insert(entry);
+    }
+    // A name met again: the later line gives the value.
+    entry->line = line;
+    entry->valueStart = static_cast<uint32_t>(valueStart);
+    group->lastEntryLine = line;
+    // The root has no line of its own: its first entry stands for it.
+    if (!group->line) group->line = line;
+    return first;
+}
+
+void RecordWriter::AddOtherLine(std::string_view text) { InsertAfter(tail, text); }
 
 bool RecordWriter::Write(const wxString& key, const wxString& value) {
     wxString name;
@@ -539,89 +506,6 @@ bool RecordWriter::Write(const wxString& key, const wxString& value) {
     return true;
 }
 
-std::unique_ptr<RecordWriter> RecordWriter::ReadFile(const wxString& path) {
-    std::unique_ptr<RecordWriter> record(new RecordWriter());
-    // Nothing is logged: wxFileConfig, reading it instead, reports what goes wrong.
-    auto place = [&record](size_t length) {
-        record->file.reset(new char[length + 1]);
-        return record->file.get();
-    };
-    if (!enginehost::ReadWholeFile(path, UINT32_MAX, place, &record->fileSize)) return nullptr;
-    if (!IsPlainUtf8(record->file.get(), record->fileSize)) return nullptr;
-    if (!record->ParseLines()) return nullptr;
-    return record;
-}
-
-// The lines as wxFileConfig parses them, for a text made only of group lines "[a/b/c]" (names
-// present, none "." or "..", each group once) and entry lines "name=value" (a name without
-// blanks, "/" or "\\", not beginning with "!", once in its group): each line kept, each group
-// given its line, each entry its line. False on any other line.
-bool RecordWriter::ParseLines() {
-    const char* const text = file.get();
-    Group* current = root;
-    size_t start = 0;
-    while (start < fileSize) {
-        const char* newline =
-            static_cast<const char*>(std::memchr(text + start, '\n', fileSize - start));
-        const size_t end = newline ? static_cast<size_t>(newline - text) : fileSize;
-        const char* line = text + start;
-        const size_t length = end - start;
-        start = end + 1;
-        if (length == 0 || line[0] == ';' || line[0] == '#') return false;
-        const char* cursor = line;
-        if (IsSpace(NextStored(cursor))) return false;
-        if (line[0] == '[') {
-            if (length < 3 || line[length - 1] != ']') return false;
-            const std::string_view inner(line + 1, length - 2);
-            if (inner.find_first_of("[]\\") != std::string_view::npos) return false;
-            std::string path = "/";
-            path.append(inner.data(), inner.size());
-            if (!IsPlainPath(std::string_view(path))) return false;
-            if (static_cast<size_t>(std::count(path.begin(), path.end(), '/')) > kMaxGroupDepth)
-                return false;
-            current = root;
-            size_t from = 0;
-            for (;;) {
-                const size_t to = std::min(inner.find('/', from), inner.size());
-                current = SubGroup(current, inner.substr(from, to - from), true, true);
-                if (to == inner.size()) break;
-                from = to + 1;
-            }
-            if (current->line) return false;  // a group met twice
-            current->line = InsertAfter(tail, std::string_view(line, length));
-            current->parent->lastGroup = current;
-            continue;
-        }
-        const char* equals = static_cast<const char*>(std::memchr(line, '=', length));
-        if (!equals || equals == line || line[0] == '!') return false;
-        const size_t nameLength = static_cast<size_t>(equals - line);
-        for (const char* p = line; p < equals;) {
-            const uint32_t c = NextStored(p);
-            if (c == '\\' || c == '/' || IsSpace(c)) return false;
-        }
-        const char* valueText = equals + 1;
-        const size_t valueLength = length - nameLength - 1;
-        if (valueLength > 0) {
-            const char* first = valueText;
-            if (IsSpace(NextStored(first))) return false;
-        }
-        if (!UnescapeValue(valueText, valueLength, nullptr)) return false;
-        const std::string_view name(line, nameLength);
-        if (FindEntry(current, name)) return false;  // a name met twice in one group
-        Entry* entry = Make<Entry>();
-        entry->group = current;
-        entry->name = line;
-        entry->nameSize = static_cast<uint32_t>(nameLength);
-        entry->valueStart = static_cast<uint32_t>(nameLength + 1);
-        entry->line = InsertAfter(tail, std::string_view(line, length));
-        entries.insert(entry);
-        current->lastEntryLine = entry->line;
-        // The root has no line of its own: its first entry stands for it.
-        if (!current->line) current->line = entry->line;
-    }
-    return true;
-}
-
 std::vector<wxString> RecordWriter::GroupNames(const wxString& path) const {
     RecordWriter* self = const_cast<RecordWriter*>(this);
     Group* group = root;
@@ -640,167 +524,6 @@ std::vector<wxString> RecordWriter::GroupNames(const wxString& path) const {
     return names;
 }
 
-namespace {
-
-// The group that a line names when wxFileConfig takes it for a group line: its path as
-// wxFileConfig resolves it, each name lower-cased (groups are found without regard to case),
-// "/" between them; "" for the root. False for any other line. The line is scanned as
-// wxFileConfig scans it: up to a NUL, blanks skipped, "[" then up to the first "]" that no
-// backslash escapes.
-bool GroupOfLine(const wchar_t* line, size_t length, std::wstring* group) {
-    const size_t end = std::wstring_view(line, length).find(L'\0');
-    if (end != std::wstring_view::npos) length = end;
-    size_t start = 0;
-    while (start < length && std::iswspace(static_cast<wint_t>(line[start]))) ++start;
-    if (start == length || line[start] != L'[') return false;
-    size_t close = start;
-    for (;;) {
-        ++close;
-        if (close >= length) return false;
-        if (line[close] == L']') break;
-        if (line[close] == L'\\') {
-            ++close;
-            if (close >= length) return false;
-        }
-    }
-    // The name with its escapes taken off, as wxFileConfig takes them.
-    wxString path = wxT("/");
-    for (size_t i = start + 1; i < close; ++i) {
-        if (line[i] == L'\\' && ++i >= close) break;
-        path += line[i];
-    }
-    wxArrayString parts;
-    {
-        wxLogNull quiet;  // wxFileConfig tells of an extra ".." itself
-        wxSplitPath(parts, path);
-    }
-    group->clear();
-    for (const wxString& part : parts) {
-        if (!group->empty()) *group += L'/';
-        *group += part.Lower().ToStdWstring();
-    }
-    return true;
-}
-
-// Whether wxFileConfig takes the line for an entry without a name ("=value", " \\ =value"):
-// the name as it takes it is the text before the first "=" that no backslash escapes, blanks at
-// its end cut, then its escapes taken off. It asserts on such an entry; no record reads one.
-bool IsEntryWithoutName(const wchar_t* line, size_t length) {
-    const size_t end = std::wstring_view(line, length).find(L'\0');
-    if (end != std::wstring_view::npos) length = end;
-    size_t start = 0;
-    while (start < length && std::iswspace(static_cast<wint_t>(line[start]))) ++start;
-    if (start == length || line[start] == L';' || line[start] == L'#' || line[start] == L'[')
-        return false;
-    size_t equals = start;
-    while (equals < length && line[equals] != L'=') {
-        if (line[equals] == L'\\' && ++equals >= length) break;
-        ++equals;
-    }
-    if (equals >= length) return false;  // no "=": wxFileConfig says so, and takes no entry
-    wxString raw(line + start, equals - start);
-    raw.Trim(true);
-    for (size_t i = 0; i < raw.length(); ++i) {
-        if (raw[i] == L'\\' && ++i >= raw.length()) break;
-        return false;  // a character of the name
-    }
-    return true;
-}
-
-}  // namespace
-
-bool RecordWriter::TextForFileConfig(const wxString& path, wxString* text) {
-    wxString whole;
-    {
-        // Nothing is logged: wxFileConfig, reading it instead, reports what goes wrong.
-        wxCharBuffer bytes;
-        size_t length = 0;
-        auto place = [&bytes](size_t size) {
-            bytes = wxCharBuffer(size);
-            return bytes.data();
-        };
-        if (!enginehost::ReadWholeFile(path, UINT64_MAX, place, &length) || length == 0)
-            return false;
-        // As wxFileConfig decodes its file.
-        whole = wxString(bytes.data(), wxConvAuto(), length);
-    }
-    // An entry line without a name is left out: wxFileConfig asserts on it, and the record
-    // never reads an entry of no name.
-    // The text in sections: the lines before the first group line, then each group line with
-    // the lines up to the next one. A group met again (in any case, or under another spelling
-    // of its path) has its lines joined to its first section in the order they stand, and its
-    // group line dropped: wxFileConfig reads them into the same group all the same, but asserts
-    // on the second line of a group.
-    struct Section {
-        std::wstring head;  // the group line and its end; empty for the lines before the first
-        std::wstring body;
-    };
-    std::vector<Section> sections(1);
-    std::unordered_map<std::wstring, size_t> sectionOfGroup;
-    Section* current = &sections[0];
-    bool changed = false;
-    const wchar_t* const begin = whole.wc_str();
-    const size_t size = whole.length();
-    size_t lineNumber = 0;
-    // Lines end at a line feed, a carriage return or both, as wxFileConfig's lines do.
-    for (size_t start = 0; start < size;) {
-        size_t end = start;
-        while (end < size && begin[end] != L'\n' && begin[end] != L'\r') ++end;
-        ++lineNumber;
-        // The line's end as it stands: a carriage return and a line feed count as one.
-        size_t next = end;
-        if (end < size)
-            next = begin[end] == L'\r' && end + 1 < size && begin[end + 1] == L'\n' ? end + 2
-                                                                                    : end + 1;
-        const std::wstring_view ending(begin + end, next - end);
-        std::wstring line(begin + start, end - start);
-        start = next;
-        std::wstring group;
-        if (!GroupOfLine(line.data(), line.size(), &group)) {
-            if (IsEntryWithoutName(line.data(), line.size())) {
-                changed = true;
-                continue;
-            }
-            current->body.append(line).append(ending);
-            continue;
-        }
-        // A group line of more names than a record has costs wxFileConfig time and memory
-        // with the square of its depth; it becomes a group of its own that the record never
-        // reads, so that the lines after it still stay out of the group before it.
-        if (static_cast<size_t>(std::count(group.begin(), group.end(), L'/')) + 1 >
-            kMaxGroupDepth) {
-            line = L"[Ignored deep group/" + std::to_wstring(lineNumber) + L"]";
-            group = L"ignored deep group/" + std::to_wstring(lineNumber);
-            changed = true;
-        }
-        // The root may be named again: it has no line of its own to change.
-        if (!group.empty()) {
-            const auto known = sectionOfGroup.find(group);
-            if (known != sectionOfGroup.end()) {
-                current = &sections[known->second];
-                changed = true;
-                continue;
-            }
-            sectionOfGroup.emplace(group, sections.size());
-        }
-        sections.push_back(Section{line.append(ending), std::wstring()});
-        current = &sections.back();
-    }
-    if (!changed) return false;
-    std::wstring result;
-    for (Section& section : sections) {
-        // A joined line may have stood last, without its end.
-        if (!section.body.empty() && section.body.back() != L'\n' && section.body.back() != L'\r')
-            section.body += L'\n';
-        if (!section.head.empty() && section.head.back() != L'\n' && section.head.back() != L'\r')
-            section.head += L'\n';
-        result += section.head;
-        result += section.body;
-    }
-    *text = wxString(result);
-    return true;
-}
-
 bool RecordWriter::Write(const wxString& key, long value) {
     return Write(key, wxString(std::to_wstring(value)));
 }
@@ -808,8 +531,8 @@ bool RecordWriter::Write(const wxString& key, long value) {
 bool RecordWriter::Write(const wxString& key, bool value) { return Write(key, value ? 1L : 0L); }
 
 bool RecordWriter::Read(const wxString& key, wxString* value) {
-    // A read makes the groups on its way, as wxFileConfig's does: their names keep the case in
-    // which they were first met.
+    // A read makes the groups on its way: their names keep the case in which they were first
+    // met.
     wxString name;
     Group* group = GroupOf(key, &name);
     std::string stored;
@@ -831,7 +554,7 @@ wxString RecordWriter::GetText() const {
     return wxString(text);
 }
 
-// The lines in UTF-8, each followed by a line feed, as wxConvAuto writes them; false when a
+// The lines in UTF-8, each followed by a line feed; false when a
 // character has no UTF-8 form (a lone surrogate), which the strict converter refuses.
 bool RecordWriter::EncodeText(std::string* out) const {
     if (unencodable) return false;
@@ -855,7 +578,8 @@ bool RecordWriter::Save(const wxString& path, int* error) {
     if (!dirty || path.empty()) return true;
     std::string bytes;
     if (!EncodeText(&bytes)) {
-        // A text the UTF-8 encoder refuses is written as wxFileConfig would write it.
+        // A text the UTF-8 encoder refuses (a lone surrogate) is written through the toolkit's
+        // converter, as records always wrote it; the reader reads that form back.
         const wxString text = GetText();
         const wxCharBuffer converted = text.mb_str(wxConvAuto());
         bytes.assign(converted.data(), converted.length());

@@ -1,13 +1,11 @@
-// The text of a record, kept line by line in the very layout that wxFileConfig gives it: group
-// lines and "key=value" lines in the same order, names and values escaped the same way, one
-// line feed after each line, UTF-8. An installation writes thousands of entries and the
-// uninstall reads them back; wxFileConfig spends tens of thousands of instructions on each one,
+// The text of a record, kept line by line: group lines and "key=value" lines in the order they
+// were written (the layout every record has had), names and values escaped, one line feed after
+// each line, UTF-8. An installation writes thousands of entries and the uninstall reads them back;
 // this keeps the lines in a list and the groups and entries in two hash sets.
 //
 // It offers what the record holder does with a record: writes and reads by path. A record is
-// started empty or read from a file written in this layout (ReadFile); a file with anything
-// else in it (comments, blank lines, repeated names, other escapes or encodings, damage) is
-// left to wxFileConfig, which reads it with its own messages.
+// started empty, or read from a file by the record's reader (recordreader.h), which builds the
+// same lines, groups and entries from the file's text.
 #pragma once
 
 #include <wx/string.h>
@@ -23,35 +21,20 @@ class RecordWriter {
 public:
     RecordWriter();
     ~RecordWriter();
-    // The record in a file written in the layout above, read as wxFileConfig would read it;
-    // null when the file holds anything else, or can't be read.
-    static std::unique_ptr<RecordWriter> ReadFile(const wxString& path);
     RecordWriter(const RecordWriter&) = delete;
     RecordWriter& operator=(const RecordWriter&) = delete;
-
-    // A record's groups are a few levels deep; a group line of more names than this is not in
-    // the layout above.
-    static const size_t kMaxGroupDepth = 16;
-    // For a file that wxFileConfig could not read as it stands: its text as wxFileConfig
-    // decodes it, changed so that wxFileConfig reads the same values from it without harm.
-    // Each group line of more than kMaxGroupDepth names is replaced by a group line of its own
-    // at a place the record never reads ("[Ignored deep group/<line number>]"), so that the
-    // lines after it still fall into a group of their own: wxFileConfig spends time and memory
-    // growing with the square of a group's depth, and a record is never read below the third
-    // level. A group whose line stands more than once (an extra "[Globals]" appended) has the
-    // lines of its later sections joined to its first, where wxFileConfig would put their
-    // entries anyway: a group line met twice trips the toolkit's assertion. An entry line
-    // without a name ("=value"), on which it asserts as well, is left out: the record reads no
-    // entry of no name. False when the file needs none of this (or can't be read).
-    static bool TextForFileConfig(const wxString& path, wxString* text);
 
     // The names of the sub-groups of a group ("/Group/Sub"), without making any group; none
     // when it is missing.
     std::vector<wxString> GroupNames(const wxString& path) const;
 
+    // A record's groups are a few levels deep; a group line of more names than this is none of
+    // a record's.
+    static const size_t kMaxGroupDepth = 16;
+
     // A value at a configuration path: "/Group/Sub/Name" (a path without the leading "/" starts
     // at the root as well). A path ending in "/" makes the group's line only. False for a name
-    // that wxFileConfig refuses (one that begins with "!"), with its message.
+    // that begins with "!", which no record holds, with a message.
     bool Write(const wxString& key, const wxString& value);
     bool Write(const wxString& key, long value);  // as its decimal text
     bool Write(const wxString& key, bool value);  // as 1 or 0
@@ -62,8 +45,8 @@ public:
     bool IsDirty() const { return dirty; }
     // The whole text: every line followed by a line feed.
     wxString GetText() const;
-    // Writes the text to a file the way wxFileConfig saves its own (a new file beside it,
-    // renamed over it), when something was written. On failure nothing is logged, whatever
+    // Writes the text to a file (a new file beside it, renamed over it), when something was
+    // written. On failure nothing is logged, whatever
     // stood at the path is left as it was, and `error` receives the system's error number.
     bool Save(const wxString& path, int* error = nullptr);
     // Removes what killed runs left of their writes of a record at `path` (their temporary
@@ -71,12 +54,13 @@ public:
     static void RemoveLeftovers(const wxString& path);
 
 private:
+    friend class RecordParser;
     // Lines, groups and entries live in one arena, given back at once when the writer goes. A
     // record read from a file keeps the file's bytes: its lines and names are pieces of them, so
     // a record costs a few times its file in memory (it cost 40 times, in wide texts and a map
     // of its own in every group). Texts are UTF-8; a character that UTF-8 has no form for (a
-    // lone surrogate) is kept in the same scheme extended, and the record is then saved the way
-    // wxFileConfig saves such text.
+    // lone surrogate) is kept in the same scheme extended, and the record is then saved through
+    // the toolkit's converter, as such text always was.
     struct Line;
     struct Group;
     struct Entry;
@@ -117,7 +101,15 @@ private:
     std::string Stored(const std::wstring& text);
     wxString ValueOf(const Entry* entry) const;
     bool EncodeText(std::string* out) const;
-    bool ParseLines();
+    // Building a record from a text (the reader): the text, whose pieces the lines are; a group
+    // line (false when the group had one already); an entry line whose value begins at
+    // `valueStart` (false when the name was met in the group before, whose entry then takes
+    // this line); any other line. `stable`: the name is a piece of the text.
+    void AdoptText(std::unique_ptr<char[]> text, size_t size, bool unencodableText);
+    bool AddGroupLine(Group* group, std::string_view text);
+    bool AddEntryLine(Group* group, std::string_view name, bool stable, std::string_view text,
+                      size_t valueStart);
+    void AddOtherLine(std::string_view text);
 
     std::pmr::monotonic_buffer_resource arena;
     std::unique_ptr<char[]> file;  // the bytes of the file read, when there is one

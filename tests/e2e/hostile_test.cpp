@@ -117,26 +117,39 @@ TEST_F(SetupE2E, TheRootFolderReachesNoAssertion) {
     }
 }
 
-// A record with a group line that stands twice (here one empty "[Globals]" appended) is read as
-// any other: the silent uninstall goes through without an assertion and removes everything.
-TEST_F(SetupE2E, ARecordWithARepeatedGroupIsUninstalled) {
-    for (const char* extra : {"[Globals]\n", "[Uninstall/Steps/2]\n[GLOBALS]\nStepCount=0\n"}) {
-        SCOPED_TRACE(extra);
+// A record damaged by hand or by a damaged write: a group line that stands twice (an empty
+// "[Globals]" appended, a second "[Globals]" whose count is short or none, appended after a
+// step's group again), values with stray quotes. Each is read as far as it goes: the silent
+// uninstall reaches no toolkit check, says once that the record is damaged and where, and removes
+// everything, so that nothing is left that could no longer be uninstalled.
+TEST_F(SetupE2E, ADamagedRecordIsUninstalledCompletely) {
+    struct Case {
+        const char* extra;  // appended to the record
+        const char* said;   // the damage said
+    } const cases[] = {
+        {"[Globals]\n", "(a group that stands twice)"},
+        {"[Globals]\nStepCount=2\n", "(a group that stands twice)"},
+        {"[Uninstall/Steps/2]\n[GLOBALS]\nStepCount=0\n", "(a group that stands twice)"},
+        {"x=\"\\\"\"\"\nstrNote=\"a\"b\"\n", "(a double quote inside a quoted value)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.extra);
         ASSERT_EQ(SilentInstall().exitCode, 255);
         const std::string record = InstallDir() + "/Uninstall.log";
-        testfiles::WriteWholeFile(record, testfiles::ReadWholeFile(record) + extra);
+        testfiles::WriteWholeFile(record, testfiles::ReadWholeFile(record) + c.extra);
         const RunResult run = Run(InstallDir() + "/Uninstall.exe", {"--silent"});
         EXPECT_EQ(run.exitCode, 255);
         ASSERT_TRUE(WaitForHostProcesses());
-        // The later "StepCount" wins, as wxFileConfig reads it: nothing to undo then.
-        if (std::string(extra).find("StepCount=0") != std::string::npos) {
-            EXPECT_TRUE(testfiles::PathExists(record));
-            fs::remove_all(InstallDir());
-            continue;
-        }
-        EXPECT_EQ(run.err, "");
+        EXPECT_FALSE(testassert::ReportsAssertion(run.err)) << run.err;
+        EXPECT_EQ(run.err.find("Internal error"), std::string::npos) << run.err;
+        const std::vector<std::string> lines = Lines(run.err);
+        EXPECT_EQ(lines.size(), 1u) << run.err;
+        const std::string said = lines.empty() ? std::string() : lines[0];
+        EXPECT_NE(said.find("/Uninstall.log' is damaged at"), std::string::npos) << run.err;
+        EXPECT_NE(said.find(c.said), std::string::npos) << run.err;
         EXPECT_FALSE(testfiles::PathExists(InstallDir()));
         ExpectNoTraceOutsideTheFolder();
+        fs::remove_all(InstallDir());
     }
 }
 

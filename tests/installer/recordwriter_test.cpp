@@ -1,18 +1,24 @@
-// The record writer against wxFileConfig itself: the same writes give the same file, byte for
-// byte, and read back the same values.
+// The record writer and the record's reader against wxFileConfig itself, which the record was
+// read and written with before: the same writes give the same file, byte for byte, and every
+// record reads back the same values, except where the reader reads otherwise on purpose.
 #include "installer/program/recordwriter.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <wx/convauto.h>
 #include <wx/fileconf.h>
+#include <wx/log.h>
 
+#include <functional>
+#include <map>
 #include <memory>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "enginefixture.h"
+#include "installer/program/recordreader.h"
 
 using namespace enginetest;
 
@@ -188,38 +194,117 @@ void CollectEntries(wxFileConfig& config, const wxString& group, std::vector<wxS
     config.SetPath(wxT("/"));
 }
 
-// The record writer reads a file only when wxFileConfig would read it without a word, and then
-// reads every value as wxFileConfig does; later writes land on the same lines. Files it does not
-// read are wxFileConfig's alone.
-void ExpectReadAsWxFileConfigReads(const std::string& path, const std::string& bytes,
-                                   int* readByWriter) {
-    WriteWholeFile(path, bytes);
-    std::unique_ptr<RecordWriter> writer = RecordWriter::ReadFile(wxString::FromUTF8(path.c_str()));
-    if (!writer) return;
-    ++*readByWriter;
-    LogCapture log;
+// The kinds of damage the reader reported.
+struct Damages : RecordReader::Reporter {
+    void Damage(size_t, RecordDamage kind) override { kinds.insert(kind); }
+    std::set<RecordDamage> kinds;
+};
+
+// wxFileConfig over a file, as the record was read before it had a reader of its own. Its own
+// checks and messages on damaged text are this comparison's business only.
+std::unique_ptr<wxFileConfig> ConfigOf(const std::string& path) {
+    wxLogNull quiet;
+    const wxAssertHandler_t previous = wxSetAssertHandler(
+        [](const wxString&, int, const wxString&, const wxString&, const wxString&) {});
     auto config =
         std::make_unique<wxFileConfig>(wxT("App"), wxT("Vendor"), wxString::FromUTF8(path.c_str()),
                                        wxEmptyString, wxCONFIG_USE_LOCAL_FILE, wxConvAuto());
     config->SetExpandEnvVars(false);
-    EXPECT_TRUE(log.all.empty()) << "wxFileConfig has something to say about:\n" << bytes;
-    std::vector<wxString> keys;
-    CollectEntries(*config, wxString(), &keys);
-    // Also what the lines seem to name, so that the writer holds nothing wxFileConfig doesn't.
-    wxString group;
-    for (const wxString& line : wxSplit(wxString::FromUTF8(bytes.c_str()), wxT('\n'), 0)) {
-        if (line.StartsWith(wxT("["))) {
-            group = wxT("/") + line.Mid(1).BeforeLast(wxT(']'));
-        } else if (line.Contains(wxT("="))) {
-            keys.push_back(group + wxT("/") + line.BeforeFirst(wxT('=')));
+    wxSetAssertHandler(previous);
+    return config;
+}
+
+// Everything the engine reads of a record: the globals, the names of the step groups (sorted,
+// joined), and each step group's keys.
+std::map<wxString, wxString> EngineValues(
+    const std::function<bool(const wxString&, wxString*)>& read,
+    const std::function<std::vector<wxString>(const wxString&)>& groups) {
+    static const wchar_t* const kStepKeys[] = {L"StepType",
+                                               L"UpdateFlag",
+                                               L"strPath",
+                                               L"strTarget",
+                                               L"strShortcutPath",
+                                               L"strProgramPath",
+                                               L"strShortcutName",
+                                               L"KeyType",
+                                               L"Key",
+                                               L"Value",
+                                               L"App",
+                                               L"Vendor",
+                                               L"KeepEmptyGroup"};
+    std::map<wxString, wxString> values;
+    wxString value;
+    for (const wchar_t* key : {L"/Globals/StepCount", L"/Globals/Product"})
+        if (read(key, &value)) values[key] = value;
+    std::vector<wxString> names = groups(wxT("/Uninstall/Steps"));
+    std::sort(names.begin(), names.end());
+    values[wxT("/Uninstall/Steps/*")] = wxJoin(wxArrayString(names.size(), names.data()), '|');
+    for (const wxString& name : names) {
+        for (const wchar_t* key : kStepKeys) {
+            const wxString path = wxT("/Uninstall/Steps/") + name + wxT("/") + key;
+            if (read(path, &value)) values[path] = value;
         }
     }
-    keys.push_back(wxT("/Globals/StepCount"));
+    return values;
+}
+
+std::map<wxString, wxString> EngineValues(RecordWriter& record) {
+    return EngineValues(
+        [&](const wxString& key, wxString* value) { return record.Read(key, value); },
+        [&](const wxString& path) { return record.GroupNames(path); });
+}
+
+std::map<wxString, wxString> EngineValues(wxFileConfig& config) {
+    return EngineValues(
+        [&](const wxString& key, wxString* value) { return config.Read(key, value); },
+        [&](const wxString& path) {
+            std::vector<wxString> names;
+            if (!config.HasGroup(path)) return names;
+            config.SetPath(path);
+            wxString name;
+            long index;
+            for (bool more = config.GetFirstGroup(name, index); more;
+                 more = config.GetNextGroup(name, index))
+                names.push_back(name);
+            config.SetPath(wxT("/"));
+            return names;
+        });
+}
+
+// Kinds of damage where the reader reads otherwise than wxFileConfig did, each on purpose (the
+// table below names the reason of each).
+bool DiffersOnPurpose(const std::set<RecordDamage>& kinds) {
+    for (RecordDamage kind : {RecordDamage::kNotUtf8, RecordDamage::kBrokenUtf16,
+                              RecordDamage::kReservedName, RecordDamage::kDeepGroup})
+        if (kinds.count(kind)) return true;
+    return false;
+}
+
+// A file read by the reader and by wxFileConfig: everything the engine reads is the same (unless
+// the reader reported a kind of damage it reads otherwise on purpose). A file the reader finds
+// no damage in reads the same in every entry wxFileConfig holds, and later writes land on the
+// same lines: the reader's record, saved, is wxFileConfig's file, byte for byte.
+void ExpectReadAsWxFileConfigReads(const std::string& path, const std::string& bytes,
+                                   int* undamaged) {
+    WriteWholeFile(path, bytes);
+    Damages damages;
+    std::unique_ptr<RecordWriter> record =
+        RecordReader::ReadFile(wxString::FromUTF8(path.c_str()), &damages);
+    ASSERT_TRUE(record);
+    std::unique_ptr<wxFileConfig> config = ConfigOf(path);
+    if (!DiffersOnPurpose(damages.kinds)) {
+        EXPECT_EQ(EngineValues(*record), EngineValues(*config)) << bytes;
+    }
+    if (!damages.kinds.empty()) return;
+    ++*undamaged;
+    std::vector<wxString> keys;
+    CollectEntries(*config, wxString(), &keys);
     for (const wxString& key : keys) {
-        wxString fromConfig, fromWriter;
-        const bool inConfig = config->Read(key, &fromConfig);
-        EXPECT_EQ(writer->Read(key, &fromWriter), inConfig) << key << " in\n" << bytes;
-        EXPECT_EQ(fromWriter, fromConfig) << key;
+        wxString fromConfig, fromRecord;
+        // (A name that holds a "/" can't be read by its path, by either.)
+        EXPECT_EQ(record->Read(key, &fromRecord), config->Read(key, &fromConfig)) << key << " in\n"
+                                                                                  << bytes;
+        EXPECT_EQ(fromRecord, fromConfig) << key;
     }
     // Writes after the reading: new entries, new groups, changed values.
     const wchar_t* const writes[][2] = {
@@ -231,10 +316,10 @@ void ExpectReadAsWxFileConfigReads(const std::string& path, const std::string& b
     };
     for (const auto& w : writes) {
         config->Write(wxString(w[0]), wxString(w[1]));
-        writer->Write(wxString(w[0]), wxString(w[1]));
+        record->Write(wxString(w[0]), wxString(w[1]));
     }
     config.reset();  // saves
-    EXPECT_TRUE(writer->Save(wxString::FromUTF8((path + ".writer").c_str())));
+    EXPECT_TRUE(record->Save(wxString::FromUTF8((path + ".writer").c_str())));
     EXPECT_EQ(ReadWholeFile(path + ".writer"), ReadWholeFile(path)) << bytes;
 }
 
@@ -324,14 +409,212 @@ TEST(RecordWriterTest, ReadsWhatWxFileConfigReadsTheSameWay) {
         }
         texts.push_back(damaged);
     }
-    int readByWriter = 0;
+    int undamaged = 0;
     for (size_t i = 0; i < texts.size(); ++i) {
         SCOPED_TRACE(i);
         ExpectReadAsWxFileConfigReads(dir / ("read" + std::to_string(i) + ".log"), texts[i],
-                                      &readByWriter);
+                                      &undamaged);
     }
-    // The writer's own records and the well-formed ones among the rest are its to read.
-    EXPECT_GT(readByWriter, static_cast<int>(std::size(kCases)) + 10);
+    // The writer's own records and the well-formed ones among the rest read without damage.
+    EXPECT_GT(undamaged, static_cast<int>(std::size(kCases)) + 10);
+}
+
+}  // namespace
+
+namespace {
+
+// A record of three steps, as an installation writes it.
+const std::string kRecord =
+    "[Globals]\nProduct=Tessaline Amber 8\nStepCount=3\n[Uninstall]\n[Uninstall/Steps]\n"
+    "[Uninstall/Steps/1]\nStepType=SetPrefsValue\nKey=/InstallationDir\nValue=/o/T\n"
+    "KeepEmptyGroup=1\n[Uninstall/Steps/2]\nStepType=CreateDirectory\nstrPath=/o/T\n"
+    "[Uninstall/Steps/3]\nStepType=DataFileCopy\nstrTarget=/o/T/Read me.txt\n";
+
+std::string Replaced(std::string text, const std::string& from, const std::string& to) {
+    for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+        text.replace(at, from.size(), to);
+    return text;
+}
+
+// The text in UTF-16 with its byte-order mark; `extra` units are put before the last line end.
+std::string Utf16(const std::string& utf8, bool big, const std::vector<uint16_t>& extra = {}) {
+    std::vector<uint16_t> units = {0xFEFF};
+    const std::wstring wide = wxString::FromUTF8(utf8.c_str()).ToStdWstring();
+    for (wchar_t c : wide) {
+        if (c >= 0x10000) {
+            units.push_back(static_cast<uint16_t>(0xD800 + ((c - 0x10000) >> 10)));
+            units.push_back(static_cast<uint16_t>(0xDC00 + ((c - 0x10000) & 0x3FF)));
+        } else {
+            units.push_back(static_cast<uint16_t>(c));
+        }
+    }
+    units.insert(units.end() - 1, extra.begin(), extra.end());
+    std::string bytes;
+    for (uint16_t u : units) {
+        const char hi = static_cast<char>(u >> 8), lo = static_cast<char>(u & 0xFF);
+        bytes += big ? hi : lo;
+        bytes += big ? lo : hi;
+    }
+    return bytes;
+}
+
+std::string DeepGroup(const std::string& under, int names) {
+    std::string line = "[" + under;
+    for (int i = 0; i < names; ++i) line += "/a";
+    return line + "]\n";
+}
+
+using D = RecordDamage;
+
+struct ReadCase {
+    const char* name;
+    std::string bytes;
+    std::set<RecordDamage> damage;  // what the reader reports
+    // Where the reader reads otherwise than wxFileConfig did, on purpose: why, and the one key
+    // where it shows, with the reader's value there (null: absent).
+    const char* differs = nullptr;
+    const wchar_t* key = nullptr;
+    const wchar_t* readerValue = nullptr;
+};
+
+// Records well-formed and damaged, read by the reader and by wxFileConfig: everything the engine
+// reads is the same, except where a difference is named; the damage is reported, and nothing
+// reaches a toolkit check (the binary fails any test that does).
+TEST(RecordReaderTest, ReadsWhatWxFileConfigReadOrSaysWhyNot) {
+    const std::string steps = kRecord.substr(kRecord.find("[Uninstall]"));
+    const ReadCase cases[] = {
+        {"as an installation writes it", kRecord, {}},
+        {"values with escapes",
+         Replaced(kRecord, "Value=/o/T\n", "Value=\" C:\\\\x\\ty\\n\\r\\\"z\\\"\"\n"),
+         {}},
+        {"comments, blank lines and blanks around names and values",
+         "; made by hand\n\n  [Globals]  ; the globals\n  StepCount =  3\t\n# a comment\n" + steps,
+         {}},
+        {"line ends of CR and LF", Replaced(kRecord, "\n", "\r\n"), {}},
+        {"line ends of CR", Replaced(kRecord, "\n", "\r"), {}},
+        {"no line end at the end", kRecord.substr(0, kRecord.size() - 1), {}},
+        {"a UTF-8 byte-order mark", "\xEF\xBB\xBF" + kRecord, {}},
+        {"UTF-16, little-endian",
+         Utf16(Replaced(kRecord, "Read me",
+                        "R\xC3\xA9"
+                        "ad \xF0\x9F\x98\x80"),
+               false),
+         {}},
+        {"UTF-16, big-endian", Utf16(kRecord, true), {}},
+        {"groups in another case and spelling, each once",
+         Replaced(Replaced(kRecord, "[Uninstall/Steps/2]", "[uninstall//STEPS/./2/]"),
+                  "[Uninstall/Steps/3]", "[Uninstall/x/../Steps/3]"),
+         {}},
+        {"the root named", "[]\nx=1\n[/]\n" + kRecord, {}},
+        {"a huge count", Replaced(kRecord, "StepCount=3", "StepCount=99999999999999999999"), {}},
+        {"a long line", Replaced(kRecord, "Read me", std::string(200000, 'x')), {}},
+        {"an empty [Globals] appended", kRecord + "[Globals]\n", {D::kRepeatedGroup}},
+        {"a second [Globals] with a smaller count",
+         kRecord + "[Globals]\nStepCount=1\n",
+         {D::kRepeatedGroup, D::kRepeatedEntry}},
+        {"a step's group again, in another case",
+         kRecord + "[uninstall/STEPS/2]\nstrPath=/o/U\n",
+         {D::kRepeatedGroup, D::kRepeatedEntry}},
+        {"every group twice", kRecord + kRecord, {D::kRepeatedGroup, D::kRepeatedEntry}},
+        {"a count twice in its group",
+         Replaced(kRecord, "StepCount=3", "StepCount=3\nstepcount=2"),
+         {D::kRepeatedEntry}},
+        {"lines without a name", "=x\n" + kRecord + "  = y\n\\ =z\n", {D::kNoName}},
+        {"lines without '='",
+         Replaced(kRecord, "[Uninstall]\n", "[Uninstall]\nStepCount\n"),
+         {D::kNoEquals}},
+        {"a group line without its ']'", kRecord + "[Globals\nStepCount=9\n", {D::kUnclosedGroup}},
+        {"text after a group line",
+         Replaced(kRecord, "[Globals]", "[Globals] x"),
+         {D::kTextAfterGroup}},
+        {"'..' above the top", Replaced(kRecord, "[Globals]", "[../Globals]"), {D::kExtraParent}},
+        {"a stray quote",
+         Replaced(kRecord, "Value=/o/T\n", "Value=\"\\\"\"\"\nstrNote=\"a\"b\"\n"),
+         {D::kStrayQuote}},
+        {"an unknown escape",
+         Replaced(kRecord, "Read me.txt",
+                  "R\\qe\\\xC3\xA9"
+                  "ad me.txt"),
+         {D::kUnknownEscape}},
+        {"a backslash at the end of a value",
+         Replaced(kRecord, "Read me.txt", "Read me.txt\\"),
+         {D::kTrailingBackslash}},
+        {"a NUL",
+         Replaced(kRecord, "Read me.txt", std::string("Read me.txt\0junk", 16)),
+         {D::kNul}},
+        {"a deep group line before the steps",
+         Replaced(kRecord, "[Uninstall]\n", DeepGroup("x", 40) + "StepCount=7\n[Uninstall]\n"),
+         {D::kDeepGroup}},
+        {"bytes that are no UTF-8",
+         Replaced(kRecord, "Read me",
+                  "R\xE9"
+                  "ad me"),
+         {D::kNotUtf8},
+         "wxFileConfig read the whole file as Latin-1, changing every other character that is "
+         "not ASCII; the reader reads each such byte as the host's stand-in for it, so that the "
+         "path names the bytes of the file on the disk",
+         L"/Uninstall/Steps/3/strTarget",
+         L"/o/T/R\U001000E9ad me.txt"},
+        {"an overlong '/'",
+         Replaced(kRecord, "Read me",
+                  "..\xE0\x80\xAF"
+                  "etc"),
+         {D::kNotUtf8},
+         "wxFileConfig read an overlong form as the character it spells (here a '/', which makes "
+         "another path of it); the reader reads its bytes as stand-ins",
+         L"/Uninstall/Steps/3/strTarget",
+         L"/o/T/..\U001000E0\U00100080\U001000AFetc.txt"},
+        {"UTF-16 with half a character",
+         Utf16(kRecord, false, {0xD800}),
+         {D::kBrokenUtf16},
+         "wxFileConfig read nothing of such a file (every step of it was left); the reader reads "
+         "it all, the half character as it stands",
+         L"/Globals/StepCount",
+         L"3"},
+        {"a name beginning with '!'",
+         Replaced(kRecord, "strTarget=", "!strTarget=/o/T/other\nstrTarget="),
+         {D::kReservedName},
+         "wxFileConfig read '!name' as 'name' that no later line may change; no record writes "
+         "such a name, and the reader leaves it out",
+         L"/Uninstall/Steps/3/strTarget",
+         L"/o/T/Read me.txt"},
+        {"a deep group line below a step",
+         kRecord + DeepGroup("Uninstall/Steps/7", 20) + "k=1\n",
+         {D::kDeepGroup},
+         "wxFileConfig made the groups of such a line, a step's among them; the reader makes "
+         "none, as a line of more names than a record has is none of a record's",
+         L"/Uninstall/Steps/*",
+         L"1|2|3"},
+    };
+    TempDir dir;
+    for (const ReadCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = dir / "record.log";
+        WriteWholeFile(path, c.bytes);
+        Damages damages;
+        std::unique_ptr<RecordWriter> record =
+            RecordReader::ReadFile(wxString::FromUTF8(path.c_str()), &damages);
+        EXPECT_EQ(damages.kinds, c.damage);
+        std::map<wxString, wxString> read = EngineValues(*record);
+        std::map<wxString, wxString> before = EngineValues(*ConfigOf(path));
+        // The steps are there to be read in every case.
+        EXPECT_FALSE(read[wxT("/Uninstall/Steps/3/StepType")].empty());
+        if (c.differs) {
+            const wxString key(c.key);
+            if (c.readerValue) {
+                EXPECT_EQ(read[key], wxString(c.readerValue));
+            } else {
+                EXPECT_EQ(read.count(key), 0u);
+            }
+            EXPECT_NE(read[key], before[key]) << "no longer differs: " << c.differs;
+            read.erase(key);
+            before.erase(key);
+            // Everything else that wxFileConfig read at all reads the same.
+            if (c.damage.count(D::kBrokenUtf16)) continue;
+            if (c.damage.count(D::kNotUtf8)) continue;
+        }
+        EXPECT_EQ(read, before);
+    }
 }
 
 }  // namespace

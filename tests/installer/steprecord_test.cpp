@@ -11,6 +11,7 @@
 
 #include "enginefixture.h"
 #include "installer/program/programbase.h"
+#include "installer/program/recordreader.h"
 #include "installer/program/recordwriter.h"
 #include "installer/program/stepcreatedir.h"
 #include "installer/program/stepcreateshortcut.h"
@@ -225,11 +226,59 @@ TEST_F(RecordTest, DamagedOrPartialRecordsRebuildWhatIsThere) {
     }
 }
 
-// Records that no installation writes, read as the uninstall reads them (wxFileConfig takes
-// every one of them): a group line that stands twice (an extra "[Globals]" appended, the same
-// group in another case or another spelling of its path), groups named by the root, escapes and
-// damage. None reaches a toolkit assertion (the binary fails any test that does), and each is
-// read as wxFileConfig reads its groups: the lines of a group's later sections are its own.
+// A record that holds a group or a name twice (a second "[Globals]" appended by hand or by a
+// damaged write) may say either count: the uninstall undoes every step it lists, so that the
+// record and the uninstall entry never go while a listed step is left. The damage is said once,
+// with its first line. A record without such damage keeps to its count.
+TEST_F(RecordTest, ARecordWithAPartTwiceUndoesEveryStepItLists) {
+    std::string steps;
+    for (int i = 1; i <= 5; ++i)
+        steps += "[Uninstall/Steps/" + std::to_string(i) +
+                 "]\nStepType=CreateDirectory\nstrPath=/x/" + std::to_string(i) + "\n";
+    struct Case {
+        const char* name;
+        std::string text;
+        int rebuilt;
+        const char* said;  // the warning, or "" for none
+    } cases[] = {
+        {"a second [Globals] with a smaller count",
+         "[Globals]\nStepCount=5\n" + steps + "[Globals]\nStepCount=2\n", 5,
+         "is damaged at 2 places, the first at line 18 (a group that stands twice)"},
+        {"a second [Globals] with no count at all",
+         "[Globals]\nStepCount=5\n" + steps + "[Uninstall/Steps/2]\n[GLOBALS]\nStepCount=0\n", 5,
+         "the first at line 18 (a group that stands twice)"},
+        {"a count twice in its group", "[Globals]\nStepCount=5\nStepCount=1\n" + steps, 5,
+         "is damaged at line 3 (an entry that stands twice in its group)"},
+        {"a step's group twice, the count short",
+         "[Globals]\nStepCount=3\n" + steps + "[Uninstall/Steps/1]\n", 5,
+         "is damaged at line 18 (a group that stands twice)"},
+        {"no part twice, the count short", "[Globals]\nStepCount=2\n" + steps, 2, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = dir / "twice.log";
+        WriteWholeFile(path, c.text);
+        log.Take();
+        TestProgram fresh;
+        fresh.CreatePrototypes();
+        EXPECT_EQ(RebuildFromRecord(fresh, path), c.rebuilt);
+        EXPECT_EQ(fresh.GetRecordFile()->GetStepCount(), static_cast<unsigned>(c.rebuilt));
+        // (The steps' own warnings follow: their folders are no part of an installation.)
+        const wxString said = wxT("The uninstall record '") + wxString(path) + wxT("' is damaged");
+        size_t times = 0;
+        for (const wxString& message : log.all) times += message.StartsWith(said);
+        EXPECT_EQ(times, *c.said ? 1u : 0u) << log.Take();
+        if (*c.said) {
+            EXPECT_TRUE(log.Has(wxLOG_Warning, wxString(c.said))) << log.Take();
+        }
+    }
+}
+
+// Records that no installation writes, read as the uninstall reads them: a group line that
+// stands twice (an extra "[Globals]" appended, the same group in another case or another spelling
+// of its path), groups named by the root, escapes and damage. None reaches a toolkit assertion
+// (the binary fails any test that does), and each is read as records always were: the lines of a
+// group's later sections are its own.
 TEST_F(RecordTest, HostileRecordsReachNoAssertion) {
     const std::string one =
         "[Globals]\nStepCount=2\n[Uninstall/Steps/1]\nStepType=CreateDirectory\nstrPath=/x/one\n"
@@ -347,8 +396,8 @@ TEST_F(RecordTest, RecordsDamagedAtRandomReachNoAssertion) {
 }
 
 // A group line thousands of levels deep or a "StepCount" far above the steps present costs about
-// what reading the file costs, in the record writer's layout and in wxFileConfig's (a comment
-// line sends a file there), and the steps around them are rebuilt as ever.
+// what reading the file costs, in the record writer's layout and with lines it never writes (a
+// comment), and the steps around them are rebuilt as ever.
 TEST_F(RecordTest, DeepOrOvercountedRecordsReadInBoundedMemory) {
     std::string deep = "[";
     for (int i = 0; i < 20000; ++i) deep += "a/";
@@ -365,8 +414,8 @@ TEST_F(RecordTest, DeepOrOvercountedRecordsReadInBoundedMemory) {
         "[Uninstall/Steps/1]\nStepType=CreateDirectory\nstrPath=/x/one\n" + deep +
         "StepType=LocalFileCopy\n[Uninstall/Steps/5]\nStepType=DataFileCopy\n";
     for (const Case& c : cases) {
-        for (const char* head : {"", "; a comment: read by wxFileConfig\n"}) {
-            SCOPED_TRACE(std::string(c.name) + (*head ? ", wxFileConfig" : ", writer"));
+        for (const char* head : {"", "; a comment\n"}) {
+            SCOPED_TRACE(std::string(c.name) + (*head ? ", with a comment" : ""));
             const std::string path = dir / "big.log";
             WriteWholeFile(path, head + c.text + steps);
             EXPECT_TRUE(testproc::EndsInChild(
@@ -418,7 +467,7 @@ TEST_F(RecordTest, LargeRecordReadsInBoundedMemory) {
         EXPECT_TRUE(testproc::EndsInChild(
             [&] {
                 std::unique_ptr<RecordWriter> record =
-                    RecordWriter::ReadFile(wxString::FromUTF8(path.c_str()));
+                    RecordReader::ReadFile(wxString::FromUTF8(path.c_str()), nullptr);
                 wxString place;
                 return record && record->GroupNames(kStepsGroup).size() == size_t(count) &&
                        record->Read(wxString::Format(wxT("/Uninstall/Steps/%d/"), count) +
