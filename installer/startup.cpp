@@ -37,6 +37,11 @@ bool ProgramReadable() {
     return true;
 }
 
+// Whether an uninstaller runs without windows: "--silent", or a name ending in "-s".
+bool SilentUninstall(const SetupCommandLine& line, const wxString& baseName) {
+    return line.silent || (baseName.length() >= 2 && baseName.Right(2).CmpNoCase(wxT("-s")) == 0);
+}
+
 // Whether the role, with this command line, would show the wizard. (The installed uninstaller
 // asks its question first, whose No stays a No, and refuses a missing display after it, before
 // it makes its copies.)
@@ -44,11 +49,8 @@ bool ShowsWizard(StartRole role, const SetupCommandLine& line, const wxString& b
     switch (role) {
         case StartRole::Setup:
             return !line.silent && !line.extract && !line.test;
-        case StartRole::UninstallTempCopy: {
-            const bool silentName =
-                baseName.length() >= 2 && baseName.Right(2).CmpNoCase(wxT("-s")) == 0;
-            return !line.silent && !silentName && !line.test;
-        }
+        case StartRole::UninstallTempCopy:
+            return !SilentUninstall(line, baseName) && !line.test;
         case StartRole::Uninstaller:
         case StartRole::UpdateCopy:
             return false;
@@ -122,6 +124,11 @@ StartDecision DecideStart(const StartEnvironment& environment) {
     // 6. The wizard needs a display.
     if (!display && ShowsWizard(decision.role, line, environment.baseName))
         return refuse(Kind::NeedsDisplay);
+    // The installed uninstaller without a display only asks its question before that refusal:
+    // nothing it does until then may change anything either.
+    if (!display && decision.role == StartRole::Uninstaller &&
+        !SilentUninstall(line, environment.baseName))
+        decision.changesNothing = true;
     return decision;
 }
 

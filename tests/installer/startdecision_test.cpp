@@ -126,8 +126,14 @@ std::vector<DecisionCase> Cases() {
     c.identity = StartIdentity::HomeOwner;
     c.becomes = true;
     add(c);
-    c = Case("installed uninstaller asks before its display", {});
+    c = Case("installed uninstaller asks before its display, changing nothing", {});
     c.baseName = "Uninstall";
+    c.display = false;
+    c.role = StartRole::Uninstaller;
+    c.changesNothing = true;
+    add(c);
+    c = Case("silent installed uninstaller by its name", {});
+    c.baseName = "Uninstall-s";
     c.display = false;
     c.role = StartRole::Uninstaller;
     add(c);
