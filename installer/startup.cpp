@@ -42,16 +42,17 @@ bool SilentUninstall(const SetupCommandLine& line, const wxString& baseName) {
     return line.silent || (baseName.length() >= 2 && baseName.Right(2).CmpNoCase(wxT("-s")) == 0);
 }
 
-// Whether the role, with this command line, would show the wizard. (The installed uninstaller
-// asks its question first, whose No stays a No, and refuses a missing display after it, before
-// it makes its copies.)
-bool ShowsWizard(StartRole role, const SetupCommandLine& line, const wxString& baseName) {
+// Whether the role, with this command line, needs windows: the wizard, or the installed
+// uninstaller's question and pages. An extraction and a test run end before either, whatever
+// the role.
+bool NeedsWindows(StartRole role, const SetupCommandLine& line, const wxString& baseName) {
+    if (line.extract || line.test) return false;
     switch (role) {
         case StartRole::Setup:
-            return !line.silent && !line.extract && !line.test;
-        case StartRole::UninstallTempCopy:
-            return !SilentUninstall(line, baseName) && !line.test;
+            return !line.silent;
         case StartRole::Uninstaller:
+        case StartRole::UninstallTempCopy:
+            return !SilentUninstall(line, baseName);
         case StartRole::UpdateCopy:
             return false;
     }
@@ -121,14 +122,13 @@ StartDecision DecideStart(const StartEnvironment& environment) {
             return decision;
         }
     }
-    // 6. The wizard needs a display.
-    if (!display && ShowsWizard(decision.role, line, environment.baseName))
-        return refuse(Kind::NeedsDisplay);
-    // The installed uninstaller without a display only asks its question before that refusal:
-    // nothing it does until then may change anything either.
-    if (!display && decision.role == StartRole::Uninstaller &&
-        !SilentUninstall(line, environment.baseName))
+    // 6. The wizard needs a display. The installed uninstaller asks its question first (its No
+    // stays a No) and refuses after it, before it makes its copies: nothing it does until then
+    // may change anything either.
+    if (!display && NeedsWindows(decision.role, line, environment.baseName)) {
+        if (decision.role != StartRole::Uninstaller) return refuse(Kind::NeedsDisplay);
         decision.changesNothing = true;
+    }
     return decision;
 }
 

@@ -137,6 +137,17 @@ std::vector<DecisionCase> Cases() {
     c.display = false;
     c.role = StartRole::Uninstaller;
     add(c);
+    // An extraction ends before any window, whatever the program's name.
+    c = Case("extraction by the installed uninstaller without a display", {"-x"});
+    c.baseName = "Uninstall";
+    c.display = false;
+    c.role = StartRole::Uninstaller;
+    add(c);
+    c = Case("extraction by the temporary copy without a display", {"-x"});
+    c.baseName = "UninstallTemp";
+    c.display = false;
+    c.role = StartRole::UninstallTempCopy;
+    add(c);
     c = Case("temporary copy without a display", {});
     c.baseName = "UninstallTemp";
     c.display = false;
