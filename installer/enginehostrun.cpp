@@ -39,6 +39,9 @@ bool AcquireUninstallLock(const wxFileName& tempFolder) {
     }
     wxFileName lock = tempFolder;
     lock.SetFullName(wxT("Uninstall.lock"));
+    // A run that changes nothing takes no lock (its file, the temporary folder and the clearing
+    // of leftovers that come with it are changes): it only learns whether another run holds it.
+    if (winhost::IsLookOnly()) return !winhost::RunLock::IsTaken(lock.GetFullPath());
     if (g_uninstallLock.AdoptOrAcquire(lock.GetFullPath())) return true;
     const wxString reason = g_uninstallLock.FailureReason();
     if (reason.empty()) return false;

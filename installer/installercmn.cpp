@@ -191,7 +191,9 @@ bool siApp::OnStart() {
 
     const wxString baseName = GetProgramBaseName();
     mode = ModeOfRole(decision.role);
-    if (decision.role == StartRole::UninstallTempCopy)
+    // The temporary copy works from the temporary folder, out of the installation it removes; a
+    // run that changes nothing has no temporary folder made for it, and removes nothing.
+    if (decision.role == StartRole::UninstallTempCopy && !decision.changesNothing)
         wxSetWorkingDirectory(program->GetTempFolder().GetPath(wxPATH_GET_VOLUME));
     if (mode == kRunModeInstall && program->HasInstallationDir()) mode = kRunModeInstallOver;
 

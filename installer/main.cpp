@@ -1,7 +1,5 @@
 // The entry of the setup program: wxWidgets creates the application, whose initialisation is the
 // whole run. The program carries the product's files as its program file table.
-#include <vector>
-
 #include "framework/app.h"
 #include "installer/installercmn.h"
 #include "installer/setupproduct.h"
@@ -18,13 +16,11 @@ int main(int argc, char** argv) {
                         static_cast<size_t>(program_file_table_end - program_file_table));
     // Before anything is read or made: whose rights the run has, on which machine.
     PrepareProcess(argc, argv);
-    // The arguments by the host's mapping of names, as every file name is taken: a folder whose
-    // name is no UTF-8 reaches its own bytes (wxWidgets' own conversion follows the locale and
-    // loses such an argument).
-    std::vector<wxString> texts;
-    for (int i = 0; i < argc; ++i) texts.push_back(winhost::FromFs(argv[i]));
-    std::vector<wxChar*> wide;
-    for (wxString& text : texts) wide.push_back(const_cast<wxChar*>(text.wc_str()));
-    wide.push_back(nullptr);
-    return wxEntry(argc, wide.data());
+    // The toolkit gets the program's name alone: the command line has been read, once, and GTK
+    // would read it again for options of its own ("--display", "--gtk-module", ...), also in an
+    // option's value. (The name by the host's mapping of names, as every file name is taken.)
+    wxString name = argc > 0 ? winhost::FromFs(argv[0]) : wxString();
+    wxChar* wide[] = {const_cast<wxChar*>(name.wc_str()), nullptr};
+    int count = 1;
+    return wxEntry(count, wide);
 }

@@ -37,19 +37,22 @@ bool ProgramReadable() {
     return true;
 }
 
-// Whether the role, with this command line, would show the wizard. (The installed uninstaller
-// asks its question first, whose No stays a No, and refuses a missing display after it, before
-// it makes its copies.)
-bool ShowsWizard(StartRole role, const SetupCommandLine& line, const wxString& baseName) {
+// Whether an uninstaller runs without windows: "--silent", or a name ending in "-s".
+bool SilentUninstall(const SetupCommandLine& line, const wxString& baseName) {
+    return line.silent || (baseName.length() >= 2 && baseName.Right(2).CmpNoCase(wxT("-s")) == 0);
+}
+
+// Whether the role, with this command line, needs windows: the wizard, or the installed
+// uninstaller's question and pages. An extraction and a test run end before either, whatever
+// the role.
+bool NeedsWindows(StartRole role, const SetupCommandLine& line, const wxString& baseName) {
+    if (line.extract || line.test) return false;
     switch (role) {
         case StartRole::Setup:
-            return !line.silent && !line.extract && !line.test;
-        case StartRole::UninstallTempCopy: {
-            const bool silentName =
-                baseName.length() >= 2 && baseName.Right(2).CmpNoCase(wxT("-s")) == 0;
-            return !line.silent && !silentName && !line.test;
-        }
+            return !line.silent;
         case StartRole::Uninstaller:
+        case StartRole::UninstallTempCopy:
+            return !SilentUninstall(line, baseName);
         case StartRole::UpdateCopy:
             return false;
     }
@@ -119,9 +122,13 @@ StartDecision DecideStart(const StartEnvironment& environment) {
             return decision;
         }
     }
-    // 6. The wizard needs a display.
-    if (!display && ShowsWizard(decision.role, line, environment.baseName))
-        return refuse(Kind::NeedsDisplay);
+    // 6. The wizard needs a display. The installed uninstaller asks its question first (its No
+    // stays a No) and refuses after it, before it makes its copies: nothing it does until then
+    // may change anything either.
+    if (!display && NeedsWindows(decision.role, line, environment.baseName)) {
+        if (decision.role != StartRole::Uninstaller) return refuse(Kind::NeedsDisplay);
+        decision.changesNothing = true;
+    }
     return decision;
 }
 

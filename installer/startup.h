@@ -8,7 +8,8 @@
 //      help is the answer; a test run changes nothing;
 //   4. a command line that can't be read, without a display, is refused;
 //   5. the setup's folder and names from the command line;
-//   6. a run that would show the wizard without a display is refused;
+//   6. a run that would show the wizard without a display is refused (the installed uninstaller
+//      asks its question first, and changes nothing before its refusal);
 // and with it whether the run may change anything at all: the help, a test run and every
 // refusal leave the machine as they found it (the host only looks).
 #pragma once

@@ -89,6 +89,17 @@ wxString RunLock::FailureReason() const {
     return FromFs(strerror(failure));
 }
 
+bool RunLock::IsTaken(const wxString& path) {
+    const std::string bytes = ToFs(path);
+    if (bytes.empty()) return false;
+    // A shared lock asks the same question as the holder's exclusive one, and lets go at close.
+    const int file = open(bytes.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (file < 0) return false;
+    const bool taken = flock(file, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    close(file);
+    return taken;
+}
+
 bool RunLock::AdoptOrAcquire(const wxString& path) {
     if (IsHeld()) return true;
     const char* handed = getenv(kHandOverVariable);

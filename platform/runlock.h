@@ -28,6 +28,9 @@ public:
     // After a TryAcquire or AdoptOrAcquire that failed: why the lock file could not be made or
     // locked (a folder in its place, a full disk, ...); empty when another run holds the lock.
     wxString FailureReason() const;
+    // Whether another run holds the lock on the file at `path`, asked without making or taking
+    // anything (for a run that changes nothing): false when there is no such file.
+    static bool IsTaken(const wxString& path);
     // Takes over the lock on `path` that the program that started this one handed over; else,
     // as TryAcquire, takes it when it is free.
     bool AdoptOrAcquire(const wxString& path);

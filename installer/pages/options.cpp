@@ -2,6 +2,7 @@
 #include "installer/pages/options.h"
 
 #include <errno.h>
+#include <wx/filefn.h>
 #include <wx/translation.h>
 
 #include "framework/dialogutil.h"
@@ -43,9 +44,15 @@ wxFileName GivenFolder(const wxString& text) {
         const wxString home = enginehost::GetUserHome();
         if (!home.empty()) path = home + path.Mid(1);
     }
+    // Made absolute here: wxWidgets takes a folder whose name begins with "~" ("~x") as absolute
+    // as it stands, and would expand a tilde with a relative HOME.
+    if (!path.StartsWith(wxT("/"))) {
+        wxString current = wxGetCwd();
+        if (!current.EndsWith(wxT("/"))) current += wxT("/");
+        path = current + path;
+    }
     wxFileName folder = wxFileName::DirName(path);
-    // No tilde here: wxWidgets' would take a relative HOME as it stands.
-    folder.Normalize(wxPATH_NORM_DOTS | wxPATH_NORM_ABSOLUTE);
+    folder.Normalize(wxPATH_NORM_DOTS);
     return folder;
 }
 

@@ -153,6 +153,28 @@ TEST_F(SetupE2E, TestRunsOverAnInstallationChangeNothing) {
     EXPECT_EQ(Changes(before, Snapshot(root, scratch)), "");
 }
 
+// A relative folder lies below the current folder, also one whose name begins with "~" (only "~"
+// alone, or before "/", is the home).
+TEST_F(SetupE2E, TildeNamedFoldersLieBelowTheCurrentFolder) {
+    for (const std::string given : {"~x", "~root/x"}) {
+        const RunResult run = Run(kSetupProgram, {"-t", "--installdir=" + given});
+        EXPECT_NE(run.err.find("would be installed in '" + scratch + "/" + given + "'"),
+                  std::string::npos)
+            << run.err;
+    }
+}
+
+// The temporary copy's test run on a machine where the user has no temporary folder yet: none
+// is made for it, and it doesn't try to work from there.
+TEST_F(SetupE2E, TemporaryCopysTestRunNeedsNoTemporaryFolder) {
+    const std::string copy = ProgramCopy("UninstallTemp.exe");
+    const auto before = Snapshot(root, scratch);
+    const RunResult run = Run(copy, {"--test"});
+    EXPECT_NE(run.err.find("Test run: "), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find("Error: "), std::string::npos) << run.err;
+    EXPECT_EQ(Changes(before, Snapshot(root, scratch)), "");
+}
+
 // A test run checks the folder as the installation would, without making it, and says why it
 // can't be used: a file in the way, a read-only drive.
 TEST_F(SetupE2E, TestRunSaysWhyTheFolderCantBeUsed) {

@@ -193,6 +193,18 @@ INSTANTIATE_TEST_SUITE_P(Programs, HeadlessUninstall,
                              return info.param.label;
                          });
 
+// On a machine where the user has run nothing yet, the installed uninstaller without a display
+// asks its question and refuses: it makes none of the user's folders or settings before that.
+TEST_F(SetupE2E, HeadlessUninstallerMakesNothingBeforeItsRefusal) {
+    const std::string program = ProgramCopy("Uninstall.exe");
+    const auto before = SnapshotTree(root);
+    const RunResult run = Run(program);
+    EXPECT_EQ(run.exitCode, 255);
+    EXPECT_NE(run.err.find("needs a display"), std::string::npos) << run.err;
+    ASSERT_TRUE(WaitForHostProcesses());
+    EXPECT_EQ(SnapshotTree(root), before);
+}
+
 // While an uninstall runs (it holds the lock in the temporary folder), a second uninstaller says
 // so and touches nothing: not the first one's copy of the uninstaller, not the installation.
 TEST_F(SetupE2E, SecondUninstallWhileOneRunsSaysSoAndTouchesNothing) {

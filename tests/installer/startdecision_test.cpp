@@ -126,10 +126,27 @@ std::vector<DecisionCase> Cases() {
     c.identity = StartIdentity::HomeOwner;
     c.becomes = true;
     add(c);
-    c = Case("installed uninstaller asks before its display", {});
+    c = Case("installed uninstaller asks before its display, changing nothing", {});
     c.baseName = "Uninstall";
     c.display = false;
     c.role = StartRole::Uninstaller;
+    c.changesNothing = true;
+    add(c);
+    c = Case("silent installed uninstaller by its name", {});
+    c.baseName = "Uninstall-s";
+    c.display = false;
+    c.role = StartRole::Uninstaller;
+    add(c);
+    // An extraction ends before any window, whatever the program's name.
+    c = Case("extraction by the installed uninstaller without a display", {"-x"});
+    c.baseName = "Uninstall";
+    c.display = false;
+    c.role = StartRole::Uninstaller;
+    add(c);
+    c = Case("extraction by the temporary copy without a display", {"-x"});
+    c.baseName = "UninstallTemp";
+    c.display = false;
+    c.role = StartRole::UninstallTempCopy;
     add(c);
     c = Case("temporary copy without a display", {});
     c.baseName = "UninstallTemp";

@@ -27,8 +27,12 @@ protected:
 
 TEST_F(RunLockTest, OneHolderAtATime) {
     winhost::RunLock first, second;
+    // Asking makes nothing.
+    EXPECT_FALSE(winhost::RunLock::IsTaken(Path()));
+    EXPECT_FALSE(PathExists(scratch + "/run.lock"));
     ASSERT_TRUE(first.TryAcquire(Path()));
     EXPECT_TRUE(PathExists(scratch + "/run.lock"));
+    EXPECT_TRUE(winhost::RunLock::IsTaken(Path()));
     EXPECT_FALSE(second.TryAcquire(Path()));
     EXPECT_FALSE(second.AdoptOrAcquire(Path()));
     first.Release();
@@ -37,6 +41,7 @@ TEST_F(RunLockTest, OneHolderAtATime) {
     second.Release();
     // A lock file left by a run that ended without letting go is free.
     ASSERT_TRUE(testfiles::WriteWholeFile(scratch + "/run.lock", ""));
+    EXPECT_FALSE(winhost::RunLock::IsTaken(Path()));
     EXPECT_TRUE(first.TryAcquire(Path()));
 }
 

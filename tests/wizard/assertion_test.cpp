@@ -24,6 +24,16 @@ TEST_F(WizardTest, AnAssertionUnderADisplayShowsNoBox) {
     EXPECT_TRUE(testfiles::PathExists(InstallDir() + "/Uninstall.log"));
 }
 
+// The toolkit reads none of the arguments: a folder named like one of its own options is the
+// installation's folder, never the display to open (nor a module to load).
+TEST_F(WizardTest, TheToolkitReadsNoArgument) {
+    env.Set("DISPLAY", g_display);
+    const e2e::RunResult install = SilentInstall({"--installdir", "--display=:77"});
+    env.Unset("DISPLAY");
+    EXPECT_EQ(e2e::LastLine(install.err), "[3/3] Finished installation") << install.err;
+    EXPECT_TRUE(testfiles::PathExists(scratch + "/--display=:77/Uninstall.log"));
+}
+
 // Hostile command lines shown on the wizard's pages (the folder on the options page, the group
 // on the program-group page): nothing reaches a toolkit assertion (the binary fails a test
 // that does). Each run is cancelled there, so nothing is installed.
