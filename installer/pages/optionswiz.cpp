@@ -79,9 +79,12 @@ bool IsBlankFolderText(const wxString& text) {
 }
 
 wxString CleanLinkName(const wxString& name) {
+    // A line break or another control character would make a name no desktop shows (and no
+    // entry's Name can hold): each is a blank, as in the program group's names.
     wxString text;
     for (wxUniChar c : name) {
-        if (!wxStrchr(kForbiddenNameChars, c)) text += c;
+        if (wxStrchr(kForbiddenNameChars, c)) continue;
+        text += c < 0x20 || c == 0x7f ? wxUniChar(' ') : c;
     }
     // Dots and blanks at the start: what stays must not be a hidden file's name.
     size_t start = 0;

@@ -114,14 +114,16 @@ TEST_F(SetupE2E, ShortcutNamesFromTheCommandLineStayInTheirFolders) {
     EXPECT_FALSE(testfiles::PathExists(scratch + "/Out"));
 }
 
-// A desktop icon name given as a path that climbs is flattened to the visible name it ends in:
-// never a hidden file ("....x.desktop") that no desktop shows and a user would not find.
+// A desktop icon name given as a path that climbs, or holding a line break, is flattened to the
+// visible name it ends in: never a hidden file ("....x.desktop") or one no desktop can show.
 TEST_F(SetupE2E, ClimbingDesktopIconNamesBecomeVisibleNames) {
     const struct {
         const char* given;
         const char* file;
-    } names[] = {
-        {"../../x", "x.desktop"}, {"..\\..\\x", "x.desktop"}, {".hidden", "hidden.desktop"}};
+    } names[] = {{"../../x", "x.desktop"},
+                 {"..\\..\\x", "x.desktop"},
+                 {".hidden", "hidden.desktop"},
+                 {"a\nb", "a b.desktop"}};
     for (const auto& name : names) {
         SCOPED_TRACE(name.given);
         const RunResult run = SilentInstall({"--desktoplink", name.given});

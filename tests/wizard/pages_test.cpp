@@ -435,6 +435,8 @@ TEST(CleanNames, FolderAndLinkNamesLoseWhatNoFileNameMayHold) {
         {"  My: App?  ", "My App"},
         {"a/b\\c*d?e:f\"g<h>i|j", "abcdefghij"},
         {" ?* ", ""},
+        {"a\nb\tc", "a b c"},
+        {"\x01\x02\x7f", ""},
     };
     for (const auto& [typed, cleaned] : links) EXPECT_EQ(CleanLinkName(typed), cleaned) << typed;
 }
