@@ -66,6 +66,63 @@ TEST_F(WizardTest, WelcomeTextsFitInEveryLanguage) {
     SetUiLanguage(0);
 }
 
+// The height of an empty line between two paragraphs of the label's text, as GTK shows it.
+int BlankLineHeight(wxStaticText* text) {
+    auto* one = new wxStaticText(text->GetParent(), wxID_ANY, "x\nx");
+    auto* two = new wxStaticText(text->GetParent(), wxID_ANY, "x\n\nx");
+    one->SetFont(text->GetFont());
+    two->SetFont(text->GetFont());
+    const int blank = NeededHeight(two, 200) - NeededHeight(one, 200);
+    one->Destroy();
+    two->Destroy();
+    return blank;
+}
+
+// The welcome page's language row stands below the text as its paragraphs stand apart, with at
+// least an empty line between, on a screen of 1024 x 768, in German and in Arabic.
+class WelcomeRow : public WizardTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(WelcomeRow, StandsApartFromTheText) {
+    env.Set("WINHOST_LANGUAGE", GetParam());
+    WizardDriver driver;
+    driver.On(kPageWelcome, "look", [](siWizard* wizard) {
+        auto* page = Current<siWelcomeWizPage>(wizard);
+        wxStaticText* body = nullptr;
+        wxStaticText* label = nullptr;
+        for (wxWindow* child : page->GetChildren()) {
+            auto* text = dynamic_cast<wxStaticText*>(child);
+            if (!text) continue;
+            if (!body || text->GetLabel().length() > body->GetLabel().length()) body = text;
+            if (text->GetLabel() == Translate("Select your preferred language:")) label = text;
+        }
+        ASSERT_TRUE(body && label);
+        wxChoice* choice = page->GetLanguageChoice();
+        // Where GTK puts the text in a label higher than it needs.
+        using GetAlign = float (*)(void*);
+        static const auto yalign =
+            reinterpret_cast<GetAlign>(dlsym(RTLD_DEFAULT, "gtk_label_get_yalign"));
+        ASSERT_TRUE(yalign);
+        const wxRect shown = body->GetRect();
+        const int needed = NeededHeight(body, shown.GetWidth());
+        const int textBottom =
+            shown.GetTop() + int((shown.GetHeight() - needed) * yalign(body->GetHandle())) + needed;
+        const int rowTop = std::min(label->GetRect().GetTop(), choice->GetRect().GetTop());
+        const int blank = BlankLineHeight(body);
+        EXPECT_GT(blank, 0);
+        EXPECT_GE(rowTop - textBottom, blank)
+            << GetLanguageCode() << ": text ends at " << textBottom << ", row begins at " << rowTop;
+        // And the row is still on the page, in sight.
+        EXPECT_LE(std::max(label->GetRect().GetBottom(), choice->GetRect().GetBottom()),
+                  page->GetClientSize().GetHeight());
+        EXPECT_LE(wizard->GetScreenRect().GetBottom(), wxDisplay(0u).GetGeometry().GetBottom());
+        CancelConfirmed(wizard);
+    });
+    RunSetup(driver);
+    SetUiLanguage(0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, WelcomeRow, ::testing::Values("de_DE", "ar", "fa_IR"));
+
 // Turns the mouse wheel a notch down, three times, over the choice, through the X server's test
 // extension (the library's simulator has no wheel). Each notch is waited for until the choice has
 // moved (at most a second), not for a fixed time: a loaded machine may take longer to deliver it.
