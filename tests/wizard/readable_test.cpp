@@ -462,11 +462,12 @@ TEST_F(WizardTest, InstallationErrorsSpeakTheInterfaceLanguage) {
 }
 
 // An uninstall that can't remove many folders says so in one box, as the log gathers its lines:
-// the box fits a 1024 x 768 screen, the list scrolls, and the closing sentence and the button are
-// in sight, in German and in Arabic while the wizard's direction is set.
+// the box fits a 1024 x 768 screen, the list scrolls with its scroll bar in sight, and the
+// closing sentence and the button are in sight, in German, Arabic and Farsi while the wizard's
+// direction is set.
 TEST_F(WizardTest, LongListInABoxScrollsAndKeepsItsLastSentenceInSight) {
     const wxRect screen = wxDisplay(0u).GetGeometry();
-    for (const char* code : {"de_DE", "ar"}) {
+    for (const char* code : {"de_DE", "ar", "fa_IR"}) {
         SetUiLanguage(FindLanguageIndex(code, false));
         winhost::SetToolkitDirection(IsUiRightToLeft());
         RealBoxes boxes(std::string("list-") + code);
@@ -489,6 +490,9 @@ TEST_F(WizardTest, LongListInABoxScrollsAndKeepsItsLastSentenceInSight) {
         const BoxLook& look = boxes.looks[0];
         EXPECT_LE(look.size.GetHeight(), screen.GetHeight()) << code;
         EXPECT_TRUE(look.textsWhole) << code;
+        // It shows that it scrolls.
+        EXPECT_TRUE(look.scrolls) << code;
+        EXPECT_TRUE(look.scrollBarShown) << code;
         // Nothing of the list is lost, and the closing sentence and the button don't scroll.
         for (const wxString& folder : folders)
             EXPECT_NE(Unwrapped(look.texts).Find(Unwrapped(folder)), wxNOT_FOUND) << folder;
@@ -499,7 +503,7 @@ TEST_F(WizardTest, LongListInABoxScrollsAndKeepsItsLastSentenceInSight) {
         // mirrored.)
         EXPECT_GE(look.fixedPlace.GetTop(), screen.GetTop()) << code;
         EXPECT_LE(look.fixedPlace.GetBottom(), screen.GetBottom()) << code;
-        if (std::string(code) == "ar")
+        if (IsUiRightToLeft())
             EXPECT_TRUE(look.linesFlushRight) << look.texts;
         else
             EXPECT_TRUE(look.linesFlushLeft) << look.texts;
