@@ -79,11 +79,12 @@ int BlankLineHeight(wxStaticText* text) {
 }
 
 // The welcome page's language row stands below the text as its paragraphs stand apart, with at
-// least an empty line between, on a screen of 1024 x 768, in German and in Arabic.
-class WelcomeRow : public WizardTest, public ::testing::WithParamInterface<const char*> {};
+// least an empty line between, and the wizard still fits a screen of 1024 x 768, in every
+// language (German, Arabic and Farsi among them).
+class WelcomeRow : public WizardTest, public ::testing::WithParamInterface<int> {};
 
 TEST_P(WelcomeRow, StandsApartFromTheText) {
-    env.Set("WINHOST_LANGUAGE", GetParam());
+    env.Set("WINHOST_LANGUAGE", GetLanguageCode(GetParam()).utf8_string());
     WizardDriver driver;
     driver.On(kPageWelcome, "look", [](siWizard* wizard) {
         auto* page = Current<siWelcomeWizPage>(wizard);
@@ -121,7 +122,10 @@ TEST_P(WelcomeRow, StandsApartFromTheText) {
     SetUiLanguage(0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Languages, WelcomeRow, ::testing::Values("de_DE", "ar", "fa_IR"));
+INSTANTIATE_TEST_SUITE_P(Languages, WelcomeRow, ::testing::Range(0, kLanguageCount),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                             return GetLanguageCode(info.param).utf8_string();
+                         });
 
 // Turns the mouse wheel a notch down, three times, over the choice, through the X server's test
 // extension (the library's simulator has no wheel). Each notch is waited for until the choice has
