@@ -433,8 +433,9 @@ TEST_F(SetupE2E, RootForAllUsersInAUsersHomeStaysRoot) {
 }
 
 // An installation for all users made from a user's home puts its desktop icon on that user's
-// desktop; its uninstall from another home (root's own) can't reach that desktop, and its warning
-// says so: the icon is on no desktop and in no Start menu of this run, not a stranger's.
+// desktop; its uninstall from another home (root's own) can't reach that desktop, and its
+// warnings say so: the icon and its folder are on no desktop and in no Start menu of this run,
+// not a stranger's.
 TEST_F(SetupE2E, AllUsersUninstallFromAnotherHomeSaysWhyTheDesktopIconStays) {
     if (geteuid() != 0) GTEST_SKIP() << "acting for all users needs root";
     const std::string home = MakeUsersHome(scratch, "home");
@@ -459,8 +460,7 @@ TEST_F(SetupE2E, AllUsersUninstallFromAnotherHomeSaysWhyTheDesktopIconStays) {
                    "\n";
             out += std::string("icon ") + (testfiles::PathExists(icon) ? "kept" : "gone") + "\n";
             for (const std::string& line : Lines(uninstall.err)) {
-                const size_t warning =
-                    line.find("Warning: The uninstall record names the shortcut");
+                const size_t warning = line.find("Warning: The uninstall record names");
                 if (warning != std::string::npos) out += line.substr(warning) + "\n";
             }
             return out;
@@ -469,7 +469,11 @@ TEST_F(SetupE2E, AllUsersUninstallFromAnotherHomeSaysWhyTheDesktopIconStays) {
     if (!ran) GTEST_SKIP() << "no private mount namespace here";
     EXPECT_EQ(report,
               "install [3/3] Finished installation\nicon yes\nuninstall gone\nicon "
-              "kept\nWarning: The uninstall record names the shortcut '" +
+              "kept\nWarning: The uninstall record names the folder '" +
+                  home +
+                  "/Desktop', which is neither in the installation folder nor on the desktop or "
+                  "in the Start menu of the user running this uninstall or of all users; it is "
+                  "left in place.\nWarning: The uninstall record names the shortcut '" +
                   kProduct + "' in '" + home +
                   "/Desktop/', which is neither on the desktop nor in the Start menu "
                   "of the user running this uninstall or of all users; it is left in "
