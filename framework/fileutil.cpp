@@ -10,6 +10,8 @@
 #include <wx/time.h>
 #include <wx/utils.h>
 
+#include <vector>
+
 #include "base/diskfilesys.h"
 #include "framework/dialogutil.h"
 #include "framework/language.h"
@@ -97,6 +99,8 @@ namespace {
 // The test file's name: hidden and tagged as every temporary of the program is, so that no
 // file of the user's ("12-345.tmp") is ever taken for one: ".~winhost~<number>-<process id>.tmp".
 const wxChar kTestFileStart[] = wxT(".~winhost~");
+// What the test file holds: one block of the drive's, the least a file with data takes.
+const size_t kTestFileSize = 4096;
 
 // The test files of runs that were killed between making and deleting theirs: empty, of this
 // user, named ".~winhost~<number>-<process id>.tmp" after a process that is gone.
@@ -151,9 +155,18 @@ bool CanWriteToFolder(const wxFileName& folder, int* error) {
         wxFile file;
         if (file.Create(target.GetFullPath(), false,
                         wxS_IRUSR | wxS_IWUSR | wxS_IRGRP | wxS_IWGRP | wxS_IROTH | wxS_IWOTH)) {
+            // An empty file takes no room: a full drive still makes one. A block of data must
+            // fit as well, or the copy would stop at its first file.
+            const std::vector<char> block(kTestFileSize, '\0');
+            errno = 0;
+            {
+                wxLogNull quiet;
+                created = file.Write(block.data(), block.size()) == block.size() && file.Flush();
+            }
+            const int reason = errno ? errno : ENOSPC;
             file.Close();
             wxRemoveFile(target.GetFullPath());
-            created = true;
+            if (!created && error) *error = reason;
         } else if (error) {
             *error = errno;
         }

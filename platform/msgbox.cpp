@@ -59,6 +59,17 @@ void AlignAtTheStart(wxWindow* label) {
     if (setXAlign) setXAlign(handle, 0.0f);
 }
 
+// A list that scrolls shows that it does: GTK's overlay scroll bar is drawn over the text only
+// while the pointer moves over it, so nothing would tell the user that more lines follow. The
+// scroll bar stands beside the text, always.
+void ShowScrollBar(wxScrolledWindow* scroller) {
+    using SetOverlay = void (*)(void*, int);
+    static const auto setOverlay = reinterpret_cast<SetOverlay>(
+        dlsym(RTLD_DEFAULT, "gtk_scrolled_window_set_overlay_scrolling"));
+    if (void* handle = scroller->GetHandle(); handle && setOverlay) setOverlay(handle, 0);
+    scroller->ShowScrollbars(wxSHOW_SB_NEVER, wxSHOW_SB_ALWAYS);
+}
+
 // A label with the text wrapped to the width, its lines read from the side the interface reads
 // from.
 wxStaticText* MakeText(wxWindow* parent, const wxString& text, int width) {
@@ -132,12 +143,16 @@ public:
                 new wxScrolledWindow(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxVSCROLL);
             wxStaticText* list = MakeText(scroller, last ? body : shown, room);
             auto* inside = new wxBoxSizer(wxVERTICAL);
-            inside->Add(list, 0, wxRIGHT, wxSystemSettings::GetMetric(wxSYS_VSCROLL_X, scroller));
+            // A little room between the lines' ends and the scroll bar.
+            inside->Add(list, 0, wxRIGHT, GetCharWidth());
             scroller->SetSizer(inside);
             scroller->FitInside();
             scroller->SetScrollRate(0, GetCharHeight());
+            ShowScrollBar(scroller);
             const int listHeight = std::max(textRoom - lastHeight, 3 * GetCharHeight());
-            scroller->SetMinSize(wxSize(inside->GetMinSize().GetWidth(),
+            // The list's width and the scroll bar's beside it.
+            scroller->SetMinSize(wxSize(inside->GetMinSize().GetWidth() +
+                                            wxSystemSettings::GetMetric(wxSYS_VSCROLL_X, scroller),
                                         std::min(listHeight, inside->GetMinSize().GetHeight())));
             texts->Add(scroller, 0, wxEXPAND);
             if (last) texts->Add(last, 0, wxTOP, 10);

@@ -62,6 +62,10 @@ void siCopyProgressWizPage::CreateControls() {
         keyWatch.GetId());
 }
 
+siCopyProgressWizPage::~siCopyProgressWizPage() {
+    if (watching) wxEvtHandler::RemoveFilter(&pressWatch);
+}
+
 void siCopyProgressWizPage::OnPageShown() {
     wxButton* next = nullptr;
     GetWizardButtons(nullptr, &next, nullptr);
@@ -70,6 +74,48 @@ void siCopyProgressWizPage::OnPageShown() {
     // Its repeats are no new press: Enter held on the page before would press Install.
     keyHeld = winhost::IsButtonKeyHeld();
     if (keyHeld && !keyWatch.IsRunning()) keyWatch.Start(20);
+    lastPress = Press::None;
+    keysDown.clear();
+    if (!watching) {
+        wxEvtHandler::AddFilter(&pressWatch);
+        watching = true;
+    }
+}
+
+int siCopyProgressWizPage::PressWatch::FilterEvent(wxEvent& event) {
+    const wxEventType type = event.GetEventType();
+    const bool key = type == wxEVT_KEY_DOWN || type == wxEVT_KEY_UP;
+    const bool button = type == wxEVT_LEFT_DOWN || type == wxEVT_LEFT_DCLICK ||
+                        type == wxEVT_MIDDLE_DOWN || type == wxEVT_RIGHT_DOWN;
+    if (!key && !button) return wxEventFilter::Event_Skip;
+    wxWindow* wizard = page->GetParent();
+    auto* shown = dynamic_cast<wxWizard*>(wizard);
+    if (!shown || shown->GetCurrentPage() != page) return wxEventFilter::Event_Skip;
+    if (!key) {
+        page->NotePress(false);
+        return wxEventFilter::Event_Skip;
+    }
+    // GTK tells no repeat from a new press: a key that goes down again without having come up
+    // is held (its repeats may still come after the keyboard has been seen free). The key's
+    // code on the keyboard, whatever it means in the layout.
+    const long code = static_cast<long>(static_cast<wxKeyEvent&>(event).GetRawKeyFlags());
+    if (type == wxEVT_KEY_UP) {
+        page->keysDown.erase(code);
+        return wxEventFilter::Event_Skip;
+    }
+    // A held key repeats many times a second: one not seen for longer has come up unseen.
+    const wxLongLong now = wxGetUTCTimeMillis();
+    const auto seen = page->keysDown.find(code);
+    const bool repeated =
+        seen != page->keysDown.end() && now - seen->second < kRepeatGap && now >= seen->second;
+    page->keysDown[code] = now;
+    page->NotePress(repeated);
+    return wxEventFilter::Event_Skip;
+}
+
+void siCopyProgressWizPage::NotePress(bool repeated) {
+    // A key held as the page came goes on repeating: nothing goes down anew until it is let go.
+    lastPress = !repeated && !keyHeld && IsSettled() ? Press::New : Press::Old;
 }
 
 bool siCopyProgressWizPage::IsSettled() const {
@@ -82,7 +128,10 @@ bool siCopyProgressWizPage::IsSettled() const {
 
 bool siCopyProgressWizPage::OnNextPressed() {
     if (!done) {
-        if (!IsSettled()) return false;
+        // One press, one activation: a press or click that began too early is ignored once.
+        const bool old = lastPress == Press::Old;
+        lastPress = Press::None;
+        if (!IsSettled() || old) return false;
         if (!PerformInstallation()) return false;
         done = true;
     }

@@ -116,7 +116,9 @@ void siWelcomeWizPage::CreateControls() {
     auto* row = new wxBoxSizer(wxHORIZONTAL);
     row->Add(label, wxSizerFlags(0).CenterVertical().Border(wxRIGHT));
     row->Add(languageChoice, wxSizerFlags(0));
-    box->Add(row, wxSizerFlags(0));
+    // Apart from the text as its paragraphs are from each other: an empty line of the text
+    // above, also where the text fills the page.
+    box->Add(row, wxSizerFlags(0).Border(wxTOP, bodyText->GetCharHeight()));
 
     GetPageSizer()->Add(box, wxSizerFlags(1).Expand());
 }

@@ -23,7 +23,9 @@ namespace {
 
 // Removes a file; when that fails and `say`, the system's reason goes to the log beside the box
 // that says so.
-bool RemoveOrSayWhy(const wxString& path, bool say = true) {
+// `why` (may be null) receives the system's reason in the interface language (empty when it has
+// no wording of it, which then goes beside the box); without it, the reason goes beside the box.
+bool RemoveOrSayWhy(const wxString& path, bool say = true, wxString* why = nullptr) {
     int reason = 0;
     {
         wxLogNull quiet;
@@ -33,7 +35,12 @@ bool RemoveOrSayWhy(const wxString& path, bool say = true) {
     }
     // Nothing can stand there: nothing is left.
     if (enginehost::CannotExist(reason)) return true;
-    if (say && reason) enginehost::LogReasonBesideTheBox(reason, path);
+    if (say && reason) {
+        if (why)
+            *why = enginehost::SystemReason(reason, path);
+        else
+            enginehost::LogReasonBesideTheBox(reason, path);
+    }
     return false;
 }
 // The index of a walk whose clean-up is done: later calls change nothing.
@@ -128,19 +135,23 @@ void InstallerProgramBase::FinishWalk(bool update) {
     // An installation in the temporary folder has its record where the copy is: that file is
     // then the record itself, replaced below.
     const bool recordIsCopy = enginehost::IsSameFile(installedRecord.GetFullPath(), tempRecord);
+    // A file that stays is said with its reason, as a folder that stays is.
+    const auto couldNotDelete = [](const wxString& file, const wxString& why) {
+        const wxString said = wxString::Format(enginehost::Translate(wxT("Could not delete %s")),
+                                               enginehost::IsolateLeftToRight(file));
+        return why.empty() ? said : said + wxT(" (") + why + wxT(")");
+    };
+    wxString why;
     if ((complete || !recordIsCopy) && enginehost::FileExists(tempRecord) &&
-        !RemoveOrSayWhy(tempRecord, !update) && !update) {
-        wxLogWarning(wxT("%s"), wxString::Format(enginehost::Translate(wxT("Could not delete %s")),
-                                                 enginehost::IsolateLeftToRight(tempRecord)));
+        !RemoveOrSayWhy(tempRecord, !update, &why) && !update) {
+        wxLogWarning(wxT("%s"), couldNotDelete(tempRecord, why));
     }
     if (complete) {
         // A record that stays where nothing else of the installation does is said, not hidden.
         const wxString record = installedRecord.GetFullPath();
-        if (enginehost::FileExists(record) && !RemoveOrSayWhy(record)) {
-            wxLogError(wxT("%s"),
-                       wxString::Format(enginehost::Translate(wxT("Could not delete %s")),
-                                        enginehost::IsolateLeftToRight(record)));
-        }
+        why.clear();
+        if (enginehost::FileExists(record) && !RemoveOrSayWhy(record, true, &why))
+            wxLogError(wxT("%s"), couldNotDelete(record, why));
         // The installation folder, and those above it, now hold nothing of the installation.
         GetCreatedFolders() = noted;
         DeleteCreatedDirs();

@@ -128,7 +128,18 @@ void ForgetUnlessMade(wxFileName& folder, const wxString& path) {
     if (inInstallation || !FolderHolding(folder, shell.startMenus).empty() ||
         shell.desktops.Index(own) != wxNOT_FOUND)
         return;
-    ForgetForeignPlace(folder, path);
+    // Said as it is, not called a stranger's: the desktop of another user's, which an
+    // installation for all users made from that user's home has its desktop icon on, is out of
+    // this run's reach.
+    wxLogWarning(wxT("%s"),
+                 wxString::Format(
+                     enginehost::Translate(
+                         wxT("The uninstall record names the folder '%s', which is neither in ")
+                             wxT("the installation folder nor on the desktop or in the Start menu ")
+                                 wxT("of the user running this uninstall or of all users; it is ")
+                                     wxT("left in place.")),
+                     enginehost::IsolateLeftToRight(path)));
+    folder.Clear();
 }
 
 }  // namespace

@@ -101,8 +101,8 @@ bool siCreateShortcutStep::Uninstall() {
     } else {
         wxLogNull quiet;  // the system's reason is said below
         removal = enginehost::RemoveFile(link.GetFullPath()) ? enginehost::kEntryRemoved
-                  : enginehost::CannotExist(errno)          ? enginehost::kEntryAbsent
-                                                            : enginehost::kEntryFailed;
+                  : enginehost::CannotExist(errno)           ? enginehost::kEntryAbsent
+                                                             : enginehost::kEntryFailed;
     }
     const int reason = errno ? errno : EIO;
     if (removal == enginehost::kEntryRemoved || removal == enginehost::kEntryAbsent) {
@@ -150,17 +150,21 @@ void siCreateShortcutStep::ReadRecord() {
     // The entry names one shortcut file in one folder; a name that holds a folder, or a folder
     // that climbs with "..", would name some other file. Shortcuts go to the host's desktops and
     // Start-menu folders only: an entry naming another folder names somebody else's file.
-    if (!name.empty() && (!IsShortcutName(name) || !IsUndoablePath(dir) ||
-                          FolderHolding(dir, GetShortcutFolders().all).empty())) {
-        wxLogWarning(
-            wxT("%s"),
-            wxString::Format(
-                enginehost::Translate(wxT("The uninstall record names the shortcut '%s' in ")
-                                          wxT("'%s', which is no shortcut of this ")
-                                              wxT("installation; it is left in place.")),
-                enginehost::IsolateLeftToRight(name), enginehost::IsolateLeftToRight(folderPath)));
-        name.clear();
-    }
+    if (name.empty()) return;
+    const bool named = IsShortcutName(name) && IsUndoablePath(dir);
+    if (named && !FolderHolding(dir, GetShortcutFolders().all).empty()) return;
+    // A shortcut on another user's desktop (an installation for all users made from another
+    // home puts its desktop icon on that user's desktop) is said to be out of this run's reach,
+    // not to be no shortcut of the installation.
+    const wxString said = enginehost::Translate(
+        named ? wxT("The uninstall record names the shortcut '%s' in '%s', which is neither on ")
+                    wxT("the desktop nor in the Start menu of the user running this uninstall or ")
+                        wxT("of all users; it is left in place.")
+              : wxT("The uninstall record names the shortcut '%s' in '%s', which is no ")
+                    wxT("shortcut of this installation; it is left in place."));
+    wxLogWarning(wxT("%s"), wxString::Format(said, enginehost::IsolateLeftToRight(name),
+                                             enginehost::IsolateLeftToRight(folderPath)));
+    name.clear();
 }
 
 wxString siCreateShortcutStep::GetDescription(const enginehost::PathFit& fit) {

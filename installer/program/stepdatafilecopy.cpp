@@ -190,12 +190,17 @@ bool qviCopyStepBase::OnUninstall() {
             WarnLinkedPlace(link);
             return false;
         default: {
-            // The program's own sentence in the box; the system's English reason beside it.
+            // Said with the system's reason in the interface language, as a folder that stays
+            // is, or with the reason beside the box when it has no wording of it.
             const int reason = errno ? errno : EIO;
-            wxLogError(wxT("%s"),
-                       wxString::Format(enginehost::Translate(wxT("Could not delete %s")),
-                                        enginehost::IsolateLeftToRight(path)));
-            enginehost::LogReasonBesideTheBox(reason, path);
+            const wxString said =
+                wxString::Format(enginehost::Translate(wxT("Could not delete %s")),
+                                 enginehost::IsolateLeftToRight(path));
+            const wxString why = enginehost::SystemReason(reason, path);
+            if (why.empty())
+                wxLogError(wxT("%s"), said);
+            else
+                wxLogError(wxT("%s (%s)"), said, why);
             undoFailed = true;
             return false;
         }

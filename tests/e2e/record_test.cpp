@@ -535,7 +535,8 @@ TEST_F(HostPlaces, UninstallWithAProductFileInUseLeavesTheRestUninstallable) {
     ASSERT_TRUE(user.Holding());
     const RunResult run = Run(InstallDir() + "/Uninstall.exe", {"--silent"});
     ASSERT_TRUE(WaitForHostProcesses());
-    EXPECT_NE(run.err.find("/Help/index.html' (error 16: Device or resource busy)"),
+    // The reason stands beside the file's line in the box.
+    EXPECT_NE(run.err.find("Error: Could not delete " + file + " (Device or resource busy)"),
               std::string::npos)
         << run.err;
     EXPECT_NE(run.err.find("Corvanel Tessaline Amber 8 could not be removed completely. What is "
@@ -573,8 +574,10 @@ TEST_F(SetupE2E, UpdateWhoseUndoFailsHalfWayLeavesTheRestUninstallable) {
     LockHolder user(help + "/index.html");
     ASSERT_TRUE(user.Holding());
     const RunResult run = SilentInstall();
-    EXPECT_NE(run.err.find("/Help/index.html' (error 16: Device or resource busy)"),
-              std::string::npos)
+    // The reason stands beside the file's line in the box.
+    EXPECT_NE(
+        run.err.find("Error: Could not delete " + help + "/index.html (Device or resource busy)"),
+        std::string::npos)
         << run.err;
     ExpectUpdateStoppedAfterChanging(run);
     EXPECT_FALSE(testfiles::PathExists(InstallDir() + "/Read me.txt"));  // undone, not installed

@@ -434,6 +434,54 @@ TEST_F(SetupE2E, RootForAllUsersInAUsersHomeStaysRoot) {
               "the home:\nuninstall gone\nforeign after uninstall:\n");
 }
 
+// An installation for all users made from a user's home puts its desktop icon on that user's
+// desktop; its uninstall from another home (root's own) can't reach that desktop, and its
+// warnings say so: the icon and its folder are on no desktop and in no Start menu of this run,
+// not a stranger's.
+TEST_F(SetupE2E, AllUsersUninstallFromAnotherHomeSaysWhyTheDesktopIconStays) {
+    if (geteuid() != 0) GTEST_SKIP() << "acting for all users needs root";
+    const std::string home = MakeUsersHome(scratch, "home");
+    ASSERT_FALSE(home.empty());
+    const std::string other = scratch + "/other";
+    fs::create_directories(other + "/Desktop");
+    const std::string icon = home + "/Desktop/" + kProduct + ".desktop";
+    std::string report;
+    const bool ran = InPrivateMachineWithHome(
+        home,
+        [&] {
+            const std::string folder = "/opt/" + kProduct;
+            std::string out = "install " + LastLine(SilentInstall({"--allusers"}).err) + "\n";
+            out += std::string("icon ") + (testfiles::PathExists(icon) ? "yes" : "no") + "\n";
+            setenv("HOME", other.c_str(), 1);
+            const RunResult uninstall = Run(folder + "/Uninstall.exe", {"--silent"});
+            for (int i = 0; i < 600 && (testfiles::PathExists(folder) ||
+                                        testfiles::PathExists("/tmp/winhost-0/Uninstall.lock"));
+                 ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            out += std::string("uninstall ") + (testfiles::PathExists(folder) ? "left" : "gone") +
+                   "\n";
+            out += std::string("icon ") + (testfiles::PathExists(icon) ? "kept" : "gone") + "\n";
+            for (const std::string& line : Lines(uninstall.err)) {
+                const size_t warning = line.find("Warning: The uninstall record names");
+                if (warning != std::string::npos) out += line.substr(warning) + "\n";
+            }
+            return out;
+        },
+        &report);
+    if (!ran) GTEST_SKIP() << "no private mount namespace here";
+    EXPECT_EQ(report,
+              "install [3/3] Finished installation\nicon yes\nuninstall gone\nicon "
+              "kept\nWarning: The uninstall record names the folder '" +
+                  home +
+                  "/Desktop', which is neither in the installation folder nor on the desktop or "
+                  "in the Start menu of the user running this uninstall or of all users; it is "
+                  "left in place.\nWarning: The uninstall record names the shortcut '" +
+                  kProduct + "' in '" + home +
+                  "/Desktop/', which is neither on the desktop nor in the Start menu "
+                  "of the user running this uninstall or of all users; it is left in "
+                  "place.\n");
+}
+
 // The user's own settings name a folder of root's as the installation folder (holding root's
 // "Read me.txt"): root acting for the user follows them as the user would, with the user's
 // rights, so nothing is written into root's folder and root's file stays.

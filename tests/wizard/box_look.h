@@ -103,6 +103,9 @@ struct BoxLook {
     wxString fixedTexts;
     wxRect fixedPlace;
     bool scrolls = false;
+    // Whether a list that scrolls shows its scroll bar beside it, in room of its own, not one
+    // that the toolkit lays over the text only while the pointer is there.
+    bool scrollBarShown = false;
     // Whether every text has the height its lines need (in a list that scrolls, the list's).
     bool textsWhole = true;
     // The places on the screen of the box, of its texts (a list that scrolls as its window) and
@@ -116,6 +119,29 @@ inline void Enclose(wxRect& place, const wxRect& more) {
     place = place.IsEmpty() ? more : place.Union(more);
 }
 
+// Whether the scrolled window shows its vertical scroll bar in room of its own.
+inline bool ShowsScrollBar(wxWindow* scroller) {
+    using Get = void* (*)(void*);
+    using Flag = int (*)(void*);
+    using Width = int (*)(void*);
+    static const auto vbar =
+        reinterpret_cast<Get>(dlsym(RTLD_DEFAULT, "gtk_scrolled_window_get_vscrollbar"));
+    static const auto overlay =
+        reinterpret_cast<Flag>(dlsym(RTLD_DEFAULT, "gtk_scrolled_window_get_overlay_scrolling"));
+    static const auto child = reinterpret_cast<Get>(dlsym(RTLD_DEFAULT, "gtk_bin_get_child"));
+    static const auto drawable =
+        reinterpret_cast<Flag>(dlsym(RTLD_DEFAULT, "gtk_widget_is_drawable"));
+    static const auto width =
+        reinterpret_cast<Width>(dlsym(RTLD_DEFAULT, "gtk_widget_get_allocated_width"));
+    if (!vbar || !overlay || !child || !drawable || !width) return false;
+    void* window = scroller->GetHandle();
+    void* bar = vbar(window);
+    void* view = child(window);
+    if (!bar || !view || overlay(window) || !drawable(bar)) return false;
+    // Beside the text, not over it.
+    return width(bar) > 0 && width(view) + width(bar) <= width(window);
+}
+
 inline void Collect(wxWindow* window, BoxLook& look, bool inScroller = false) {
     for (wxWindow* child : window->GetChildren()) {
         if (!inScroller && (dynamic_cast<wxButton*>(child) || dynamic_cast<wxStaticText*>(child)))
@@ -123,7 +149,10 @@ inline void Collect(wxWindow* window, BoxLook& look, bool inScroller = false) {
         if (!inScroller &&
             (dynamic_cast<wxStaticText*>(child) || dynamic_cast<wxScrolledWindow*>(child)))
             Enclose(look.textsPlace, child->GetScreenRect());
-        if (dynamic_cast<wxScrolledWindow*>(child)) look.scrolls = true;
+        if (dynamic_cast<wxScrolledWindow*>(child)) {
+            look.scrolls = true;
+            look.scrollBarShown = ShowsScrollBar(child);
+        }
         if (auto* button = dynamic_cast<wxButton*>(child)) {
             look.buttons.push_back(button->GetLabelText());
             Enclose(look.buttonsPlace, child->GetScreenRect());

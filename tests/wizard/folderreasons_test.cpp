@@ -2,6 +2,9 @@
 // what stands in the way, a name too long, a folder of the system, a lack of rights; never a lack
 // of rights for what is none, and nothing is made on the way. Its box can be read to the end on
 // a screen of 1024 x 768, over the wizard, in the wizard's direction.
+#include <fcntl.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <unistd.h>
 #include <wx/combobox.h>
 
@@ -155,6 +158,71 @@ INSTANTIATE_TEST_SUITE_P(Languages, FolderReasons, ::testing::Range(0, kLanguage
                          [](const ::testing::TestParamInfo<int>& info) {
                              return GetLanguageCode(info.param).utf8_string();
                          });
+
+// A drive that can't take a small file (a tiny file system filled up, which still makes empty
+// files and folders) is said to be full before anything is copied, in German and in Arabic, on a
+// screen of 1024 x 768; the folder made for the test goes again.
+class FullDrive : public WizardTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(FullDrive, IsSaidFullOnTheOptionsPage) {
+    // The file system is mounted in a mount namespace of this thread's own (the wizard runs on
+    // it), never in the machine's; only root can make one in a program with threads.
+    static const bool privateMounts =
+        geteuid() == 0 && unshare(CLONE_NEWNS) == 0 &&
+        mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
+    if (!privateMounts) GTEST_SKIP() << "a private mount namespace needs root here";
+    const std::string drive = scratch + "/Drive";
+    fs::create_directories(drive);
+    ASSERT_EQ(mount("tmpfs", drive.c_str(), "tmpfs", 0, "size=64k,nr_inodes=64"), 0);
+    struct Unmount {
+        std::string path;
+        ~Unmount() { umount2(path.c_str(), MNT_DETACH); }
+    } unmount{drive};
+    {
+        const int fd = open((drive + "/filler").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+        ASSERT_GE(fd, 0);
+        const std::string block(4096, 'x');
+        while (write(fd, block.data(), block.size()) > 0) {
+        }
+        close(fd);
+    }
+    const std::string typed = drive + "/Apps/Product";
+
+    env.Set("WINHOST_LANGUAGE", GetParam());
+    RealBoxes boxes(std::string("full-") + GetParam());
+    WizardDriver driver;
+    PassWelcomeAndLicence(driver);
+    driver.On(kPageOptions, "full drive", [&](siWizard* wizard) {
+        winhost::ClearShownMessages();
+        Current<siOptionsWizPage>(wizard)->GetFolderField()->SetValue(wxString::FromUTF8(typed));
+        Click(wizard, wxID_FORWARD);
+    });
+    driver.Then("box", [&](siWizard* wizard) {
+        const auto shown = winhost::ShownMessages();
+        EXPECT_EQ(CurrentKind(wizard), kPageOptions);
+        if (shown.empty()) {
+            if (CurrentKind(wizard) == kPageOptions) return false;
+            CancelConfirmed(wizard);  // passed on: the failure is told above
+            return true;
+        }
+        const wxString sentence =
+            wxString::Format(Translate("There is no space left on the drive of the folder '%s'."),
+                             IsolateLeftToRight(wxString::FromUTF8(typed)));
+        EXPECT_NE(sentence.Find("'"), wxNOT_FOUND);
+        EXPECT_EQ(shown.size(), 1u);
+        EXPECT_EQ(shown[0].message, sentence);
+        EXPECT_EQ(boxes.looks.size(), 1u);
+        if (!boxes.looks.empty()) ExpectReadable(boxes.looks.back(), {sentence}, GetParam());
+        CancelConfirmed(wizard);
+        return true;
+    });
+    RunSetup(driver);
+    EXPECT_FALSE(testfiles::PathExists(drive + "/Apps"));
+    EXPECT_FALSE(testfiles::PathExists(InstallDir()));
+    SetUiLanguage(0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, FullDrive, ::testing::Values("de_DE", "ar"));
 
 }  // namespace
 }  // namespace wizardtest

@@ -108,9 +108,18 @@ TEST_F(WizardTest, EnterSettlesALanguageMovedToAndNeverTicksTheAgreement) {
 }
 
 // A key held down on the program-group page (Enter, which presses Next) goes on repeating on the
-// ready page, where Install stands: its repeats install nothing, however long it is held; a
-// press after it has been let go does. In German and in Arabic.
+// ready page, where Install stands: its repeats install nothing, however long it is held, nor
+// does the press that GTK delivers once it has been let go; a new press does. In German and in
+// Arabic.
 class EnterHeld : public WizardTest, public ::testing::WithParamInterface<const char*> {};
+
+// Whether the installation has begun: it hides Back for good.
+bool Installing(siWizard* wizard) {
+    wxButton* back = Button(wizard, wxID_BACKWARD);
+    auto* page = Current<siCopyProgressWizPage>(wizard);
+    return CurrentKind(wizard) != kPageCopyProgress || !back || !back->IsShown() ||
+           (page && page->IsDone());
+}
 
 TEST_P(EnterHeld, OnNextNeverInstallsUnseen) {
     env.Set("WINHOST_LANGUAGE", GetParam());
@@ -127,22 +136,24 @@ TEST_P(EnterHeld, OnNextNeverInstallsUnseen) {
                 }));
     driver.Then("repeat", [held](siWizard* wizard) {
         // Longer than any wait for a double click: a repeat of the key held since.
-        if (held->Time() < 1200) return false;
+        if (held->Time() < 1500) return false;
         EXPECT_EQ(CurrentKind(wizard), kPageCopyProgress);
+        EXPECT_FALSE(Installing(wizard));
         const testenv::ScopedEnv display("DISPLAY", g_display);
         wxUIActionSimulator keyboard;
-        keyboard.KeyDown(WXK_RETURN);
-        for (int i = 0; i < 5; ++i) {
-            wxYield();
-            wxMilliSleep(20);
-        }
-        EXPECT_EQ(CurrentKind(wizard), kPageCopyProgress);
-        auto* page = Current<siCopyProgressWizPage>(wizard);
-        EXPECT_TRUE(page && !page->IsDone());
         keyboard.KeyUp(WXK_RETURN);
+        held->Start();
         return true;
     });
+    // GTK presses the button a quarter of a second after the last repeat at the latest: nothing
+    // may install in that time, nor after it, until a new press.
+    driver.Then("let go", [held](siWizard* wizard) {
+        EXPECT_FALSE(Installing(wizard)) << held->Time() << " ms after the key was let go";
+        return Installing(wizard) || held->Time() >= 1000;
+    });
     driver.Then("enter again", [](siWizard* wizard) {
+        // (Installed already: the failure is told above.)
+        if (CurrentKind(wizard) == kPageInstallationFinished) return true;
         if (CurrentKind(wizard) != kPageCopyProgress || !CurrentPage(wizard)->IsSettled())
             return false;
         Keys(wizard, {WXK_RETURN});

@@ -66,6 +66,67 @@ TEST_F(WizardTest, WelcomeTextsFitInEveryLanguage) {
     SetUiLanguage(0);
 }
 
+// The height of an empty line between two paragraphs of the label's text, as GTK shows it.
+int BlankLineHeight(wxStaticText* text) {
+    auto* one = new wxStaticText(text->GetParent(), wxID_ANY, "x\nx");
+    auto* two = new wxStaticText(text->GetParent(), wxID_ANY, "x\n\nx");
+    one->SetFont(text->GetFont());
+    two->SetFont(text->GetFont());
+    const int blank = NeededHeight(two, 200) - NeededHeight(one, 200);
+    one->Destroy();
+    two->Destroy();
+    return blank;
+}
+
+// The welcome page's language row stands below the text as its paragraphs stand apart, with at
+// least an empty line between, and the wizard still fits a screen of 1024 x 768, in every
+// language (German, Arabic and Farsi among them).
+class WelcomeRow : public WizardTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(WelcomeRow, StandsApartFromTheText) {
+    env.Set("WINHOST_LANGUAGE", GetLanguageCode(GetParam()).utf8_string());
+    WizardDriver driver;
+    driver.On(kPageWelcome, "look", [](siWizard* wizard) {
+        auto* page = Current<siWelcomeWizPage>(wizard);
+        wxStaticText* body = nullptr;
+        wxStaticText* label = nullptr;
+        for (wxWindow* child : page->GetChildren()) {
+            auto* text = dynamic_cast<wxStaticText*>(child);
+            if (!text) continue;
+            if (!body || text->GetLabel().length() > body->GetLabel().length()) body = text;
+            if (text->GetLabel() == Translate("Select your preferred language:")) label = text;
+        }
+        ASSERT_TRUE(body && label);
+        wxChoice* choice = page->GetLanguageChoice();
+        // Where GTK puts the text in a label higher than it needs.
+        using GetAlign = float (*)(void*);
+        static const auto yalign =
+            reinterpret_cast<GetAlign>(dlsym(RTLD_DEFAULT, "gtk_label_get_yalign"));
+        ASSERT_TRUE(yalign);
+        const wxRect shown = body->GetRect();
+        const int needed = NeededHeight(body, shown.GetWidth());
+        const int textBottom =
+            shown.GetTop() + int((shown.GetHeight() - needed) * yalign(body->GetHandle())) + needed;
+        const int rowTop = std::min(label->GetRect().GetTop(), choice->GetRect().GetTop());
+        const int blank = BlankLineHeight(body);
+        EXPECT_GT(blank, 0);
+        EXPECT_GE(rowTop - textBottom, blank)
+            << GetLanguageCode() << ": text ends at " << textBottom << ", row begins at " << rowTop;
+        // And the row is still on the page, in sight.
+        EXPECT_LE(std::max(label->GetRect().GetBottom(), choice->GetRect().GetBottom()),
+                  page->GetClientSize().GetHeight());
+        EXPECT_LE(wizard->GetScreenRect().GetBottom(), wxDisplay(0u).GetGeometry().GetBottom());
+        CancelConfirmed(wizard);
+    });
+    RunSetup(driver);
+    SetUiLanguage(0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, WelcomeRow, ::testing::Range(0, kLanguageCount),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                             return GetLanguageCode(info.param).utf8_string();
+                         });
+
 // Turns the mouse wheel a notch down, three times, over the choice, through the X server's test
 // extension (the library's simulator has no wheel). Each notch is waited for until the choice has
 // moved (at most a second), not for a fixed time: a loaded machine may take longer to deliver it.
@@ -405,11 +466,12 @@ TEST_F(WizardTest, InstallationErrorsSpeakTheInterfaceLanguage) {
 }
 
 // An uninstall that can't remove many folders says so in one box, as the log gathers its lines:
-// the box fits a 1024 x 768 screen, the list scrolls, and the closing sentence and the button are
-// in sight, in German and in Arabic while the wizard's direction is set.
+// the box fits a 1024 x 768 screen, the list scrolls with its scroll bar in sight, and the
+// closing sentence and the button are in sight, in German, Arabic and Farsi while the wizard's
+// direction is set.
 TEST_F(WizardTest, LongListInABoxScrollsAndKeepsItsLastSentenceInSight) {
     const wxRect screen = wxDisplay(0u).GetGeometry();
-    for (const char* code : {"de_DE", "ar"}) {
+    for (const char* code : {"de_DE", "ar", "fa_IR"}) {
         SetUiLanguage(FindLanguageIndex(code, false));
         winhost::SetToolkitDirection(IsUiRightToLeft());
         RealBoxes boxes(std::string("list-") + code);
@@ -432,6 +494,9 @@ TEST_F(WizardTest, LongListInABoxScrollsAndKeepsItsLastSentenceInSight) {
         const BoxLook& look = boxes.looks[0];
         EXPECT_LE(look.size.GetHeight(), screen.GetHeight()) << code;
         EXPECT_TRUE(look.textsWhole) << code;
+        // It shows that it scrolls.
+        EXPECT_TRUE(look.scrolls) << code;
+        EXPECT_TRUE(look.scrollBarShown) << code;
         // Nothing of the list is lost, and the closing sentence and the button don't scroll.
         for (const wxString& folder : folders)
             EXPECT_NE(Unwrapped(look.texts).Find(Unwrapped(folder)), wxNOT_FOUND) << folder;
@@ -442,7 +507,7 @@ TEST_F(WizardTest, LongListInABoxScrollsAndKeepsItsLastSentenceInSight) {
         // mirrored.)
         EXPECT_GE(look.fixedPlace.GetTop(), screen.GetTop()) << code;
         EXPECT_LE(look.fixedPlace.GetBottom(), screen.GetBottom()) << code;
-        if (std::string(code) == "ar")
+        if (IsUiRightToLeft())
             EXPECT_TRUE(look.linesFlushRight) << look.texts;
         else
             EXPECT_TRUE(look.linesFlushLeft) << look.texts;
