@@ -4,6 +4,7 @@
 
 #include "framework/app.h"
 #include "installer/installercmn.h"
+#include "installer/program/exitstatus.h"
 #include "installer/setupproduct.h"
 #include "installer/startup.h"
 #include "platform/hostenv.h"
@@ -26,5 +27,8 @@ int main(int argc, char** argv) {
     std::vector<wxChar*> wide;
     for (wxString& text : texts) wide.push_back(const_cast<wxChar*>(text.wc_str()));
     wide.push_back(nullptr);
-    return wxEntry(argc, wide.data());
+    const int ended = wxEntry(argc, wide.data());
+    // The whole run happens in the application's start, which answers false: wxWidgets then
+    // ends with -1 whatever happened. The outcome the run recorded is the exit status.
+    return HasExitStatus() ? static_cast<int>(GetExitStatus()) : ended;
 }

@@ -54,26 +54,38 @@ struct QuietRun {
     const char* label;
     std::vector<std::string> args;  // "{scratch}" stands for the scratch folder
     const char* expected;           // a line standard error (or, for the help, output) holds
+    SetupExitCode exit;             // done (the help, a test run that finds nothing) or refused
 };
 
 // The help, a test run and a refused command line leave the machine as they found it: no hive,
 // no folder of the machine, no temporary record, no folder the command line names.
 TEST_F(SetupE2E, RunsThatChangeNothingLeaveTheMachineAsItWas) {
     const std::vector<QuietRun> runs{
-        {"help", {"--help"}, "Usage: "},
-        {"test", {"--test"}, ""},
-        {"test with folder", {"-t", "--installdir", "{scratch}/New/Place"}, ""},
-        {"test for all users", {"--test", "--silent", "--allusers"}, ""},
-        {"test extraction", {"--test", "-x"}, ""},
+        {"help", {"--help"}, "Usage: ", kExitDone},
+        {"test", {"--test"}, "", kExitDone},
+        {"test with folder", {"-t", "--installdir", "{scratch}/New/Place"}, "", kExitDone},
+        {"test for all users", {"--test", "--silent", "--allusers"}, "", kExitDone},
+        {"test extraction", {"--test", "-x"}, "", kExitDone},
         {"unknown switch",
          {"--silent", "--no-such-switch"},
-         "Unknown long option 'no-such-switch'"},
-        {"empty folder", {"--silent", "--installdir="}, "Option '--installdir' requires a value."},
-        {"machine's root", {"--silent", "--installdir", "{root}"}, "is a folder of the system"},
+         "Unknown long option 'no-such-switch'",
+         kExitRefused},
+        {"empty folder",
+         {"--silent", "--installdir="},
+         "Option '--installdir' requires a value.",
+         kExitRefused},
+        {"machine's root",
+         {"--silent", "--installdir", "{root}"},
+         "is a folder of the system",
+         kExitRefused},
         {"too long",
          {"--silent", "--installdir", "{scratch}/" + std::string(300, 'n')},
-         "is too long."},
-        {"group too long", {"--silent", "--programgroup", std::string(300, 'g')}, "is too long."},
+         "is too long.",
+         kExitRefused},
+        {"group too long",
+         {"--silent", "--programgroup", std::string(300, 'g')},
+         "is too long.",
+         kExitRefused},
     };
     const std::string folder = scratch + "/New/Place";
     for (const QuietRun& quiet : runs) {
@@ -86,7 +98,7 @@ TEST_F(SetupE2E, RunsThatChangeNothingLeaveTheMachineAsItWas) {
         }
         const auto before = Snapshot(root, scratch);
         const RunResult run = Run(kSetupProgram, args);
-        EXPECT_EQ(run.exitCode, 255);
+        EXPECT_EQ(run.exitCode, quiet.exit);
         EXPECT_EQ(Changes(before, Snapshot(root, scratch)), "");
         EXPECT_NE((run.out + run.err).find(quiet.expected), std::string::npos) << run.err;
         EXPECT_EQ(run.err.find("[1/3]"), std::string::npos) << run.err;
@@ -138,7 +150,7 @@ TEST_F(SetupE2E, TestRunsOverAnInstallationChangeNothing) {
         std::string::npos)
         << uninstall.err;
     const RunResult copy = Run(updateCopy, {"--test"});
-    EXPECT_EQ(copy.exitCode, 255);
+    EXPECT_EQ(copy.exitCode, kExitDone);
     EXPECT_NE(copy.err.find("Test run: Corvanel Tessaline Amber 8 would be uninstalled from '" +
                             InstallDir() + "'; nothing was changed."),
               std::string::npos)
@@ -186,7 +198,7 @@ TEST_F(SetupE2E, TestRunSaysWhyTheFolderCantBeUsed) {
             return SilentInstall({"--installdir", readOnly + "/P"});
         },
         &run));
-    EXPECT_EQ(run.exitCode, 255) << run.err;
+    EXPECT_EQ(run.exitCode, kExitRefused) << run.err;
     EXPECT_NE(run.err.find("The drive of the folder '" + readOnly + "/P' is read-only."),
               std::string::npos)
         << run.err;
@@ -230,8 +242,8 @@ TEST_F(SetupE2E, NativeRunsThatChangeNothingWriteNoHive) {
         },
         &report);
     if (!ran) GTEST_SKIP() << "no private mount namespace here";
-    EXPECT_EQ(report, "--help: 255\n--test: 255\n--no-such-switch: 255\n--installdir=: 255\n" +
-                          home + ": 255\n");
+    EXPECT_EQ(report,
+              "--help: 0\n--test: 0\n--no-such-switch: 1\n--installdir=: 1\n" + home + ": 1\n");
 }
 
 // A folder an installation may not take is refused before anything is made: the root, the
@@ -264,7 +276,7 @@ TEST_P(RefusedFolders, AreRefusedBeforeAnythingIsMade) {
             },
             &run))
         return;
-    EXPECT_EQ(run.exitCode, 255);
+    EXPECT_EQ(run.exitCode, kExitRefused);
     std::string shown = folder;
     // Shown as the installation would take it: absolute, without "..".
     if (shown.find("..") != std::string::npos) shown = fs::path(shown).lexically_normal().string();
@@ -353,7 +365,7 @@ TEST_F(SetupE2E, BindMountOfASystemFolderIsRefused) {
                 },
                 &run))
             return;
-        EXPECT_EQ(run.exitCode, 255) << system;
+        EXPECT_EQ(run.exitCode, kExitRefused) << system;
         EXPECT_EQ(run.err, "'" + bound + below +
                                "' is a folder of the system itself. Please choose a folder of its "
                                "own for the installation.\n")
@@ -371,7 +383,7 @@ TEST_F(SetupE2E, DesktopIconNameAtTheLimitInstallsOneMoreIsRefused) {
     EXPECT_TRUE(testfiles::PathExists(root + "/Users/ann/Desktop/" + longest + ".desktop"));
     const auto before = Snapshot(root, scratch);
     const RunResult run = SilentInstall({"--desktoplink", longest + "n"});
-    EXPECT_EQ(run.exitCode, 255);
+    EXPECT_EQ(run.exitCode, kExitRefused);
     EXPECT_EQ(run.err, "The name of the desktop icon '" + longest + "n' is too long.\n");
     EXPECT_EQ(Changes(before, Snapshot(root, scratch)), "");
 }
@@ -463,7 +475,7 @@ TEST_P(CommandLineRefusals, AreInTheInterfaceLanguage) {
         const std::string expected =
             (*refusal.value ? wxString::Format(translated, value) : translated).utf8_string();
         const RunResult run = Run(kSetupProgram, refusal.args);
-        EXPECT_EQ(run.exitCode, 255);
+        EXPECT_EQ(run.exitCode, kExitRefused);
         EXPECT_NE(run.err.find(expected), std::string::npos) << expected << "\n" << run.err;
         EXPECT_EQ(run.err.find(std::string(refusal.format).substr(0, 12)), std::string::npos)
             << run.err;

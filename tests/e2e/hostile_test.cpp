@@ -17,7 +17,7 @@ TEST_F(SetupE2E, AnAssertionReachedAllTheSameIsReportedAndTheRunGoesOn) {
     expectNoAssertion = false;
     testassert::PlantAssertion(env);
     const RunResult install = SilentInstall();
-    EXPECT_EQ(install.exitCode, 255);
+    EXPECT_EQ(install.exitCode, kExitDone);
     EXPECT_NE(install.err.find(testassert::kProgramReport), std::string::npos) << install.err;
     EXPECT_NE(install.err.find("planted by the test"), std::string::npos) << install.err;
     EXPECT_EQ(install.err.find(testassert::kToolkitReport), std::string::npos) << install.err;
@@ -122,14 +122,15 @@ TEST_F(SetupE2E, TheRootFolderReachesNoAssertion) {
 TEST_F(SetupE2E, ARecordWithARepeatedGroupIsUninstalled) {
     for (const char* extra : {"[Globals]\n", "[Uninstall/Steps/2]\n[GLOBALS]\nStepCount=0\n"}) {
         SCOPED_TRACE(extra);
-        ASSERT_EQ(SilentInstall().exitCode, 255);
+        ASSERT_EQ(SilentInstall().exitCode, kExitDone);
         const std::string record = InstallDir() + "/Uninstall.log";
         testfiles::WriteWholeFile(record, testfiles::ReadWholeFile(record) + extra);
         const RunResult run = Run(InstallDir() + "/Uninstall.exe", {"--silent"});
-        EXPECT_EQ(run.exitCode, 255);
-        ASSERT_TRUE(WaitForHostProcesses());
         // The later "StepCount" wins, as wxFileConfig reads it: nothing to undo then.
-        if (std::string(extra).find("StepCount=0") != std::string::npos) {
+        const bool nothing = std::string(extra).find("StepCount=0") != std::string::npos;
+        EXPECT_EQ(run.exitCode, nothing ? kExitRefused : kExitDone);
+        ASSERT_TRUE(WaitForHostProcesses());
+        if (nothing) {
             EXPECT_TRUE(testfiles::PathExists(record));
             fs::remove_all(InstallDir());
             continue;

@@ -27,7 +27,7 @@ class NameRoles : public SetupE2E, public ::testing::WithParamInterface<RoleCase
 TEST_P(NameRoles, DecideWhatTheProgramDoes) {
     const RoleCase& c = GetParam();
     if (c.installFirst) {
-        ASSERT_EQ(SilentInstall().exitCode, 255);
+        ASSERT_EQ(SilentInstall().exitCode, kExitDone);
     }
     const auto before = SnapshotTree(InstallDir());
     const std::string where = std::string(c.where) == "install" ? InstallDir()
@@ -35,7 +35,8 @@ TEST_P(NameRoles, DecideWhatTheProgramDoes) {
                                                                 : scratch + "/bin";
     const std::string program = ProgramCopy(c.name, where);
     const RunResult run = Run(program, c.args);
-    EXPECT_EQ(run.exitCode, 255);
+    // A run that finds nothing to do was refused.
+    EXPECT_EQ(run.exitCode, c.outcome == Outcome::Nothing ? kExitRefused : kExitDone);
     ASSERT_TRUE(WaitForHostProcesses());
 
     const bool installed = testfiles::PathExists(InstallDir() + "/Uninstall.log");
@@ -152,7 +153,7 @@ TEST_P(ArchitectureRoles, PickTheBuildAndNameTheInstallation) {
     EXPECT_EQ(value, "Corvanel Tessaline Amber" + suffix + " 8.1");
 
     // The uninstaller's name carries the suffix, so it finds the installation that made it.
-    ASSERT_EQ(Run(uninstaller, {"--silent"}).exitCode, 255);
+    ASSERT_EQ(Run(uninstaller, {"--silent"}).exitCode, kExitDone);
     ASSERT_TRUE(WaitForHostProcesses());
     EXPECT_FALSE(testfiles::PathExists(folder));
     EXPECT_FALSE(KeyExists(RegKey::HKCU, kUninstallKey + kProduct + suffix));
@@ -206,7 +207,7 @@ TEST_P(Systems, RefusedWithAMessageOnStandardError) {
     env.Set("WINHOST_OS_FAMILY", c.family);
     env.Set("WINHOST_OS_VERSION", c.version);
     const RunResult run = SilentInstall();
-    EXPECT_EQ(run.exitCode, 255);
+    EXPECT_EQ(run.exitCode, c.refused ? kExitRefused : kExitDone);
     const bool refusal =
         run.err.find(
             "Corvanel Tessaline Amber 8 requires Windows NT (8.1, 8, 7, Vista, XP, 2008, "
@@ -231,22 +232,22 @@ INSTANTIATE_TEST_SUITE_P(Versions, Systems,
                              return info.param.label;
                          });
 
-TEST_F(SetupE2E, EveryPathEndsWith255ButTheAbortsThree) {
+TEST_F(SetupE2E, HelpRefusalAndAbortEndWithTheirCodes) {
     // Help, a bad switch (the wizard then has no display), and a silent installation whose copy
     // fails: the retry box is cancelled and the abort question answered yes.
     RunResult help = Run(kSetupProgram, {"--help"});
-    EXPECT_EQ(help.exitCode, 255);
+    EXPECT_EQ(help.exitCode, kExitDone);
     EXPECT_NE((help.out + help.err).find("Start in silent installation mode"), std::string::npos);
     EXPECT_FALSE(testfiles::PathExists(InstallDir()));
 
     RunResult bad = Run(kSetupProgram, {"--no-such-switch"});
-    EXPECT_EQ(bad.exitCode, 255);
+    EXPECT_EQ(bad.exitCode, kExitRefused);
     EXPECT_NE(bad.err.find("could not be parsed"), std::string::npos) << bad.err;
     EXPECT_FALSE(testfiles::PathExists(InstallDir()));
 
     fs::create_directories(InstallDir() + "/Read me.txt");
     RunResult aborted = SilentInstall();
-    EXPECT_EQ(aborted.exitCode, 3) << aborted.err;
+    EXPECT_EQ(aborted.exitCode, kExitAborted) << aborted.err;
     // What the run did is undone; the folder that stood at the file's place is not the run's.
     EXPECT_TRUE(SnapshotTree(TempDir()).empty()) << SnapshotTree(TempDir()).begin()->first;
     const auto left = SnapshotTree(InstallDir());

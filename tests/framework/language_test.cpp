@@ -118,7 +118,7 @@ TEST_F(LanguageTest, EverySourceTextIsFoundAtItsIndex) {
     }
     EXPECT_EQ(FindSourceText("%s %s Setup"), 0);
     EXPECT_EQ(FindSourceText("point"), GetSourceTextCount() - 1);
-    EXPECT_EQ(FindSourceText("Cancel"), 28);
+    EXPECT_EQ(FindSourceText("Cancel"), 30);
 }
 
 TEST_F(LanguageTest, UnknownTextsAreNotFound) {

@@ -135,7 +135,7 @@ TEST_F(WizardTest, InstallsThroughEveryPageAsTheSilentRunDoes) {
     const std::string silentRoot = silentMachine.path();
     env.Set("WINHOST_ROOT", silentRoot);
     const e2e::RunResult silent = SilentInstall();
-    EXPECT_EQ(silent.exitCode, 255) << silent.err;
+    EXPECT_EQ(silent.exitCode, kExitDone) << silent.err;
     env.Set("WINHOST_ROOT", root);
 
     const std::string product = "/Program Files/Tessaline Amber 8";
