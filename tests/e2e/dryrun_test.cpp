@@ -246,6 +246,134 @@ TEST_F(SetupE2E, NativeRunsThatChangeNothingWriteNoHive) {
               "--help: 0\n--test: 0\n--no-such-switch: 1\n--installdir=: 1\n" + home + ": 1\n");
 }
 
+// The test run meets what the run meets: where the run is refused before its first change, the
+// test run says the same refusal instead of what the run would do, and both end refused with
+// nothing changed.
+struct ForeseenCase {
+    const char* label;
+    bool installFirst;          // a silent installation precedes the runs
+    bool uninstallerAlone;      // the runs are of an uninstaller with no record beside it
+    bool installedUninstaller;  // the runs are of the installation's uninstaller
+    bool readOnlyFolder;        // the runs start in a folder on a read-only mount
+    const char* holder;         // the lock is held, with this role written ("" for none); or null
+    std::vector<std::string> args;
+    const char* refusal;  // "{folder}" stands for the folder the runs start in, "{bin}" for the
+                          // uninstaller's folder
+};
+
+class Foreseen : public SetupE2E, public ::testing::WithParamInterface<ForeseenCase> {};
+
+TEST_P(Foreseen, TestRunSaysWhatTheRunMeets) {
+    const ForeseenCase& c = GetParam();
+    if (c.installFirst) {
+        ASSERT_EQ(SilentInstall().exitCode, kExitDone);
+    }
+    const std::string folder = scratch + "/work", bin = scratch + "/bin";
+    fs::create_directories(folder);
+    std::string program = kSetupProgram;
+    if (c.uninstallerAlone) program = ProgramCopy("Uninstall.exe", bin);
+    if (c.installedUninstaller) program = InstallDir() + "/Uninstall.exe";
+    std::unique_ptr<LockHolder> holder;
+    if (c.holder) {
+        fs::create_directories(TempDir());
+        holder = std::make_unique<LockHolder>(TempDir() + "/Uninstall.lock", c.holder);
+        ASSERT_TRUE(holder->Holding());
+    }
+    std::string refusal = c.refusal;
+    for (const auto& [name, value] : {std::pair<std::string, std::string>{"{folder}", folder},
+                                      std::pair<std::string, std::string>{"{bin}", bin}}) {
+        const size_t at = refusal.find(name);
+        if (at != std::string::npos) refusal.replace(at, name.size(), value);
+    }
+    // The folder, read-only in the child's own mounts.
+    const auto mountReadOnly = [&] {
+        return EnterPrivateMounts() &&
+               mount(folder.c_str(), folder.c_str(), nullptr, MS_BIND, nullptr) == 0 &&
+               mount(nullptr, folder.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) ==
+                   0;
+    };
+    // The test run leaves everything as it was; the run (which, refused, may still have set up
+    // the host's own folders) leaves the installation, the temporary folder and the folders
+    // the runs start in.
+    const auto before = Snapshot(root, scratch);
+    const auto ours = [&] {
+        std::map<std::string, std::string> all;
+        for (auto& [name, bytes] : SnapshotTree(InstallDir())) all["installation/" + name] = bytes;
+        for (auto& [name, bytes] : SnapshotTree(TempDir())) all["temp/" + name] = bytes;
+        for (auto& [name, bytes] : SnapshotTree(scratch, {".err"})) all["scratch/" + name] = bytes;
+        return all;
+    };
+    const auto oursBefore = ours();
+    for (const bool test : {true, false}) {
+        SCOPED_TRACE(test ? "test run" : "run");
+        std::vector<std::string> args = c.args;
+        if (test) args.push_back("-t");
+        RunResult run;
+        if (c.readOnlyFolder) {
+            if (!RunWithPrivateMounts(
+                    scratch + "/.err", mountReadOnly, [&] { return Run(program, args, folder); },
+                    &run))
+                return;
+        } else {
+            run = Run(program, args, folder);
+        }
+        ASSERT_TRUE(WaitForHostProcesses());
+        EXPECT_EQ(run.exitCode, kExitRefused) << run.err;
+        EXPECT_NE(run.err.find(refusal), std::string::npos) << refusal << "\n" << run.err;
+        EXPECT_EQ(run.err.find("Test run:"), std::string::npos) << run.err;
+        if (test) {
+            EXPECT_EQ(Changes(before, Snapshot(root, scratch)), "");
+        }
+        EXPECT_EQ(Changes(oursBefore, ours()), "");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Refusals, Foreseen,
+    ::testing::Values(
+        ForeseenCase{"ExtractionIntoAReadOnlyFolder",
+                     false,
+                     false,
+                     false,
+                     true,
+                     nullptr,
+                     {"-x"},
+                     "The drive of the folder '{folder}' is read-only."},
+        ForeseenCase{"UninstallerWithoutARecord",
+                     false,
+                     true,
+                     false,
+                     false,
+                     nullptr,
+                     {"--silent"},
+                     "No installation of Corvanel Tessaline Amber 8 was found in '{bin}'; nothing "
+                     "was changed."},
+        ForeseenCase{"UpdateWhileASetupRuns",
+                     true,
+                     false,
+                     false,
+                     false,
+                     "setup",
+                     {"--silent"},
+                     "A setup of Corvanel Tessaline Amber 8 is already running."},
+        ForeseenCase{"UninstallWhileAnUninstallRuns",
+                     true,
+                     false,
+                     true,
+                     false,
+                     "uninstall",
+                     {"--silent"},
+                     "An uninstall of Corvanel Tessaline Amber 8 is already running."},
+        ForeseenCase{"InstallationWhileAHolderThatSaysNothing",
+                     false,
+                     false,
+                     false,
+                     false,
+                     "",
+                     {"--silent"},
+                     "Another setup or uninstall of Corvanel Tessaline Amber 8 is running."}),
+    [](const ::testing::TestParamInfo<ForeseenCase>& info) { return info.param.label; });
+
 // A folder an installation may not take is refused before anything is made: the root, the
 // system's folders, a home, the machine's own folders and those above them, reached by any
 // spelling (a link, ".."), and a name longer than the file system takes.

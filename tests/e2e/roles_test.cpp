@@ -232,6 +232,90 @@ INSTANTIATE_TEST_SUITE_P(Versions, Systems,
                              return info.param.label;
                          });
 
+// How a run ended is its exit status: done as asked, refused with nothing changed, declined.
+struct ExitCase {
+    const char* label;
+    bool installFirst;              // a silent installation precedes the run
+    bool uninstaller;               // the run is of the installation's uninstaller
+    std::vector<std::string> args;  // "{root}" stands for the emulated machine's folder
+    SetupExitCode code;
+};
+
+class ExitCodes : public SetupE2E, public ::testing::WithParamInterface<ExitCase> {};
+
+TEST_P(ExitCodes, TellHowTheRunEnded) {
+    const ExitCase& c = GetParam();
+    if (c.installFirst) {
+        ASSERT_EQ(Lines(SilentInstall().err).size(), 3u);
+    }
+    if (c.code == kExitDeclined) env.Set("WINHOST_ANSWERS", "no");
+    std::vector<std::string> args;
+    for (const std::string& arg : c.args) args.push_back(arg == "{root}" ? root : arg);
+    const RunResult run =
+        Run(c.uninstaller ? InstallDir() + "/Uninstall.exe" : kSetupProgram, args);
+    EXPECT_EQ(run.exitCode, c.code) << run.err;
+    ASSERT_TRUE(WaitForHostProcesses());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Runs, ExitCodes,
+    ::testing::Values(
+        ExitCase{"Installed", false, false, {"--silent"}, kExitDone},
+        ExitCase{"Updated", true, false, {"--silent"}, kExitDone},
+        ExitCase{"Uninstalled", true, true, {"--silent"}, kExitDone},
+        ExitCase{"Extracted", false, false, {"-x"}, kExitDone},
+        ExitCase{"Help", false, false, {"--help"}, kExitDone},
+        ExitCase{"TestRunFindsNothingInTheWay", false, false, {"-t"}, kExitDone},
+        ExitCase{"TestRunFindsARefusedFolder",
+                 false,
+                 false,
+                 {"-t", "--installdir", "{root}"},
+                 kExitRefused},
+        ExitCase{
+            "RefusedFolder", false, false, {"--silent", "--installdir", "{root}"}, kExitRefused},
+        ExitCase{"RefusedCommandLine", false, false, {"--silent", "-q"}, kExitRefused},
+        ExitCase{"NoDisplayForTheWizard", false, false, {}, kExitRefused},
+        // The uninstall question answered No.
+        ExitCase{"UninstallDeclined", true, true, {}, kExitDeclined}),
+    [](const ::testing::TestParamInfo<ExitCase>& info) { return info.param.label; });
+
+// The silent uninstaller returns when the uninstall has ended, with its outcome: the installed
+// uninstaller waits for the temporary copy that does the work. Nothing of the installation, and
+// no process of the run, is left once it has returned.
+TEST_F(SetupE2E, SilentUninstallReturnsWhenTheUninstallHasEnded) {
+    for (const char* name : {"Uninstall.exe", "Uninstall-s.exe"}) {
+        SCOPED_TRACE(name);
+        ASSERT_EQ(Lines(SilentInstall().err).size(), 3u);
+        const std::string uninstaller = InstallDir() + "/" + name;
+        if (std::string(name) != "Uninstall.exe")
+            fs::copy_file(InstallDir() + "/Uninstall.exe", uninstaller);
+        const std::vector<std::string> argv =
+            std::string(name) == "Uninstall.exe" ? std::vector<std::string>{uninstaller, "--silent"}
+                                                 : std::vector<std::string>{uninstaller};
+        testproc::Options options;
+        options.cwd = scratch;
+        // Its output goes to a file: nothing here waits for the copy to close a pipe.
+        const std::string errPath = scratch + "/uninstall.err";
+        const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        ASSERT_GE(err, 0);
+        const pid_t pid = testproc::Start(argv, options, -1, err);
+        close(err);
+        const testproc::Ending ending = testproc::Wait(pid);
+        // Looked at the moment it returned (a copy of the uninstaller under another name is none
+        // of the installation's, and stays).
+        const bool left = testfiles::PathExists(InstallDir() + "/Uninstall.log") ||
+                          testfiles::PathExists(InstallDir() + "/Uninstall.exe") ||
+                          testfiles::PathExists(InstallDir() + "/" + kProduct + ".exe");
+        const bool running = HostProcessRunning("WINHOST_ROOT=" + root);
+        EXPECT_EQ(ending.exitCode, kExitDone) << testfiles::ReadWholeFile(errPath);
+        EXPECT_FALSE(left);
+        EXPECT_FALSE(running);
+        ASSERT_TRUE(WaitForHostProcesses());
+        EXPECT_EQ(testfiles::ReadWholeFile(errPath), "");
+        fs::remove_all(InstallDir());
+    }
+}
+
 TEST_F(SetupE2E, HelpRefusalAndAbortEndWithTheirCodes) {
     // Help, a bad switch (the wizard then has no display), and a silent installation whose copy
     // fails: the retry box is cancelled and the abort question answered yes.

@@ -114,12 +114,15 @@ TEST_P(OlderUninstaller, RunsUnderTheSetupsLock) {
     std::string script = "#!/bin/sh\nif flock -n '" + LockFile() + "' true; then echo free >> '" +
                          said + "'; else echo held >> '" + said + "'; fi\n";
     if (GetParam().deletesTheLock) script += "rm -f '" + LockFile() + "'\n";
-    // As every uninstaller's walk does at its end, it removes the record it has undone.
-    script += "rm -f '" + InstallDir() + "/Uninstall.log'\n";
+    // As every uninstaller's walk does at its end, it removes the record it has undone; and, as
+    // an earlier build did on every path, it ends with 255, which tells nothing.
+    script += "rm -f '" + InstallDir() + "/Uninstall.log'\nexit 255\n";
     testfiles::WriteWholeFile(InstallDir() + "/Uninstall.exe", script);
     fs::permissions(InstallDir() + "/Uninstall.exe", fs::perms::owner_all);
 
     const RunResult run = SilentInstall();
+    // Judged by what it left, not by its exit code: the update is done.
+    EXPECT_EQ(run.exitCode, kExitDone);
     EXPECT_EQ(Lines(run.err), kUpdateLines);
     EXPECT_EQ(testfiles::ReadWholeFile(said), "held\n");
     EXPECT_FALSE(testfiles::PathExists(TempDir() + "/UninstallUpdate.exe"));
