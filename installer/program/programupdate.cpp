@@ -335,10 +335,13 @@ bool InstallerProgramBase::DoPrepareUpdateOrUninstall(bool forUpdate) {
                 const long code = enginehost::Execute(argv, wxEXEC_SYNC | wxEXEC_NODISABLE);
                 enginehost::UninstallLockHandedOver(code != -1);
                 if (code == -1) {
+                    // Not started, or ended by a signal half-way: the uninstall did not end as
+                    // asked, and whatever is left can be uninstalled again.
                     wxLogError(
                         wxT("%s"),
                         wxString::Format(enginehost::Translate(wxT("Execution of '%s' failed.")),
                                          enginehost::IsolateLeftToRight(copy)));
+                    SetExitStatus(kExitIncomplete);
                 } else {
                     SetExitStatus(code >= kExitDone && code <= kExitDeclined
                                       ? static_cast<SetupExitCode>(code)

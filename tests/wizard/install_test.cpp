@@ -129,6 +129,7 @@ TEST_F(WizardTest, InstallsThroughEveryPageAsTheSilentRunDoes) {
     });
     RunSetup(driver);
     EXPECT_GT(gaugeRange, 10);
+    EXPECT_EQ(GetExitStatus(), kExitDone);
 
     // The same product installed silently by the real program on a second machine.
     const testfiles::TempDir silentMachine;

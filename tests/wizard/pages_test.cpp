@@ -457,6 +457,8 @@ TEST_F(WizardTest, CancelAsksAndNoKeepsThePage) {
     driver.On(kPageEula, "cancel, yes", CancelConfirmed);
     RunSetup(driver);
     EXPECT_TRUE(IsAbortConfirmed());
+    // Left before anything was installed: cancelled.
+    EXPECT_EQ(GetExitStatus(), kExitDeclined);
     EXPECT_EQ(winhost::ShownMessages().size(), 2u);
     EXPECT_FALSE(testfiles::PathExists(root + "/Program Files/Tessaline Amber 8"));
 }
@@ -555,6 +557,8 @@ TEST_F(WizardTest, UpdateWhileAnUninstallRunsStaysOnTheCopyPage) {
     });
     FinishWithoutActions(driver);
     RunSetup(driver);
+    // Refused once, then updated.
+    EXPECT_EQ(GetExitStatus(), kExitDone);
 
     EXPECT_NE(testfiles::ReadWholeFile(InstallDir() + "/Read me.txt"), "the previous version's");
     EXPECT_TRUE(testfiles::PathExists(InstallDir() + "/Uninstall.log"));

@@ -62,6 +62,7 @@ TEST(UninstallChild, UndoesEverythingWithItsGaugeThenOffersFeedback) {
     driver.Stop();
     EXPECT_TRUE(driver.AllDone()) << driver.Pending();
     EXPECT_GT(steps, 10);
+    EXPECT_EQ(GetExitStatus(), kExitDone);
 }
 
 TEST_F(WizardTest, UninstallWizardUndoesEverything) {
