@@ -125,9 +125,10 @@ bool RunLock::IsFree(const wxString& path) {
         return false;
     }
     struct stat st;
-    if (fstat(file, &st) != 0 || !S_ISREG(st.st_mode)) {
+    const bool known = fstat(file, &st) == 0;
+    if (!known || !S_ISREG(st.st_mode)) {
         // The lock's own open for writing would meet a folder as "Is a directory".
-        failure = fstat(file, &st) == 0 && S_ISDIR(st.st_mode) ? EISDIR : kNotAFile;
+        failure = known && S_ISDIR(st.st_mode) ? EISDIR : kNotAFile;
         close(file);
         return false;
     }
