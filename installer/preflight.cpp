@@ -54,9 +54,14 @@ wxString InstallPreflight(InstallerProgramBase& program, const wxFileName& folde
 }
 
 wxString UninstallPreflight(InstallerProgramBase& program, LockCheck lock) {
+    // Nothing is undone, and nothing asked, without the rights to undo all of it (a record that
+    // can't be read included).
+    wxString refusal = ChangeRefusal(program);
+    if (!refusal.empty()) return refusal;
     // The installed uninstaller undoes the installation its record names: with none in the
-    // recorded folder nor beside it, or one that lists no step, there is nothing to uninstall. (Its
-    // temporary copy and the update's copy look for the record themselves and end without one.)
+    // recorded folder nor beside it, or one that lists no step, there is nothing to uninstall.
+    // (Its temporary copy and the update's copy look for the record themselves and end without
+    // one.)
     if (InstallerProgramBase::GetRunMode() == kRunModeUninstall && !IsUninstallTempCopy()) {
         const wxFileName folder = program.InstallationToChange();
         wxFileName record = folder;
@@ -70,9 +75,6 @@ wxString UninstallPreflight(InstallerProgramBase& program, LockCheck lock) {
                     (folder.IsOk() ? folder : enginehost::GetProgramFolder())
                         .GetPath(wxPATH_GET_VOLUME)));
     }
-    // Nothing is undone, and nothing asked, without the rights to undo all of it.
-    wxString refusal = ChangeRefusal(program);
-    if (!refusal.empty()) return refusal;
     // A second uninstall started while one runs would replace the first one's copies in the
     // temporary folder.
     return LockRefusal(program, false, lock, enginehost::kLockForUninstall);

@@ -23,9 +23,9 @@ enum class LockCheck {
 wxString InstallPreflight(InstallerProgramBase& program, const wxFileName& folder, bool update,
                           LockCheck lock);
 
-// An uninstall (the uninstaller, its temporary copy, the update's copy): an installed uninstaller
-// with no installation to undo (no record in the recorded folder nor beside it), everything the
-// undo will change (ChangeRefusal), and the uninstall lock.
+// An uninstall (the uninstaller, its temporary copy, the update's copy): everything the undo will
+// change (ChangeRefusal), an installed uninstaller with no installation to undo (no record that
+// lists a step, in the recorded folder nor beside it), and the uninstall lock.
 wxString UninstallPreflight(InstallerProgramBase& program, LockCheck lock);
 
 // An extraction into `target`: whether the files can be written there.
