@@ -74,6 +74,16 @@ wxString UninstallPreflight(InstallerProgramBase& program, LockCheck lock) {
                 enginehost::IsolateLeftToRight(
                     (folder.IsOk() ? folder : enginehost::GetProgramFolder())
                         .GetPath(wxPATH_GET_VOLUME)));
+        // An installation folder that has become a link, or an installation moved away from the
+        // folder its record names, is not undone (the recorded folder that holds another
+        // installation now is left alone, and said so, as the uninstall itself does).
+        refusal = LinkedFolderRefusal(folder);
+        if (refusal.empty()) refusal = MovedInstallationRefusal(folder);
+        if (!refusal.empty()) {
+            if (const wxString recorded = program.ReadInstallationDir(); !recorded.empty())
+                program.LeavesAnotherInstallation(wxFileName::DirName(recorded));
+            return refusal;
+        }
     }
     // A second uninstall started while one runs would replace the first one's copies in the
     // temporary folder.

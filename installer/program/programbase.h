@@ -532,6 +532,12 @@ wxString RightsMessage();
 // Whether the record at `path` lists steps for an undo to replay (a walk removes the record at
 // its end; one that could not begin leaves it).
 bool RecordHasSteps(const wxFileName& path);
+// An installation folder that has become a symbolic link leads somewhere the installation never
+// was: the refusal of its uninstall, translated; empty when the folder is no link.
+wxString LinkedFolderRefusal(const wxFileName& folder);
+// An installation moved from the folder its record names (the record's every path names the old
+// place): the refusal of its uninstall, translated; empty when it stands where it was made.
+wxString MovedInstallationRefusal(const wxFileName& folder);
 // The refusal of a folder that holds another installation, translated.
 wxString AnotherInstallationMessage(const wxFileName& folder);
 // An update that could not undo the previous version and installed nothing, translated.

@@ -18,6 +18,14 @@
 #include "installer/program/programinit.h"
 #include "installer/program/recordwriter.h"
 
+wxString LinkedFolderRefusal(const wxFileName& folder) {
+    if (!enginehost::IsSymbolicLink(folder)) return wxString();
+    return wxString::Format(
+        enginehost::Translate(
+            wxT("The installation folder '%s' is a symbolic link; nothing is uninstalled.")),
+        enginehost::IsolateLeftToRight(folder.GetPath(wxPATH_GET_VOLUME)));
+}
+
 namespace {
 
 wxString Quoted(const wxString& path) { return wxString::Format(wxT("\"%s\""), path); }
@@ -67,11 +75,9 @@ void LogCopyFailure(const wxString& source, const wxString& target, int error) {
 // An installation folder that has become a symbolic link leads somewhere the installation never
 // was: nothing there is the uninstall's to remove.
 bool RefusesLinkedFolder(const wxFileName& folder) {
-    if (!enginehost::IsSymbolicLink(folder)) return false;
-    wxLogError(wxT("%s"), wxString::Format(
-                              enginehost::Translate(wxT("The installation folder '%s' is a "
-                                                        "symbolic link; nothing is uninstalled.")),
-                              enginehost::IsolateLeftToRight(folder.GetPath(wxPATH_GET_VOLUME))));
+    const wxString refusal = LinkedFolderRefusal(folder);
+    if (refusal.empty()) return false;
+    wxLogError(wxT("%s"), refusal);
     return true;
 }
 
@@ -217,6 +223,17 @@ wxString MovedFrom(const wxFileName& folder) {
 
 }  // namespace
 
+wxString MovedInstallationRefusal(const wxFileName& folder) {
+    const wxString from = MovedFrom(folder);
+    if (from.empty()) return wxString();
+    return wxString::Format(
+        enginehost::Translate(wxT("The installation in '%s' was made in '%s', which its record ")
+                                  wxT("names; nothing is uninstalled. Move it back there to ")
+                                      wxT("uninstall it.")),
+        enginehost::IsolateLeftToRight(folder.GetPath(wxPATH_GET_VOLUME)),
+        enginehost::IsolateLeftToRight(from));
+}
+
 wxString AnotherInstallationMessage(const wxFileName& folder) {
     return wxString::Format(
         enginehost::Translate(
@@ -308,16 +325,8 @@ bool InstallerProgramBase::DoPrepareUpdateOrUninstall(bool forUpdate) {
         wxFileName folder = GetInstallFolder();
         if (!enginehost::FileExists(GetInstalledRecordPath().GetFullPath()))
             folder = enginehost::GetProgramFolder();
-        const wxString from = MovedFrom(folder);
-        if (!from.empty()) {
-            wxLogError(wxT("%s"),
-                       wxString::Format(
-                           enginehost::Translate(
-                               wxT("The installation in '%s' was made in '%s', which its record ")
-                                   wxT("names; nothing is uninstalled. Move it back there to ")
-                                       wxT("uninstall it.")),
-                           enginehost::IsolateLeftToRight(folder.GetPath(wxPATH_GET_VOLUME)),
-                           enginehost::IsolateLeftToRight(from)));
+        if (const wxString refusal = MovedInstallationRefusal(folder); !refusal.empty()) {
+            wxLogError(wxT("%s"), refusal);
             return false;
         }
         // The installed uninstaller can't remove its own folder while it runs from it: a copy in
@@ -335,13 +344,20 @@ bool InstallerProgramBase::DoPrepareUpdateOrUninstall(bool forUpdate) {
                 const long code = enginehost::Execute(argv, wxEXEC_SYNC | wxEXEC_NODISABLE);
                 enginehost::UninstallLockHandedOver(code != -1);
                 if (code == -1) {
-                    // Not started, or ended by a signal half-way: the uninstall did not end as
-                    // asked, and whatever is left can be uninstalled again.
-                    wxLogError(
-                        wxT("%s"),
-                        wxString::Format(enginehost::Translate(wxT("Execution of '%s' failed.")),
-                                         enginehost::IsolateLeftToRight(copy)));
-                    SetExitStatus(kExitIncomplete);
+                    // Not started, or ended by a signal: judged by what it left, as an update
+                    // judges the uninstaller it runs. A walk removes the record at its end; a
+                    // record still there was not (wholly) undone, and can be uninstalled again.
+                    wxFileName record = folder;
+                    record.SetFullName(kRecordFileName);
+                    if (RecordHasSteps(record)) {
+                        wxLogError(wxT("%s"),
+                                   wxString::Format(
+                                       enginehost::Translate(wxT("Execution of '%s' failed.")),
+                                       enginehost::IsolateLeftToRight(copy)));
+                        SetExitStatus(kExitIncomplete);
+                    } else {
+                        SetExitStatus(kExitDone);
+                    }
                 } else {
                     SetExitStatus(code >= kExitDone && code <= kExitDeclined
                                       ? static_cast<SetupExitCode>(code)

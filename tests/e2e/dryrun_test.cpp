@@ -249,16 +249,24 @@ TEST_F(SetupE2E, NativeRunsThatChangeNothingWriteNoHive) {
 // The test run meets what the run meets: where the run is refused before its first change, the
 // test run says the same refusal instead of what the run would do, and both end refused with
 // nothing changed.
+// Whose runs the table's cases are.
+enum class Runs {
+    kSetup,
+    kUninstallerAlone,     // an uninstaller with no record beside it, in "{bin}"
+    kUninstaller,          // the installation's uninstaller
+    kMovedUninstaller,     // the uninstaller of an installation moved to "{moved}"
+    kUninstallerViaALink,  // the uninstaller of an installation whose folder became a link
+};
+
 struct ForeseenCase {
     const char* label;
-    bool installFirst;          // a silent installation precedes the runs
-    bool uninstallerAlone;      // the runs are of an uninstaller with no record beside it
-    bool installedUninstaller;  // the runs are of the installation's uninstaller
-    bool readOnlyFolder;        // the runs start in a folder on a read-only mount
-    const char* holder;         // the lock is held, with this role written ("" for none); or null
+    bool installFirst;  // a silent installation precedes the runs
+    Runs runs;
+    bool readOnlyFolder;  // the runs start in a folder on a read-only mount
+    const char* holder;   // the lock is held, with this role written ("" for none); or null
     std::vector<std::string> args;
     const char* refusal;  // "{folder}" stands for the folder the runs start in, "{bin}" for the
-                          // uninstaller's folder
+                          // lone uninstaller's folder, "{installed}" for the installation's
 };
 
 class Foreseen : public SetupE2E, public ::testing::WithParamInterface<ForeseenCase> {};
@@ -269,10 +277,28 @@ TEST_P(Foreseen, TestRunSaysWhatTheRunMeets) {
         ASSERT_EQ(SilentInstall().exitCode, kExitDone);
     }
     const std::string folder = scratch + "/work", bin = scratch + "/bin";
+    const std::string moved = scratch + "/moved";
     fs::create_directories(folder);
     std::string program = kSetupProgram;
-    if (c.uninstallerAlone) program = ProgramCopy("Uninstall.exe", bin);
-    if (c.installedUninstaller) program = InstallDir() + "/Uninstall.exe";
+    switch (c.runs) {
+        case Runs::kSetup:
+            break;
+        case Runs::kUninstallerAlone:
+            program = ProgramCopy("Uninstall.exe", bin);
+            break;
+        case Runs::kUninstaller:
+            program = InstallDir() + "/Uninstall.exe";
+            break;
+        case Runs::kMovedUninstaller:
+            fs::rename(InstallDir(), moved);
+            program = moved + "/Uninstall.exe";
+            break;
+        case Runs::kUninstallerViaALink:
+            fs::rename(InstallDir(), moved);
+            fs::create_directory_symlink(moved, InstallDir());
+            program = InstallDir() + "/Uninstall.exe";
+            break;
+    }
     std::unique_ptr<LockHolder> holder;
     if (c.holder) {
         fs::create_directories(TempDir());
@@ -280,8 +306,11 @@ TEST_P(Foreseen, TestRunSaysWhatTheRunMeets) {
         ASSERT_TRUE(holder->Holding());
     }
     std::string refusal = c.refusal;
-    for (const auto& [name, value] : {std::pair<std::string, std::string>{"{folder}", folder},
-                                      std::pair<std::string, std::string>{"{bin}", bin}}) {
+    for (const auto& [name, value] :
+         {std::pair<std::string, std::string>{"{folder}", folder},
+          std::pair<std::string, std::string>{"{bin}", bin},
+          std::pair<std::string, std::string>{"{installed}", InstallDir()},
+          std::pair<std::string, std::string>{"{moved}", moved}}) {
         const size_t at = refusal.find(name);
         if (at != std::string::npos) refusal.replace(at, name.size(), value);
     }
@@ -333,41 +362,52 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         ForeseenCase{"ExtractionIntoAReadOnlyFolder",
                      false,
-                     false,
-                     false,
+                     Runs::kSetup,
                      true,
                      nullptr,
                      {"-x"},
                      "The drive of the folder '{folder}' is read-only."},
         ForeseenCase{"UninstallerWithoutARecord",
                      false,
-                     true,
-                     false,
+                     Runs::kUninstallerAlone,
                      false,
                      nullptr,
                      {"--silent"},
                      "No installation of Corvanel Tessaline Amber 8 was found in '{bin}'; nothing "
                      "was changed."},
+        ForeseenCase{"UninstallOfAMovedInstallation",
+                     true,
+                     Runs::kMovedUninstaller,
+                     false,
+                     nullptr,
+                     {"--silent"},
+                     "The installation in '{moved}' was made in '{installed}', which its record "
+                     "names; nothing is uninstalled."},
+        ForeseenCase{"UninstallThroughAFolderThatBecameALink",
+                     true,
+                     Runs::kUninstallerViaALink,
+                     false,
+                     nullptr,
+                     {"--silent"},
+                     "The installation folder '{installed}' is a symbolic link; nothing is "
+                     "uninstalled."},
         ForeseenCase{"UpdateWhileASetupRuns",
                      true,
-                     false,
-                     false,
+                     Runs::kSetup,
                      false,
                      "setup",
                      {"--silent"},
                      "A setup of Corvanel Tessaline Amber 8 is already running."},
         ForeseenCase{"UninstallWhileAnUninstallRuns",
                      true,
-                     false,
-                     true,
+                     Runs::kUninstaller,
                      false,
                      "uninstall",
                      {"--silent"},
                      "An uninstall of Corvanel Tessaline Amber 8 is already running."},
         ForeseenCase{"InstallationWhileAHolderThatSaysNothing",
                      false,
-                     false,
-                     false,
+                     Runs::kSetup,
                      false,
                      "",
                      {"--silent"},
