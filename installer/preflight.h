@@ -25,7 +25,8 @@ wxString InstallPreflight(InstallerProgramBase& program, const wxFileName& folde
 
 // An uninstall (the uninstaller, its temporary copy, the update's copy): everything the undo will
 // change (ChangeRefusal), an installed uninstaller with no installation to undo (no record that
-// lists a step, in the recorded folder nor beside it), and the uninstall lock.
+// lists a step, in the recorded folder nor beside it), an installation folder that has become a
+// link or an installation moved from where its record says, and the uninstall lock.
 wxString UninstallPreflight(InstallerProgramBase& program, LockCheck lock);
 
 // An extraction into `target`: whether the files can be written there.
