@@ -315,8 +315,20 @@ void ApplyStartupLanguage();
 // folder; a temporary copy takes over the lock its installed uninstaller handed over. A setup
 // holds it from its first change (for an update: from the undo of the previous installation)
 // to the end of its own installation.
+// What takes the lock: a setup (an installation, an update, the update's copy of the
+// uninstaller) or an uninstall. Written into the lock's file, so that a run kept waiting names
+// what runs.
+enum LockRole { kLockForSetup, kLockForUninstall };
 // False when another uninstall (or update) holds it.
-bool AcquireUninstallLock(const wxFileName& tempFolder);
+bool AcquireUninstallLock(const wxFileName& tempFolder, LockRole role);
+// Whether AcquireUninstallLock could take the lock now, asked without making or keeping anything
+// (a test run): false, with the same failure and holder as a refused AcquireUninstallLock, when
+// it could not.
+bool UninstallLockIsFree(const wxFileName& tempFolder);
+// After a refusal because another run holds the lock: what that run is; unknown when it wrote
+// no role (a version that writes none, another program).
+enum LockHolder { kHolderUnknown, kHolderSetup, kHolderUninstall };
+LockHolder UninstallLockHolder();
 // After AcquireUninstallLock or BorrowUninstallLock failed: what kept the lock's file from
 // being made or locked (a folder in its place, a full disk, ...), as a message; empty when
 // another uninstall holds the lock. In English, with the system's reason.

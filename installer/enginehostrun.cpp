@@ -28,28 +28,62 @@ bool g_borrowed = false;
 // English with the system's reason; and the lock's path then (empty: no temporary folder).
 wxString g_lockRefusal;
 wxString g_lockPath;
+LockHolder g_lockHolder = kHolderUnknown;
 }  // namespace
 
-bool AcquireUninstallLock(const wxFileName& tempFolder) {
+namespace {
+
+// The lock's file in the temporary folder; empty (with the refusal said) when there is none.
+wxString LockFilePath(const wxFileName& tempFolder) {
     g_lockRefusal.clear();
     g_lockPath.clear();
+    g_lockHolder = kHolderUnknown;
     if (!tempFolder.IsOk() || tempFolder.GetPath().empty()) {
         g_lockRefusal = wxT("There is no temporary folder for the uninstall.");
-        return false;
+        return wxString();
     }
     wxFileName lock = tempFolder;
     lock.SetFullName(wxT("Uninstall.lock"));
+    return lock.GetFullPath();
+}
+
+// After an attempt on the lock at `path` that failed: why, and who holds it.
+void NoteRefusal(winhost::RunLock& lock, const wxString& path) {
+    const std::string& role = lock.HolderRole();
+    g_lockHolder = role == "setup"       ? kHolderSetup
+                   : role == "uninstall" ? kHolderUninstall
+                                         : kHolderUnknown;
+    const wxString reason = lock.FailureReason();
+    if (reason.empty()) return;
+    g_lockPath = path;
+    g_lockRefusal =
+        wxString::Format(wxT("The uninstall lock '%s' could not be taken: %s."), path, reason);
+}
+
+}  // namespace
+
+bool AcquireUninstallLock(const wxFileName& tempFolder, LockRole role) {
     // A run that changes nothing takes no lock (its file, the temporary folder and the clearing
     // of leftovers that come with it are changes): it only learns whether another run holds it.
-    if (winhost::IsLookOnly()) return !winhost::RunLock::IsTaken(lock.GetFullPath());
-    if (g_uninstallLock.AdoptOrAcquire(lock.GetFullPath())) return true;
-    const wxString reason = g_uninstallLock.FailureReason();
-    if (reason.empty()) return false;
-    g_lockPath = lock.GetFullPath();
-    g_lockRefusal = wxString::Format(wxT("The uninstall lock '%s' could not be taken: %s."),
-                                     lock.GetFullPath(), reason);
+    if (winhost::IsLookOnly()) return UninstallLockIsFree(tempFolder);
+    const wxString path = LockFilePath(tempFolder);
+    if (path.empty()) return false;
+    g_uninstallLock.SetRole(role == kLockForUninstall ? "uninstall" : "setup");
+    if (g_uninstallLock.AdoptOrAcquire(path)) return true;
+    NoteRefusal(g_uninstallLock, path);
     return false;
 }
+
+bool UninstallLockIsFree(const wxFileName& tempFolder) {
+    const wxString path = LockFilePath(tempFolder);
+    if (path.empty()) return false;
+    winhost::RunLock probe;
+    if (probe.IsFree(path)) return true;
+    NoteRefusal(probe, path);
+    return false;
+}
+
+LockHolder UninstallLockHolder() { return g_lockHolder; }
 
 wxString UninstallLockFailure() { return g_lockRefusal; }
 
@@ -58,7 +92,7 @@ wxString UninstallLockFailurePath() { return g_lockPath; }
 bool HoldsFreshUninstallLock() { return g_uninstallLock.IsHeld() && !g_uninstallLock.IsAdopted(); }
 
 bool BorrowUninstallLock(const wxFileName& tempFolder) {
-    if (!AcquireUninstallLock(tempFolder)) return false;
+    if (!AcquireUninstallLock(tempFolder, kLockForSetup)) return false;
     g_borrowed = g_uninstallLock.IsAdopted();
     return true;
 }

@@ -20,6 +20,8 @@
 #include "installer/pages/programgroup.h"
 #include "installer/pages/uninstall.h"
 #include "installer/pages/welcome.h"
+#include "installer/preflight.h"
+#include "installer/program/exitstatus.h"
 #include "installer/program/programbase.h"
 #include "installer/program/programinit.h"
 #include "installer/program/steprunupdater.h"
@@ -82,6 +84,7 @@ void ResetSetupState() {
     SetWizardRestart(false);
     SetAbortConfirmed(false);
     ResetIsUpdating();
+    ResetExitStatus();
     if (auto* app = dynamic_cast<siApp*>(wxTheApp)) app->GetPages().clear();
 }
 
@@ -132,6 +135,7 @@ bool siApp::ShowStartRefusal() {
     // The help is the answer, on standard output (so `--help | less` pages it).
     if (line.outcome == SetupCommandLine::Outcome::Help) {
         enginehost::WriteLine(STDOUT_FILENO, CommandLineUsage(program));
+        SetExitStatus(kExitDone);
         return true;
     }
     // What could not be read, with the usage; the run goes on as if nothing had been given,
@@ -147,6 +151,7 @@ bool siApp::ShowStartRefusal() {
         case StartRefusal::Kind::CommandLineValue:
             // On the command line's own channel, whatever the display.
             qvMessageOutputStderr().Output(StartRefusalText(decision.refusal));
+            SetExitStatus(kExitRefused);
             return true;
         default:
             ShowStartError(StartRefusalText(decision.refusal));
@@ -155,7 +160,10 @@ bool siApp::ShowStartRefusal() {
 }
 
 bool siApp::OnStart() {
-    if (wxString(kSetupMaker).empty() || wxString(kSetupFullName).empty()) return false;
+    if (wxString(kSetupMaker).empty() || wxString(kSetupFullName).empty()) {
+        SetExitStatus(kExitRefused);
+        return false;
+    }
     SetVendorName(kSetupMaker);
     SetAppName(kSetupFullName);
     enginehost::ApplyStartupLanguage();
@@ -174,6 +182,21 @@ bool siApp::OnStart() {
     SetAppDisplayName(GetSetupDisplayName());
 
     if (!program->Initialize()) {
+        // The help has said how it ended; the product definition that could not start did
+        // nothing.
+        if (!HasExitStatus()) SetExitStatus(kExitRefused);
+        delete program;
+        return false;
+    }
+    // Extraction only, before the system is judged: the table's files below the current folder,
+    // once nothing is in their way (a test run extracts nothing: it reports where they would go).
+    if (IsExtractOnly() && !IsTestRun()) {
+        wxFileName target;
+        target.AssignCwd();
+        if (const wxString refusal = ExtractPreflight(target); !refusal.empty())
+            ShowStartError(refusal);
+        else
+            SetExitStatus(program->ExtractFiles(target));
         delete program;
         return false;
     }
@@ -185,6 +208,7 @@ bool siApp::OnStart() {
             wxString::Format(Translate(wxT("%s requires Windows NT (%s). Aborting...")),
                              program->GetProductTitle(), wxT("8.1, 8, 7, Vista, XP, 2008, 2003")),
             GetDisplayName(), wxOK | wxICON_ERROR | wxCENTRE);
+        SetExitStatus(kExitRefused);
         delete program;
         return false;
     }
@@ -224,20 +248,18 @@ bool siApp::OnStart() {
         mode = kRunModeNothing;
         run = false;
     }
-    // A test run reports what the mode's run would do, and does nothing.
+    // A test run reports what the mode's run would meet, and does nothing.
     if (run && IsTestRun()) {
-        ReportTestRun();
+        SetExitStatus(ReportTestRun() ? kExitDone : kExitRefused);
         run = false;
     }
     switch (run ? mode : kRunModeNothing) {
         case kRunModeInstall:
         case kRunModeInstallOver:
-            // An update undoes the recorded installation first: one made for all users can only
-            // be changed with the rights to change the machine's settings.
+            // An update undoes the recorded installation first: refused before any page when it
+            // can't undo all of it (the start of the copy checks again, under the lock).
             if (mode == kRunModeInstallOver) {
-                const wxString refusal =
-                    program->InstallationRightsRefusal(program->InstallationToChange());
-                if (!refusal.empty()) {
+                if (const wxString refusal = ChangeRefusal(*program); !refusal.empty()) {
                     ShowStartError(refusal);
                     run = false;
                     break;
@@ -252,32 +274,31 @@ bool siApp::OnStart() {
             break;
         case kRunModeUpdateUninstall:
             // Not while an uninstall works with the same copies in the temporary folder. The
-            // setup that runs this copy holds the lock and lends it for the walk.
-            if (enginehost::BorrowUninstallLock(program->GetTempFolder()) &&
-                program->PrepareUpdateUninstall())
+            // setup that runs this copy holds the lock and lends it for the walk. The setup
+            // judges this run by what it finds, not by its exit status.
+            if (!enginehost::BorrowUninstallLock(program->GetTempFolder())) {
+                SetExitStatus(kExitRefused);
+            } else if (program->PrepareUpdateUninstall()) {
                 RunToEnd(program);
+                SetExitStatus(program->WalkOutcome());
+            } else {
+                SetExitStatus(kExitRefused);
+            }
             run = false;
             break;
         case kRunModeUninstall:
             if (baseName.length() >= 2 && baseName.Right(2).CmpNoCase(wxT("-s")) == 0)
                 InstallerProgramBase::SetSilent(true);
-            // Nothing is undone, and nothing asked, without the rights to undo all of it.
-            if (const wxString refusal =
-                    program->InstallationRightsRefusal(program->InstallationToChange());
+            // What the uninstall will meet, before the question and before any copy is made.
+            if (const wxString refusal = UninstallPreflight(*program, LockCheck::kTake);
                 !refusal.empty()) {
                 ShowStartError(refusal);
                 run = false;
                 break;
             }
-            // A second uninstall started while one runs would replace the first one's copies
-            // in the temporary folder.
-            if (!program->TakeUninstallLock()) {
-                ShowStartError(UninstallLockRefusal(program->GetProductTitle()));
-                run = false;
-                break;
-            }
             if (!InstallerProgramBase::IsSilent() && !IsUninstallTempCopy() &&
                 !program->ConfirmUninstall()) {
+                SetExitStatus(kExitDeclined);
                 mode = kRunModeNothing;
                 run = false;
                 break;
@@ -291,6 +312,9 @@ bool siApp::OnStart() {
                 break;
             }
             if (!program->PrepareUninstall()) {
+                // The installed uninstaller has handed the work to its copy (a silent one has
+                // waited for it and taken its outcome); anything else ends with nothing undone.
+                if (!HasExitStatus()) SetExitStatus(kExitRefused);
                 // A temporary copy that finds nothing to undo is of no further use.
                 leavesWithNothingToUndo = IsUninstallTempCopy();
                 run = false;
@@ -347,6 +371,7 @@ void siApp::RunSilently() {
             page->AddSteps();
         }
         RunToEnd(program);
+        SetExitStatus(program->WalkOutcome());
     } else {
         // Decided at the start, where the installation's folder was chosen by it.
         const bool update = mode == kRunModeInstallOver;
@@ -357,33 +382,17 @@ void siApp::RunSilently() {
             CreatePageWindow(page, nullptr);
             page->AddSteps();
         }
-        const wxFileName folder = program->GetInstallFolder();
         if (ActsInAnotherUsersHome() && !program->IsForAllUsers()) {
             ShowStartError(AnotherUsersHomeMessage());
             delete wxMessageOutput::Set(previous);
             return;
         }
-        // Whatever gave the folder (the command line, the recorded installation of an update),
-        // no installation goes where the system keeps its own.
-        wxString refusal = FolderRefusal(folder);
-        // A folder that can't take the files stops the run before anything is made, as the test
-        // run and the options page stop it, rather than at the first copy.
-        if (refusal.empty()) refusal = FolderWriteRefusal(folder);
+        // What the installation will meet, as its test run foresees it; the lock is taken here
+        // and kept to the end of the installation.
+        const wxString refusal =
+            InstallPreflight(*program, program->GetInstallFolder(), update, LockCheck::kTake);
         if (!refusal.empty()) {
             ShowStartError(refusal);
-            delete wxMessageOutput::Set(previous);
-            return;
-        }
-        // One setup or uninstall of the product at a time.
-        const wxString lockRefusal = program->LockForInstallation(update);
-        if (!lockRefusal.empty()) {
-            ShowStartError(lockRefusal);
-            delete wxMessageOutput::Set(previous);
-            return;
-        }
-        // One folder, one installation: another one's record would be replaced by this one's.
-        if (program->HoldsAnotherInstallation(folder)) {
-            ShowStartError(AnotherInstallationMessage(folder));
             delete wxMessageOutput::Set(previous);
             return;
         }
@@ -392,6 +401,7 @@ void siApp::RunSilently() {
             // The previous version stays whole when its undo can't run: nothing is installed
             // over it (the error has said so).
             if (!RunUpdaterStepNow()) {
+                SetExitStatus(program->InstallationOutcome());
                 delete wxMessageOutput::Set(previous);
                 return;
             }
@@ -402,6 +412,7 @@ void siApp::RunSilently() {
         // An installation without its uninstaller or its record can't be uninstalled: the error
         // says so, and the run doesn't claim to have finished.
         if (program->FinishInstall()) out->Printf(wxT("[%u/%u] Finished installation"), k, total);
+        SetExitStatus(program->InstallationOutcome());
     }
 
     delete wxMessageOutput::Set(previous);
@@ -411,18 +422,19 @@ void siApp::RunWizard() {
     // The start refused every run that would come here without a display.
     if (IsHeadless()) return;
     RunWizardPasses(pages, &wizard);
-}
-
-wxString siApp::FolderRefusal(const wxFileName& folder) {
-    if (!folder.IsAbsolute())
-        return Translate(wxT("This system has no folder for programs; please name the ")
-                             wxT("installation folder with --installdir."));
-    return InstallFolderRefusal(folder);
+    InstallerProgramBase* program = GetInstallerProgram();
+    // The copy and the uninstall pages say how their run ended; a wizard left before either
+    // ran was cancelled.
+    if (mode == kRunModeUninstall)
+        SetExitStatus(program->WalkOutcome() == kExitRefused ? kExitDeclined
+                                                             : program->WalkOutcome());
+    else if (!HasExitStatus())
+        SetExitStatus(kExitDeclined);
 }
 
 bool siApp::ChangesNothing() { return GetStartDecision().changesNothing; }
 
-void siApp::ReportTestRun() {
+bool siApp::ReportTestRun() {
     InstallerProgramBase* program = GetInstallerProgram();
     const wxString title = program->GetProductTitle();
     auto report = [this](const wxString& format, const wxString& first, const wxFileName& folder) {
@@ -431,68 +443,61 @@ void siApp::ReportTestRun() {
             first.empty() ? wxString::Format(format, path) : wxString::Format(format, first, path);
         winhost::MessageBox(text, GetDisplayName(), wxOK | wxICON_INFORMATION | wxCENTRE);
     };
+    // The refusal the run would meet, said as the run says it.
+    auto refused = [this](const wxString& refusal) {
+        if (refusal.empty()) return false;
+        ShowStartError(refusal);
+        return true;
+    };
     if (IsExtractOnly()) {
         wxFileName target;
         target.AssignCwd();
+        if (refused(ExtractPreflight(target))) return false;
         report(
             Translate(wxT("Test run: the files would be extracted to '%s'; nothing was changed.")),
             wxString(), target);
-        return;
+        return true;
     }
     switch (mode) {
         case kRunModeInstall:
         case kRunModeInstallOver: {
-            // The same check as the update's own: what it can't undo is said, not promised.
-            if (mode == kRunModeInstallOver) {
-                const wxString refusal =
-                    program->InstallationRightsRefusal(program->InstallationToChange());
-                if (!refusal.empty()) {
-                    ShowStartError(refusal);
-                    return;
-                }
-            }
             // The folder and scope as the installation would take them from its switches.
             siOptionsPage options;
             options.ApplyOptions();
             const wxFileName folder = program->GetInstallFolder();
-            wxString refusal = FolderRefusal(folder);
-            if (refusal.empty() && program->HoldsAnotherInstallation(folder))
-                refusal = AnotherInstallationMessage(folder);
-            if (refusal.empty()) refusal = FolderWriteRefusal(folder);
-            if (!refusal.empty()) {
-                ShowStartError(refusal);
-                return;
-            }
+            if (refused(InstallPreflight(*program, folder, mode == kRunModeInstallOver,
+                                         LockCheck::kLook)))
+                return false;
             report(program->IsForAllUsers()
                        ? Translate(wxT("Test run: %s would be installed in '%s' for all users; ")
                                        wxT("nothing was changed."))
                        : Translate(wxT("Test run: %s would be installed in '%s' for the current ")
                                        wxT("user; nothing was changed.")),
                    title, folder);
-            return;
+            return true;
         }
         case kRunModeUninstall:
         case kRunModeUpdateUninstall: {
-            if (const wxString refusal =
-                    program->InstallationRightsRefusal(program->InstallationToChange());
-                !refusal.empty()) {
-                ShowStartError(refusal);
-                return;
-            }
+            if (refused(UninstallPreflight(*program, LockCheck::kLook))) return false;
             // The recorded folder, else the one the uninstaller stands in (the update's copy
             // undoes the recorded one, as the uninstaller does).
-            if (!program->LoadInstallationDir())
+            const wxFileName folder = program->InstallationToChange();
+            if (folder.IsOk())
+                program->SetInstallFolder(folder);
+            else if (!program->LoadInstallationDir())
                 program->SetInstallFolder(enginehost::GetProgramFolder());
             report(Translate(wxT("Test run: %s would be uninstalled from '%s'; nothing was ")
                                  wxT("changed.")),
                    title, program->GetInstallFolder());
-            return;
+            return true;
         }
         default:
-            return;
+            return true;
     }
 }
 
 void siApp::ShowStartError(const wxString& message) {
+    // Every refusal ends the run with nothing changed.
+    SetExitStatus(kExitRefused);
     winhost::MessageBox(message, GetDisplayName(), wxOK | wxICON_ERROR | wxCENTRE);
 }

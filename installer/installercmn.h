@@ -62,14 +62,12 @@ private:
     void RunWizard();
     // The installation or uninstallation without windows.
     void RunSilently();
-    // A run that can't go on: the message in an error box (standard error without a display).
+    // A run that can't go on: the message in an error box (standard error without a display);
+    // the run ends refused.
     void ShowStartError(const wxString& message);
-    // Why no installation may go to the folder (none at all, or one no installation may take),
-    // in the interface language; empty when it may.
-    wxString FolderRefusal(const wxFileName& folder);
-    // The test run: the checks of the mode's run, and then the folder and scope it would use,
-    // with nothing changed.
-    void ReportTestRun();
+    // The test run: the preflight of the mode's run, then the folder and scope it would use,
+    // with nothing changed. False when it found the run refused (and said why).
+    bool ReportTestRun();
     // The start's refusal, the help or the command line's errors: shown here, once the
     // interface language is known. True when the run ends with it.
     bool ShowStartRefusal();

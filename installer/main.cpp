@@ -2,6 +2,7 @@
 // whole run. The program carries the product's files as its program file table.
 #include "framework/app.h"
 #include "installer/installercmn.h"
+#include "installer/program/exitstatus.h"
 #include "installer/setupproduct.h"
 #include "installer/startup.h"
 #include "platform/hostenv.h"
@@ -22,5 +23,8 @@ int main(int argc, char** argv) {
     wxString name = argc > 0 ? winhost::FromFs(argv[0]) : wxString();
     wxChar* wide[] = {const_cast<wxChar*>(name.wc_str()), nullptr};
     int count = 1;
-    return wxEntry(count, wide);
+    const int ended = wxEntry(count, wide);
+    // The whole run happens in the application's start, which answers false: wxWidgets then
+    // ends with -1 whatever happened. The outcome the run recorded is the exit status.
+    return HasExitStatus() ? static_cast<int>(GetExitStatus()) : ended;
 }

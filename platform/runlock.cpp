@@ -31,6 +31,27 @@ bool IsFileAtPath(int fd, const std::string& path) {
            open.st_dev == named.st_dev && open.st_ino == named.st_ino;
 }
 
+// The role a holder wrote into its lock file: the letters at its start (a file of another kind,
+// or of an older version, reads as no role).
+std::string ReadRole(int fd) {
+    char bytes[32];
+    const ssize_t n = pread(fd, bytes, sizeof bytes, 0);
+    std::string word;
+    for (ssize_t i = 0;
+         i < n && ((bytes[i] >= 'a' && bytes[i] <= 'z') || (bytes[i] >= 'A' && bytes[i] <= 'Z'));
+         ++i)
+        word += bytes[i];
+    return n > 0 && n < static_cast<ssize_t>(sizeof bytes) ? word : std::string();
+}
+
+// Puts the holder's role into the locked file (in place of what an earlier holder wrote).
+void WriteRole(int fd, const std::string& role) {
+    if (role.empty()) return;
+    if (ftruncate(fd, 0) != 0) return;
+    const ssize_t written = pwrite(fd, role.data(), role.size(), 0);
+    (void)written;
+}
+
 void SetCloseOnExec(int fd, bool close) {
     const int flags = fcntl(fd, F_GETFD);
     if (flags >= 0) fcntl(fd, F_SETFD, close ? flags | FD_CLOEXEC : flags & ~FD_CLOEXEC);
@@ -41,6 +62,7 @@ void SetCloseOnExec(int fd, bool close) {
 bool RunLock::TryAcquire(const wxString& path) {
     if (IsHeld()) return true;
     failure = 0;
+    holderRole.clear();
     const std::string bytes = ToFs(path);
     if (bytes.empty()) {
         failure = ENOENT;
@@ -68,6 +90,7 @@ bool RunLock::TryAcquire(const wxString& path) {
         }
         if (flock(file, LOCK_EX | LOCK_NB) != 0) {
             const int err = errno;
+            if (err == EWOULDBLOCK) holderRole = ReadRole(file);
             close(file);
             if (err != EWOULDBLOCK) failure = err;
             return false;
@@ -75,6 +98,7 @@ bool RunLock::TryAcquire(const wxString& path) {
         if (IsFileAtPath(file, bytes)) {
             fd = file;
             lockPath = path;
+            WriteRole(fd, role);
             return true;
         }
         // The holder let go and deleted the file between the open and the lock: try the new one.
@@ -83,21 +107,49 @@ bool RunLock::TryAcquire(const wxString& path) {
     return false;
 }
 
+bool RunLock::IsFree(const wxString& path) {
+    failure = 0;
+    holderRole.clear();
+    if (IsHeld()) return true;
+    const std::string bytes = ToFs(path);
+    if (bytes.empty()) {
+        failure = ENOENT;
+        return false;
+    }
+    const int file = open(bytes.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (file < 0) {
+        const int err = errno;
+        // Nothing there, or a link that the lock file would replace: free.
+        if (err == ENOENT || err == ELOOP) return true;
+        failure = err;
+        return false;
+    }
+    struct stat st;
+    const bool known = fstat(file, &st) == 0;
+    if (!known || !S_ISREG(st.st_mode)) {
+        // The lock's own open for writing would meet a folder as "Is a directory".
+        failure = known && S_ISDIR(st.st_mode) ? EISDIR : kNotAFile;
+        close(file);
+        return false;
+    }
+    // A shared lock for a moment: held by no one else, the lock is free; two runs that only
+    // look don't keep each other out.
+    bool free = flock(file, LOCK_SH | LOCK_NB) == 0;
+    if (!free) {
+        const int err = errno;
+        if (err == EWOULDBLOCK)
+            holderRole = ReadRole(file);
+        else
+            failure = err;
+    }
+    close(file);
+    return free;
+}
+
 wxString RunLock::FailureReason() const {
     if (failure == 0) return wxString();
     if (failure == kNotAFile) return wxT("something other than a file is in its place");
     return FromFs(strerror(failure));
-}
-
-bool RunLock::IsTaken(const wxString& path) {
-    const std::string bytes = ToFs(path);
-    if (bytes.empty()) return false;
-    // A shared lock asks the same question as the holder's exclusive one, and lets go at close.
-    const int file = open(bytes.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
-    if (file < 0) return false;
-    const bool taken = flock(file, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
-    close(file);
-    return taken;
 }
 
 bool RunLock::AdoptOrAcquire(const wxString& path) {
@@ -118,6 +170,7 @@ bool RunLock::AdoptOrAcquire(const wxString& path) {
             fd = static_cast<int>(number);
             lockPath = path;
             adopted = true;
+            holderRole.clear();
             SetCloseOnExec(fd, true);
             return true;
         }

@@ -12,6 +12,8 @@
 
 #include <wx/string.h>
 
+#include <string>
+
 namespace winhost {
 
 class RunLock {
@@ -21,16 +23,24 @@ public:
     RunLock(const RunLock&) = delete;
     RunLock& operator=(const RunLock&) = delete;
 
+    // What the holder is, written into the lock file when this run takes the lock (a word of
+    // ASCII letters; empty: nothing is written), so that a run kept waiting can say what runs.
+    void SetRole(const std::string& word) { role = word; }
     // Takes the lock on the file at `path` (made when missing) without waiting; false when
     // another run holds it, or the file can't be made. A link at the path (dangling or not) is
     // replaced by the lock file, never followed.
     bool TryAcquire(const wxString& path);
+    // Whether the lock on `path` could be taken now, without making the file and without keeping
+    // anything: false when another run holds it (HolderRole says which, when it wrote its role)
+    // or the file there could not be locked (FailureReason). A missing file or a link in its
+    // place is free: TryAcquire would make the file.
+    bool IsFree(const wxString& path);
+    // After a TryAcquire, AdoptOrAcquire or IsFree that found the lock held: the role its holder
+    // wrote into the file; empty when it wrote none.
+    const std::string& HolderRole() const { return holderRole; }
     // After a TryAcquire or AdoptOrAcquire that failed: why the lock file could not be made or
     // locked (a folder in its place, a full disk, ...); empty when another run holds the lock.
     wxString FailureReason() const;
-    // Whether another run holds the lock on the file at `path`, asked without making or taking
-    // anything (for a run that changes nothing): false when there is no such file.
-    static bool IsTaken(const wxString& path);
     // Takes over the lock on `path` that the program that started this one handed over; else,
     // as TryAcquire, takes it when it is free.
     bool AdoptOrAcquire(const wxString& path);
@@ -58,6 +68,8 @@ private:
     int failure = 0;  // errno of the last failed attempt; 0 when the lock was held by another
     bool adopted = false;
     wxString lockPath;
+    std::string role;
+    std::string holderRole;
 };
 
 }  // namespace winhost

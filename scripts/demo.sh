@@ -24,8 +24,8 @@ unset DISPLAY WAYLAND_DISPLAY
 echo "== Silent installation into the emulated host $root"
 status=0
 "$setup" --silent || status=$?
-# The program ends with wxWidgets' -1 (255) on every path but the abort after a failed copy (3).
-if [ "$status" -ne 255 ]; then
+# The exit status tells the outcome: 0 when it installed (docs/setup-program.md, "Exit codes").
+if [ "$status" -ne 0 ]; then
   echo "demo: the setup ended with exit code $status" >&2
   exit 1
 fi

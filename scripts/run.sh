@@ -44,8 +44,9 @@ export WINHOST_ROOT="$root"
 echo "== $(basename "$program") in the emulated host $root"
 status=0
 "$program" || status=$?
-# Every run ends with exit code 255, except 3 after the abort of a failed file copy.
-if [ "$status" -ne 255 ]; then
+# The exit status tells the outcome (docs/setup-program.md, "Exit codes"): 0 done, 5 cancelled by
+# the user; anything else is worth saying.
+if [ "$status" -ne 0 ] && [ "$status" -ne 5 ]; then
   echo "run: the program ended with exit code $status" >&2
   exit 1
 fi

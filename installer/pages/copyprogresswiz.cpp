@@ -17,6 +17,8 @@
 #include "installer/enginehost.h"
 #include "installer/pages/copyprogress.h"
 #include "installer/pages/page.h"
+#include "installer/preflight.h"
+#include "installer/program/exitstatus.h"
 #include "installer/program/programbase.h"
 #include "installer/program/steprunupdater.h"
 #include "installer/wizard.h"
@@ -143,7 +145,10 @@ bool siCopyProgressWizPage::PerformInstallation() {
     // Refused before anything on the page changes: the user can press Install again once the
     // other run has ended, or leave.
     const bool update = InstallerProgramBase::GetRunMode() == kRunModeInstallOver;
-    const wxString refusal = program->LockForInstallation(update);
+    // What the installation will meet, as its test run foresees it; the lock is taken here and
+    // kept to the end of the installation.
+    const wxString refusal =
+        InstallPreflight(*program, program->GetInstallFolder(), update, LockCheck::kTake);
     if (!refusal.empty()) {
         wxLogError(wxT("%s"), refusal);
         return false;
@@ -166,6 +171,7 @@ bool siCopyProgressWizPage::PerformInstallation() {
     // and the wizard ends after the error box, as after an installation that was undone.
     wxStaticText* status = statusText;
     if (update && !RunUpdaterStepNow([status](const wxString& text) { status->SetLabel(text); })) {
+        SetExitStatus(program->InstallationOutcome());
         program->ReleaseUninstallLock();
         if (wizard) wizard->EndAfterFailure();
         return false;
@@ -184,6 +190,7 @@ bool siCopyProgressWizPage::PerformInstallation() {
     // that is not complete, and so could not be uninstalled, is undone instead (its error box
     // has said so).
     const bool finished = program->FinishInstall();
+    SetExitStatus(program->InstallationOutcome());
     // The record is in place (or nothing is): an uninstall may start.
     program->ReleaseUninstallLock();
     if (program->WasUndone()) {

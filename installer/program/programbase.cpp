@@ -741,6 +741,19 @@ bool InstallerProgramBase::FinishInstall() {
     return false;
 }
 
+SetupExitCode InstallerProgramBase::InstallationOutcome() const {
+    if (previousKept) return previousPartlyKept ? kExitIncomplete : kExitUndone;
+    // Undone after the previous version was: nothing of the product is left.
+    if (undone) return undoneWhole && !previousUndone ? kExitUndone : kExitIncomplete;
+    return kExitDone;
+}
+
+SetupExitCode InstallerProgramBase::WalkOutcome() const {
+    if (leftSomething) return kExitIncomplete;
+    // A walk that has done its clean-up stands at its end (ExecuteUninstallStep).
+    return ready && currentIndex < 0 ? kExitDone : kExitRefused;
+}
+
 void InstallerProgramBase::AbandonInstallation(bool withCurrentStep) {
     const bool whole = UndoInstallation(withCurrentStep ? currentIndex + 1 : currentIndex);
     LogInstallationUndone(GetProductTitle(), whole);
@@ -765,6 +778,7 @@ bool InstallerProgramBase::UndoInstallation(int stepsBegun) {
     if (recordFile) recordFile->SetTarget(wxFileName());
     DeleteRecordFile();
     undone = true;
+    undoneWhole = whole;
     // An update has removed the previous version before: the user must know that nothing of
     // the product is left, not only this run's work.
     if (previousUndone)

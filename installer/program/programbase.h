@@ -17,6 +17,7 @@
 
 #include "base/ptrlist.h"
 #include "installer/enginehost.h"
+#include "installer/program/exitstatus.h"
 
 class FileSys;
 class RecordWriter;
@@ -268,8 +269,13 @@ public:
     // The help start page of the installed product.
     virtual wxFileName GetHelpPath();
 
-    // Command line, prototypes, configuration, record; the extraction-only run.
+    // Command line, prototypes, configuration, record. False when the help was shown (or the
+    // product definition could not start): nothing else runs.
     bool Initialize();
+    // The extraction-only run: the table's files (not the setup's own) below `target`, with no
+    // registry value, shortcut, entry or record. Done; refused when no step could be made;
+    // incomplete when a copy failed (what was extracted stays).
+    SetupExitCode ExtractFiles(const wxFileName& target);
 
     // Product strings 0 to 8; a higher index reads as empty.
     wxString GetProductString(unsigned index) const;
@@ -362,8 +368,9 @@ public:
     // Before a previous installation is undone: takes the uninstall lock, which this run then
     // holds to the end of its own installation, so that no uninstall (and no second update)
     // works on the same installation, or with the same copies in the temporary folder, until
-    // this one's record is in place. False when another run holds it.
-    bool TakeUninstallLock();
+    // this one's record is in place. False when another run holds it. `role`: what this run is,
+    // for a run kept waiting to name.
+    bool TakeUninstallLock(enginehost::LockRole role);
     // Before an installation's first change (`update`: of one that undoes the recorded
     // installation first): takes the uninstall lock, then checks under it that the product is
     // still installed, or not, as this run found it. The refusal's message (translated), empty
@@ -408,6 +415,13 @@ public:
     bool FinishInstall();
     // Whether the installation was undone: nothing of it is left to use.
     bool WasUndone() const { return undone; }
+    // How an installation (or update) ended, once its steps have run or its update stopped:
+    // done; undone with the machine as the run found it (the previous version whole); or
+    // incomplete (a part could not be undone, or the previous version is gone).
+    SetupExitCode InstallationOutcome() const;
+    // How a walk back (an uninstall, the update's undo) ended: done, incomplete (what is left is
+    // listed), or refused when it never ran to its clean-up.
+    SetupExitCode WalkOutcome() const;
     // Undoes the steps that began, from the last to the first, with the folders they made,
     // the uninstall entry when this run wrote it, and the record (which goes nowhere). False when
     // something could not be undone (each such failure has said what and why).
@@ -470,6 +484,12 @@ protected:
     bool undone = false;
     // Set when this run's update has undone the previous installation.
     bool previousUndone = false;
+    // Set when this run's update stopped on the previous installation: left whole, or a part of
+    // it removed.
+    bool previousKept = false;
+    bool previousPartlyKept = false;
+    // Set when the undo of this installation left nothing of it.
+    bool undoneWhole = false;
     // The steps of a walk that keep the installation uninstallable (its uninstaller, the
     // setting that finds its folder), in the order the walk met them: undone last.
     std::vector<siStep*> deferredSteps;
@@ -502,6 +522,15 @@ wxString ArchitectureSuffix();
 
 // "You don't have the required user rights, please contact your administrator.", translated.
 wxString RightsMessage();
+// Whether the record at `path` lists steps for an undo to replay (a walk removes the record at
+// its end; one that could not begin leaves it).
+bool RecordHasSteps(const wxFileName& path);
+// An installation folder that has become a symbolic link leads somewhere the installation never
+// was: the refusal of its uninstall, translated; empty when the folder is no link.
+wxString LinkedFolderRefusal(const wxFileName& folder);
+// An installation moved from the folder its record names (the record's every path names the old
+// place): the refusal of its uninstall, translated; empty when it stands where it was made.
+wxString MovedInstallationRefusal(const wxFileName& folder);
 // The refusal of a folder that holds another installation, translated.
 wxString AnotherInstallationMessage(const wxFileName& folder);
 // An update that could not undo the previous version and installed nothing, translated.
@@ -511,8 +540,9 @@ wxString PreviousVersionKeptMessage(const wxString& productTitle);
 wxString PreviousVersionPartlyKeptMessage(const wxString& productTitle);
 // The refusal of an uninstall (or an update) while another one of the product runs, translated.
 wxString UninstallRunningMessage(const wxString& productTitle);
-// Why the uninstall lock could not be taken: UninstallRunningMessage when another run holds it,
-// else what kept its file from being made or locked.
+// Why the uninstall lock could not be taken (or, asked by a test run, could not be): another
+// run holds it (named as it named itself: an uninstall, a setup; else neither), or what kept its
+// file from being made or locked.
 wxString UninstallLockRefusal(const wxString& productTitle);
 // The refusal of an installation whose product was installed or uninstalled by another run since
 // this one started (in English, as the command line's own words are).

@@ -16,6 +16,7 @@
 #include "base/utf8string.h"
 #include "installer/enginehost.h"
 #include "installer/program/commandline.h"
+#include "installer/program/exitstatus.h"
 #include "installer/program/programbase.h"
 #include "installer/program/stepcreatedir.h"
 #include "installer/program/steprunupdater.h"
@@ -124,31 +125,36 @@ bool InstallerProgramBase::Initialize() {
     SetRecordFile(enginehost::IsLookOnly() ? StepRecordFile::InMemory().release()
                                            : new StepRecordFile());
 
-    // A test run extracts nothing either: it reports where the files would go.
+    // The extraction runs from the start (ExtractFiles), after its preflight; a test run
+    // extracts nothing: it reports where the files would go.
     g_extractOnly = line.extract;
-    if (!g_extractOnly || line.test) return true;
+    return true;
+}
 
-    // Extraction only: the table's tree below the current folder, without the setup's own files.
-    wxFileName target;
-    target.AssignCwd();
-    // Written from the current folder, never through a link standing in it: a shared or
+SetupExitCode InstallerProgramBase::ExtractFiles(const wxFileName& target) {
+    // Written from the target folder, never through a link standing in it: a shared or
     // downloaded folder may hold links planted by someone else.
     if (auto* disk = dynamic_cast<Win32DiskFileSys*>(diskFileSys))
         disk->ConfineBelow(target.GetPath(wxPATH_GET_VOLUME));
+    // Nothing is written before every step is made: a table that lists nothing, or a step that
+    // can't be made, leaves the folder as it was.
     Utf8StringList folders;
     if (payloadFileSys) payloadFileSys->List(folders, "*.*", 7);
-    if (folders.count == 0) return false;
+    if (folders.count == 0) return kExitRefused;
     for (uint32_t i = 0; i < folders.count; ++i) {
         const Utf8String& name = folders.items[i];
         if (strncmp(name.c_str(), "Files\\Internal", 14) == 0) continue;
         const wxFileName source(wxString::FromUTF8(name.c_str()), wxPATH_DOS);
-        if (!AddPayloadCopySteps(source, target, false, 0)) return false;
+        if (!AddPayloadCopySteps(source, target, false, 0)) return kExitRefused;
     }
     SetRunMode(kRunModeInstall);
     ready = true;
-    while (ExecuteNextStep() == kStepDone) {
-    }
-    return false;
+    int result;
+    do {
+        result = ExecuteNextStep();
+    } while (result == kStepDone);
+    // A step that failed ends the extraction, which keeps what it has extracted.
+    return result == kStepsFinished ? kExitDone : kExitIncomplete;
 }
 
 void ResetEngineState() {

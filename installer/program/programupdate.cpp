@@ -13,9 +13,18 @@
 
 #include "base/filesys.h"
 #include "installer/enginehost.h"
+#include "installer/program/exitstatus.h"
 #include "installer/program/programbase.h"
 #include "installer/program/programinit.h"
 #include "installer/program/recordwriter.h"
+
+wxString LinkedFolderRefusal(const wxFileName& folder) {
+    if (!enginehost::IsSymbolicLink(folder)) return wxString();
+    return wxString::Format(
+        enginehost::Translate(
+            wxT("The installation folder '%s' is a symbolic link; nothing is uninstalled.")),
+        enginehost::IsolateLeftToRight(folder.GetPath(wxPATH_GET_VOLUME)));
+}
 
 namespace {
 
@@ -66,11 +75,9 @@ void LogCopyFailure(const wxString& source, const wxString& target, int error) {
 // An installation folder that has become a symbolic link leads somewhere the installation never
 // was: nothing there is the uninstall's to remove.
 bool RefusesLinkedFolder(const wxFileName& folder) {
-    if (!enginehost::IsSymbolicLink(folder)) return false;
-    wxLogError(wxT("%s"), wxString::Format(
-                              enginehost::Translate(wxT("The installation folder '%s' is a "
-                                                        "symbolic link; nothing is uninstalled.")),
-                              enginehost::IsolateLeftToRight(folder.GetPath(wxPATH_GET_VOLUME))));
+    const wxString refusal = LinkedFolderRefusal(folder);
+    if (refusal.empty()) return false;
+    wxLogError(wxT("%s"), refusal);
     return true;
 }
 
@@ -216,6 +223,17 @@ wxString MovedFrom(const wxFileName& folder) {
 
 }  // namespace
 
+wxString MovedInstallationRefusal(const wxFileName& folder) {
+    const wxString from = MovedFrom(folder);
+    if (from.empty()) return wxString();
+    return wxString::Format(
+        enginehost::Translate(wxT("The installation in '%s' was made in '%s', which its record ")
+                                  wxT("names; nothing is uninstalled. Move it back there to ")
+                                      wxT("uninstall it.")),
+        enginehost::IsolateLeftToRight(folder.GetPath(wxPATH_GET_VOLUME)),
+        enginehost::IsolateLeftToRight(from));
+}
+
 wxString AnotherInstallationMessage(const wxFileName& folder) {
     return wxString::Format(
         enginehost::Translate(
@@ -240,7 +258,21 @@ bool InstallerProgramBase::LeavesAnotherInstallation(const wxFileName& folder) {
 
 wxString UninstallLockRefusal(const wxString& productTitle) {
     const wxString failure = enginehost::UninstallLockFailure();
-    if (failure.empty()) return UninstallRunningMessage(productTitle);
+    // What runs is named only when the lock's holder said what it is.
+    if (failure.empty()) {
+        switch (enginehost::UninstallLockHolder()) {
+            case enginehost::kHolderUninstall:
+                return UninstallRunningMessage(productTitle);
+            case enginehost::kHolderSetup:
+                return wxString::Format(
+                    enginehost::Translate(wxT("A setup of %s is already running.")), productTitle);
+            case enginehost::kHolderUnknown:
+                break;
+        }
+        return wxString::Format(
+            enginehost::Translate(wxT("Another setup or uninstall of %s is running.")),
+            productTitle);
+    }
     // The system's reason is English: it goes to standard error; the box speaks the interface
     // language.
     wxMessageOutputStderr().Output(failure);
@@ -293,16 +325,8 @@ bool InstallerProgramBase::DoPrepareUpdateOrUninstall(bool forUpdate) {
         wxFileName folder = GetInstallFolder();
         if (!enginehost::FileExists(GetInstalledRecordPath().GetFullPath()))
             folder = enginehost::GetProgramFolder();
-        const wxString from = MovedFrom(folder);
-        if (!from.empty()) {
-            wxLogError(wxT("%s"),
-                       wxString::Format(
-                           enginehost::Translate(
-                               wxT("The installation in '%s' was made in '%s', which its record ")
-                                   wxT("names; nothing is uninstalled. Move it back there to ")
-                                       wxT("uninstall it.")),
-                           enginehost::IsolateLeftToRight(folder.GetPath(wxPATH_GET_VOLUME)),
-                           enginehost::IsolateLeftToRight(from)));
+        if (const wxString refusal = MovedInstallationRefusal(folder); !refusal.empty()) {
+            wxLogError(wxT("%s"), refusal);
             return false;
         }
         // The installed uninstaller can't remove its own folder while it runs from it: a copy in
@@ -311,7 +335,40 @@ bool InstallerProgramBase::DoPrepareUpdateOrUninstall(bool forUpdate) {
         if (!copy.empty() && enginehost::FileExists(copy)) {
             // The copy inherits this uninstall's lock: no second uninstall can start in between.
             enginehost::HandOverUninstallLock();
-            enginehost::UninstallLockHandedOver(enginehost::DoRunProgram(Quoted(copy), 0));
+            if (IsSilent()) {
+                // A silent uninstall returns when the uninstall has ended, with its outcome: a
+                // script waits for this process. The system runs this program on while the copy
+                // removes its file.
+                wxArrayString argv;
+                argv.Add(copy);
+                const long code = enginehost::Execute(argv, wxEXEC_SYNC | wxEXEC_NODISABLE);
+                enginehost::UninstallLockHandedOver(code != -1);
+                if (code == -1) {
+                    // Not started, or ended by a signal: judged by what it left, as an update
+                    // judges the uninstaller it runs. A walk removes the record at its end; a
+                    // record still there was not (wholly) undone, and can be uninstalled again.
+                    wxFileName record = folder;
+                    record.SetFullName(kRecordFileName);
+                    if (RecordHasSteps(record)) {
+                        wxLogError(wxT("%s"),
+                                   wxString::Format(
+                                       enginehost::Translate(wxT("Execution of '%s' failed.")),
+                                       enginehost::IsolateLeftToRight(copy)));
+                        SetExitStatus(kExitIncomplete);
+                    } else {
+                        SetExitStatus(kExitDone);
+                    }
+                } else {
+                    SetExitStatus(code >= kExitDone && code <= kExitDeclined
+                                      ? static_cast<SetupExitCode>(code)
+                                      : kExitIncomplete);
+                }
+            } else {
+                const bool started = enginehost::DoRunProgram(Quoted(copy), 0);
+                enginehost::UninstallLockHandedOver(started);
+                // The wizard's uninstaller has done its part once the copy runs.
+                if (started) SetExitStatus(kExitDone);
+            }
         } else {
             wxLogError(wxT("%s"),
                        wxString::Format(enginehost::Translate(wxT("Can't run uninstaller '%s'")),
@@ -353,8 +410,8 @@ bool InstallerProgramBase::DoPrepareUpdateOrUninstall(bool forUpdate) {
     return true;
 }
 
-bool InstallerProgramBase::TakeUninstallLock() {
-    if (!enginehost::AcquireUninstallLock(GetTempFolder())) return false;
+bool InstallerProgramBase::TakeUninstallLock(enginehost::LockRole role) {
+    if (!enginehost::AcquireUninstallLock(GetTempFolder(), role)) return false;
     if (enginehost::HoldsFreshUninstallLock()) RemoveUninstallLeftovers();
     return true;
 }
@@ -363,7 +420,8 @@ wxString InstallerProgramBase::LockForInstallation(bool update) {
     // Nothing is undone or installed while another setup or an uninstall works on the
     // installation: two installing into one folder at once would each record only the folders
     // they made, and the record that stays would leave the other's behind at the uninstall.
-    if (!TakeUninstallLock()) return UninstallLockRefusal(GetProductTitle());
+    if (!TakeUninstallLock(enginehost::kLockForSetup))
+        return UninstallLockRefusal(GetProductTitle());
     // Another run may have installed or uninstalled the product since this one looked: going on
     // would strand what that run's record holds.
     if (HasInstallationDir() == update) return wxString();
@@ -400,6 +458,13 @@ void InstallerProgramBase::RemoveUninstallLeftovers() {
 
 void InstallerProgramBase::ReleaseUninstallLock() { enginehost::ReleaseUninstallLock(); }
 
+bool RecordHasSteps(const wxFileName& path) {
+    if (!enginehost::FileExists(path.GetFullPath())) return false;
+    wxLogNull quiet;
+    StepRecordFile record(path);
+    return !record.GetStepIds().empty();
+}
+
 wxString PreviousVersionKeptMessage(const wxString& productTitle) {
     return wxString::Format(enginehost::Translate(wxT("Setup could not uninstall the previous "
                                                       "version of %s and has stopped; nothing "
@@ -416,16 +481,6 @@ wxString PreviousVersionPartlyKeptMessage(const wxString& productTitle) {
 }
 
 namespace {
-
-// Whether the record at `path` lists steps for an undo to replay: an update copy that has done
-// its walk has removed it; one that could not start its walk (its own copy of the record could
-// not be made, say) has left it.
-bool RecordHasSteps(const wxFileName& path) {
-    if (!enginehost::FileExists(path.GetFullPath())) return false;
-    wxLogNull quiet;
-    StepRecordFile record(path);
-    return !record.GetStepIds().empty();
-}
 
 // The bytes of a record, to tell whether a walk changed it: one that could not undo everything
 // replaces it with the record of what is left.
@@ -506,6 +561,7 @@ bool InstallerProgramBase::RunPreviousUninstaller() {
         SetInstallFolder(chosen);
         enginehost::LogReasonBesideTheBox(recordError, oldRecord.GetFullPath());
         wxLogError(wxT("%s"), PreviousVersionKeptMessage(GetProductTitle()));
+        previousKept = true;
         return false;
     }
     const std::string oldRecordBytes = RecordBytes(oldRecord);
@@ -522,6 +578,7 @@ bool InstallerProgramBase::RunPreviousUninstaller() {
     if (copy.empty()) {
         if (noUninstaller) return true;
         wxLogError(wxT("%s"), PreviousVersionKeptMessage(GetProductTitle()));
+        previousKept = true;
         return false;
     }
 
@@ -550,11 +607,12 @@ bool InstallerProgramBase::RunPreviousUninstaller() {
         // A walk that undid a part lists the rest in the record (or leaves the whole record,
         // which still names the rest): its own errors have said what it could not remove, and
         // the rest stays uninstallable. "Nothing was changed" only when nothing is gone.
-        if (RecordBytes(oldRecord) != oldRecordBytes ||
-            Standing(placesBefore).size() != placesBefore.size())
-            wxLogError(wxT("%s"), PreviousVersionPartlyKeptMessage(GetProductTitle()));
-        else
-            wxLogError(wxT("%s"), PreviousVersionKeptMessage(GetProductTitle()));
+        previousKept = true;
+        previousPartlyKept = RecordBytes(oldRecord) != oldRecordBytes ||
+                             Standing(placesBefore).size() != placesBefore.size();
+        wxLogError(wxT("%s"), previousPartlyKept
+                                  ? PreviousVersionPartlyKeptMessage(GetProductTitle())
+                                  : PreviousVersionKeptMessage(GetProductTitle()));
         return false;
     }
     previousUndone = true;

@@ -2,6 +2,7 @@
 // copy asks the user to retry or cancel; cancelling can end the program.
 #pragma once
 
+#include "installer/program/exitstatus.h"
 #include "installer/program/programbase.h"
 
 class OruFile;
@@ -21,7 +22,7 @@ public:
 };
 
 // The exit code of the process when the user aborts after a failed copy.
-const int kAbortExitCode = 3;
+const int kAbortExitCode = kExitAborted;
 
 // Copies are written in blocks of this size: small enough that a block read into the buffer is
 // still in the processor's cache when it is written out (blocks of 8 MiB made a large copy several

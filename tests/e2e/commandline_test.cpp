@@ -11,7 +11,7 @@ namespace {
 
 TEST_F(SetupE2E, HelpGoesToStandardOutput) {
     const RunResult help = Run(kSetupProgram, {"--help"});
-    EXPECT_EQ(help.exitCode, 255);
+    EXPECT_EQ(help.exitCode, kExitDone);
     EXPECT_EQ(help.out.rfind("Usage: ", 0), 0u) << help.out;
     EXPECT_NE(help.out.find("Start in silent installation mode"), std::string::npos);
     // -h is accepted and does nothing, and says so.
@@ -70,7 +70,7 @@ TEST_F(SetupE2E, HelpSpeaksTheInterfaceLanguage) {
 // that the toolkit's reader took time in the square of their number for).
 TEST_F(SetupE2E, ArgumentsTooLongAreRefusedAndLongOnesReadAtOnce) {
     const RunResult refused = Run(kSetupProgram, {"-" + std::string(65536, 's')});
-    EXPECT_EQ(refused.exitCode, 255);
+    EXPECT_EQ(refused.exitCode, kExitRefused);
     EXPECT_NE(refused.err.find("Argument 1 of the command line is 65537 characters long, longer "
                                "than any folder or name this program takes (at most 4096); "
                                "nothing was done."),
@@ -98,7 +98,7 @@ TEST_F(SetupE2E, CommandLineThatCantBeParsedSaysSo) {
                                                       {"--silent", "--installdir"}};
     for (const std::vector<std::string>& args : lines) {
         const RunResult bad = Run(kSetupProgram, args);
-        EXPECT_EQ(bad.exitCode, 255);
+        EXPECT_EQ(bad.exitCode, kExitRefused);
         EXPECT_EQ(bad.out, "");
         EXPECT_NE(bad.err.find("Usage: "), std::string::npos) << bad.err;
         EXPECT_NE(bad.err.find("The command line could not be parsed, so nothing was done."),
@@ -118,14 +118,14 @@ TEST_F(SetupE2E, DisplayThatCantBeReachedIsNoDisplay) {
 
     const std::string first = scratch + "/First";
     const RunResult install = SilentInstall({"--installdir", first});
-    EXPECT_EQ(install.exitCode, 255);
+    EXPECT_EQ(install.exitCode, kExitDone);
     EXPECT_EQ(Lines(install.err).size(), 3u) << install.err;
     ASSERT_TRUE(testfiles::PathExists(first + "/Uninstall.log"));
 
     // The update runs the old installation's uninstaller as its update copy, which inherits the
     // unreachable display: it undoes the first installation and says nothing of a display.
     const RunResult update = SilentInstall({"--installdir", InstallDir()});
-    EXPECT_EQ(update.exitCode, 255);
+    EXPECT_EQ(update.exitCode, kExitDone);
     EXPECT_EQ(Lines(update.err), (std::vector<std::string>{
                                      "[1/4] Starting installation...",
                                      "[2/4] Uninstalling previous version...",
@@ -139,19 +139,19 @@ TEST_F(SetupE2E, DisplayThatCantBeReachedIsNoDisplay) {
     const std::string extracted = scratch + "/extracted";
     fs::create_directories(extracted);
     const RunResult extract = Run(kSetupProgram, {"--extract"}, extracted);
-    EXPECT_EQ(extract.exitCode, 255);
+    EXPECT_EQ(extract.exitCode, kExitDone);
     EXPECT_EQ(extract.err, "");
     EXPECT_TRUE(testfiles::PathExists(extracted + "/Files/App/Read me.txt"));
 
     const RunResult uninstall = Run(InstallDir() + "/Uninstall.exe", {"--silent"});
-    EXPECT_EQ(uninstall.exitCode, 255);
+    EXPECT_EQ(uninstall.exitCode, kExitDone);
     EXPECT_EQ(uninstall.err, "");
     ASSERT_TRUE(WaitForHostProcesses());
     EXPECT_FALSE(testfiles::PathExists(InstallDir()));
     EXPECT_FALSE(KeyExists(RegKey::HKCU, kUninstallKey + kProduct));
 
     const RunResult wizard = Run(kSetupProgram);
-    EXPECT_EQ(wizard.exitCode, 255);
+    EXPECT_EQ(wizard.exitCode, kExitRefused);
     EXPECT_NE(wizard.err.find("This program needs a display to show its wizard."),
               std::string::npos)
         << wizard.err;
@@ -174,7 +174,7 @@ TEST_P(FolderNames, InstallAndUninstallTheirOwnBytes) {
     const std::string parent = scratch + "/a/b";
     const std::string folder = parent + "/" + GetParam().name;
     const RunResult install = SilentInstall({"--installdir", folder});
-    EXPECT_EQ(install.exitCode, 255);
+    EXPECT_EQ(install.exitCode, kExitDone);
     EXPECT_EQ(LastLine(install.err), "[3/3] Finished installation") << install.err;
     ASSERT_TRUE(testfiles::PathExists(folder + "/Uninstall.log")) << install.err;
     EXPECT_FALSE(testfiles::PathExists(InstallDir()));
@@ -185,7 +185,7 @@ TEST_P(FolderNames, InstallAndUninstallTheirOwnBytes) {
     EXPECT_EQ(made, std::set<std::string>{folder});
 
     const RunResult uninstall = Run(folder + "/Uninstall.exe", {"--silent"});
-    EXPECT_EQ(uninstall.exitCode, 255);
+    EXPECT_EQ(uninstall.exitCode, kExitDone);
     EXPECT_EQ(uninstall.err, "");
     EXPECT_FALSE(testfiles::PathExists(folder));
     EXPECT_FALSE(KeyExists(RegKey::HKCU, kUninstallKey + kProduct));

@@ -31,7 +31,7 @@ TEST_P(EmptyOption, IsAnErrorAndInstallsNothing) {
     args.insert(args.end(), c.args.begin(), c.args.end());
     const auto before = SnapshotTree(scratch);
     const RunResult run = Run(kSetupProgram, args);
-    EXPECT_EQ(run.exitCode, 255);
+    EXPECT_EQ(run.exitCode, *c.error ? kExitRefused : kExitDone);
     if (!*c.error) {
         EXPECT_TRUE(testfiles::PathExists(InstallDir() + "/Uninstall.log")) << run.err;
         return;
@@ -89,7 +89,8 @@ struct LinkCase {
     const char* label;
     // Puts the links in place before the installation, and after it (before the uninstall).
     std::function<void(const std::string&folder, const std::string&user)> before, after;
-    int installExit;             // 3: the copies into the linked place failed and were abandoned
+    int installExit;             // kExitAborted: the copies into the linked place failed and were
+                                 // abandoned
     const char* uninstallError;  // on the uninstaller's standard error; "" for none
     const char* linkWarned;      // the link that the uninstall's one warning names; "" for none
     bool folderLeft;             // the installation folder (or the link standing for it) stays
@@ -112,12 +113,13 @@ TEST_P(SymbolicLinks, AreNeverFollowedOutOfTheInstallation) {
     const RunResult install = SilentInstall();
     EXPECT_EQ(install.exitCode, c.installExit) << install.err;
     EXPECT_EQ(SnapshotTree(user), mine);
-    if (c.installExit != 255) return;
+    if (c.installExit != kExitDone) return;
     ASSERT_TRUE(testfiles::PathExists(InstallDir() + "/Uninstall.log"));
 
     if (c.after) c.after(InstallDir(), user);
     const RunResult uninstall = Run(InstallDir() + "/Uninstall.exe", {"--silent"});
-    EXPECT_EQ(uninstall.exitCode, 255);
+    // Refused, with nothing undone, where it names an error.
+    EXPECT_EQ(uninstall.exitCode, *c.uninstallError ? kExitRefused : kExitDone);
     ASSERT_TRUE(WaitForHostProcesses());
     if (*c.uninstallError) {
         EXPECT_NE(uninstall.err.find(c.uninstallError), std::string::npos) << uninstall.err;
@@ -156,38 +158,38 @@ INSTANTIATE_TEST_SUITE_P(
                                    fs::create_directories(folder);
                                    Link(user + "/Read me.txt", folder + "/Read me.txt");
                                },
-                               nullptr, 255, "", "", false},
+                               nullptr, kExitDone, "", "", false},
                       LinkCase{"PlantedAtAFolder",
                                [](const std::string& folder, const std::string& user) {
                                    fs::create_directories(folder);
                                    Link(user, folder + "/Help");
                                },
-                               nullptr, 3, "", "", true},
+                               nullptr, kExitAborted, "", "", true},
                       LinkCase{"PlantedAsTheInstallationFolder",
                                [](const std::string& folder, const std::string& user) {
                                    Link(user, folder);
                                },
-                               nullptr, 3, "", "", true},
+                               nullptr, kExitAborted, "", "", true},
                       LinkCase{"SwappedForAFile", nullptr,
                                [](const std::string& folder, const std::string& user) {
                                    fs::remove(folder + "/Read me.txt");
                                    Link(user + "/Read me.txt", folder + "/Read me.txt");
                                },
-                               255, "", "", false},
+                               kExitDone, "", "", false},
                       LinkCase{"SwappedForAFolder", nullptr,
                                [](const std::string& folder, const std::string& user) {
                                    fs::rename(folder + "/Help",
                                               fs::path(user).parent_path() / "moved");
                                    Link(user, folder + "/Help");
                                },
-                               255, "", "Help", false},
+                               kExitDone, "", "Help", false},
                       LinkCase{"SwappedForTheInstallationFolder", nullptr,
                                [](const std::string& folder, const std::string& user) {
                                    const std::string moved = fs::path(user).parent_path() / "moved";
                                    fs::rename(folder, moved);
                                    Link(moved, folder);
                                },
-                               255, "is a symbolic link; nothing is uninstalled.", "", true}),
+                               kExitDone, "is a symbolic link; nothing is uninstalled.", "", true}),
     [](const ::testing::TestParamInfo<LinkCase>& info) { return info.param.label; });
 
 // Entries added to an installation's record that name what the installation never made: each is
@@ -207,7 +209,7 @@ class ForeignEntries : public SetupE2E, public ::testing::WithParamInterface<For
 
 TEST_P(ForeignEntries, AreLeftAlone) {
     const ForeignCase& c = GetParam();
-    ASSERT_EQ(SilentInstall().exitCode, 255);
+    ASSERT_EQ(SilentInstall().exitCode, kExitDone);
     c.plant(scratch);
     ASSERT_TRUE(c.kept(scratch));
 
@@ -229,7 +231,7 @@ TEST_P(ForeignEntries, AreLeftAlone) {
     // Elevated, so that a machine-wide value could be deleted if the entry were followed.
     env.Set("WINHOST_ELEVATED", "1");
     const RunResult run = Run(InstallDir() + "/Uninstall.exe", {"--silent"});
-    ASSERT_EQ(run.exitCode, 255);
+    ASSERT_EQ(run.exitCode, kExitDone);
     EXPECT_TRUE(c.kept(scratch));
     // One warning tells the user which entry was left alone, by the name the record gives it.
     std::vector<std::string> warnings;
@@ -330,7 +332,7 @@ TEST_P(OutsideLinks, AreReplacedNeverWrittenThrough) {
     std::vector<std::string> args{"--desktoplink=" + kProduct};
     if (allUsers) args.push_back("--allusers");
     const RunResult install = SilentInstall(args);
-    EXPECT_EQ(install.exitCode, 255);
+    EXPECT_EQ(install.exitCode, kExitDone);
     // The shortcuts and menu files were written.
     for (size_t i = 0; i < places.size(); ++i) {
         EXPECT_FALSE(fs::is_symlink(places[i])) << places[i];
@@ -349,7 +351,7 @@ TEST_P(OutsideLinks, AreReplacedNeverWrittenThrough) {
         fs::create_symlink(victims + "/" + std::to_string(i), places[i]);
     }
     ASSERT_TRUE(testfiles::PathExists(InstallDir() + "/Uninstall.log")) << install.err;
-    EXPECT_EQ(Run(InstallDir() + "/Uninstall.exe", {"--silent"}).exitCode, 255);
+    EXPECT_EQ(Run(InstallDir() + "/Uninstall.exe", {"--silent"}).exitCode, kExitDone);
     ASSERT_TRUE(WaitForHostProcesses());
     for (size_t i = 0; i < places.size(); ++i)
         EXPECT_FALSE(testfiles::PathExists(places[i])) << places[i];
@@ -408,7 +410,7 @@ TEST_P(LinkedShortcutPlaces, GetNothingWrittenThroughThem) {
     const auto mine = SnapshotTree(user);
 
     const RunResult install = SilentInstall(c.args);
-    EXPECT_EQ(install.exitCode, 255);
+    EXPECT_EQ(install.exitCode, kExitDone);
     EXPECT_EQ(LastLine(install.err), "[3/3] Finished installation") << install.err;
     int warnings = 0;
     for (const std::string& line : Lines(install.err))
@@ -418,7 +420,7 @@ TEST_P(LinkedShortcutPlaces, GetNothingWrittenThroughThem) {
     EXPECT_TRUE(testfiles::PathExists(Desktop() + "/" + kProduct + ".desktop"));
     ASSERT_TRUE(testfiles::PathExists(InstallDir() + "/Uninstall.log"));
 
-    EXPECT_EQ(Run(InstallDir() + "/Uninstall.exe", {"--silent"}).exitCode, 255);
+    EXPECT_EQ(Run(InstallDir() + "/Uninstall.exe", {"--silent"}).exitCode, kExitDone);
     EXPECT_EQ(SnapshotTree(user), mine);
     EXPECT_TRUE(fs::is_symlink(place));
     EXPECT_FALSE(testfiles::PathExists(InstallDir()));

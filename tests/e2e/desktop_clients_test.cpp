@@ -120,7 +120,7 @@ TEST_P(InstalledShortcuts, ValidateLoadAndMakeTheGroupASubmenuThatUninstallRemov
         env.Set("WINHOST_ELEVATED", "1");
         args.push_back("--allusers");
     }
-    ASSERT_EQ(SilentInstall(args).exitCode, 255);
+    ASSERT_EQ(SilentInstall(args).exitCode, kExitDone);
     const std::string programs = GetParam().allUsers
                                      ? root + "/ProgramData/Microsoft/Windows/Start Menu/Programs"
                                      : Programs();
@@ -170,7 +170,7 @@ TEST_P(InstalledShortcuts, ValidateLoadAndMakeTheGroupASubmenuThatUninstallRemov
         << menu.out;
 
     const RunResult uninstall = Run(InstallDir() + "/Uninstall.exe", {"--silent"});
-    EXPECT_EQ(uninstall.exitCode, 255);
+    EXPECT_EQ(uninstall.exitCode, kExitDone);
     ASSERT_TRUE(WaitForHostProcesses());
     const RunResult after = ReadMenu(configHome, configDirs, nothing, nothing);
     EXPECT_EQ(after.exitCode, 0) << after.err;
@@ -254,7 +254,7 @@ TEST_F(DesktopClients, NativeUserShortcutsAndGroupThroughTheXdgFolders) {
 // the validator, make the submenu and start the program; "=", "$" and blanks come along.
 TEST_F(DesktopClients, AnInstallationFolderHoldingPercentSignsStartsFromItsEntries) {
     const std::string folder = ProgramFiles() + "/100% a=b $HOME/" + kProduct;
-    ASSERT_EQ(SilentInstall({"--installdir", folder}).exitCode, 255);
+    ASSERT_EQ(SilentInstall({"--installdir", folder}).exitCode, kExitDone);
     ASSERT_TRUE(testfiles::PathExists(folder + "/" + kProduct + ".exe"));
     const std::string group = Programs() + "/" + kProduct + "/";
     const std::vector<std::string> entries{
@@ -313,7 +313,7 @@ TEST_P(NamesThatArentUtf8, LeaveOutTheEntriesThatWouldNameThem) {
     const std::string folder =
         option == "--installdir" ? ProgramFiles() + "/" + c.value : InstallDir();
     const RunResult run = SilentInstall({option, option == "--installdir" ? folder : c.value});
-    EXPECT_EQ(run.exitCode, 255);
+    EXPECT_EQ(run.exitCode, kExitDone);
     EXPECT_EQ(LastLine(run.err), "[3/3] Finished installation") << run.err;
     EXPECT_NE(run.err.find("Warning: Unable to create shortcut"), std::string::npos) << run.err;
     EXPECT_TRUE(testfiles::PathExists(folder + "/Uninstall.log"));
@@ -325,7 +325,7 @@ TEST_P(NamesThatArentUtf8, LeaveOutTheEntriesThatWouldNameThem) {
     EXPECT_EQ(loaded.exitCode, 0) << loaded.out << loaded.err;
 
     const RunResult uninstall = Run(folder + "/Uninstall.exe", {"--silent"});
-    EXPECT_EQ(uninstall.exitCode, 255);
+    EXPECT_EQ(uninstall.exitCode, kExitDone);
     EXPECT_EQ(uninstall.err, "");
     ASSERT_TRUE(WaitForHostProcesses());
     EXPECT_FALSE(testfiles::PathExists(folder));
@@ -357,7 +357,7 @@ TEST_F(DesktopClients, AGermanInstallationsEntriesOpenItsOwnFilesAfterAnUpdateTo
                                  kProduct + ".exe\n";
     const std::string icon = InstallDir() + "/" + kProduct + ".png";
     for (const char* run : {"installation", "update"}) {
-        ASSERT_EQ(SilentInstall().exitCode, 255) << run;
+        ASSERT_EQ(SilentInstall().exitCode, kExitDone) << run;
         std::vector<std::string> args{kClients, "exec"};
         args.insert(args.end(), entries.begin(), entries.end());
         const RunResult targets = Run(kPython, args);
@@ -387,7 +387,7 @@ class GroupNames : public DesktopClients, public ::testing::WithParamInterface<G
 
 TEST_P(GroupNames, MakeASubmenuWithTheGroupsEntries) {
     const GroupNameCase& c = GetParam();
-    ASSERT_EQ(SilentInstall({"--programgroup", c.given}).exitCode, 255);
+    ASSERT_EQ(SilentInstall({"--programgroup", c.given}).exitCode, kExitDone);
     const std::string outer = c.outer, inner = c.inner;
     EXPECT_TRUE(testfiles::IsFolder(Programs() + "/" + outer + "/" + inner));
     const std::string nothing = scratch + "/nothing";

@@ -54,33 +54,50 @@ struct QuietRun {
     const char* label;
     std::vector<std::string> args;  // "{scratch}" stands for the scratch folder
     const char* expected;           // a line standard error (or, for the help, output) holds
+    SetupExitCode exit;             // done (the help, a test run that finds nothing) or refused
 };
 
 // The help, a test run and a refused command line leave the machine as they found it: no hive,
 // no folder of the machine, no temporary record, no folder the command line names.
 TEST_F(SetupE2E, RunsThatChangeNothingLeaveTheMachineAsItWas) {
     const std::vector<QuietRun> runs{
-        {"help", {"--help"}, "Usage: "},
-        {"test", {"--test"}, ""},
-        {"test with folder", {"-t", "--installdir", "{scratch}/New/Place"}, ""},
-        {"test for all users", {"--test", "--silent", "--allusers"}, ""},
-        {"test extraction", {"--test", "-x"}, ""},
+        {"help", {"--help"}, "Usage: ", kExitDone},
+        {"test", {"--test"}, "", kExitDone},
+        {"test with folder", {"-t", "--installdir", "{scratch}/New/Place"}, "", kExitDone},
+        {"test for all users", {"--test", "--silent", "--allusers"}, "", kExitDone},
+        {"test extraction", {"--test", "-x"}, "", kExitDone},
         {"unknown switch",
          {"--silent", "--no-such-switch"},
-         "Unknown long option '--no-such-switch'"},
-        {"no display for the wizard", {}, "This program needs a display to show its wizard."},
+         "Unknown long option '--no-such-switch'",
+         kExitRefused},
+        {"no display for the wizard",
+         {},
+         "This program needs a display to show its wizard.",
+         kExitRefused},
         {"no display, a folder given",
          {"--installdir", "{scratch}/New/Place"},
-         "This program needs a display to show its wizard."},
+         "This program needs a display to show its wizard.",
+         kExitRefused},
         {"argument too long",
          {"--silent", "-" + std::string(65536, 's')},
-         "Argument 2 of the command line is 65537 characters long"},
-        {"empty folder", {"--silent", "--installdir="}, "Option '--installdir' requires a value."},
-        {"machine's root", {"--silent", "--installdir", "{root}"}, "is a folder of the system"},
+         "Argument 2 of the command line is 65537 characters long",
+         kExitRefused},
+        {"empty folder",
+         {"--silent", "--installdir="},
+         "Option '--installdir' requires a value.",
+         kExitRefused},
+        {"machine's root",
+         {"--silent", "--installdir", "{root}"},
+         "is a folder of the system",
+         kExitRefused},
         {"too long",
          {"--silent", "--installdir", "{scratch}/" + std::string(300, 'n')},
-         "is too long."},
-        {"group too long", {"--silent", "--programgroup", std::string(300, 'g')}, "is too long."},
+         "is too long.",
+         kExitRefused},
+        {"group too long",
+         {"--silent", "--programgroup", std::string(300, 'g')},
+         "is too long.",
+         kExitRefused},
     };
     const std::string folder = scratch + "/New/Place";
     for (const QuietRun& quiet : runs) {
@@ -93,7 +110,7 @@ TEST_F(SetupE2E, RunsThatChangeNothingLeaveTheMachineAsItWas) {
         }
         const auto before = Snapshot(root, scratch);
         const RunResult run = Run(kSetupProgram, args);
-        EXPECT_EQ(run.exitCode, 255);
+        EXPECT_EQ(run.exitCode, quiet.exit);
         EXPECT_EQ(Changes(before, Snapshot(root, scratch)), "");
         EXPECT_NE((run.out + run.err).find(quiet.expected), std::string::npos) << run.err;
         EXPECT_EQ(run.err.find("[1/3]"), std::string::npos) << run.err;
@@ -145,7 +162,7 @@ TEST_F(SetupE2E, TestRunsOverAnInstallationChangeNothing) {
         std::string::npos)
         << uninstall.err;
     const RunResult copy = Run(updateCopy, {"--test"});
-    EXPECT_EQ(copy.exitCode, 255);
+    EXPECT_EQ(copy.exitCode, kExitDone);
     EXPECT_NE(copy.err.find("Test run: Corvanel Tessaline Amber 8 would be uninstalled from '" +
                             InstallDir() + "'; nothing was changed."),
               std::string::npos)
@@ -215,7 +232,7 @@ TEST_F(SetupE2E, TestRunSaysWhyTheFolderCantBeUsed) {
             return SilentInstall({"--installdir", readOnly + "/P"});
         },
         &run));
-    EXPECT_EQ(run.exitCode, 255) << run.err;
+    EXPECT_EQ(run.exitCode, kExitRefused) << run.err;
     EXPECT_NE(run.err.find("The drive of the folder '" + readOnly + "/P' is read-only."),
               std::string::npos)
         << run.err;
@@ -261,9 +278,177 @@ TEST_F(SetupE2E, NativeRunsThatChangeNothingWriteNoHive) {
         },
         &report);
     if (!ran) GTEST_SKIP() << "no private mount namespace here";
-    EXPECT_EQ(report, "--help: 255\n--test: 255\n--no-such-switch: 255\n--installdir=: 255\n" +
-                          home + ": 255\n--no-desktoplink: 255\n");
+    EXPECT_EQ(report, "--help: 0\n--test: 0\n--no-such-switch: 1\n--installdir=: 1\n" + home +
+                          ": 1\n--no-desktoplink: 1\n");
 }
+
+// The test run meets what the run meets: where the run is refused before its first change, the
+// test run says the same refusal instead of what the run would do, and both end refused with
+// nothing changed.
+// Whose runs the table's cases are.
+enum class Runs {
+    kSetup,
+    kUninstallerAlone,     // an uninstaller with no record beside it, in "{bin}"
+    kUninstaller,          // the installation's uninstaller
+    kMovedUninstaller,     // the uninstaller of an installation moved to "{moved}"
+    kUninstallerViaALink,  // the uninstaller of an installation whose folder became a link
+};
+
+struct ForeseenCase {
+    const char* label;
+    bool installFirst;  // a silent installation precedes the runs
+    Runs runs;
+    bool readOnlyFolder;  // the runs start in a folder on a read-only mount
+    const char* holder;   // the lock is held, with this role written ("" for none); or null
+    std::vector<std::string> args;
+    const char* refusal;  // "{folder}" stands for the folder the runs start in, "{bin}" for the
+                          // lone uninstaller's folder, "{installed}" for the installation's
+};
+
+class Foreseen : public SetupE2E, public ::testing::WithParamInterface<ForeseenCase> {};
+
+TEST_P(Foreseen, TestRunSaysWhatTheRunMeets) {
+    const ForeseenCase& c = GetParam();
+    if (c.installFirst) {
+        ASSERT_EQ(SilentInstall().exitCode, kExitDone);
+    }
+    const std::string folder = scratch + "/work", bin = scratch + "/bin";
+    const std::string moved = scratch + "/moved";
+    fs::create_directories(folder);
+    std::string program = kSetupProgram;
+    switch (c.runs) {
+        case Runs::kSetup:
+            break;
+        case Runs::kUninstallerAlone:
+            program = ProgramCopy("Uninstall.exe", bin);
+            break;
+        case Runs::kUninstaller:
+            program = InstallDir() + "/Uninstall.exe";
+            break;
+        case Runs::kMovedUninstaller:
+            fs::rename(InstallDir(), moved);
+            program = moved + "/Uninstall.exe";
+            break;
+        case Runs::kUninstallerViaALink:
+            fs::rename(InstallDir(), moved);
+            fs::create_directory_symlink(moved, InstallDir());
+            program = InstallDir() + "/Uninstall.exe";
+            break;
+    }
+    std::unique_ptr<LockHolder> holder;
+    if (c.holder) {
+        fs::create_directories(TempDir());
+        holder = std::make_unique<LockHolder>(TempDir() + "/Uninstall.lock", c.holder);
+        ASSERT_TRUE(holder->Holding());
+    }
+    std::string refusal = c.refusal;
+    for (const auto& [name, value] :
+         {std::pair<std::string, std::string>{"{folder}", folder},
+          std::pair<std::string, std::string>{"{bin}", bin},
+          std::pair<std::string, std::string>{"{installed}", InstallDir()},
+          std::pair<std::string, std::string>{"{moved}", moved}}) {
+        const size_t at = refusal.find(name);
+        if (at != std::string::npos) refusal.replace(at, name.size(), value);
+    }
+    // The folder, read-only in the child's own mounts.
+    const auto mountReadOnly = [&] {
+        return EnterPrivateMounts() &&
+               mount(folder.c_str(), folder.c_str(), nullptr, MS_BIND, nullptr) == 0 &&
+               mount(nullptr, folder.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) ==
+                   0;
+    };
+    // The test run leaves everything as it was; the run (which, refused, may still have set up
+    // the host's own folders) leaves the installation, the temporary folder and the folders
+    // the runs start in.
+    const auto before = Snapshot(root, scratch);
+    const auto ours = [&] {
+        std::map<std::string, std::string> all;
+        for (auto& [name, bytes] : SnapshotTree(InstallDir())) all["installation/" + name] = bytes;
+        for (auto& [name, bytes] : SnapshotTree(TempDir())) all["temp/" + name] = bytes;
+        for (auto& [name, bytes] : SnapshotTree(scratch, {".err"})) all["scratch/" + name] = bytes;
+        return all;
+    };
+    const auto oursBefore = ours();
+    for (const bool test : {true, false}) {
+        SCOPED_TRACE(test ? "test run" : "run");
+        std::vector<std::string> args = c.args;
+        if (test) args.push_back("-t");
+        RunResult run;
+        if (c.readOnlyFolder) {
+            if (!RunWithPrivateMounts(
+                    scratch + "/.err", mountReadOnly, [&] { return Run(program, args, folder); },
+                    &run))
+                return;
+        } else {
+            run = Run(program, args, folder);
+        }
+        ASSERT_TRUE(WaitForHostProcesses());
+        EXPECT_EQ(run.exitCode, kExitRefused) << run.err;
+        EXPECT_NE(run.err.find(refusal), std::string::npos) << refusal << "\n" << run.err;
+        EXPECT_EQ(run.err.find("Test run:"), std::string::npos) << run.err;
+        if (test) {
+            EXPECT_EQ(Changes(before, Snapshot(root, scratch)), "");
+        }
+        EXPECT_EQ(Changes(oursBefore, ours()), "");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Refusals, Foreseen,
+    ::testing::Values(
+        ForeseenCase{"ExtractionIntoAReadOnlyFolder",
+                     false,
+                     Runs::kSetup,
+                     true,
+                     nullptr,
+                     {"-x"},
+                     "The drive of the folder '{folder}' is read-only."},
+        ForeseenCase{"UninstallerWithoutARecord",
+                     false,
+                     Runs::kUninstallerAlone,
+                     false,
+                     nullptr,
+                     {"--silent"},
+                     "No installation of Corvanel Tessaline Amber 8 was found in '{bin}'; nothing "
+                     "was changed."},
+        ForeseenCase{"UninstallOfAMovedInstallation",
+                     true,
+                     Runs::kMovedUninstaller,
+                     false,
+                     nullptr,
+                     {"--silent"},
+                     "The installation in '{moved}' was made in '{installed}', which its record "
+                     "names; nothing is uninstalled."},
+        ForeseenCase{"UninstallThroughAFolderThatBecameALink",
+                     true,
+                     Runs::kUninstallerViaALink,
+                     false,
+                     nullptr,
+                     {"--silent"},
+                     "The installation folder '{installed}' is a symbolic link; nothing is "
+                     "uninstalled."},
+        ForeseenCase{"UpdateWhileASetupRuns",
+                     true,
+                     Runs::kSetup,
+                     false,
+                     "setup",
+                     {"--silent"},
+                     "A setup of Corvanel Tessaline Amber 8 is already running."},
+        ForeseenCase{"UninstallWhileAnUninstallRuns",
+                     true,
+                     Runs::kUninstaller,
+                     false,
+                     "uninstall",
+                     {"--silent"},
+                     "An uninstall of Corvanel Tessaline Amber 8 is already running."},
+        ForeseenCase{"InstallationWhileAHolderThatSaysNothing",
+                     false,
+                     Runs::kSetup,
+                     false,
+                     "",
+                     {"--silent"},
+                     "Another setup or uninstall of Corvanel Tessaline Amber 8 is running."}),
+    [](const ::testing::TestParamInfo<ForeseenCase>& info) { return info.param.label; });
 
 // A folder an installation may not take is refused before anything is made: the root, the
 // system's folders, a home, the machine's own folders and those above them, reached by any
@@ -295,7 +480,7 @@ TEST_P(RefusedFolders, AreRefusedBeforeAnythingIsMade) {
             },
             &run))
         return;
-    EXPECT_EQ(run.exitCode, 255);
+    EXPECT_EQ(run.exitCode, kExitRefused);
     std::string shown = folder;
     // Shown as the installation would take it: absolute, without "..".
     if (shown.find("..") != std::string::npos) shown = fs::path(shown).lexically_normal().string();
@@ -384,7 +569,7 @@ TEST_F(SetupE2E, BindMountOfASystemFolderIsRefused) {
                 },
                 &run))
             return;
-        EXPECT_EQ(run.exitCode, 255) << system;
+        EXPECT_EQ(run.exitCode, kExitRefused) << system;
         EXPECT_EQ(run.err, "'" + bound + below +
                                "' is a folder of the system itself. Please choose a folder of its "
                                "own for the installation.\n")
@@ -402,7 +587,7 @@ TEST_F(SetupE2E, DesktopIconNameAtTheLimitInstallsOneMoreIsRefused) {
     EXPECT_TRUE(testfiles::PathExists(root + "/Users/ann/Desktop/" + longest + ".desktop"));
     const auto before = Snapshot(root, scratch);
     const RunResult run = SilentInstall({"--desktoplink", longest + "n"});
-    EXPECT_EQ(run.exitCode, 255);
+    EXPECT_EQ(run.exitCode, kExitRefused);
     EXPECT_EQ(run.err, "The name of the desktop icon '" + longest + "n' is too long.\n");
     EXPECT_EQ(Changes(before, Snapshot(root, scratch)), "");
 }
@@ -492,7 +677,7 @@ TEST_P(CommandLineRefusals, AreInTheInterfaceLanguage) {
         const std::string expected =
             (*refusal.value ? wxString::Format(translated, value) : translated).utf8_string();
         const RunResult run = Run(kSetupProgram, refusal.args);
-        EXPECT_EQ(run.exitCode, 255);
+        EXPECT_EQ(run.exitCode, kExitRefused);
         EXPECT_NE(run.err.find(expected), std::string::npos) << expected << "\n" << run.err;
         EXPECT_EQ(run.err.find(std::string(refusal.format).substr(0, 12)), std::string::npos)
             << run.err;

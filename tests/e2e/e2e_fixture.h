@@ -20,6 +20,7 @@
 #include <thread>
 #include <vector>
 
+#include "installer/program/exitstatus.h"
 #include "platform/regkey.h"
 #include "tests/common/testassert.h"
 #include "tests/common/testhost.h"
@@ -141,7 +142,7 @@ inline bool RunWithPrivateMounts(const std::string& errPath, const std::function
             if (!prepare()) return 125;
             const RunResult run = work();
             testfiles::WriteWholeFile(errPath, run.err);
-            // A run that was killed (-1) must not pass as the 255 every run ends with.
+            // A run that was killed (-1) must not pass as one that ended by itself.
             return run.exitCode < 0 ? 124 : run.exitCode;
         },
         kChildLimit);
@@ -158,9 +159,11 @@ inline bool RunWithPrivateMounts(const std::string& errPath, const std::function
 
 // Another process that holds a lock file as a running uninstall holds "Uninstall.lock": it
 // locks the file and waits until Stop, then deletes the file and ends, as an uninstall does.
+// With a `role` it writes it into the file as a run of ours says what it is ("setup",
+// "uninstall"); without one it is a holder that says nothing.
 class LockHolder {
 public:
-    explicit LockHolder(const std::string& path) {
+    explicit LockHolder(const std::string& path, const std::string& role = std::string()) {
         int ready[2];
         if (pipe2(ready, O_CLOEXEC) != 0 || pipe2(gate, O_CLOEXEC) != 0) return;
         pid = testproc::StartInChild([&] {
@@ -168,7 +171,9 @@ public:
             close(ready[0]);
             close(gate[1]);
             const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-            const char locked = fd >= 0 && flock(fd, LOCK_EX | LOCK_NB) == 0;
+            const char locked =
+                fd >= 0 && flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+                write(fd, role.data(), role.size()) == static_cast<ssize_t>(role.size());
             if (write(ready[1], &locked, 1) != 1 || !locked) return 1;
             char byte;
             while (read(gate[0], &byte, 1) > 0) {

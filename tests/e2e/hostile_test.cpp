@@ -17,7 +17,7 @@ TEST_F(SetupE2E, AnAssertionReachedAllTheSameIsReportedAndTheRunGoesOn) {
     expectNoAssertion = false;
     testassert::PlantAssertion(env);
     const RunResult install = SilentInstall();
-    EXPECT_EQ(install.exitCode, 255);
+    EXPECT_EQ(install.exitCode, kExitDone);
     EXPECT_NE(install.err.find(testassert::kProgramReport), std::string::npos) << install.err;
     EXPECT_NE(install.err.find("planted by the test"), std::string::npos) << install.err;
     EXPECT_EQ(install.err.find(testassert::kToolkitReport), std::string::npos) << install.err;
@@ -134,11 +134,11 @@ TEST_F(SetupE2E, ADamagedRecordIsUninstalledCompletely) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.extra);
-        ASSERT_EQ(SilentInstall().exitCode, 255);
+        ASSERT_EQ(SilentInstall().exitCode, kExitDone);
         const std::string record = InstallDir() + "/Uninstall.log";
         testfiles::WriteWholeFile(record, testfiles::ReadWholeFile(record) + c.extra);
         const RunResult run = Run(InstallDir() + "/Uninstall.exe", {"--silent"});
-        EXPECT_EQ(run.exitCode, 255);
+        EXPECT_EQ(run.exitCode, kExitDone);
         ASSERT_TRUE(WaitForHostProcesses());
         EXPECT_FALSE(testassert::ReportsAssertion(run.err)) << run.err;
         EXPECT_EQ(run.err.find("Internal error"), std::string::npos) << run.err;

@@ -39,7 +39,7 @@ void ExpectProductInstalled(const std::string& folder, const std::string& build)
 
 TEST_F(SetupE2E, SilentInstallPutsTheProductInPlace) {
     const RunResult run = SilentInstall();
-    EXPECT_EQ(run.exitCode, 255);
+    EXPECT_EQ(run.exitCode, kExitDone);
     EXPECT_EQ(Lines(run.err), kFreshLines);
     EXPECT_EQ(run.out, "");
 
@@ -92,7 +92,7 @@ TEST_F(SetupE2E, SilentInstallHonoursTheOptions) {
 
 TEST_F(SetupE2E, NoProgramGroupMakesNoStartMenuShortcuts) {
     const RunResult run = SilentInstall({"--no-programgroup"});
-    EXPECT_EQ(run.exitCode, 255) << run.err;
+    EXPECT_EQ(run.exitCode, kExitDone) << run.err;
     ExpectProductInstalled(InstallDir(), "App64");
     // Not a single entry in the Start menu, nor a submenu for one.
     EXPECT_TRUE(SnapshotTree(Programs()).empty());
@@ -144,7 +144,7 @@ TEST_F(SetupE2E, SecondSilentInstallUndoesTheFirstThenInstalls) {
     const std::string firstRecord = testfiles::ReadWholeFile(first + "/Uninstall.log");
 
     const RunResult run = SilentInstall({"--installdir", InstallDir()});
-    EXPECT_EQ(run.exitCode, 255);
+    EXPECT_EQ(run.exitCode, kExitDone);
     EXPECT_EQ(Lines(run.err), kUpdateLines);
 
     // The old installation is gone with its folder, the new one is complete, and there is one of
@@ -191,11 +191,17 @@ TEST_F(SetupE2E, TwoSilentInstallsAtOnceLeaveOneThatUninstalls) {
             const std::string err = testfiles::ReadWholeFile(scratch + "/err" + std::to_string(i));
             ASSERT_FALSE(ending.signal || ending.killed) << err;
             const int code = ending.exitCode;
-            EXPECT_TRUE(code == 255 || code == 3) << code << "\n" << err;
+            // Finished, or refused by the other run's lock, or aborted on a copy the other run
+            // made fail.
+            EXPECT_TRUE(code == kExitDone || code == kExitRefused || code == kExitAborted)
+                << code << "\n"
+                << err;
             const bool done = err.find("Finished installation") != std::string::npos;
             finished += done;
+            // (A run that meets the lock before its holder wrote its role says so neutrally.)
             if (!done) {
                 EXPECT_TRUE(err.find("is already running") != std::string::npos ||
+                            err.find("Another setup or uninstall of") != std::string::npos ||
                             err.find("while this setup started") != std::string::npos)
                     << err;
             }
@@ -207,7 +213,7 @@ TEST_F(SetupE2E, TwoSilentInstallsAtOnceLeaveOneThatUninstalls) {
                     testfiles::ReadWholeFile(kSetupProgram));
         EXPECT_TRUE(KeyExists(RegKey::HKCU, kUninstallKey + kProduct));
         ASSERT_TRUE(testfiles::PathExists(InstallDir() + "/Uninstall.log"));
-        EXPECT_EQ(Run(InstallDir() + "/Uninstall.exe", {"--silent"}).exitCode, 255);
+        EXPECT_EQ(Run(InstallDir() + "/Uninstall.exe", {"--silent"}).exitCode, kExitDone);
         ASSERT_TRUE(WaitForHostProcesses());
         EXPECT_FALSE(testfiles::PathExists(InstallDir()));
         EXPECT_FALSE(testfiles::PathExists(Programs() + "/" + kProduct));
@@ -236,7 +242,7 @@ TEST_F(SetupE2E, ExtractOnlyWritesTheTablesTreeAndNothingElse) {
     const std::string target = scratch + "/extract";
     fs::create_directories(target);
     const RunResult run = Run(kSetupProgram, {"-x"}, target);
-    EXPECT_EQ(run.exitCode, 255);
+    EXPECT_EQ(run.exitCode, kExitDone);
 
     auto expected = SnapshotTree(kPayloadTree);
     for (auto it = expected.begin(); it != expected.end();) {
@@ -278,7 +284,7 @@ TEST_P(ExtractLinks, AreNeverWrittenThrough) {
     const RunResult run = Run(kSetupProgram, {"-x"}, target);
     EXPECT_EQ(run.exitCode, c.exitCode) << run.err;
     EXPECT_EQ(SnapshotTree(user), mine);
-    if (c.exitCode == 255) {
+    if (c.exitCode == kExitDone) {
         EXPECT_FALSE(fs::is_symlink(place));
         EXPECT_EQ(testfiles::ReadWholeFile(place),
                   testfiles::ReadWholeFile(kPayloadTree + "/" + c.place));
@@ -287,8 +293,8 @@ TEST_P(ExtractLinks, AreNeverWrittenThrough) {
 
 INSTANTIATE_TEST_SUITE_P(
     Places, ExtractLinks,
-    ::testing::Values(ExtractLinkCase{"AtAFile", "Files/App/Read me.txt", false, 255},
-                      ExtractLinkCase{"AtAFolder", "Files/App/Help", true, 3}),
+    ::testing::Values(ExtractLinkCase{"AtAFile", "Files/App/Read me.txt", false, kExitDone},
+                      ExtractLinkCase{"AtAFolder", "Files/App/Help", true, kExitAborted}),
     [](const ::testing::TestParamInfo<ExtractLinkCase>& info) { return info.param.label; });
 
 // The older version's settings, however they are named and wherever the user's own live, never
@@ -309,10 +315,10 @@ TEST_F(SetupE2E, StartsWithAHostileOlderVersionsSettings) {
         }
     }
     const RunResult help = Run(kSetupProgram, {"--help"});
-    EXPECT_EQ(help.exitCode, 255) << help.err;
+    EXPECT_EQ(help.exitCode, kExitDone) << help.err;
     EXPECT_EQ(help.out.rfind("Usage: ", 0), 0u) << help.out;
     RunResult run = SilentInstall();
-    EXPECT_EQ(run.exitCode, 255);
+    EXPECT_EQ(run.exitCode, kExitDone);
     EXPECT_EQ(Lines(run.err), kFreshLines);
     std::string mark;
     EXPECT_TRUE(
@@ -325,7 +331,7 @@ TEST_F(SetupE2E, StartsWithAHostileOlderVersionsSettings) {
         ASSERT_TRUE(view.SetValue("Zoom", 250L));
     }
     run = SilentInstall();
-    EXPECT_EQ(run.exitCode, 255);
+    EXPECT_EQ(run.exitCode, kExitDone);
     EXPECT_EQ(Lines(run.err), kUpdateLines);
     long zoom = 0;
     EXPECT_TRUE(RegKey(RegKey::HKCU, own + "\\View").QueryValue("Zoom", &zoom));

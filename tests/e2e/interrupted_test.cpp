@@ -114,15 +114,15 @@ protected:
     // Its uninstall leaves the host as an installation and its uninstall leave it.
     void ExpectUninstallLeaves(const std::map<std::string, std::string>& clean,
                                const std::string& moment) {
-        ASSERT_EQ(Run(InstallDir() + "/Uninstall.exe", {"--silent"}).exitCode, 255);
+        ASSERT_EQ(Run(InstallDir() + "/Uninstall.exe", {"--silent"}).exitCode, kExitDone);
         ASSERT_TRUE(WaitForHostProcesses());
         EXPECT_EQ(SnapshotTree(root), clean) << moment;
     }
 
     // The host after an installation and its uninstall, as a killed run's host must end.
     std::map<std::string, std::string> CleanHost() {
-        EXPECT_EQ(SilentInstall().exitCode, 255);
-        EXPECT_EQ(Run(InstallDir() + "/Uninstall.exe", {"--silent"}).exitCode, 255);
+        EXPECT_EQ(SilentInstall().exitCode, kExitDone);
+        EXPECT_EQ(Run(InstallDir() + "/Uninstall.exe", {"--silent"}).exitCode, kExitDone);
         EXPECT_TRUE(WaitForHostProcesses());
         return SnapshotTree(root);
     }
@@ -146,7 +146,7 @@ TEST_F(Interrupted, KilledSetupLeavesNothingForTheNextSetup) {
 
 TEST_F(Interrupted, KilledUpdatesAndUninstallsLeaveNothingForTheNextSetup) {
     const auto clean = CleanHost();
-    ASSERT_EQ(SilentInstall().exitCode, 255);
+    ASSERT_EQ(SilentInstall().exitCode, kExitDone);
     for (const int delay : kDelays) {
         KillAfter(kSetupProgram, {"--silent"}, delay * 2);
         ExpectNextSetupMendsIt(Moment("update", delay * 2));
@@ -160,7 +160,7 @@ TEST_F(Interrupted, KilledUpdatesAndUninstallsLeaveNothingForTheNextSetup) {
 // A run that is alive keeps what it uses, however the next one starts: its temporary record,
 // its copies, the lock's neighbours.
 TEST_F(Interrupted, LiveRunsKeepTheirTemporaryFiles) {
-    ASSERT_EQ(SilentInstall().exitCode, 255);
+    ASSERT_EQ(SilentInstall().exitCode, kExitDone);
     const std::string copy = ProgramCopy("UninstallUpdate.exe", TempDir());
     testfiles::WriteWholeFile(TempDir() + "/Uninstall.log", "[Globals]\n");
     hostfile::OwnedTemp record;
@@ -168,7 +168,11 @@ TEST_F(Interrupted, LiveRunsKeepTheirTemporaryFiles) {
     LockHolder running(TempDir() + "/Uninstall.lock");
     ASSERT_TRUE(running.Holding());
     const RunResult setup = SilentInstall();
-    EXPECT_NE(setup.err.find("already running"), std::string::npos) << setup.err;
+    // The holder wrote no role: nothing is said of what it is.
+    EXPECT_NE(
+        setup.err.find("Another setup or uninstall of Corvanel Tessaline Amber 8 is running."),
+        std::string::npos)
+        << setup.err;
     EXPECT_TRUE(testfiles::PathExists(copy));
     EXPECT_TRUE(testfiles::PathExists(TempDir() + "/Uninstall.log"));
     EXPECT_TRUE(testfiles::PathExists(record.Path()));
@@ -183,7 +187,7 @@ TEST_F(Interrupted, LiveRunsKeepTheirTemporaryFiles) {
 // hive, a file beside the temporary record) are never taken for a killed run's leftovers; a real
 // leftover beside them goes.
 TEST_F(Interrupted, UsersFilesNamedLikeTemporariesStay) {
-    ASSERT_EQ(SilentInstall().exitCode, 255);
+    ASSERT_EQ(SilentInstall().exitCode, kExitDone);
     const std::vector<std::string> users{
         InstallDir() + "/Uninstall.log.backup", InstallDir() + "/Uninstall.log.old2024",
         InstallDir() + "/Uninstall.log.Ab12Cd", root + "/Registry/HKCU.reg.tmp.backup",
@@ -195,7 +199,7 @@ TEST_F(Interrupted, UsersFilesNamedLikeTemporariesStay) {
     // an uninstall, and a fresh installation.
     EXPECT_EQ(LastLine(SilentInstall().err), "[4/4] Finished installation");
     EXPECT_FALSE(testfiles::PathExists(leftover));
-    ASSERT_EQ(Run(InstallDir() + "/Uninstall.exe", {"--silent"}).exitCode, 255);
+    ASSERT_EQ(Run(InstallDir() + "/Uninstall.exe", {"--silent"}).exitCode, kExitDone);
     ASSERT_TRUE(WaitForHostProcesses());
     EXPECT_EQ(LastLine(SilentInstall().err), "[3/3] Finished installation");
     for (const std::string& path : users) EXPECT_EQ(testfiles::ReadWholeFile(path), "mine") << path;
@@ -222,7 +226,7 @@ class UninstallLock : public Interrupted, public ::testing::WithParamInterface<L
 TEST_P(UninstallLock, OnlyALiveHolderMeansAnotherUninstallRuns) {
     const LockCase& c = GetParam();
     env.Set("WINHOST_LANGUAGE", c.language);
-    ASSERT_EQ(SilentInstall().exitCode, 255);
+    ASSERT_EQ(SilentInstall().exitCode, kExitDone);
     const std::string lock = TempDir() + "/Uninstall.lock";
     testfiles::WriteWholeFile(scratch + "/victim", "not the lock's");
     std::unique_ptr<LockHolder> holder;
@@ -241,7 +245,7 @@ TEST_P(UninstallLock, OnlyALiveHolderMeansAnotherUninstallRuns) {
     const RunResult run = Run(InstallDir() + "/Uninstall.exe", {"--silent"});
     beforeExec = nullptr;
     if (MountsNotSetUp(run.exitCode)) GTEST_SKIP() << "no private mount namespace here";
-    EXPECT_EQ(run.exitCode, 255);
+    EXPECT_EQ(run.exitCode, c.uninstalls ? kExitDone : kExitRefused);
     if (c.uninstalls) {
         EXPECT_FALSE(testfiles::PathExists(InstallDir())) << run.err;
         EXPECT_FALSE(fs::is_symlink(fs::symlink_status(lock)));
@@ -250,8 +254,10 @@ TEST_P(UninstallLock, OnlyALiveHolderMeansAnotherUninstallRuns) {
         EXPECT_NE(run.err.find(c.told), std::string::npos) << run.err;
         EXPECT_EQ(SnapshotTree(InstallDir()), before);
     }
-    if (std::string(c.message) != "already running") {
+    // A lock that could not be taken is no other run.
+    if (std::string(c.message).find("is running") == std::string::npos) {
         EXPECT_EQ(run.err.find("already running"), std::string::npos) << run.err;
+        EXPECT_EQ(run.err.find("is running"), std::string::npos) << run.err;
     }
     // What a link led to is never touched.
     EXPECT_EQ(testfiles::ReadWholeFile(scratch + "/victim"), "not the lock's");
@@ -279,8 +285,9 @@ INSTANTIATE_TEST_SUITE_P(
                  false, false, "Is a directory", "Die Deinstallationssperre '", "de_DE"},
         LockCase{"NoInodesInTheTemporaryFolder", nullptr, true, false, "No space left on device",
                  "' could not be taken.\n", "en_US"},
-        LockCase{"HeldByALiveProcess", nullptr, false, false, "already running", "already running",
-                 "en_US"}),
+        LockCase{"HeldByALiveProcess", nullptr, false, false,
+                 "Another setup or uninstall of Corvanel Tessaline Amber 8 is running.",
+                 "Another setup or uninstall of Corvanel Tessaline Amber 8 is running.", "en_US"}),
     [](const ::testing::TestParamInfo<LockCase>& info) { return info.param.label; });
 
 }  // namespace

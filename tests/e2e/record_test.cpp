@@ -32,12 +32,12 @@ TEST_F(SetupE2E, FullTemporaryFolderPutsTheRecordStraightIntoTheInstallationFold
     const RunResult run = SilentInstall();
     beforeExec = nullptr;
     if (MountsNotSetUp(run.exitCode)) GTEST_SKIP() << "no private mount namespace here";
-    EXPECT_EQ(run.exitCode, 255);
+    EXPECT_EQ(run.exitCode, kExitDone);
     EXPECT_EQ(LastLine(run.err), "[3/3] Finished installation") << run.err;
 
     const std::string record = testfiles::ReadWholeFile(InstallDir() + "/Uninstall.log");
     EXPECT_NE(record.find("StepType=LocalFileCopy"), std::string::npos) << record;
-    ASSERT_EQ(Run(InstallDir() + "/Uninstall.exe", {"--silent"}).exitCode, 255);
+    ASSERT_EQ(Run(InstallDir() + "/Uninstall.exe", {"--silent"}).exitCode, kExitDone);
     ASSERT_TRUE(WaitForHostProcesses());
     EXPECT_FALSE(testfiles::PathExists(InstallDir()));
     EXPECT_FALSE(KeyExists(RegKey::HKCU, kUninstallKey + kProduct));
@@ -52,7 +52,7 @@ TEST_F(SetupE2E, InstallationIntoTheTemporaryFolderUninstallsCompletely) {
 
     // The record's copy for the uninstall is the record itself: it is not deleted on the way.
     const RunResult uninstall = Run(TempDir() + "/Uninstall.exe", {"--silent"});
-    EXPECT_EQ(uninstall.exitCode, 255);
+    EXPECT_EQ(uninstall.exitCode, kExitDone);
     ASSERT_TRUE(WaitForHostProcesses());
     const auto left = SnapshotTree(TempDir());
     for (const auto& [name, bytes] : left) {
@@ -93,7 +93,7 @@ TEST_P(OneFolder, HoldsOneInstallation) {
     }
     const auto before = SnapshotTree(folder);
     const RunResult run = Run(ProgramCopy(c.setup), {"--silent", "--installdir", folder});
-    EXPECT_EQ(run.exitCode, 255);
+    EXPECT_EQ(run.exitCode, c.refused ? kExitRefused : kExitDone);
     const bool refused = run.err.find("holds another installation") != std::string::npos;
     EXPECT_EQ(refused, c.refused) << run.err;
     if (c.refused) {
@@ -207,13 +207,13 @@ TEST_P(FullDisk, FailsClearlyAndLeavesNothingThatCantBeUninstalled) {
 
 INSTANTIATE_TEST_SUITE_P(
     Disks, FullDisk,
-    ::testing::Values(FullDiskCase{"BeforeTheProduct", false, 3, "Perhaps the disk is full?"},
-                      FullDiskCase{"AtTheUninstaller", true, 255,
-                                   "everything it did has been undone", false,
-                                   "/Uninstall.exe' (error 28: No space left on device)"},
-                      FullDiskCase{"AtTheUninstallerOverAnOlderOne", true, 255,
-                                   "everything it did has been undone", true,
-                                   "/Uninstall.exe' (error 28: No space left on device)"}),
+    ::testing::Values(
+        FullDiskCase{"BeforeTheProduct", false, kExitAborted, "Perhaps the disk is full?"},
+        FullDiskCase{"AtTheUninstaller", true, kExitUndone, "everything it did has been undone",
+                     false, "/Uninstall.exe' (error 28: No space left on device)"},
+        FullDiskCase{"AtTheUninstallerOverAnOlderOne", true, kExitUndone,
+                     "everything it did has been undone", true,
+                     "/Uninstall.exe' (error 28: No space left on device)"}),
     [](const ::testing::TestParamInfo<FullDiskCase>& info) { return info.param.label; });
 
 // An update on a disk that fills up after the previous version is gone: the blocks of the old
@@ -241,7 +241,7 @@ TEST_P(FullUpdate, SaysThePreviousVersionIsGone) {
             room,
             [&] {
                 RunResult failed;
-                if (SilentInstall().exitCode != 255) return failed;
+                if (SilentInstall().exitCode != kExitDone) return failed;
                 testfiles::WriteWholeFile(InstallDir() + "/notes.txt", "mine");
                 int n = 0;
                 for (const auto& entry : fs::recursive_directory_iterator(InstallDir())) {
@@ -272,12 +272,12 @@ TEST_P(FullUpdate, SaysThePreviousVersionIsGone) {
     EXPECT_TRUE(temp.empty()) << temp.begin()->first;
 }
 
-INSTANTIATE_TEST_SUITE_P(Disks, FullUpdate,
-                         ::testing::Values(FullUpdateCase{"AtTheUninstaller", false, 255},
-                                           FullUpdateCase{"AtTheProduct", true, 3}),
-                         [](const ::testing::TestParamInfo<FullUpdateCase>& info) {
-                             return info.param.label;
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Disks, FullUpdate,
+    // The previous version is gone: the run ends incomplete.
+    ::testing::Values(FullUpdateCase{"AtTheUninstaller", false, kExitIncomplete},
+                      FullUpdateCase{"AtTheProduct", true, kExitAborted}),
+    [](const ::testing::TestParamInfo<FullUpdateCase>& info) { return info.param.label; });
 
 // A folder that holds the record's place: the record can't be put in place, the reason is the
 // system's, and the installation is undone as one whose uninstaller can't be put in place; no
@@ -286,7 +286,7 @@ INSTANTIATE_TEST_SUITE_P(Disks, FullUpdate,
 TEST_F(SetupE2E, RecordThatCantBePlacedUndoesTheInstallation) {
     fs::create_directories(InstallDir() + "/Uninstall.log/in-the-way");
     const RunResult run = SilentInstall();
-    EXPECT_EQ(run.exitCode, 255);
+    EXPECT_EQ(run.exitCode, kExitUndone);
     EXPECT_NE(run.err.find("could not be written to '" + InstallDir() + "/Uninstall.log'."),
               std::string::npos)
         << run.err;
@@ -351,7 +351,7 @@ bool InstallWithBlockedFolder(const std::string& folder, Block block, RunResult*
 class UpdateWithBlockedTemp : public SetupE2E, public ::testing::WithParamInterface<Block> {};
 
 TEST_P(UpdateWithBlockedTemp, LeavesThePreviousVersionWhole) {
-    ASSERT_EQ(SilentInstall().exitCode, 255);
+    ASSERT_EQ(SilentInstall().exitCode, kExitDone);
     // A file of the previous version only, which the update would strand if it installed over
     // a record it had not undone.
     testfiles::WriteWholeFile(InstallDir() + "/old-only.txt", "the previous version's");
@@ -359,7 +359,7 @@ TEST_P(UpdateWithBlockedTemp, LeavesThePreviousVersionWhole) {
     RunResult run;
     if (!InstallWithBlockedFolder(TempDir(), GetParam(), &run, [this] { return SilentInstall(); }))
         GTEST_SKIP() << "no private mount namespace here";
-    EXPECT_EQ(run.exitCode, 255);
+    EXPECT_EQ(run.exitCode, kExitUndone);
     EXPECT_NE(run.err.find("Setup could not uninstall the previous version of Corvanel Tessaline "
                            "Amber 8 and has stopped; nothing was changed."),
               std::string::npos)
@@ -374,7 +374,7 @@ TEST_P(UpdateWithBlockedTemp, LeavesThePreviousVersionWhole) {
     EXPECT_TRUE(RegText(RegKey::HKCU, "Software\\Corvanel\\" + kProduct, "InstallationDir", nullptr,
                         RegKey::WOW64ViewMode_Default));
 
-    ASSERT_EQ(Run(InstallDir() + "/Uninstall.exe", {"--silent"}).exitCode, 255);
+    ASSERT_EQ(Run(InstallDir() + "/Uninstall.exe", {"--silent"}).exitCode, kExitDone);
     ASSERT_TRUE(WaitForHostProcesses());
     const auto left = SnapshotTree(InstallDir());
     EXPECT_EQ(left.size(), 1u);
@@ -422,14 +422,14 @@ class BlockedPlace : public HostPlaces, public ::testing::WithParamInterface<Blo
 TEST_P(BlockedPlace, UndoesTheInstallation) {
     const BlockedPlaceCase& c = GetParam();
     // The hives and folders as a first run leaves them.
-    ASSERT_EQ(Run(kSetupProgram, {"--silent", "--installdir="}).exitCode, 255);
+    ASSERT_EQ(Run(kSetupProgram, {"--silent", "--installdir="}).exitCode, kExitRefused);
     fs::create_directories(Desktop());
     fs::create_directories(Programs());
     RunResult run;
     if (!InstallWithBlockedFolder(c.place(*this), c.block, &run,
                                   [this] { return SilentInstall(); }))
         GTEST_SKIP() << "no private mount namespace here";
-    EXPECT_EQ(run.exitCode, 255);
+    EXPECT_EQ(run.exitCode, kExitUndone);
     EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
     EXPECT_NE(run.err.find("everything it did has been undone"), std::string::npos) << run.err;
     EXPECT_EQ(run.err.find("Finished installation"), std::string::npos) << run.err;
@@ -465,7 +465,7 @@ class BlockedUndo : public HostPlaces, public ::testing::WithParamInterface<Bloc
 
 TEST_P(BlockedUndo, LeavesTheRestUninstallable) {
     const BlockedUndoCase& c = GetParam();
-    ASSERT_EQ(SilentInstall().exitCode, 255);
+    ASSERT_EQ(SilentInstall().exitCode, kExitDone);
     const std::string place = c.place(*this);
     RunResult run;
     const bool ran = InstallWithBlockedFolder(place, c.block, &run, [this] {
@@ -477,7 +477,7 @@ TEST_P(BlockedUndo, LeavesTheRestUninstallable) {
     fs::remove_all(place + ".saved");
     fs::remove(place + ".err");
     if (!ran) GTEST_SKIP() << "no private mount namespace here";
-    EXPECT_EQ(run.exitCode, 255);
+    EXPECT_EQ(run.exitCode, kExitIncomplete);
     EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
     EXPECT_NE(run.err.find("Corvanel Tessaline Amber 8 could not be removed completely. What is "
                            "left is listed in '" +
@@ -529,7 +529,7 @@ INSTANTIATE_TEST_SUITE_P(
 // record of what is left with the uninstaller, its setting and the uninstall entry, and, run
 // again once the file is free, removes the rest.
 TEST_F(HostPlaces, UninstallWithAProductFileInUseLeavesTheRestUninstallable) {
-    ASSERT_EQ(SilentInstall().exitCode, 255);
+    ASSERT_EQ(SilentInstall().exitCode, kExitDone);
     const std::string file = InstallDir() + "/Help/index.html";
     LockHolder user(file);
     ASSERT_TRUE(user.Holding());
@@ -556,7 +556,7 @@ TEST_F(HostPlaces, UninstallWithAProductFileInUseLeavesTheRestUninstallable) {
 // An update whose undo of the previous version stopped after changing something says so, and
 // installs nothing.
 void ExpectUpdateStoppedAfterChanging(const RunResult& run) {
-    EXPECT_EQ(run.exitCode, 255);
+    EXPECT_EQ(run.exitCode, kExitIncomplete);
     EXPECT_NE(run.err.find("Setup could not completely uninstall the previous version of "
                            "Corvanel Tessaline Amber 8 and has stopped; what is left of it can "
                            "still be uninstalled."),
@@ -569,7 +569,7 @@ void ExpectUpdateStoppedAfterChanging(const RunResult& run) {
 // program holds) stops there: nothing new is installed, the old version's undo says what it
 // could not remove and why, and what is left of it stays uninstallable.
 TEST_F(SetupE2E, UpdateWhoseUndoFailsHalfWayLeavesTheRestUninstallable) {
-    ASSERT_EQ(SilentInstall().exitCode, 255);
+    ASSERT_EQ(SilentInstall().exitCode, kExitDone);
     const std::string help = InstallDir() + "/Help";
     LockHolder user(help + "/index.html");
     ASSERT_TRUE(user.Holding());
@@ -590,7 +590,7 @@ TEST_F(SetupE2E, UpdateWhoseUndoFailsHalfWayLeavesTheRestUninstallable) {
 // entries and then leave a record that no longer says so. It stops saying why, and nothing was
 // changed indeed.
 TEST_F(SetupE2E, UpdateOfAReadOnlyInstallationChangesNothing) {
-    ASSERT_EQ(SilentInstall().exitCode, 255);
+    ASSERT_EQ(SilentInstall().exitCode, kExitDone);
     const auto folder = SnapshotTree(InstallDir());
     const auto desktop = SnapshotTree(Desktop());
     const auto programs = SnapshotTree(Programs());
@@ -600,7 +600,7 @@ TEST_F(SetupE2E, UpdateOfAReadOnlyInstallationChangesNothing) {
                                   [this] { return SilentInstall(); }))
         GTEST_SKIP() << "no private mount namespace here";
     fs::remove(InstallDir() + ".err");
-    EXPECT_EQ(run.exitCode, 255);
+    EXPECT_EQ(run.exitCode, kExitRefused);
     // The rights check before the update's undo refuses it, with the reason.
     EXPECT_NE(run.err.find("You don't have the rights to change the installation in '" +
                            InstallDir() + "'"),
@@ -613,7 +613,7 @@ TEST_F(SetupE2E, UpdateOfAReadOnlyInstallationChangesNothing) {
     EXPECT_EQ(SnapshotTree(Programs()), programs);
     EXPECT_TRUE(KeyExists(RegKey::HKCU, kUninstallKey + kProduct));
 
-    ASSERT_EQ(Run(InstallDir() + "/Uninstall.exe", {"--silent"}).exitCode, 255);
+    ASSERT_EQ(Run(InstallDir() + "/Uninstall.exe", {"--silent"}).exitCode, kExitDone);
     ASSERT_TRUE(WaitForHostProcesses());
     EXPECT_FALSE(testfiles::PathExists(InstallDir()));
     ExpectNoTraceOutsideTheFolder();
@@ -623,7 +623,7 @@ TEST_F(SetupE2E, UpdateOfAReadOnlyInstallationChangesNothing) {
 // with its record: one that removes a shortcut and leaves its record as it was has changed
 // something, and the rest of that version stays uninstallable.
 TEST_F(SetupE2E, UpdateSaysWhatAnUndoThatStoppedChanged) {
-    ASSERT_EQ(SilentInstall().exitCode, 255);
+    ASSERT_EQ(SilentInstall().exitCode, kExitDone);
     const std::string shortcut = Desktop() + "/" + kProduct + ".desktop";
     ASSERT_TRUE(testfiles::PathExists(shortcut));
     const std::string uninstaller = InstallDir() + "/Uninstall.exe";
@@ -639,7 +639,7 @@ TEST_F(SetupE2E, UpdateSaysWhatAnUndoThatStoppedChanged) {
 // changed: a relative one names nothing, and a file of that name in the folder the setup runs
 // in is none of the previous version's.
 TEST_F(SetupE2E, UpdateLooksOnlyAtAbsolutePlacesOfTheRecord) {
-    ASSERT_EQ(SilentInstall().exitCode, 255);
+    ASSERT_EQ(SilentInstall().exitCode, kExitDone);
     const std::string decoy = scratch + "/decoy.txt";
     testfiles::WriteWholeFile(decoy, "mine");
     const std::string log = InstallDir() + "/Uninstall.log";

@@ -27,7 +27,7 @@ class NameRoles : public SetupE2E, public ::testing::WithParamInterface<RoleCase
 TEST_P(NameRoles, DecideWhatTheProgramDoes) {
     const RoleCase& c = GetParam();
     if (c.installFirst) {
-        ASSERT_EQ(SilentInstall().exitCode, 255);
+        ASSERT_EQ(SilentInstall().exitCode, kExitDone);
     }
     const auto before = SnapshotTree(InstallDir());
     const std::string where = std::string(c.where) == "install" ? InstallDir()
@@ -35,7 +35,8 @@ TEST_P(NameRoles, DecideWhatTheProgramDoes) {
                                                                 : scratch + "/bin";
     const std::string program = ProgramCopy(c.name, where);
     const RunResult run = Run(program, c.args);
-    EXPECT_EQ(run.exitCode, 255);
+    // A run that finds nothing to do was refused.
+    EXPECT_EQ(run.exitCode, c.outcome == Outcome::Nothing ? kExitRefused : kExitDone);
     ASSERT_TRUE(WaitForHostProcesses());
 
     const bool installed = testfiles::PathExists(InstallDir() + "/Uninstall.log");
@@ -152,7 +153,7 @@ TEST_P(ArchitectureRoles, PickTheBuildAndNameTheInstallation) {
     EXPECT_EQ(value, "Corvanel Tessaline Amber" + suffix + " 8.1");
 
     // The uninstaller's name carries the suffix, so it finds the installation that made it.
-    ASSERT_EQ(Run(uninstaller, {"--silent"}).exitCode, 255);
+    ASSERT_EQ(Run(uninstaller, {"--silent"}).exitCode, kExitDone);
     ASSERT_TRUE(WaitForHostProcesses());
     EXPECT_FALSE(testfiles::PathExists(folder));
     EXPECT_FALSE(KeyExists(RegKey::HKCU, kUninstallKey + kProduct + suffix));
@@ -206,7 +207,7 @@ TEST_P(Systems, RefusedWithAMessageOnStandardError) {
     env.Set("WINHOST_OS_FAMILY", c.family);
     env.Set("WINHOST_OS_VERSION", c.version);
     const RunResult run = SilentInstall();
-    EXPECT_EQ(run.exitCode, 255);
+    EXPECT_EQ(run.exitCode, c.refused ? kExitRefused : kExitDone);
     const bool refusal =
         run.err.find(
             "Corvanel Tessaline Amber 8 requires Windows NT (8.1, 8, 7, Vista, XP, 2008, "
@@ -231,22 +232,106 @@ INSTANTIATE_TEST_SUITE_P(Versions, Systems,
                              return info.param.label;
                          });
 
-TEST_F(SetupE2E, EveryPathEndsWith255ButTheAbortsThree) {
+// How a run ended is its exit status: done as asked, refused with nothing changed, declined.
+struct ExitCase {
+    const char* label;
+    bool installFirst;              // a silent installation precedes the run
+    bool uninstaller;               // the run is of the installation's uninstaller
+    std::vector<std::string> args;  // "{root}" stands for the emulated machine's folder
+    SetupExitCode code;
+};
+
+class ExitCodes : public SetupE2E, public ::testing::WithParamInterface<ExitCase> {};
+
+TEST_P(ExitCodes, TellHowTheRunEnded) {
+    const ExitCase& c = GetParam();
+    if (c.installFirst) {
+        ASSERT_EQ(Lines(SilentInstall().err).size(), 3u);
+    }
+    if (c.code == kExitDeclined) env.Set("WINHOST_ANSWERS", "no");
+    std::vector<std::string> args;
+    for (const std::string& arg : c.args) args.push_back(arg == "{root}" ? root : arg);
+    const RunResult run =
+        Run(c.uninstaller ? InstallDir() + "/Uninstall.exe" : kSetupProgram, args);
+    EXPECT_EQ(run.exitCode, c.code) << run.err;
+    ASSERT_TRUE(WaitForHostProcesses());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Runs, ExitCodes,
+    ::testing::Values(
+        ExitCase{"Installed", false, false, {"--silent"}, kExitDone},
+        ExitCase{"Updated", true, false, {"--silent"}, kExitDone},
+        ExitCase{"Uninstalled", true, true, {"--silent"}, kExitDone},
+        ExitCase{"Extracted", false, false, {"-x"}, kExitDone},
+        ExitCase{"Help", false, false, {"--help"}, kExitDone},
+        ExitCase{"TestRunFindsNothingInTheWay", false, false, {"-t"}, kExitDone},
+        ExitCase{"TestRunFindsARefusedFolder",
+                 false,
+                 false,
+                 {"-t", "--installdir", "{root}"},
+                 kExitRefused},
+        ExitCase{
+            "RefusedFolder", false, false, {"--silent", "--installdir", "{root}"}, kExitRefused},
+        ExitCase{"RefusedCommandLine", false, false, {"--silent", "-q"}, kExitRefused},
+        ExitCase{"NoDisplayForTheWizard", false, false, {}, kExitRefused},
+        // The uninstall question answered No.
+        ExitCase{"UninstallDeclined", true, true, {}, kExitDeclined}),
+    [](const ::testing::TestParamInfo<ExitCase>& info) { return info.param.label; });
+
+// The silent uninstaller returns when the uninstall has ended, with its outcome: the installed
+// uninstaller waits for the temporary copy that does the work. Nothing of the installation, and
+// no process of the run, is left once it has returned.
+TEST_F(SetupE2E, SilentUninstallReturnsWhenTheUninstallHasEnded) {
+    for (const char* name : {"Uninstall.exe", "Uninstall-s.exe"}) {
+        SCOPED_TRACE(name);
+        ASSERT_EQ(Lines(SilentInstall().err).size(), 3u);
+        const std::string uninstaller = InstallDir() + "/" + name;
+        if (std::string(name) != "Uninstall.exe")
+            fs::copy_file(InstallDir() + "/Uninstall.exe", uninstaller);
+        const std::vector<std::string> argv =
+            std::string(name) == "Uninstall.exe" ? std::vector<std::string>{uninstaller, "--silent"}
+                                                 : std::vector<std::string>{uninstaller};
+        testproc::Options options;
+        options.cwd = scratch;
+        // Its output goes to a file: nothing here waits for the copy to close a pipe.
+        const std::string errPath = scratch + "/uninstall.err";
+        const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        ASSERT_GE(err, 0);
+        const pid_t pid = testproc::Start(argv, options, -1, err);
+        close(err);
+        const testproc::Ending ending = testproc::Wait(pid);
+        // Looked at the moment it returned (a copy of the uninstaller under another name is none
+        // of the installation's, and stays).
+        const bool left = testfiles::PathExists(InstallDir() + "/Uninstall.log") ||
+                          testfiles::PathExists(InstallDir() + "/Uninstall.exe") ||
+                          testfiles::PathExists(InstallDir() + "/" + kProduct + ".exe");
+        const bool running = HostProcessRunning("WINHOST_ROOT=" + root);
+        EXPECT_EQ(ending.exitCode, kExitDone) << testfiles::ReadWholeFile(errPath);
+        EXPECT_FALSE(left);
+        EXPECT_FALSE(running);
+        ASSERT_TRUE(WaitForHostProcesses());
+        EXPECT_EQ(testfiles::ReadWholeFile(errPath), "");
+        fs::remove_all(InstallDir());
+    }
+}
+
+TEST_F(SetupE2E, HelpRefusalAndAbortEndWithTheirCodes) {
     // Help, a bad switch (the wizard then has no display), and a silent installation whose copy
     // fails: the retry box is cancelled and the abort question answered yes.
     RunResult help = Run(kSetupProgram, {"--help"});
-    EXPECT_EQ(help.exitCode, 255);
+    EXPECT_EQ(help.exitCode, kExitDone);
     EXPECT_NE((help.out + help.err).find("Start in silent installation mode"), std::string::npos);
     EXPECT_FALSE(testfiles::PathExists(InstallDir()));
 
     RunResult bad = Run(kSetupProgram, {"--no-such-switch"});
-    EXPECT_EQ(bad.exitCode, 255);
+    EXPECT_EQ(bad.exitCode, kExitRefused);
     EXPECT_NE(bad.err.find("could not be parsed"), std::string::npos) << bad.err;
     EXPECT_FALSE(testfiles::PathExists(InstallDir()));
 
     fs::create_directories(InstallDir() + "/Read me.txt");
     RunResult aborted = SilentInstall();
-    EXPECT_EQ(aborted.exitCode, 3) << aborted.err;
+    EXPECT_EQ(aborted.exitCode, kExitAborted) << aborted.err;
     // What the run did is undone; the folder that stood at the file's place is not the run's.
     EXPECT_TRUE(SnapshotTree(TempDir()).empty()) << SnapshotTree(TempDir()).begin()->first;
     const auto left = SnapshotTree(InstallDir());

@@ -172,7 +172,7 @@ TEST_P(MissingRights, StopBeforeTheFirstStep) {
 
     const std::string program = c.uninstall ? InstallDir() + "/Uninstall.exe" : kSetupProgram;
     const RunResult run = Run(program, c.args);
-    EXPECT_EQ(run.exitCode, 255);
+    EXPECT_EQ(run.exitCode, kExitRefused);
     EXPECT_NE(
         run.err.find("You don't have the required user rights, please contact your administrator."),
         std::string::npos)
@@ -245,7 +245,7 @@ TEST_P(FolderRights, MissingForOneUsersInstallationStopBeforeTheFirstStep) {
             },
             &run))
         return;
-    EXPECT_EQ(run.exitCode, 255);
+    EXPECT_EQ(run.exitCode, kExitRefused);
     const std::string reason = c.readOnly ? "Read-only file system" : "Permission denied";
     // The sentence and the system's reason in it, both in the interface language.
     SetUiLanguage(*c.language ? FindLanguageIndex(wxString::FromUTF8(c.language), false) : 0);
@@ -392,7 +392,7 @@ TEST_P(RootInAUsersHome, MakesEverythingThereTheUsers) {
     const bool utf8 = winhost::IsUtf8Name(GetParam());
     EXPECT_EQ(report, std::string("install [3/3] Finished installation\nmade yes\nentry ") +
                           (utf8 ? "yes" : "no") +
-                          "\nforeign after install:\nuninstall 255 gone\ndefault [3/3] Finished "
+                          "\nforeign after install:\nuninstall 0 gone\ndefault [3/3] Finished "
                           "installation\nupdate [4/4] Finished installation\ndefault "
                           "gone\nforeign after uninstall:\nbeside:\n");
 }
@@ -520,7 +520,7 @@ TEST_F(SetupE2E, RootActingForAUserWritesNothingOfRootsThatTheUsersSettingsName)
     if (!ran) GTEST_SKIP() << "no private mount namespace here";
     // The user can't write into root's folder: the run refuses it before anything is made.
     EXPECT_EQ(report,
-              "set 0\ninstall 255\nroot's file root's own\nwritten there 0\nforeign in the "
+              "set 0\ninstall 1\nroot's file root's own\nwritten there 0\nforeign in the "
               "home:\n");
 }
 
@@ -553,7 +553,8 @@ TEST_F(SetupE2E, RootActingForAUserFollowsNoSwappedLinkAsRoot) {
             int finished = 0;
             for (int i = 0; i < 12; ++i) {
                 const RunResult install = SilentInstall({"--programgroup", "Tools"});
-                if (install.exitCode == 255) ++finished;
+                // Installed, or undone where it met the link: ended by itself either way.
+                if (install.exitCode == kExitDone || install.exitCode == kExitUndone) ++finished;
                 Run(home + "/.local/opt/" + kProduct + "/Uninstall.exe", {"--silent"});
                 WaitForHostProcesses();
             }
@@ -694,7 +695,7 @@ TEST_F(SetupE2E, RootBuildsNoMachineWhereAUsersLinkLeads) {
             if (symlink((toChosen ? chosen : machine).c_str(), next.c_str()) == 0)
                 rename(next.c_str(), link.c_str());
         },
-        [&] { refused += SilentInstall().exitCode == 255; });
+        [&] { refused += SilentInstall().exitCode == kExitRefused; });
     EXPECT_EQ(refused, attempts);
     EXPECT_EQ(EntriesBelow(chosen), 0);
     EXPECT_EQ(EntriesBelow(machine), 0);

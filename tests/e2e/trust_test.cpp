@@ -69,7 +69,7 @@ TEST_P(StoredFolders, ThatAreNotAbsoluteAreTakenAsAbsent) {
     const auto before = SnapshotTree(work);
 
     const RunResult run = Run(kSetupProgram, {"--silent"}, work);
-    EXPECT_EQ(run.exitCode, 255);
+    EXPECT_EQ(run.exitCode, kExitDone);
     EXPECT_NE(run.err.find("[3/3] Finished installation"), std::string::npos) << run.err;
     if (*c.named) {
         EXPECT_NE(run.err.find(std::string(c.named) + "\": expected an absolute folder"),
@@ -82,7 +82,7 @@ TEST_P(StoredFolders, ThatAreNotAbsoluteAreTakenAsAbsent) {
     RegText(RegKey::HKCU, kSettings, "InstallationDir", &recorded, RegKey::WOW64ViewMode_Default);
     EXPECT_EQ(recorded, InstallDir());
 
-    ASSERT_EQ(Run(InstallDir() + "/Uninstall.exe", {"--silent"}).exitCode, 255);
+    ASSERT_EQ(Run(InstallDir() + "/Uninstall.exe", {"--silent"}).exitCode, kExitDone);
     EXPECT_FALSE(testfiles::PathExists(InstallDir()));
     EXPECT_FALSE(KeyExists(RegKey::HKCU, kUninstallKey + kProduct));
     EXPECT_EQ(SnapshotTree(work), before);
@@ -193,7 +193,7 @@ TEST_F(SetupE2E, UnusableEmulatedMachineIsRefused) {
         },
         &report);
     if (!ran) GTEST_SKIP() << "no private mount namespace here";
-    EXPECT_EQ(report, "r 255\n. 255\na 255\n/ 255\n/ 255\n/ 255\n");
+    EXPECT_EQ(report, "r 1\n. 1\na 1\n/ 1\n/ 1\n/ 1\n");
     EXPECT_EQ(SnapshotTree(work), (std::map<std::string, std::string>{{"a-file", ""}}));
 }
 
@@ -227,7 +227,7 @@ TEST_F(SetupE2E, UnusableEmulatedMachineIsRefusedInTheSystemsLanguage) {
         },
         &report);
     if (!ran) GTEST_SKIP() << "no private mount namespace here";
-    EXPECT_EQ(report, "1252 255 de\n932 255 ja\n");
+    EXPECT_EQ(report, "1252 1 de\n932 1 ja\n");
     EXPECT_TRUE(fs::is_empty(work));
 }
 
@@ -259,7 +259,7 @@ TEST_F(SetupE2E, NoFolderForProgramsIsRefused) {
         },
         &report);
     if (!ran) GTEST_SKIP() << "no private mount namespace here";
-    EXPECT_EQ(report, "255\n");
+    EXPECT_EQ(report, "1\n");
     EXPECT_TRUE(fs::is_empty(work));
 }
 
@@ -312,7 +312,8 @@ TEST_P(OtherProductInTheRecordedFolder, IsLeftAlone) {
 
     const RunResult run = c.uninstall ? Run(moved + "/Uninstall.exe", {"--silent"})
                                       : SilentInstall({"--installdir", target});
-    EXPECT_EQ(run.exitCode, 255);
+    // The moved installation is refused; the update installs beside what it leaves alone.
+    EXPECT_EQ(run.exitCode, c.uninstall ? kExitRefused : kExitDone);
     EXPECT_NE(run.err.find("The folder '" + folder + "' holds another installation"),
               std::string::npos)
         << run.err;
@@ -370,7 +371,7 @@ INSTANTIATE_TEST_SUITE_P(Uninstallers, OtherProductInTheRecordedFolder,
 // An update whose recorded installation has lost its uninstaller runs none: not one that stands
 // beside the setup, as in a downloads folder, which is nothing of the installation's.
 TEST_F(SetupE2E, UpdateNeverRunsAnUninstallerBesideTheSetup) {
-    ASSERT_EQ(SilentInstall().exitCode, 255);
+    ASSERT_EQ(SilentInstall().exitCode, kExitDone);
     ASSERT_TRUE(fs::remove(InstallDir() + "/Uninstall.exe"));
     const std::string downloads = scratch + "/Downloads";
     const std::string setup = ProgramCopy(kProduct + " Setup.exe", downloads);
@@ -379,7 +380,7 @@ TEST_F(SetupE2E, UpdateNeverRunsAnUninstallerBesideTheSetup) {
     fs::permissions(downloads + "/Uninstall.exe", fs::perms::owner_all);
 
     const RunResult run = Run(setup, {"--silent"});
-    EXPECT_EQ(run.exitCode, 255);
+    EXPECT_EQ(run.exitCode, kExitDone);
     EXPECT_NE(run.err.find("Finished installation"), std::string::npos) << run.err;
     ASSERT_TRUE(WaitForHostProcesses());
     EXPECT_FALSE(testfiles::PathExists(ran));

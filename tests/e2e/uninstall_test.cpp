@@ -22,7 +22,7 @@ class SilentUninstall : public SetupE2E, public ::testing::WithParamInterface<Un
 
 TEST_P(SilentUninstall, LeavesNothingOfOursAndKeepsTheUsersFiles) {
     const UninstallCase& c = GetParam();
-    ASSERT_EQ(SilentInstall().exitCode, 255);
+    ASSERT_EQ(SilentInstall().exitCode, kExitDone);
     ASSERT_TRUE(testfiles::PathExists(InstallDir() + "/Uninstall.exe"));
     testfiles::WriteWholeFile(InstallDir() + "/notes.txt", "mine");
     fs::create_directories(Desktop() + "/kept");
@@ -33,7 +33,7 @@ TEST_P(SilentUninstall, LeavesNothingOfOursAndKeepsTheUsersFiles) {
         fs::copy_file(InstallDir() + "/Uninstall.exe", uninstaller);
     }
     const RunResult run = Run(uninstaller, c.args);
-    EXPECT_EQ(run.exitCode, 255);
+    EXPECT_EQ(run.exitCode, kExitDone);
     EXPECT_EQ(run.err, "");
     ASSERT_TRUE(WaitForHostProcesses());
 
@@ -67,7 +67,7 @@ INSTANTIATE_TEST_SUITE_P(
 class FileThatStays : public SetupE2E, public ::testing::WithParamInterface<const char*> {};
 
 TEST_P(FileThatStays, IsSaidWithItsReason) {
-    ASSERT_EQ(SilentInstall().exitCode, 255);
+    ASSERT_EQ(SilentInstall().exitCode, kExitDone);
     const std::string file = InstallDir() + "/Read me.txt";
     fs::remove(file);
     testfiles::WriteWholeFile(file + "/notes.txt", "mine");
@@ -95,8 +95,8 @@ INSTANTIATE_TEST_SUITE_P(Languages, FileThatStays, ::testing::Values("de_DE", "a
 TEST_F(SetupE2E, TemporaryCopyGoesAndTheRestartFindsNothingToDo) {
     env.Set("WINHOST_ELEVATED", "1");
     for (int round = 0; round < 2; ++round) {
-        ASSERT_EQ(SilentInstall().exitCode, 255);
-        ASSERT_EQ(Run(InstallDir() + "/Uninstall.exe", {"--silent"}).exitCode, 255);
+        ASSERT_EQ(SilentInstall().exitCode, kExitDone);
+        ASSERT_EQ(Run(InstallDir() + "/Uninstall.exe", {"--silent"}).exitCode, kExitDone);
         ASSERT_TRUE(WaitForHostProcesses());
         EXPECT_FALSE(testfiles::PathExists(InstallDir()));
     }
@@ -107,12 +107,12 @@ TEST_F(SetupE2E, TemporaryCopyGoesAndTheRestartFindsNothingToDo) {
     EXPECT_EQ(winhost::PerformRestartRequests(), 0);
 }
 
-// An uninstall that finds no record, or one with no steps, ends without a message and without
-// changes; its temporary copies go all the same, and leave nothing for the restart to do.
+// An uninstall that finds no record, or one with no steps, says so and ends refused without
+// changes, before any temporary copy is made: nothing is left for the restart to do.
 class NothingToUndo : public SetupE2E, public ::testing::WithParamInterface<bool> {};
 
 TEST_P(NothingToUndo, LeavesNoTemporaryCopy) {
-    ASSERT_EQ(SilentInstall().exitCode, 255);
+    ASSERT_EQ(SilentInstall().exitCode, kExitDone);
     if (GetParam())
         ASSERT_TRUE(
             testfiles::WriteWholeFile(InstallDir() + "/Uninstall.log", "[Globals]\nStepCount=0\n"));
@@ -120,8 +120,11 @@ TEST_P(NothingToUndo, LeavesNoTemporaryCopy) {
         ASSERT_TRUE(fs::remove(InstallDir() + "/Uninstall.log"));
     const auto before = SnapshotTree(InstallDir());
     const RunResult run = Run(InstallDir() + "/Uninstall.exe", {"--silent"});
-    EXPECT_EQ(run.exitCode, 255);
-    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.exitCode, kExitRefused);
+    EXPECT_NE(run.err.find("No installation of Corvanel Tessaline Amber 8 was found in '" +
+                           InstallDir() + "'; nothing was changed."),
+              std::string::npos)
+        << run.err;
     ASSERT_TRUE(WaitForHostProcesses());
     EXPECT_EQ(SnapshotTree(InstallDir()), before);
     EXPECT_TRUE(SnapshotTree(TempDir()).empty());
@@ -135,8 +138,8 @@ INSTANTIATE_TEST_SUITE_P(Records, NothingToUndo, ::testing::Bool(),
 
 TEST_F(SetupE2E, EmptyFoldersOfOursGoAndAnInstallationFolderWithUserFilesStays) {
     const std::string folder = scratch + "/Deep/Product";
-    ASSERT_EQ(SilentInstall({"--installdir", folder}).exitCode, 255);
-    ASSERT_EQ(Run(folder + "/Uninstall.exe", {"--silent"}).exitCode, 255);
+    ASSERT_EQ(SilentInstall({"--installdir", folder}).exitCode, kExitDone);
+    ASSERT_EQ(Run(folder + "/Uninstall.exe", {"--silent"}).exitCode, kExitDone);
     ASSERT_TRUE(WaitForHostProcesses());
     EXPECT_FALSE(testfiles::PathExists(folder));
     EXPECT_TRUE(testfiles::IsFolder(scratch));
@@ -165,7 +168,7 @@ TEST_P(OuterFolders, MadeByTheSetupGoWhenEmpty) {
 
     const RunResult undo = c.update ? SilentInstall({"--installdir", scratch + "/Z"})
                                     : Run(folder + "/Uninstall.exe", {"--silent"});
-    EXPECT_EQ(undo.exitCode, 255);
+    EXPECT_EQ(undo.exitCode, kExitDone);
     ASSERT_TRUE(WaitForHostProcesses());
     EXPECT_EQ(undo.err.find("Couldn't remove"), std::string::npos) << undo.err;
     EXPECT_FALSE(testfiles::PathExists(folder));
@@ -185,11 +188,11 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<OuterFolderCase>& info) { return info.param.label; });
 
 TEST_F(SetupE2E, UninstallDeclinedChangesNothing) {
-    ASSERT_EQ(SilentInstall().exitCode, 255);
+    ASSERT_EQ(SilentInstall().exitCode, kExitDone);
     const auto before = SnapshotTree(root);
     env.Set("WINHOST_ANSWERS", "no");
     const RunResult run = Run(InstallDir() + "/Uninstall.exe");
-    EXPECT_EQ(run.exitCode, 255);
+    EXPECT_EQ(run.exitCode, kExitDeclined);
     EXPECT_NE(run.err.find("Are you sure you want to completely remove Corvanel Tessaline Amber 8"),
               std::string::npos);
     ASSERT_TRUE(WaitForHostProcesses());
@@ -206,13 +209,13 @@ struct HeadlessCase {
 class HeadlessUninstall : public SetupE2E, public ::testing::WithParamInterface<HeadlessCase> {};
 
 TEST_P(HeadlessUninstall, EndsBeforeCopyingAnything) {
-    ASSERT_EQ(SilentInstall().exitCode, 255);
+    ASSERT_EQ(SilentInstall().exitCode, kExitDone);
     const std::string program = GetParam().temporaryCopy
                                     ? ProgramCopy("UninstallTemp.exe", TempDir())
                                     : InstallDir() + "/Uninstall.exe";
     const auto before = SnapshotTree(root);
     const RunResult run = Run(program);
-    EXPECT_EQ(run.exitCode, 255);
+    EXPECT_EQ(run.exitCode, kExitRefused);
     EXPECT_NE(run.err.find("needs a display"), std::string::npos) << run.err;
     ASSERT_TRUE(WaitForHostProcesses());
     EXPECT_EQ(SnapshotTree(root), before);
@@ -225,13 +228,14 @@ INSTANTIATE_TEST_SUITE_P(Programs, HeadlessUninstall,
                              return info.param.label;
                          });
 
-// On a machine where the user has run nothing yet, the installed uninstaller without a display
-// asks its question and refuses: it makes none of the user's folders or settings before that.
+// The installed uninstaller without a display asks its question and refuses: it makes nothing
+// before that, not even the user's temporary folder where it is missing.
 TEST_F(SetupE2E, HeadlessUninstallerMakesNothingBeforeItsRefusal) {
-    const std::string program = ProgramCopy("Uninstall.exe");
+    ASSERT_EQ(SilentInstall().exitCode, kExitDone);
+    fs::remove_all(TempDir());
     const auto before = SnapshotTree(root);
-    const RunResult run = Run(program);
-    EXPECT_EQ(run.exitCode, 255);
+    const RunResult run = Run(InstallDir() + "/Uninstall.exe");
+    EXPECT_EQ(run.exitCode, kExitRefused);
     EXPECT_NE(run.err.find("needs a display"), std::string::npos) << run.err;
     ASSERT_TRUE(WaitForHostProcesses());
     EXPECT_EQ(SnapshotTree(root), before);
@@ -240,15 +244,16 @@ TEST_F(SetupE2E, HeadlessUninstallerMakesNothingBeforeItsRefusal) {
 // While an uninstall runs (it holds the lock in the temporary folder), a second uninstaller says
 // so and touches nothing: not the first one's copy of the uninstaller, not the installation.
 TEST_F(SetupE2E, SecondUninstallWhileOneRunsSaysSoAndTouchesNothing) {
-    ASSERT_EQ(SilentInstall().exitCode, 255);
+    ASSERT_EQ(SilentInstall().exitCode, kExitDone);
     const std::string running = ProgramCopy("UninstallTemp-s.exe", TempDir());
     winhost::RunLock first;
+    first.SetRole("uninstall");
     ASSERT_TRUE(first.TryAcquire(wxString::FromUTF8((TempDir() + "/Uninstall.lock").c_str())));
     const auto before = SnapshotTree(root);
     for (const std::vector<std::string>& args :
          {std::vector<std::string>{"--silent"}, std::vector<std::string>{}}) {
         const RunResult run = Run(InstallDir() + "/Uninstall.exe", args);
-        EXPECT_EQ(run.exitCode, 255);
+        EXPECT_EQ(run.exitCode, kExitRefused);
         EXPECT_NE(run.err.find("An uninstall of Corvanel Tessaline Amber 8 is already running."),
                   std::string::npos)
             << run.err;
@@ -259,13 +264,13 @@ TEST_F(SetupE2E, SecondUninstallWhileOneRunsSaysSoAndTouchesNothing) {
     EXPECT_NE(Run(running).err.find("already running"), std::string::npos);
     EXPECT_EQ(SnapshotTree(root), before);
     first.Release();
-    ASSERT_EQ(Run(InstallDir() + "/Uninstall.exe", {"--silent"}).exitCode, 255);
+    ASSERT_EQ(Run(InstallDir() + "/Uninstall.exe", {"--silent"}).exitCode, kExitDone);
     ASSERT_TRUE(WaitForHostProcesses());
     EXPECT_FALSE(testfiles::PathExists(InstallDir()));
 }
 
 TEST_F(SetupE2E, StalePlantedCopyInTheTemporaryFolderIsNeverRun) {
-    ASSERT_EQ(SilentInstall().exitCode, 255);
+    ASSERT_EQ(SilentInstall().exitCode, kExitDone);
     // A file waiting under the copy's name is replaced, not run; and a stale record there is
     // not replayed.
     const std::string marker = scratch + "/planted-ran";
@@ -274,7 +279,7 @@ TEST_F(SetupE2E, StalePlantedCopyInTheTemporaryFolderIsNeverRun) {
                               "#!/bin/sh\ntouch '" + marker + "'\n");
     fs::permissions(TempDir() + "/UninstallTemp-s.exe", fs::perms::owner_all);
     testfiles::WriteWholeFile(TempDir() + "/Uninstall.log", "[Globals]\nStepCount=0\n");
-    ASSERT_EQ(Run(InstallDir() + "/Uninstall.exe", {"--silent"}).exitCode, 255);
+    ASSERT_EQ(Run(InstallDir() + "/Uninstall.exe", {"--silent"}).exitCode, kExitDone);
     ASSERT_TRUE(WaitForHostProcesses());
     EXPECT_FALSE(testfiles::PathExists(marker));
     EXPECT_FALSE(testfiles::PathExists(InstallDir()));
@@ -293,13 +298,13 @@ class PlantedLink : public SetupE2E, public ::testing::WithParamInterface<Plante
 
 TEST_P(PlantedLink, AtTheCopysPlaceIsNeverWrittenThrough) {
     const PlantedLinkCase& c = GetParam();
-    ASSERT_EQ(SilentInstall().exitCode, 255);
+    ASSERT_EQ(SilentInstall().exitCode, kExitDone);
     const std::string victim = scratch + "/victim";
     if (c.targetExists) testfiles::WriteWholeFile(victim, "mine");
     fs::create_directories(TempDir());
     fs::create_symlink(victim, TempDir() + "/" + c.place);
 
-    ASSERT_EQ(Run(InstallDir() + "/Uninstall.exe", {"--silent"}).exitCode, 255);
+    ASSERT_EQ(Run(InstallDir() + "/Uninstall.exe", {"--silent"}).exitCode, kExitDone);
     ASSERT_TRUE(WaitForHostProcesses());
     EXPECT_FALSE(testfiles::PathExists(InstallDir()));
     EXPECT_FALSE(KeyExists(RegKey::HKCU, kUninstallKey + kProduct));
@@ -324,7 +329,7 @@ class TemporaryFolderPlace : public SetupE2E, public ::testing::WithParamInterfa
 
 TEST_P(TemporaryFolderPlace, CopyIsALinkWhereItCanBeAndTheUninstallRemovesEverything) {
     const bool tmpfs = GetParam();
-    ASSERT_EQ(SilentInstall().exitCode, 255);
+    ASSERT_EQ(SilentInstall().exitCode, kExitDone);
     fs::create_directories(TempDir());
     const std::string uninstaller = InstallDir() + "/Uninstall.exe";
     const std::string copy = TempDir() + "/UninstallTemp-s.exe";
@@ -374,7 +379,7 @@ TEST_P(TemporaryFolderPlace, CopyIsALinkWhereItCanBeAndTheUninstallRemovesEveryt
                    uninstall, &run)) {
         return;
     }
-    EXPECT_EQ(run.exitCode, 255);
+    EXPECT_EQ(run.exitCode, kExitDone);
     EXPECT_EQ(run.err, "");
     EXPECT_EQ(testfiles::ReadWholeFile(report), tmpfs ? "copied\n" : "linked\n");
     EXPECT_FALSE(testfiles::PathExists(InstallDir()));
@@ -390,7 +395,7 @@ INSTANTIATE_TEST_SUITE_P(Places, TemporaryFolderPlace, ::testing::Bool(),
 // such a write keeps the folder no longer than the uninstall. A product's file with a name like it
 // stays.
 TEST_F(SetupE2E, KilledWriteOfTheUninstallerIsRemovedByTheUninstall) {
-    ASSERT_EQ(SilentInstall().exitCode, 255);
+    ASSERT_EQ(SilentInstall().exitCode, kExitDone);
     testfiles::WriteWholeFile(InstallDir() + "/.Uninstall.exe.~winhost~Ab12Cd34Ef56", "cut");
     // Names of another form are a user's, also that of an earlier build's temporary.
     testfiles::WriteWholeFile(InstallDir() + "/Uninstall.exe.Ab12Cd", "mine");
@@ -405,11 +410,11 @@ TEST_F(SetupE2E, KilledWriteOfTheUninstallerIsRemovedByTheUninstall) {
 }
 
 TEST_F(SetupE2E, CopyOfTheUninstallerThatCantBeMadeIsNotRun) {
-    ASSERT_EQ(SilentInstall().exitCode, 255);
+    ASSERT_EQ(SilentInstall().exitCode, kExitDone);
     // A folder in the copy's place: the copy fails, and nothing is started.
     fs::create_directories(TempDir() + "/UninstallTemp-s.exe/inside");
     const RunResult run = Run(InstallDir() + "/Uninstall.exe", {"--silent"});
-    EXPECT_EQ(run.exitCode, 255);
+    EXPECT_EQ(run.exitCode, kExitRefused);
     EXPECT_NE(run.err.find("Can't run uninstaller"), std::string::npos) << run.err;
     ASSERT_TRUE(WaitForHostProcesses());
     EXPECT_TRUE(testfiles::PathExists(InstallDir() + "/Uninstall.log"));
@@ -425,14 +430,14 @@ namespace {
 TEST_F(SetupE2E, RelativeInstallationFolderIsTakenBelowTheCurrentFolder) {
     // The record names absolute paths, so the uninstaller, which works from the temporary folder,
     // finds every file again.
-    ASSERT_EQ(SilentInstall({"--installdir", "Relative/Product"}).exitCode, 255);
+    ASSERT_EQ(SilentInstall({"--installdir", "Relative/Product"}).exitCode, kExitDone);
     const std::string folder = scratch + "/Relative/Product";
     ASSERT_TRUE(testfiles::PathExists(folder + "/Uninstall.log"));
     std::string value;
     RegText(RegKey::HKCU, "Software\\Corvanel\\" + kProduct, "InstallationDir", &value,
             RegKey::WOW64ViewMode_Default);
     EXPECT_EQ(value, folder);
-    ASSERT_EQ(Run(folder + "/Uninstall.exe", {"--silent"}).exitCode, 255);
+    ASSERT_EQ(Run(folder + "/Uninstall.exe", {"--silent"}).exitCode, kExitDone);
     ASSERT_TRUE(WaitForHostProcesses());
     EXPECT_FALSE(testfiles::PathExists(folder));
     EXPECT_FALSE(KeyExists(RegKey::HKCU, kUninstallKey + kProduct));

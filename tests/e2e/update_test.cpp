@@ -21,7 +21,7 @@ protected:
 
     // Uninstalls silently and tells whether the installation is gone.
     bool UninstallsCompletely() {
-        if (Run(InstallDir() + "/Uninstall.exe", {"--silent"}).exitCode != 255) return false;
+        if (Run(InstallDir() + "/Uninstall.exe", {"--silent"}).exitCode != kExitDone) return false;
         return WaitForHostProcesses() && !testfiles::PathExists(InstallDir()) &&
                !KeyExists(RegKey::HKCU, kUninstallKey + kProduct);
     }
@@ -30,15 +30,15 @@ protected:
 // An update started while an uninstall runs would copy its files into a folder that is being
 // removed: it says why and changes nothing, and works once the uninstall has ended.
 TEST_F(UpdateLock, WhileAnUninstallRunsTheUpdateInstallsNothingAndSaysWhy) {
-    ASSERT_EQ(SilentInstall().exitCode, 255);
+    ASSERT_EQ(SilentInstall().exitCode, kExitDone);
     testfiles::WriteWholeFile(InstallDir() + "/Read me.txt", "the previous version's");
     fs::create_directories(TempDir());
-    LockHolder uninstall(LockFile());
+    LockHolder uninstall(LockFile(), "uninstall");
     ASSERT_TRUE(uninstall.Holding());
     const auto before = SnapshotTree(root);
 
     const RunResult run = SilentInstall();
-    EXPECT_EQ(run.exitCode, 255);
+    EXPECT_EQ(run.exitCode, kExitRefused);
     EXPECT_EQ(Lines(run.err).front(), "[1/4] Starting installation...");
     EXPECT_NE(run.err.find("An uninstall of Corvanel Tessaline Amber 8 is already running."),
               std::string::npos)
@@ -60,7 +60,7 @@ TEST_F(UpdateLock, WhileAnUninstallRunsTheUpdateInstallsNothingAndSaysWhy) {
 // Two updates at once: while the first undoes the previous installation (its old uninstaller
 // waits for a sign), the second says why and changes nothing; the first then finishes.
 TEST_F(UpdateLock, TwoUpdatesAtOnceOneWaitsNothingAndSaysWhy) {
-    ASSERT_EQ(SilentInstall().exitCode, 255);
+    ASSERT_EQ(SilentInstall().exitCode, kExitDone);
     const std::string started = scratch + "/undo-started", go = scratch + "/undo-go";
     // As every uninstaller's walk does at its end, it removes the record it has undone.
     const std::string script = "#!/bin/sh\ntouch '" + started + "'\ni=0\nwhile [ ! -e '" + go +
@@ -82,14 +82,16 @@ TEST_F(UpdateLock, TwoUpdatesAtOnceOneWaitsNothingAndSaysWhy) {
 
     const auto before = SnapshotTree(root);
     const RunResult second = SilentInstall();
-    EXPECT_NE(second.err.find("An uninstall of Corvanel Tessaline Amber 8 is already running."),
+    // What holds the lock is the other setup, and named so.
+    EXPECT_EQ(second.exitCode, kExitRefused);
+    EXPECT_NE(second.err.find("A setup of Corvanel Tessaline Amber 8 is already running."),
               std::string::npos)
         << second.err;
     EXPECT_EQ(second.err.find("[2/4]"), std::string::npos) << second.err;
     EXPECT_EQ(SnapshotTree(root), before);
 
     testfiles::WriteWholeFile(go, "");
-    ASSERT_EQ(testproc::Wait(first).exitCode, 255);
+    ASSERT_EQ(testproc::Wait(first).exitCode, kExitDone);
     EXPECT_EQ(Lines(testfiles::ReadWholeFile(firstErr)), kUpdateLines);
     EXPECT_FALSE(testfiles::PathExists(LockFile()));
     EXPECT_TRUE(UninstallsCompletely());
@@ -107,17 +109,20 @@ class OlderUninstaller : public UpdateLock,
                          public ::testing::WithParamInterface<OlderUninstallerCase> {};
 
 TEST_P(OlderUninstaller, RunsUnderTheSetupsLock) {
-    ASSERT_EQ(SilentInstall().exitCode, 255);
+    ASSERT_EQ(SilentInstall().exitCode, kExitDone);
     const std::string said = scratch + "/older-uninstaller";
     std::string script = "#!/bin/sh\nif flock -n '" + LockFile() + "' true; then echo free >> '" +
                          said + "'; else echo held >> '" + said + "'; fi\n";
     if (GetParam().deletesTheLock) script += "rm -f '" + LockFile() + "'\n";
-    // As every uninstaller's walk does at its end, it removes the record it has undone.
-    script += "rm -f '" + InstallDir() + "/Uninstall.log'\n";
+    // As every uninstaller's walk does at its end, it removes the record it has undone; and, as
+    // an earlier build did on every path, it ends with 255, which tells nothing.
+    script += "rm -f '" + InstallDir() + "/Uninstall.log'\nexit 255\n";
     testfiles::WriteWholeFile(InstallDir() + "/Uninstall.exe", script);
     fs::permissions(InstallDir() + "/Uninstall.exe", fs::perms::owner_all);
 
     const RunResult run = SilentInstall();
+    // Judged by what it left, not by its exit code: the update is done.
+    EXPECT_EQ(run.exitCode, kExitDone);
     EXPECT_EQ(Lines(run.err), kUpdateLines);
     EXPECT_EQ(testfiles::ReadWholeFile(said), "held\n");
     EXPECT_FALSE(testfiles::PathExists(TempDir() + "/UninstallUpdate.exe"));
@@ -137,7 +142,7 @@ INSTANTIATE_TEST_SUITE_P(Versions, OlderUninstaller,
 // which keep the old bytes. Here the previous uninstaller survives the undo (its record marks it
 // to stay through an update), so the new one is written where it stands.
 TEST_F(SetupE2E, UpdateOverALinkedUninstallerLeavesItsOtherNamesAlone) {
-    ASSERT_EQ(SilentInstall().exitCode, 255);
+    ASSERT_EQ(SilentInstall().exitCode, kExitDone);
     const std::string record = InstallDir() + "/Uninstall.log";
     std::string text = testfiles::ReadWholeFile(record);
     const std::string copyStep = "StepType=LocalFileCopy\n";
@@ -156,7 +161,7 @@ TEST_F(SetupE2E, UpdateOverALinkedUninstallerLeavesItsOtherNamesAlone) {
         out << "a newer version";
     }
     const RunResult run = Run(newer, {"--silent"});
-    EXPECT_EQ(run.exitCode, 255);
+    EXPECT_EQ(run.exitCode, kExitDone);
     EXPECT_EQ(Lines(run.err), kUpdateLines) << run.err;
     ASSERT_TRUE(WaitForHostProcesses());
     EXPECT_TRUE(testfiles::ReadWholeFile(InstallDir() + "/Uninstall.exe") ==

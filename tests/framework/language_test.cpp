@@ -118,7 +118,11 @@ TEST_F(LanguageTest, EverySourceTextIsFoundAtItsIndex) {
     }
     EXPECT_EQ(FindSourceText("%s %s Setup"), 0);
     EXPECT_EQ(FindSourceText("point"), GetSourceTextCount() - 1);
-    EXPECT_EQ(FindSourceText("Cancel"), 30);
+    // "Cancel" stands after every text that sorts before it, whatever texts are added.
+    int beforeCancel = 0;
+    for (int i = 0; i < GetSourceTextCount(); ++i)
+        beforeCancel += GetSourceText(i).compare(wxT("Cancel")) < 0;
+    EXPECT_EQ(FindSourceText("Cancel"), beforeCancel);
 }
 
 TEST_F(LanguageTest, UnknownTextsAreNotFound) {

@@ -2,6 +2,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <filesystem>
+
 #include "platform/runlock.h"
 #include "tests/common/testhost.h"
 #include "tests/common/testproc.h"
@@ -26,13 +28,13 @@ protected:
 };
 
 TEST_F(RunLockTest, OneHolderAtATime) {
-    winhost::RunLock first, second;
+    winhost::RunLock first, second, looker;
     // Asking makes nothing.
-    EXPECT_FALSE(winhost::RunLock::IsTaken(Path()));
+    EXPECT_TRUE(looker.IsFree(Path()));
     EXPECT_FALSE(PathExists(scratch + "/run.lock"));
     ASSERT_TRUE(first.TryAcquire(Path()));
     EXPECT_TRUE(PathExists(scratch + "/run.lock"));
-    EXPECT_TRUE(winhost::RunLock::IsTaken(Path()));
+    EXPECT_FALSE(looker.IsFree(Path()));
     EXPECT_FALSE(second.TryAcquire(Path()));
     EXPECT_FALSE(second.AdoptOrAcquire(Path()));
     first.Release();
@@ -41,8 +43,37 @@ TEST_F(RunLockTest, OneHolderAtATime) {
     second.Release();
     // A lock file left by a run that ended without letting go is free.
     ASSERT_TRUE(testfiles::WriteWholeFile(scratch + "/run.lock", ""));
-    EXPECT_FALSE(winhost::RunLock::IsTaken(Path()));
+    EXPECT_TRUE(looker.IsFree(Path()));
     EXPECT_TRUE(first.TryAcquire(Path()));
+}
+
+// A run kept out learns what holds the lock, as the holder wrote it; a run that only looks (a test
+// run) learns the same without making the file or keeping anything.
+TEST_F(RunLockTest, TheHoldersRoleIsReadByWhoeverIsKeptOut) {
+    const std::string file = scratch + "/run.lock";
+    winhost::RunLock looker;
+    EXPECT_TRUE(looker.IsFree(Path()));
+    EXPECT_FALSE(PathExists(file));
+    for (const std::string role : {"uninstall", "setup", ""}) {
+        SCOPED_TRACE(role);
+        winhost::RunLock holder, kept;
+        holder.SetRole(role);
+        ASSERT_TRUE(holder.TryAcquire(Path()));
+        EXPECT_FALSE(kept.TryAcquire(Path()));
+        EXPECT_EQ(kept.HolderRole(), role);
+        EXPECT_EQ(kept.FailureReason(), wxString());
+        EXPECT_FALSE(looker.IsFree(Path()));
+        EXPECT_EQ(looker.HolderRole(), role);
+        holder.Release();
+        // Let go: free again, and the one that looked kept nothing.
+        EXPECT_TRUE(looker.IsFree(Path()));
+        EXPECT_FALSE(PathExists(file));
+    }
+    // Something that is no lock file at the place: not free, with the reason the lock would meet.
+    ASSERT_TRUE(std::filesystem::create_directory(file));
+    EXPECT_FALSE(looker.IsFree(Path()));
+    EXPECT_EQ(looker.HolderRole(), "");
+    EXPECT_EQ(looker.FailureReason(), "Is a directory");
 }
 
 // The started program holds the lock from its start: there is no moment in which a second run

@@ -17,7 +17,7 @@ TEST_F(WizardTest, AnAssertionUnderADisplayShowsNoBox) {
     const e2e::RunResult install = SilentInstall();
     env.Unset("LD_PRELOAD");
     env.Unset("DISPLAY");
-    EXPECT_EQ(install.exitCode, 255);
+    EXPECT_EQ(install.exitCode, kExitDone);
     EXPECT_NE(install.err.find(testassert::kProgramReport), std::string::npos) << install.err;
     EXPECT_NE(install.err.find("planted by the test"), std::string::npos) << install.err;
     EXPECT_EQ(e2e::LastLine(install.err), "[3/3] Finished installation") << install.err;

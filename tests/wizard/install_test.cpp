@@ -129,13 +129,14 @@ TEST_F(WizardTest, InstallsThroughEveryPageAsTheSilentRunDoes) {
     });
     RunSetup(driver);
     EXPECT_GT(gaugeRange, 10);
+    EXPECT_EQ(GetExitStatus(), kExitDone);
 
     // The same product installed silently by the real program on a second machine.
     const testfiles::TempDir silentMachine;
     const std::string silentRoot = silentMachine.path();
     env.Set("WINHOST_ROOT", silentRoot);
     const e2e::RunResult silent = SilentInstall();
-    EXPECT_EQ(silent.exitCode, 255) << silent.err;
+    EXPECT_EQ(silent.exitCode, kExitDone) << silent.err;
     env.Set("WINHOST_ROOT", root);
 
     const std::string product = "/Program Files/Tessaline Amber 8";

@@ -459,12 +459,14 @@ TEST_F(WizardTest, CancelAsksAndNoKeepsThePage) {
     driver.On(kPageEula, "cancel, yes", CancelConfirmed);
     RunSetup(driver);
     EXPECT_TRUE(IsAbortConfirmed());
+    // Left before anything was installed: cancelled.
+    EXPECT_EQ(GetExitStatus(), kExitDeclined);
     EXPECT_EQ(winhost::ShownMessages().size(), 2u);
     EXPECT_FALSE(testfiles::PathExists(root + "/Program Files/Tessaline Amber 8"));
 }
 
 TEST_F(WizardTest, UpdateSaysSoAndReplacesThePreviousInstallation) {
-    ASSERT_EQ(SilentInstall().exitCode, 255);
+    ASSERT_EQ(SilentInstall().exitCode, kExitDone);
     testfiles::WriteWholeFile(InstallDir() + "/mine.txt", "the user's own");
 
     WizardDriver driver;
@@ -513,10 +515,10 @@ TEST_F(WizardTest, UpdateSaysSoAndReplacesThePreviousInstallation) {
 // Install is pressed, before anything changes: the page stays as it was, and Install works once
 // the uninstall has ended.
 TEST_F(WizardTest, UpdateWhileAnUninstallRunsStaysOnTheCopyPage) {
-    ASSERT_EQ(SilentInstall().exitCode, 255);
+    ASSERT_EQ(SilentInstall().exitCode, kExitDone);
     testfiles::WriteWholeFile(InstallDir() + "/Read me.txt", "the previous version's");
     fs::create_directories(TempDir());
-    auto uninstall = std::make_unique<e2e::LockHolder>(TempDir() + "/Uninstall.lock");
+    auto uninstall = std::make_unique<e2e::LockHolder>(TempDir() + "/Uninstall.lock", "uninstall");
     ASSERT_TRUE(uninstall->Holding());
     std::map<std::string, std::string> before;
 
@@ -557,6 +559,8 @@ TEST_F(WizardTest, UpdateWhileAnUninstallRunsStaysOnTheCopyPage) {
     });
     FinishWithoutActions(driver);
     RunSetup(driver);
+    // Refused once, then updated.
+    EXPECT_EQ(GetExitStatus(), kExitDone);
 
     EXPECT_NE(testfiles::ReadWholeFile(InstallDir() + "/Read me.txt"), "the previous version's");
     EXPECT_TRUE(testfiles::PathExists(InstallDir() + "/Uninstall.log"));
@@ -579,7 +583,7 @@ class ChangedMeanwhile : public WizardTest,
 TEST_P(ChangedMeanwhile, InstallIsRefused) {
     const ChangedMeanwhileCase& c = GetParam();
     if (c.installedAtStart) {
-        ASSERT_EQ(SilentInstall().exitCode, 255);
+        ASSERT_EQ(SilentInstall().exitCode, kExitDone);
     }
     std::map<std::string, std::string> before;
     WizardDriver driver;
@@ -592,11 +596,11 @@ TEST_P(ChangedMeanwhile, InstallIsRefused) {
         const wxString ready = page->GetIntroText()->GetLabel();
         // The other run, to its end, while this wizard waits on its ready page.
         if (c.installedAtStart) {
-            ASSERT_EQ(Run(InstallDir() + "/Uninstall.exe", {"--silent"}).exitCode, 255);
+            ASSERT_EQ(Run(InstallDir() + "/Uninstall.exe", {"--silent"}).exitCode, kExitDone);
             ASSERT_TRUE(WaitForHostProcesses());
             ASSERT_FALSE(testfiles::PathExists(InstallDir() + "/Uninstall.log"));
         } else {
-            ASSERT_EQ(SilentInstall().exitCode, 255);
+            ASSERT_EQ(SilentInstall().exitCode, kExitDone);
             ASSERT_TRUE(testfiles::PathExists(InstallDir() + "/Uninstall.log"));
         }
         before = e2e::SnapshotTree(root);
@@ -631,7 +635,7 @@ TEST_P(ChangedMeanwhile, InstallIsRefused) {
         ExpectNoTraceOutsideTheFolder();
     } else {
         // The other run's installation uninstalls completely.
-        ASSERT_EQ(Run(InstallDir() + "/Uninstall.exe", {"--silent"}).exitCode, 255);
+        ASSERT_EQ(Run(InstallDir() + "/Uninstall.exe", {"--silent"}).exitCode, kExitDone);
         ASSERT_TRUE(WaitForHostProcesses());
         EXPECT_FALSE(testfiles::PathExists(InstallDir()));
         ExpectNoTraceOutsideTheFolder();
@@ -648,7 +652,7 @@ INSTANTIATE_TEST_SUITE_P(OtherRuns, ChangedMeanwhile,
 // A folder at the uninstall lock's place is not another uninstall: Install says what it is, and
 // works once it is gone.
 TEST_F(WizardTest, UpdateWithAFolderAtTheLockSaysWhatItIs) {
-    ASSERT_EQ(SilentInstall().exitCode, 255);
+    ASSERT_EQ(SilentInstall().exitCode, kExitDone);
     const std::string lock = TempDir() + "/Uninstall.lock";
     fs::create_directories(lock);
     WizardDriver driver;
@@ -737,7 +741,7 @@ INSTANTIATE_TEST_SUITE_P(
 // in the temporary folder) changes nothing: the box says so in the interface's language, the
 // wizard ends, and the previous installation stays whole and uninstallable.
 TEST_F(WizardTest, UpdateWhoseUndoCantRunChangesNothing) {
-    ASSERT_EQ(SilentInstall().exitCode, 255);
+    ASSERT_EQ(SilentInstall().exitCode, kExitDone);
     fs::create_directories(TempDir() + "/UninstallUpdate.exe/in-the-way");
     const auto before = e2e::SnapshotTree(InstallDir());
     env.Set("WINHOST_LANGUAGE", "de_DE");
@@ -762,7 +766,7 @@ TEST_F(WizardTest, UpdateWhoseUndoCantRunChangesNothing) {
     EXPECT_EQ(e2e::SnapshotTree(InstallDir()), before);
     EXPECT_TRUE(KeyExists(RegKey::HKCU, e2e::kUninstallKey + e2e::kProduct));
     fs::remove_all(TempDir() + "/UninstallUpdate.exe");
-    EXPECT_EQ(Run(InstallDir() + "/Uninstall.exe", {"--silent"}).exitCode, 255);
+    EXPECT_EQ(Run(InstallDir() + "/Uninstall.exe", {"--silent"}).exitCode, kExitDone);
     ASSERT_TRUE(WaitForHostProcesses());
     EXPECT_FALSE(testfiles::PathExists(InstallDir()));
 }

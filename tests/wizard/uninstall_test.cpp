@@ -62,10 +62,11 @@ TEST(UninstallChild, UndoesEverythingWithItsGaugeThenOffersFeedback) {
     driver.Stop();
     EXPECT_TRUE(driver.AllDone()) << driver.Pending();
     EXPECT_GT(steps, 10);
+    EXPECT_EQ(GetExitStatus(), kExitDone);
 }
 
 TEST_F(WizardTest, UninstallWizardUndoesEverything) {
-    ASSERT_EQ(SilentInstall().exitCode, 255);
+    ASSERT_EQ(SilentInstall().exitCode, kExitDone);
     ASSERT_TRUE(testfiles::PathExists(InstallDir() + "/Uninstall.log"));
     const std::string openLog = RecordOpened();
 
@@ -110,7 +111,7 @@ TEST(UninstallChild, RefusesALinkedFolderInItsOwnTranslatedBox) {
 }
 
 TEST_F(WizardTest, UninstallRefusalSpeaksGerman) {
-    ASSERT_EQ(SilentInstall().exitCode, 255);
+    ASSERT_EQ(SilentInstall().exitCode, kExitDone);
     fs::rename(InstallDir(), InstallDir() + " real");
     fs::create_directory_symlink(InstallDir() + " real", InstallDir());
     env.Set("WINHOST_LANGUAGE", "de_DE");
@@ -149,7 +150,7 @@ TEST(UninstallChild, EndsAfterItsBoxesWhenSomethingIsLeft) {
 }
 
 TEST_F(WizardTest, UninstallThatLeavesSomethingSaysSo) {
-    ASSERT_EQ(SilentInstall().exitCode, 255);
+    ASSERT_EQ(SilentInstall().exitCode, kExitDone);
     const std::string shortcut = Desktop() + "/Tessaline Amber 8.desktop";
     ASSERT_TRUE(fs::remove(shortcut));
     fs::create_directories(shortcut + "/kept");
@@ -163,7 +164,7 @@ TEST_F(WizardTest, UninstallThatLeavesSomethingSaysSo) {
     EXPECT_TRUE(KeyExists(RegKey::HKCU, e2e::kUninstallKey + "Tessaline Amber 8"));
 
     fs::remove_all(shortcut);
-    EXPECT_EQ(Run(InstallDir() + "/Uninstall.exe", {"--silent"}).exitCode, 255);
+    EXPECT_EQ(Run(InstallDir() + "/Uninstall.exe", {"--silent"}).exitCode, kExitDone);
     ASSERT_TRUE(WaitForHostProcesses());
     EXPECT_FALSE(testfiles::PathExists(InstallDir()));
     EXPECT_FALSE(KeyExists(RegKey::HKCU, e2e::kUninstallKey + "Tessaline Amber 8"));
