@@ -227,6 +227,8 @@ bool IsLookOnly();
 // The running program's file and folder.
 wxFileName GetProgramPath();
 wxFileName GetProgramFolder();
+// The process's current folder (the one an extraction writes below).
+wxFileName GetCurrentFolder();
 // Removes the running program's own file at `path` (only when it is still that file).
 bool DeleteOwnProgramFile(const wxFileName& path);
 

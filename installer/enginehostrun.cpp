@@ -122,6 +122,12 @@ wxFileName GetProgramPath() { return ::GetProgramPath(); }
 
 wxFileName GetProgramFolder() { return ::GetProgramFolder(); }
 
+wxFileName GetCurrentFolder() {
+    wxFileName folder;
+    folder.AssignCwd();
+    return folder;
+}
+
 void ApplyStartupLanguage() { ::ApplyStartupLanguage(); }
 
 bool AskYesNoBox(const wxString& message, const wxString& caption) {

@@ -262,8 +262,7 @@ bool InstallerProgramBase::Initialize() {
     if (!g_extractOnly || g_testRun) return true;
 
     // Extraction only: the table's tree below the current folder, without the setup's own files.
-    wxFileName target;
-    target.AssignCwd();
+    const wxFileName target = enginehost::GetCurrentFolder();
     // Written from the current folder, never through a link standing in it: a shared or
     // downloaded folder may hold links planted by someone else.
     if (auto* disk = dynamic_cast<Win32DiskFileSys*>(diskFileSys))
