@@ -203,7 +203,7 @@ foreach(_index RANGE ${_entries})
   set(_flat "${_scratch}/${_relative}.o")
   get_filename_component(_flatFolder "${_flat}" DIRECTORY)
   file(MAKE_DIRECTORY "${_flatFolder}")
-  execute_process(COMMAND ${_run} -O0 -fno-inline -c -o "${_flat}"
+  execute_process(COMMAND ${_run} -O0 -fno-inline -g0 -c -o "${_flat}"
                   WORKING_DIRECTORY "${_directory}"
                   ERROR_VARIABLE _error RESULT_VARIABLE _result)
   if(NOT _result EQUAL 0)
