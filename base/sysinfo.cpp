@@ -2,7 +2,6 @@
 
 #include <wx/dirdlg.h>
 
-#include <chrono>
 #include <string>
 
 #include "base/nativename.h"
@@ -61,9 +60,3 @@ int BrowseFolderCallback(wxWindow* window, unsigned message, intptr_t, const cha
 Utf8String GetCurrentUserName() { return FromWx(winhost::GetUserName()); }
 
 Utf8String GetLocalComputerName() { return FromWx(winhost::GetComputerName()); }
-
-uint32_t GetMixedTickCount() {
-    auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
-        std::chrono::steady_clock::now().time_since_epoch());
-    return static_cast<uint32_t>(ms.count()) ^ 0x5A3C96E1u;
-}

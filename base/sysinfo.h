@@ -28,6 +28,3 @@ Utf8String BrowseFolderSelection(const char* startPath);
 // The names of the user and of the machine ("" when the system can't tell).
 Utf8String GetCurrentUserName();
 Utf8String GetLocalComputerName();
-
-// A millisecond clock mixed with a constant of our own.
-uint32_t GetMixedTickCount();

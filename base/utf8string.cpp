@@ -199,11 +199,6 @@ void Utf8String::Reserve(uint32_t n) {
 
 uint32_t Utf8String::Length() const { return StrLenSafe(data); }
 
-char Utf8String::LastChar() const {
-    uint32_t length = Length();
-    return length ? data[length - 1] : 0;
-}
-
 Utf8String& Utf8String::operator=(const char* text) {
     uint32_t n = StrLenSafe(text);
     // A text taken from this very buffer is never longer than it, so Reserve keeps the block.

@@ -39,7 +39,6 @@ public:
     uint32_t Length() const;
     const char* c_str() const { return data ? data : ""; }
     char* PointerAt(uint32_t offset) const { return data + offset; }
-    char LastChar() const;
 
     Utf8String& operator+=(const char* text);
     Utf8String& operator+=(const Utf8String& text) { return *this += text.c_str(); }

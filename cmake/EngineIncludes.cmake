@@ -18,13 +18,22 @@
 # std::filesystem, ...) that the host layer is there to answer, and one of the toolkit's own ways
 # to the disk and the desktop (wxRemoveFile, wxFile, wxDir, the file types, the busy cursor, ...);
 # and the objects' weak definitions catch an inline member of a framework/ or platform/ class
-# that a base/ header brought in. Run it after the build:
+# that a base/ header brought in. An inline member called plainly leaves no name in an optimised
+# object: each engine file is compiled once more without optimisation and without inlining, and
+# that object is judged too. A symbol of the toolkit's window libraries (a message box, a window,
+# the clipboard) is refused, and so is a system call made by the processor's instruction
+# (objdump). Run it after the build:
 #   cmake -DSOURCE=<repository> -DBINARY=<build folder> -DOBJECTS=<object|object|...>
-#         -DCOMMANDS=<compile_commands.json> -DNM=<nm>
+#         -DCOMMANDS=<compile_commands.json> -DNM=<nm> -DOBJDUMP=<objdump>
 #         -DLIBRARIES=<framework's and platform's libraries, |-separated>
-#         -DOWN_LIBRARIES=<base's and installer's libraries, |-separated> -P EngineIncludes.cmake
+#         -DOWN_LIBRARIES=<base's and installer's libraries, |-separated>
+#         -DTOOLKIT_WINDOWS=<the toolkit's window libraries, |-separated> -P EngineIncludes.cmake
+# ENGINE (a folder) and ENGINE_TARGET_SOURCE (the folder its target's objects are named from)
+# name another engine: the tests plant sources that go around the adapter there
+# (tests/engine_includes/), each of which the check must refuse.
 cmake_minimum_required(VERSION 3.20)
-foreach(_parameter SOURCE BINARY OBJECTS COMMANDS NM LIBRARIES OWN_LIBRARIES)
+foreach(_parameter SOURCE BINARY OBJECTS COMMANDS NM OBJDUMP LIBRARIES OWN_LIBRARIES
+                   TOOLKIT_WINDOWS)
   if(NOT ${_parameter})
     message(FATAL_ERROR "EngineIncludes.cmake needs -D${_parameter}=...")
   endif()
@@ -33,8 +42,21 @@ file(REAL_PATH "${SOURCE}" _source)
 file(REAL_PATH "${BINARY}" _binary)
 set(_installer "${_source}/installer")
 set(_engine "${_installer}/program")
+set(_targetSource "${_installer}")
+if(ENGINE)
+  file(REAL_PATH "${ENGINE}" _engine)
+  file(REAL_PATH "${ENGINE_TARGET_SOURCE}" _targetSource)
+endif()
+file(RELATIVE_PATH _engineShown "${_source}" "${_engine}")
+file(RELATIVE_PATH _engineInTarget "${_targetSource}" "${_engine}")
 set(_adapter "${_installer}/enginehost.h")
 set(_application "${_source}/framework/app.h")
+# The check's own files: the objects compiled without inlining, the names to demangle. One folder
+# for each engine, so that checks of several run at once.
+string(MAKE_C_IDENTIFIER "${_engineShown}" _scratchName)
+set(_scratch "${_binary}/engine_includes/${_scratchName}")
+file(REMOVE_RECURSE "${_scratch}")
+file(MAKE_DIRECTORY "${_scratch}")
 
 # Whether an engine file may name the header itself: the engine's own, the adapter, base/'s, or
 # one from outside the project (the system's, wxWidgets'). A header the build generated is judged
@@ -91,6 +113,7 @@ if(_count EQUAL 0)
 endif()
 set(_bad "")
 set(_seen "")
+set(_engineShownObjects "")
 
 # Every engine source must have been compiled into the objects nm reads.
 string(REPLACE "|" ";" _objects "${OBJECTS}")
@@ -98,15 +121,16 @@ set(_engineObjects "")
 foreach(_name ${_sources})
   set(_found "")
   foreach(_object ${_objects})
-    if(_object MATCHES "/installer\\.dir/(\\./)?program/(.+)\\.o(bj)?$"
-       AND CMAKE_MATCH_2 STREQUAL _name)
+    if(_object MATCHES "\\.dir/(\\./)?(.+)\\.o(bj)?$"
+       AND CMAKE_MATCH_2 STREQUAL "${_engineInTarget}/${_name}")
       set(_found "${_object}")
     endif()
   endforeach()
   if(NOT _found OR NOT EXISTS "${_found}")
-    list(APPEND _bad "installer/program/${_name}: no object (build the program first)")
+    list(APPEND _bad "${_engineShown}/${_name}: no object (build the program first)")
   else()
     list(APPEND _engineObjects "${_found}")
+    list(APPEND _engineShownObjects "${_engineShown}/${_name}")
   endif()
 endforeach()
 
@@ -114,6 +138,8 @@ endforeach()
 file(READ "${COMMANDS}" _json)
 string(JSON _entries LENGTH "${_json}")
 set(_checked "")
+set(_flatObjects "")
+set(_flatShown "")
 foreach(_index RANGE ${_entries})
   if(_index EQUAL _entries)
     break()
@@ -172,6 +198,16 @@ foreach(_index RANGE ${_entries})
     continue()
   endif()
   file(RELATIVE_PATH _shownFile "${_source}" "${_file}")
+  # Once more without optimisation and inlining: every inline function the file calls is then
+  # compiled into the object under its name (below, several at once).
+  set(_flat "${_scratch}/${_relative}.o")
+  get_filename_component(_flatFolder "${_flat}" DIRECTORY)
+  file(MAKE_DIRECTORY "${_flatFolder}")
+  list(LENGTH _flatObjects _flatIndex)
+  set(_flatCommand_${_flatIndex} ${_run} -O0 -fno-inline -g0 -c -o "${_flat}")
+  set(_flatDirectory_${_flatIndex} "${_directory}")
+  list(APPEND _flatObjects "${_flat}")
+  list(APPEND _flatShown "${_shownFile}")
 
   # The output's line markers: a file entered (flag 1), a return to one (flag 2), or, unflagged, a
   # new line number. Before the file's first line come the compiler's own markers, for its
@@ -251,9 +287,52 @@ its pages or the application)")
     list(APPEND _bad "${_shownFile}: the preprocessor's output has no line markers")
   endif()
 endforeach()
+# The compiles without inlining, up to eight at once: the commands of one execute_process run
+# side by side (as a pipeline, of which no compiler reads or writes anything).
+list(LENGTH _flatObjects _flatCount)
+set(_flatDone "")
+set(_flatIndex 0)
+while(_flatIndex LESS _flatCount)
+  set(_pipeline "")
+  set(_batch "")
+  set(_batchDirectory "${_flatDirectory_${_flatIndex}}")
+  while(_flatIndex LESS _flatCount)
+    list(LENGTH _batch _batchSize)
+    if(_batchSize EQUAL 8 OR NOT _flatDirectory_${_flatIndex} STREQUAL _batchDirectory)
+      break()
+    endif()
+    list(APPEND _pipeline COMMAND ${_flatCommand_${_flatIndex}})
+    list(APPEND _batch ${_flatIndex})
+    math(EXPR _flatIndex "${_flatIndex} + 1")
+  endwhile()
+  execute_process(${_pipeline} WORKING_DIRECTORY "${_batchDirectory}"
+                  OUTPUT_QUIET ERROR_VARIABLE _error RESULTS_VARIABLE _results)
+  foreach(_index ${_batch})
+    list(FIND _batch ${_index} _at)
+    list(GET _results ${_at} _result)
+    list(GET _flatObjects ${_index} _flat)
+    list(GET _flatShown ${_index} _shownFile)
+    if(_result EQUAL 0 AND EXISTS "${_flat}")
+      list(APPEND _flatDone ${_index})
+    else()
+      list(APPEND _bad "${_shownFile}: the compiler failed without inlining: ${_error}")
+    endif()
+  endforeach()
+endwhile()
+set(_compiled "")
+set(_compiledShown "")
+foreach(_index ${_flatDone})
+  list(GET _flatObjects ${_index} _flat)
+  list(GET _flatShown ${_index} _shownFile)
+  list(APPEND _compiled "${_flat}")
+  list(APPEND _compiledShown "${_shownFile}")
+endforeach()
+set(_flatObjects ${_compiled})
+set(_flatShown ${_compiledShown})
+
 foreach(_name ${_sources})
   if(NOT _name IN_LIST _checked)
-    list(APPEND _bad "installer/program/${_name}: not in ${COMMANDS}, so never checked")
+    list(APPEND _bad "${_engineShown}/${_name}: not in ${COMMANDS}, so never checked")
   endif()
 endforeach()
 foreach(_header ${_headers})
@@ -290,7 +369,12 @@ function(defined_names libraries kinds result)
   set(_names_defined "\n")
   string(REPLACE "|" ";" _libraries "${libraries}")
   foreach(_library ${_libraries})
-    execute_process(COMMAND "${NM}" -P -g --defined-only "${_library}"
+    # A shared library keeps its names in its dynamic table only.
+    set(_dynamic "")
+    if(_library MATCHES "\\.so(\\.[0-9.]+)?$")
+      set(_dynamic -D)
+    endif()
+    execute_process(COMMAND "${NM}" -P -g ${_dynamic} --defined-only "${_library}"
                     OUTPUT_VARIABLE _text ERROR_VARIABLE _error RESULT_VARIABLE _result)
     if(NOT _result EQUAL 0)
       set(_bad ${_bad} "${_library}: nm failed: ${_error}" PARENT_SCOPE)
@@ -301,7 +385,8 @@ function(defined_names libraries kinds result)
       set(_bad ${_bad} "${_library}: nm listed no function or object it defines" PARENT_SCOPE)
     endif()
     foreach(_name ${_names})
-      string(REGEX REPLACE "^\n?([^ ]+) . $" "\\1" _name "${_name}")
+      # (A shared library's names carry their version: "name@@VERSION".)
+      string(REGEX REPLACE "^\n?([^ @]+)(@[^ ]*)? . $" "\\1" _name "${_name}")
       string(APPEND _names_defined "${_name}\n")
     endforeach()
   endforeach()
@@ -311,6 +396,9 @@ endfunction()
 # they instantiate (templates, inline functions).
 defined_names("${LIBRARIES}" "TDBR" _defined)
 defined_names("${OWN_LIBRARIES}" "TDBRVW" _own)
+# What the toolkit's window libraries define: windows, dialogs, message boxes, the clipboard, the
+# desktop's programs. The engine names no window; a question or a box goes through the adapter.
+defined_names("${TOOLKIT_WINDOWS}" "TDBR" _windows)
 string(JOIN "|" _runtime
        "mem(chr|cmp|cpy|move|set)" "str[a-z]*" "wcs[a-z]*" "wmem[a-z]*" "v?sn?w?printf"
        "isw?(alnum|alpha|blank|cntrl|digit|graph|lower|print|punct|space|upper|xdigit)"
@@ -324,17 +412,28 @@ string(JOIN "|" _runtime
        "__(udiv|div|umod|mod|mul|popcount|clz|ctz|ffs|parity|bswap)[a-z]*[0-9]"
        "__(asan|ubsan|lsan|tsan|msan|sanitizer|gcov|llvm)_[A-Za-z0-9_]+" "wx[A-Za-z0-9_]+"
        "stderr")
-# The toolkit's own ways to the disk and the desktop (files, folders, copies, removals, file
+# The toolkit's own ways to the machine (files, folders, their listings and times, copies,
+# removals, the current folder, the environment, the user's folders, programs started, file
 # types, the busy cursor): the adapter answers them. wxFileConfig is among them: the record has a
-# reader and a writer of its own, and its bytes go through the adapter.
-string(JOIN "|" _toolkitFiles
-       "wxFileConfig::"
-       "wx(RemoveFile|CopyFile|RenameFile|FileExists|DirExists|PathExists|Rmdir|RmDir|Mkdir)\\("
-       "wx(Begin|End)BusyCursor\\(|wxIsBusy\\(|wxTheMimeTypesManager$"
-       "wx(F?File|Dir|DirTraverser|TextFile|TempF?File|MimeTypesManager|FileType|BusyCursor)::"
-       "wxF?File(Input|Output)?Stream::"
-       "wxFileName::(FileExists|DirExists|Exists|GetSize|Is(File|Dir)(Readable|Writable|Executable)\
-|Mkdir|Rmdir|Touch|[GS]etTimes|GetModificationTime|SetPermissions|ShouldFollowLink)\\(")
+# reader and a writer of its own, and its bytes go through the adapter. Of wxFileName the engine
+# uses what works on the name alone.
+# (One pattern for each family: a pattern may hold only a few groups.)
+set(_toolkitFiles
+    "wxFileConfig::"
+    "wx(RemoveFile|CopyFile|RenameFile|FileExists|DirExists|PathExists|Rmdir|RmDir|Mkdir)\\("
+    "wx(FindFirstFile|FindNextFile|FileModificationTime|IsWritable|IsReadable|IsExecutable)\\("
+    "wx(SetWorkingDirectory|GetCwd|GetWorkingDirectory|GetHomeDir|GetUserHome|GetTempFileName)\\("
+    "wx(GetEnv|SetEnv|UnsetEnv|GetEnvMap|Execute|Shell|Kill|GetProcessId)\\("
+    "wx(Begin|End)BusyCursor\\(|wxIsBusy\\(|wxTheMimeTypesManager$"
+    "wx(F?File|Dir|DirTraverser|TextFile|TempF?File|MimeTypesManager|FileType|BusyCursor)::"
+    "wx(StandardPaths|StandardPathsBase|Process|FileSystem|FSFile)::"
+    "wxF?File(Input|Output)?Stream::"
+    "wxFileName::(FileExists|DirExists|Exists|GetSize|IsFileReadable|IsFileWritable)\\("
+    "wxFileName::(IsFileExecutable|IsDirReadable|IsDirWritable|GetHumanReadableSize)\\("
+    "wxFileName::(Mkdir|Rmdir|Touch|[GS]etTimes|GetModificationTime|SetPermissions)\\("
+    "wxFileName::(ShouldFollowLink|AssignCwd|[GS]etCwd|AssignHomeDir|GetHomeDir)\\("
+    "wxFileName::(AssignTempFileName|CreateTempFileName|GetTempDir|Normalize|MakeAbsolute)\\("
+    "wxFileName::(SameAs|GetLongPath|GetShortPath|ReplaceEnvVariable|ReplaceHomeDir)\\(")
 # The classes and namespaces whose functions framework/ and platform/ define: one of their inline
 # members compiled into an engine object (reached through a base/ header) is a call of theirs too.
 set(_scopes "\n")
@@ -351,7 +450,25 @@ foreach(_library ${_libraries})
   endforeach()
 endforeach()
 find_program(_demangle c++filt)
-foreach(_object ${_engineObjects})
+# The build's objects, and the same files compiled without inlining.
+set(_judged ${_engineObjects} ${_flatObjects})
+set(_judgedShown ${_engineShownObjects} ${_flatShown})
+list(LENGTH _judged _judgedCount)
+foreach(_objectIndex RANGE ${_judgedCount})
+  if(_objectIndex EQUAL _judgedCount)
+    break()
+  endif()
+  list(GET _judged ${_objectIndex} _object)
+  list(GET _judgedShown ${_objectIndex} _shown)
+  # A system call made by the processor's own instruction names no function: the disassembly.
+  execute_process(COMMAND "${OBJDUMP}" -d --no-show-raw-insn "${_object}"
+                  OUTPUT_VARIABLE _text ERROR_VARIABLE _error RESULT_VARIABLE _result)
+  if(NOT _result EQUAL 0)
+    list(APPEND _bad "${_object}: objdump failed: ${_error}")
+  elseif(_text MATCHES "\t(syscall|sysenter|int[ \t]+\\$0x80|svc[ \t]+#0x0|ecall)[ \t]*(\n|$)")
+    list(APPEND _bad "${_shown}: makes a system call itself (the host layer answers it: reach \
+it through installer/enginehost.h)")
+  endif()
   # Undefined references, weak ones ("w", "v") as well as strong ones; and the weak definitions the
   # object made of inline functions and objects ("W", "V").
   execute_process(COMMAND "${NM}" -P "${_object}"
@@ -360,8 +477,6 @@ foreach(_object ${_engineObjects})
     list(APPEND _bad "${_object}: nm failed: ${_error}")
     continue()
   endif()
-  string(REGEX REPLACE "^.*/installer\\.dir/(\\./)?program/(.+)\\.o(bj)?$"
-                       "installer/program/\\2" _shown "${_object}")
   string(REGEX MATCHALL "(^|\n)[^ \n]+ [UwvWV]" _entries "${_text}")
   # Every name demangled at once: one line each, in the same order.
   set(_names "")
@@ -377,10 +492,10 @@ foreach(_object ${_engineObjects})
     list(APPEND _bad "c++filt not found: the toolkit's calls and inline members can't be judged")
   elseif(_names)
     list(JOIN _names "\n" _list)
-    file(WRITE "${_binary}/engine_includes_names.txt" "${_list}\n")
-    execute_process(COMMAND "${_demangle}" INPUT_FILE "${_binary}/engine_includes_names.txt"
+    file(WRITE "${_scratch}/names.txt" "${_list}\n")
+    execute_process(COMMAND "${_demangle}" INPUT_FILE "${_scratch}/names.txt"
                     OUTPUT_VARIABLE _demangled OUTPUT_STRIP_TRAILING_WHITESPACE)
-    file(REMOVE "${_binary}/engine_includes_names.txt")
+    file(REMOVE "${_scratch}/names.txt")
     string(REPLACE ";" "\\;" _demangled "${_demangled}")
     string(REPLACE "\n" ";" _demangled "${_demangled}")
     list(LENGTH _demangled _got)
@@ -410,9 +525,22 @@ inline member reached through a header: reach it through installer/enginehost.h)
       endif()
       continue()
     endif()
-    if(_readable MATCHES "^(${_toolkitFiles})")
-      list(APPEND _bad "${_shown}: calls the toolkit's ${_readable} itself (the disk and the \
-desktop are reached through installer/enginehost.h)")
+    set(_toolkits FALSE)
+    foreach(_pattern ${_toolkitFiles})
+      if(_readable MATCHES "^${_pattern}")
+        set(_toolkits TRUE)
+        break()
+      endif()
+    endforeach()
+    if(_toolkits)
+      list(APPEND _bad "${_shown}: calls the toolkit's ${_readable} itself (the machine is \
+reached through installer/enginehost.h)")
+      continue()
+    endif()
+    string(FIND "${_windows}" "\n${_name}\n" _window)
+    if(_window GREATER -1)
+      list(APPEND _bad "${_shown}: uses the toolkit's window library: ${_readable} (the engine names \
+no window: reach the desktop through installer/enginehost.h)")
       continue()
     endif()
     string(FIND "${_defined}" "\n${_name}\n" _ours)
@@ -431,9 +559,11 @@ it: reach it through installer/enginehost.h)")
   endforeach()
 endforeach()
 
+file(REMOVE_RECURSE "${_scratch}")
 list(REMOVE_DUPLICATES _bad)
 if(_bad)
-  list(JOIN _bad "\n" _text)
-  message(FATAL_ERROR "The engine goes around its adapter:\n${_text}")
+  # (Each line indented: CMake keeps such lines as they are, unwrapped.)
+  list(JOIN _bad "\n " _text)
+  message(FATAL_ERROR "The engine goes around its adapter:\n ${_text}")
 endif()
 message(STATUS "${_count} engine sources include only the engine and its adapter")

@@ -173,16 +173,8 @@ void WriteSetting(int index, const wxString& key, const wxString& value, bool ma
     ReleaseConfig(index, machineWide);
 }
 
-bool ReadCommonSetting(const wxString& key, wxString& output, const wxString& defaultValue) {
-    return ReadSetting(kConfigCommon, key, output, defaultValue);
-}
-
 bool ReadAppSetting(const wxString& key, wxString& output, const wxString& defaultValue) {
     return ReadSetting(kConfigApp, key, output, defaultValue);
-}
-
-void WriteCommonSetting(const wxString& key, const wxString& value, bool machineWide) {
-    WriteSetting(kConfigCommon, key, value, machineWide);
 }
 
 wxString ReadLanguageSetting(const wxString& defaultCode) {

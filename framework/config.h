@@ -62,9 +62,7 @@ bool ReadSetting(int index, const wxString& key, wxString& output, const wxStrin
 // Writes one value; a machine-wide write falls back to the user's key and logs nothing.
 void WriteSetting(int index, const wxString& key, const wxString& value, bool machineWide);
 
-bool ReadCommonSetting(const wxString& key, wxString& output, const wxString& defaultValue);
 bool ReadAppSetting(const wxString& key, wxString& output, const wxString& defaultValue);
-void WriteCommonSetting(const wxString& key, const wxString& value, bool machineWide);
 
 // The stored "/Language" of the Common key, else of the application's key, else the default.
 wxString ReadLanguageSetting(const wxString& defaultCode);

@@ -108,7 +108,10 @@ wxString InstallerProgramBase::PrepareUninstallerCopy(const wxString& copyName, 
     target.SetFullName(copyName);
     if (GetRunMode() == kRunModeUninstall && IsSilent())
         target.SetName(target.GetName() + wxT("-s"));
-    if (target.SameAs(source)) return target.GetFullPath();
+    // Already there (this run is that copy): nothing to copy onto itself.
+    if (target.GetFullPath() == source.GetFullPath() ||
+        enginehost::IsSameFile(target.GetFullPath(), source.GetFullPath()))
+        return target.GetFullPath();
     int error = 0;
     if (!CheckedCopy(diskFileSys, source.GetFullPath(), target.GetFullPath(), &error, true)) {
         LogCopyFailure(source.GetFullPath(), target.GetFullPath(), error);

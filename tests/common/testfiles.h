@@ -2,6 +2,7 @@
 // a path, a snapshot of a folder tree, and the bytes of a small program file table.
 #pragma once
 
+#include <errno.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -11,6 +12,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <random>
 #include <string>
 #include <utility>
 #include <vector>
@@ -19,11 +21,18 @@ namespace testfiles {
 
 // A fresh folder below `under` (the system's temporary folder unless told), its path; "" when
 // none can be made. Never below TMPDIR: tests set that for the programs they run, and the paths
-// of sockets made below the folder must stay short.
+// of sockets made below the folder must stay short. Its name is "setuptest-" and digits: the
+// tests look for words in what the program says about paths below it, and random letters could
+// spell one ("No", "Yes", "error").
 inline std::string MakeTempFolder(const std::string& under = "/tmp") {
-    std::string pattern = under + "/setuptest-XXXXXX";
-    if (!mkdtemp(pattern.data())) return std::string();
-    return pattern;
+    static std::minstd_rand digits(std::random_device{}() ^ static_cast<unsigned>(getpid()));
+    for (int attempt = 0; attempt < 1000; ++attempt) {
+        const std::string path =
+            under + "/setuptest-" + std::to_string(100000000 + digits() % 900000000);
+        if (mkdir(path.c_str(), 0700) == 0) return path;
+        if (errno != EEXIST) break;
+    }
+    return std::string();
 }
 
 // Removes the folder with everything in it, even what a test made unreadable or unwritable;

@@ -4,6 +4,8 @@
 #include <sys/mount.h>
 #include <sys/stat.h>
 
+#include <sstream>
+
 #include "e2e_fixture.h"
 #include "framework/language.h"
 #include "framework/languagedata.h"
@@ -547,6 +549,48 @@ INSTANTIATE_TEST_SUITE_P(
                const std::string& s) { return s + "/Apps/" + std::string(256, 'n') + "/Product"; },
             true}),
     [](const ::testing::TestParamInfo<RefusedFolder>& info) { return info.param.label; });
+
+// A system folder that comes from the settings (an earlier installation's recorded folder, which
+// an update takes) is refused as one from the command line: no switch named it, and the options
+// page's check of the switches never saw it.
+TEST_F(SetupE2E, SystemFolderFromTheSettingsIsRefusedBeforeInstalling) {
+    for (const std::string& folder : {std::string("/usr"), root + "/Windows"}) {
+        SCOPED_TRACE(folder);
+        {
+            RegKey key(RegKey::HKCU, "Software\\Corvanel\\" + kProduct);
+            ASSERT_TRUE(key.Create());
+            ASSERT_TRUE(key.SetValue(wxT("InstallationDir"), wxString::FromUTF8(folder)));
+        }
+        const auto before = Snapshot(root, scratch);
+        RunResult run;
+        if (!RunWithPrivateMounts(
+                scratch + "/.err",
+                [&] {
+                    return ReadOnlyMachineBut({root, scratch});
+                },
+                [&] { return SilentInstall(); }, &run))
+            return;
+        EXPECT_EQ(run.exitCode, kExitRefused);
+        EXPECT_NE(run.err.find("'" + folder +
+                               "' is a folder of the system itself. Please choose a folder of its "
+                               "own for the installation.\n"),
+                  std::string::npos)
+            << run.err;
+        EXPECT_EQ(run.err.find("[2/"), std::string::npos) << run.err;
+        // Nothing of the product anywhere (the start makes the host's own folders and keys),
+        // nothing below the folder.
+        const std::string changes = Changes(before, Snapshot(root, scratch));
+        const std::string below =
+            folder.rfind(root, 0) == 0 ? "root" + folder.substr(root.size()) + "/" : folder + "/";
+        std::istringstream lines(changes);
+        for (std::string line; std::getline(lines, line);) {
+            for (const char* product : {".exe", "Uninstall", ".desktop"})
+                EXPECT_EQ(line.find(product), std::string::npos) << line;
+            const size_t at = line.find(below);
+            EXPECT_TRUE(at == std::string::npos || at + below.size() == line.size()) << line;
+        }
+    }
+}
 
 // A system folder bound elsewhere (a bind mount) is the same folder under another name: refused
 // as itself.

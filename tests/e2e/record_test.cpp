@@ -635,6 +635,42 @@ TEST_F(SetupE2E, UpdateSaysWhatAnUndoThatStoppedChanged) {
     ExpectUpdateStoppedAfterChanging(run);
 }
 
+// What the previous version's uninstaller did to its record counts too, byte for byte: one that
+// removed nothing the record names but wrote the record anew (it undid what no place names, and
+// listed the rest) changed the installation; one that left everything as it was changed nothing.
+TEST_F(SetupE2E, UpdateTellsAnUndoThatOnlyRewroteTheRecord) {
+    ASSERT_EQ(SilentInstall().exitCode, kExitDone);
+    const std::string record = InstallDir() + "/Uninstall.log";
+    const std::string uninstaller = InstallDir() + "/Uninstall.exe";
+    struct Undo {
+        const char* label;
+        std::string script;
+        bool changed;
+    };
+    const Undo undos[] = {
+        {"changes nothing", "#!/bin/sh\nexit 0\n", false},
+        {"rewrites the record",
+         "#!/bin/sh\nprintf '\\n[Left]\\nBy=the undo\\n' >> '" + record + "'\n", true},
+    };
+    for (const Undo& undo : undos) {
+        SCOPED_TRACE(undo.label);
+        testfiles::WriteWholeFile(uninstaller, undo.script);
+        fs::permissions(uninstaller, fs::perms::owner_all);
+        const std::string bytes = testfiles::ReadWholeFile(record);
+        const RunResult run = SilentInstall();
+        EXPECT_EQ(testfiles::ReadWholeFile(record) != bytes, undo.changed);
+        if (undo.changed) {
+            ExpectUpdateStoppedAfterChanging(run);
+        } else {
+            EXPECT_NE(run.err.find("Setup could not uninstall the previous version of Corvanel "
+                                   "Tessaline Amber 8 and has stopped; nothing was changed."),
+                      std::string::npos)
+                << run.err;
+        }
+        EXPECT_EQ(run.err.find("[3/4]"), std::string::npos) << run.err;
+    }
+}
+
 // Only the places a record names by an absolute path are looked at to tell what a stopped undo
 // changed: a relative one names nothing, and a file of that name in the folder the setup runs
 // in is none of the previous version's.

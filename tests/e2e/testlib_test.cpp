@@ -111,6 +111,8 @@ TEST(TempDir, GoesWithEverythingInIt) {
         const testfiles::TempDir dir;
         path = dir.path().string();
         ASSERT_EQ(path.rfind("/tmp/setuptest-", 0), 0u) << path;
+        // No letters that could spell a word a test looks for in what is said about the path.
+        EXPECT_EQ(path.find_first_not_of("0123456789", 15), std::string::npos) << path;
         ASSERT_TRUE(testfiles::WriteWholeFile(dir / "locked/inner/file", "x"));
         ASSERT_EQ(chmod((dir / "locked/inner").c_str(), 0), 0);
         ASSERT_EQ(chmod((dir / "locked").c_str(), 0), 0);

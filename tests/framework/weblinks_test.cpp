@@ -50,15 +50,16 @@ protected:
             wxString::FromUTF8(folder.c_str()));
         return folder;
     }
-    // A program that writes its arguments into a file beside itself.
+    // A program that writes its arguments into a file beside itself, whole when it appears.
     static void WriteProgram(const std::string& path, bool executable = true) {
         std::string dir = path.substr(0, path.rfind('/'));
-        testfiles::WriteWholeFile(path, "#!/bin/sh\nprintf '%s|' \"$@\" > '" + dir + "/started'\n");
+        testfiles::WriteWholeFile(path, "#!/bin/sh\nprintf '%s|' \"$@\" > '" + dir +
+                                            "/started.part'\nmv '" + dir + "/started.part' '" +
+                                            dir + "/started'\n");
         chmod(path.c_str(), executable ? 0755 : 0644);
     }
     static bool WaitForFile(const std::string& path) {
         for (int i = 0; i < 500 && !testfiles::PathExists(path); ++i) wxMilliSleep(10);
-        wxMilliSleep(20);
         return testfiles::PathExists(path);
     }
 

@@ -93,15 +93,20 @@ TEST_F(ProcessTest, ProgramsThatCannotStart) {
 }
 
 TEST_F(ProcessTest, AsynchronousStartGivesTheRunningProgramsId) {
-    std::string out = scratch + "/pid.txt";
+    // The program writes its id only once the test has let it go, which the test does after the
+    // start has returned: a start that waited for the program would find the id written (the
+    // program gives up waiting after 30 seconds).
+    const std::string out = scratch + "/pid.txt", go = scratch + "/go";
     wxArrayString argv;
     argv.Add("/bin/sh");
     argv.Add("-c");
-    argv.Add("sleep 0.2; echo $$ > '" + out + ".part'; mv '" + out + ".part' '" + out + "'");
-    auto start = std::chrono::steady_clock::now();
+    argv.Add("i=0; while [ ! -e '" + go +
+             "' ] && [ $i -lt 300 ]; do sleep 0.1; i=$((i+1)); done; " + "echo $$ > '" + out +
+             ".part'; mv '" + out + ".part' '" + out + "'");
     long pid = winhost::Execute(argv, wxEXEC_ASYNC);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(150));
     ASSERT_GT(pid, 0);
+    EXPECT_FALSE(testfiles::PathExists(out));
+    testfiles::WriteWholeFile(go, "");
     EXPECT_EQ(WaitForFile(out), std::to_string(pid) + "\n");
     // Not our child: nothing to wait for, no zombie left behind.
     EXPECT_EQ(waitpid(static_cast<pid_t>(pid), nullptr, WNOHANG), -1);

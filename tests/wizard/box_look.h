@@ -2,6 +2,7 @@
 // lines need, where its lines stand, and the boxes the program opened for real on the display.
 #pragma once
 
+#include <ctype.h>
 #include <dlfcn.h>
 #include <wx/button.h>
 #include <wx/dialog.h>
@@ -181,6 +182,20 @@ inline wxString Unwrapped(const wxString& text) {
     for (wxUniChar c : text)
         if (c != '\n' && c != ' ' && c != 0x200F && c != 0x2066 && c != 0x2069) out += c;
     return out;
+}
+
+// Whether the text holds the word as a word: not as a part of a longer one (the library's "No" is
+// not in "Nothing", nor in a folder's name made of other letters).
+inline bool HoldsWord(const wxString& text, const wxString& word) {
+    const auto letter = [](wxUniChar c) {
+        return c.IsAscii() && (isalnum(static_cast<unsigned char>(c.GetValue())) || c == '_');
+    };
+    for (size_t at = text.find(word); at != wxString::npos; at = text.find(word, at + 1)) {
+        const size_t end = at + word.length();
+        if ((at == 0 || !letter(text[at - 1])) && (end == text.length() || !letter(text[end])))
+            return true;
+    }
+    return false;
 }
 
 // A box that can be read to the end on the screen: inside it, every text with the height its

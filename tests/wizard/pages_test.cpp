@@ -209,6 +209,29 @@ TEST_F(WizardTest, OptionsPageRefusesWhatCannotBeInstalled) {
     EXPECT_FALSE(testfiles::PathExists(root + "/Program Files/Tessaline Amber 8"));
 }
 
+// Browse opens the chooser at the folder typed in, which it makes for that, but never one that no
+// installation may take: a system folder's place that isn't there stays so.
+TEST_F(WizardTest, BrowseMakesNoRefusedFolder) {
+    const std::vector<std::string> refused = {root + "/Windows", root + "/Program Files (x86)"};
+    WizardDriver driver;
+    PassWelcomeAndLicence(driver);
+    driver.On(kPageOptions, "browse", [&](siWizard* wizard) {
+        auto* page = Current<siOptionsWizPage>(wizard);
+        for (const std::string& folder : refused) {
+            // (The host made its folders at the start; these two are empty.)
+            rmdir(folder.c_str());
+            ASSERT_FALSE(testfiles::PathExists(folder)) << folder;
+            page->GetFolderField()->SetValue(wxString::FromUTF8(folder));
+            wizardhost::PushScriptedFolders({wxString()});
+            Click(page->GetBrowseButton());
+            EXPECT_FALSE(testfiles::PathExists(folder)) << folder;
+            EXPECT_EQ(page->GetFolderField()->GetValue(), wxString::FromUTF8(folder));
+        }
+        CancelConfirmed(wizard);
+    });
+    RunSetup(driver);
+}
+
 TEST_F(WizardTest, NextWaitsForAFolderAndAShortcutName) {
     struct FieldCase {
         const char* folder;

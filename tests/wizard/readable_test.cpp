@@ -334,7 +334,7 @@ TEST_P(EveryBox, SpeaksTheInterfaceLanguageAndFitsTheScreen) {
         // The library's English stays out (a word that is the language's own too may be there).
         for (const char* word : libraryWords) {
             if (GetParam() == 0 || Translate(word) == word) continue;
-            EXPECT_EQ(look.texts.Find(word), wxNOT_FOUND)
+            EXPECT_FALSE(HoldsWord(look.texts, word))
                 << code << " box " << i << ": " << word << " in " << look.texts;
             for (const wxString& label : look.buttons) EXPECT_NE(label, word) << code;
         }
@@ -458,7 +458,7 @@ TEST_F(WizardTest, InstallationErrorsSpeakTheInterfaceLanguage) {
                   wxNOT_FOUND)
             << code << ": " << look.texts;
         for (const char* word : englishWords)
-            EXPECT_EQ(look.texts.Find(word), wxNOT_FOUND) << code << ": " << look.texts;
+            EXPECT_FALSE(HoldsWord(look.texts, word)) << code << ": " << look.texts;
         EXPECT_LE(look.size.GetWidth(), 1024) << code;
         EXPECT_EQ(look.rightToLeft, std::string(code) == "ar") << code;
     }
@@ -544,7 +544,7 @@ TEST_F(WizardTest, SystemsReasonInABoxSpeaksTheInterfaceLanguage) {
         EXPECT_NE(Unwrapped(boxes.looks[0].texts).Find(Unwrapped(expected)), wxNOT_FOUND)
             << code << ": " << boxes.looks[0].texts;
         for (const char* word : {"Is a directory", "error"})
-            EXPECT_EQ(boxes.looks[0].texts.Find(word), wxNOT_FOUND) << boxes.looks[0].texts;
+            EXPECT_FALSE(HoldsWord(boxes.looks[0].texts, word)) << boxes.looks[0].texts;
         {
             // The library's own lines with the system's reason, English through and through (a
             // registry error with its code), go beside the box.

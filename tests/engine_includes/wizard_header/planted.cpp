@@ -1,0 +1,3 @@
+// Expect: includes installer/installercmn\.h
+// A header of the application named by an engine file.
+#include "installer/installercmn.h"
