@@ -16,6 +16,9 @@
 #include "installer/program/programbase.h"
 #include "installer/program/programinit.h"
 #include "installer/program/recordwriter.h"
+#include "installer/program/stepcreatedir.h"
+#include "installer/program/stepcreateshortcut.h"
+#include "installer/program/uninstallentry.h"
 
 namespace {
 
@@ -137,33 +140,115 @@ wxFileName InstallerProgramBase::InstallationToChange() {
     return enginehost::FileExists(record.GetFullPath()) ? own : wxFileName();
 }
 
+namespace {
+
+// What the undo of the record `record` (in the installation folder `folder`) removes, as its steps
+// read their entries back: the files it copied into the folder, its shortcuts with their group's
+// submenu files, and the folders it made (to be removed once empty; the host's own excepted).
+// Entries naming other places are left alone by the undo, and here.
+void PlacesTheUndoRemoves(const wxFileName& folder, const wxFileName& record, wxArrayString* files,
+                          wxArrayString* folders) {
+    wxLogNull quiet;
+    StepRecordFile steps(record);
+    const ShortcutFolders& shell = GetShortcutFolders();
+    const wxString extension = enginehost::ShortcutExtension();
+    wxArrayString groups;
+    for (const int id : steps.GetStepIds()) {
+        const wxString group = wxString::Format(wxT("%s/%d/"), kStepsGroup, id);
+        wxString type;
+        steps.ReadText(group + wxT("StepType"), type);
+        if (type == wxT("DataFileCopy") || type == wxT("LocalFileCopy")) {
+            wxString target;
+            steps.ReadText(group + wxT("strTarget"), target);
+            const wxFileName file(target);
+            if (!target.empty() && IsUndoablePath(file, folder)) files->Add(file.GetFullPath());
+        } else if (type == wxT("CreateDirectory")) {
+            wxString path;
+            steps.ReadText(group + wxT("strPath"), path);
+            const wxFileName made = wxFileName::DirName(path);
+            if (path.empty() || !IsUndoablePath(made)) continue;
+            const bool inInstallation =
+                IsUndoablePath(made, folder) ||
+                (made.GetDirCount() > 0 && IsUndoablePath(folder, made)) ||
+                made.GetPath(wxPATH_GET_VOLUME) == folder.GetPath(wxPATH_GET_VOLUME);
+            if (inInstallation || !FolderHolding(made, shell.startMenus).empty())
+                folders->Add(made.GetPath(wxPATH_GET_VOLUME));
+        } else if (type == wxT("CreateShortcut")) {
+            wxString at, name;
+            steps.ReadText(group + wxT("strShortcutPath"), at);
+            steps.ReadText(group + wxT("strShortcutName"), name);
+            const wxFileName dir(at);
+            if (at.empty() || !IsShortcutName(name) || !IsUndoablePath(dir) ||
+                FolderHolding(dir, shell.all).empty())
+                continue;
+            wxFileName link = dir;
+            link.SetName(name);
+            link.SetExt(extension);
+            files->Add(link.GetFullPath());
+            // Undoing the group's shortcuts rewrites its submenu, and removes it with the last.
+            const wxString groupPath = dir.GetPath(wxPATH_GET_VOLUME);
+            if (groups.Index(groupPath) == wxNOT_FOUND) {
+                groups.Add(groupPath);
+                for (const wxString& menuFile : enginehost::ProgramGroupMenuFiles(groupPath))
+                    files->Add(menuFile);
+            }
+        }
+    }
+    files->Add(record.GetFullPath());
+    *folders = FoldersAnUndoMayRemove(*folders);
+}
+
+}  // namespace
+
 wxString InstallerProgramBase::InstallationRightsRefusal(const wxFileName& folder) {
     if (!MayChangeInstallation()) return RightsMessage();
     if (!folder.IsOk()) return wxString();
     const wxString path = folder.GetPath(wxPATH_GET_VOLUME);
+    if (path.empty()) return wxString();
+    wxFileName record = folder;
+    record.SetFullName(kRecordFileName);
     wxString place;
     int error = 0;
-    // Every file is removed from its folder, and the record is read and, when something stays,
-    // rewritten beside itself: a folder that refuses any of it would leave half an installation.
-    if (path.empty() || enginehost::MayChangeTree(path, &place, &error)) {
-        wxFileName record = folder;
-        record.SetFullName(kRecordFileName);
-        if (!enginehost::FileExists(record.GetFullPath()) ||
-            enginehost::IsFileReadable(record.GetFullPath()))
-            return wxString();
+    // Everything the undo removes or rewrites is checked before it removes anything, and only
+    // that: a place that refuses any of it would leave half an installation, while a place the
+    // undo leaves alone (an empty folder of someone else's in the installation) is no reason to
+    // refuse. The record is read to know what that is, and, when something stays, rewritten.
+    if (enginehost::FileExists(record.GetFullPath()) &&
+        !enginehost::IsFileReadable(record.GetFullPath())) {
         place = record.GetFullPath();
         error = EACCES;
+    } else if (enginehost::FileExists(record.GetFullPath())) {
+        wxArrayString files, folders;
+        PlacesTheUndoRemoves(folder, record, &files, &folders);
+        if (enginehost::MayRemoveAll(path, files, folders, &place, &error)) {
+            // The hive that holds the uninstall entry (and the installation's setting) is
+            // rewritten beside itself when the entry goes.
+            const bool machineWide = IsForAllUsers();
+            const wxString hive = enginehost::HiveFilePath(machineWide);
+            const wxString key = GetProductString(kProductUninstallKey);
+            if (!hive.empty() && !key.empty() &&
+                enginehost::EntryKeyExists(machineWide, kUninstallEntriesKey + key) &&
+                !enginehost::CouldWriteToFolder(wxFileName(hive).GetPath(wxPATH_GET_VOLUME),
+                                                &error))
+                place = hive;
+            else
+                return wxString();
+        }
+    } else {
+        return wxString();
     }
     // The reason in the interface language, or beside the box when it has no wording of it.
     const wxString reason = enginehost::SystemReason(error, place);
     if (reason.empty())
         return wxString::Format(
             enginehost::Translate(wxT("You don't have the rights to change the installation in "
-                                      "'%s': '%s' can't be removed or rewritten.")),
+                                      "'%s': '%s' can't be removed or rewritten; nothing was "
+                                      "changed.")),
             enginehost::IsolateLeftToRight(path), enginehost::IsolateLeftToRight(place));
     return wxString::Format(
         enginehost::Translate(wxT("You don't have the rights to change the installation in "
-                                  "'%s': '%s' can't be removed or rewritten (%s).")),
+                                  "'%s': '%s' can't be removed or rewritten (%s); nothing was "
+                                  "changed.")),
         enginehost::IsolateLeftToRight(path), enginehost::IsolateLeftToRight(place), reason);
 }
 
