@@ -477,6 +477,10 @@ protected:
     bool undone = false;
     // Set when this run's update has undone the previous installation.
     bool previousUndone = false;
+    // The installation folder whose places InstallationRightsRefusal found this process may
+    // change: looked at once per process (the checks at the start and before the walk follow
+    // each other; the process that walks looks afresh, in its own run).
+    wxString rightsCheckedFor;
     // The steps of a walk that keep the installation uninstallable (its uninstaller, the
     // setting that finds its folder), in the order the walk met them: undone last.
     std::vector<siStep*> deferredSteps;

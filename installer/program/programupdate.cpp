@@ -142,6 +142,17 @@ wxFileName InstallerProgramBase::InstallationToChange() {
 
 namespace {
 
+// Whether `path` lies below the folder `below` (its path with a final "/") by names alone: no
+// empty, "." or ".." ones after it, nothing at its end but a name.
+bool IsPlainBelow(const wxString& path, const wxString& below) {
+    if (below.length() < 2 || !path.StartsWith(below) || path.length() == below.length())
+        return false;
+    const wxString rest = path.Mid(below.length());
+    const wxString slashed = wxT("/") + rest + wxT("/");
+    return !slashed.Contains(wxT("//")) && !slashed.Contains(wxT("/./")) &&
+           !slashed.Contains(wxT("/../"));
+}
+
 // What the undo of the record `record` (in the installation folder `folder`) removes, as its steps
 // read their entries back: the files it copied into the folder, its shortcuts with their group's
 // submenu files, and the folders it made (to be removed once empty; the host's own excepted).
@@ -151,18 +162,27 @@ void PlacesTheUndoRemoves(const wxFileName& folder, const wxFileName& record, wx
     wxLogNull quiet;
     StepRecordFile steps(record);
     const ShortcutFolders& shell = GetShortcutFolders();
+    const wxString below = folder.GetPath(wxPATH_GET_VOLUME) + wxT("/");
     const wxString extension = enginehost::ShortcutExtension();
     wxArrayString groups;
     for (const int id : steps.GetStepIds()) {
         const wxString group = wxString::Format(wxT("%s/%d/"), kStepsGroup, id);
-        wxString type;
-        steps.ReadText(group + wxT("StepType"), type);
-        if (type == wxT("DataFileCopy") || type == wxT("LocalFileCopy")) {
-            wxString target;
-            steps.ReadText(group + wxT("strTarget"), target);
+        // Only a copy's entry names a target (a copy of either kind): read first, it spares the
+        // record's thousands of copies a second look-up.
+        wxString target, type;
+        if (steps.ReadText(group + wxT("strTarget"), target)) {
+            // A plain path below the folder is taken as it is; anything else as the step takes
+            // it.
+            if (IsPlainBelow(target, below)) {
+                files->Add(target);
+                continue;
+            }
             const wxFileName file(target);
             if (!target.empty() && IsUndoablePath(file, folder)) files->Add(file.GetFullPath());
-        } else if (type == wxT("CreateDirectory")) {
+            continue;
+        }
+        steps.ReadText(group + wxT("StepType"), type);
+        if (type == wxT("CreateDirectory")) {
             wxString path;
             steps.ReadText(group + wxT("strPath"), path);
             const wxFileName made = wxFileName::DirName(path);
@@ -204,7 +224,7 @@ wxString InstallerProgramBase::InstallationRightsRefusal(const wxFileName& folde
     if (!MayChangeInstallation()) return RightsMessage();
     if (!folder.IsOk()) return wxString();
     const wxString path = folder.GetPath(wxPATH_GET_VOLUME);
-    if (path.empty()) return wxString();
+    if (path.empty() || path == rightsCheckedFor) return wxString();
     wxFileName record = folder;
     record.SetFullName(kRecordFileName);
     wxString place;
@@ -231,8 +251,10 @@ wxString InstallerProgramBase::InstallationRightsRefusal(const wxFileName& folde
                 !enginehost::CouldWriteToFolder(wxFileName(hive).GetPath(wxPATH_GET_VOLUME),
                                                 &error))
                 place = hive;
-            else
+            else {
+                rightsCheckedFor = path;
                 return wxString();
+            }
         }
     } else {
         return wxString();
