@@ -388,7 +388,10 @@ bool InstallerProgramBase::DoPrepareUpdateOrUninstall(bool forUpdate) {
     if (RefusesLinkedFolder(GetInstallFolder())) return false;
     // Half an uninstall would leave an installation that can neither be used nor removed: none
     // of it is undone without the rights to undo all of it.
-    const wxString refusal = InstallationRightsRefusal(InstallationToChange());
+    // A process that has found at its start that it may change its installation (moments ago,
+    // under the uninstall lock) doesn't read the record again to find it.
+    const wxString refusal =
+        rightsCheckedFor.empty() ? InstallationRightsRefusal(InstallationToChange()) : wxString();
     if (!refusal.empty()) {
         wxLogError(wxT("%s"), refusal);
         return false;
