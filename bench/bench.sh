@@ -7,8 +7,8 @@
 # It makes the product's tree (thousands of files below Files/App, plus the sample's program),
 # turns it into a table, builds a setup that carries it (target bench_setup), and then, in each
 # round: times the silent installation and the silent uninstallation (until its temporary copy
-# has finished) in a fresh emulated host, and `cp -a` and `rm -rf` of the tree an installation
-# leaves (the product's files and the uninstaller, which is the setup itself). It prints the
+# has finished, and the sync after it) in a fresh emulated host, and `cp -a` and `rm -rf` (with
+# the sync after it) of the tree an installation leaves (the product's files and the uninstaller, which is the setup itself). It prints the
 # median times and the ratios. Then bench/wide-hive.sh compares the sample product's installation
 # into a host whose user hive holds 5,000 sibling keys, and one whose user hive holds a key of
 # 20,000 values, with one into a fresh host.
@@ -96,10 +96,12 @@ time_setup() {
   t=$(now); "$setup" --silent 2> /dev/null || true; install_ms+=("$(since "$t")")
   [ -f "$product/Uninstall.log" ] || { echo "bench: the installation failed" >&2; exit 1; }
   sync
-  t=$(now); "$product/Uninstall.exe" --silent || true; wait_for_host "$host"
+  # Timed with the sync that follows it, as rm -rf is: the uninstall's last hive write waits for
+  # the disk (fsync), which commits the journal with the removals; a bare rm -rf leaves them to
+  # the next sync.
+  t=$(now); "$product/Uninstall.exe" --silent || true; wait_for_host "$host"; sync
   uninstall_ms+=("$(since "$t")")
   [ ! -e "$product/Uninstall.log" ] || { echo "bench: the uninstallation failed" >&2; exit 1; }
-  sync
 }
 
 time_copy() {
@@ -108,8 +110,7 @@ time_copy() {
   local t
   t=$(now); cp -a "$work/reference" "$work/copy"; cp_ms+=("$(since "$t")")
   sync
-  t=$(now); rm -rf "$work/copy"; rm_ms+=("$(since "$t")")
-  sync
+  t=$(now); rm -rf "$work/copy"; sync; rm_ms+=("$(since "$t")")
 }
 
 # The two take turns going first, so that neither always meets the file system just after the
@@ -117,7 +118,8 @@ time_copy() {
 for (( r = 1; r <= rounds; r++ )); do
   if (( r % 2 )); then time_setup; time_copy; else time_copy; time_setup; fi
   echo "   round $r: install ${install_ms[-1]} ms, cp -a ${cp_ms[-1]} ms," \
-       "uninstall ${uninstall_ms[-1]} ms, rm -rf ${rm_ms[-1]} ms"
+       "uninstall ${uninstall_ms[-1]} ms, rm -rf ${rm_ms[-1]} ms (ratio" \
+       "$(awk -v a="${uninstall_ms[-1]}" -v b="${rm_ms[-1]}" 'BEGIN { printf "%.2f", a / (b ? b : 1) }'))"
 done
 # The work folder holds gigabytes; only the built setup (build/bench/) stays.
 rm -rf "$work"

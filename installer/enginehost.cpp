@@ -295,6 +295,10 @@ bool UpdateProgramGroupMenu(const wxString& folder) {
     return winhost::UpdateProgramGroupMenu(folder);
 }
 
+wxArrayString ProgramGroupMenuFiles(const wxString& folder) {
+    return winhost::ProgramGroupMenuFiles(folder);
+}
+
 void RemoveShortcutLeftovers(const wxString& linkPath) {
     winhost::RemoveShortcutLeftovers(linkPath);
 }

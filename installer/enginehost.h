@@ -164,6 +164,15 @@ bool IsSameFile(const wxString& a, const wxString& b);
 // Whether this run may remove and rewrite everything in the folder (hostfile::MayChangeTree):
 // when not, the first place that refuses and the system's reason (errno) for it.
 bool MayChangeTree(const wxString& folder, wxString* place, int* error);
+// Whether this run may do what an undo does (hostfile::MayRemoveAll): remove `files` (absolute
+// paths), then the folders of `folders` that are empty once they are gone, below `root` never
+// through a symbolic link. When not, the first place that refuses and the system's reason.
+bool MayRemoveAll(const wxString& root, const wxArrayString& files, const wxArrayString& folders,
+                  wxString* place, int* error);
+// The file that holds the machine's (or the user's) registry keys; "" when there is none.
+wxString HiveFilePath(bool machineWide);
+// Whether the key `path` exists below the machine's (or the user's) root, in the 64-bit view.
+bool EntryKeyExists(bool machineWide, const wxString& path);
 // Makes `to` another name of the file at `from` where that is as good as a copy of it (the same
 // file system; a regular file of the owner of the folder of `to` that no one else may write);
 // false, with nothing made, where it is not: the caller copies then.
@@ -256,6 +265,9 @@ wxArrayString ProgramIconExtensions();
 // Brings the desktop submenu of the program group in `folder` up to date with the shortcuts
 // the folder holds (removes it when none are left); other folders are left alone.
 bool UpdateProgramGroupMenu(const wxString& folder);
+// The files of the program group `folder`'s submenu that UpdateProgramGroupMenu writes or
+// removes (none for a folder that is no program group).
+wxArrayString ProgramGroupMenuFiles(const wxString& folder);
 // Removes the temporary files that killed runs left beside the shortcut at `linkPath`.
 void RemoveShortcutLeftovers(const wxString& linkPath);
 

@@ -11,10 +11,12 @@
 #include "framework/product.h"
 #include "framework/specialfolders.h"
 #include "installer/enginehost.h"
+#include "platform/hostbeneath.h"
 #include "platform/hostenv.h"
 #include "platform/hostfile.h"
 #include "platform/hostpaths.h"
 #include "platform/msgbox.h"
+#include "platform/registry_store.h"
 #include "platform/regkey.h"
 #include "platform/restart.h"
 #include "platform/runlock.h"
@@ -191,6 +193,32 @@ bool MayChangeTree(const wxString& folder, wxString* place, int* error) {
     if (hostfile::MayChangeTree(NativeNameBytes(folder), &at, error)) return true;
     *place = winhost::FromFs(at.c_str());
     return false;
+}
+
+bool MayRemoveAll(const wxString& root, const wxArrayString& files, const wxArrayString& folders,
+                  wxString* place, int* error) {
+    std::vector<std::string> filePaths, folderPaths;
+    filePaths.reserve(files.size());
+    for (const wxString& file : files) filePaths.push_back(NativeNameBytes(file));
+    for (const wxString& folder : folders) folderPaths.push_back(NativeNameBytes(folder));
+    std::string at;
+    *error = 0;
+    if (hostfile::MayRemoveAll(NativeNameBytes(root), filePaths, folderPaths, &at, error))
+        return true;
+    *place = winhost::FromFs(at.c_str());
+    return false;
+}
+
+wxString HiveFilePath(bool machineWide) {
+    const std::string path = winhost::RegHivePath(machineWide ? winhost::RegHive::LocalMachine
+                                                              : winhost::RegHive::CurrentUser);
+    return winhost::FromFs(path.c_str());
+}
+
+bool EntryKeyExists(bool machineWide, const wxString& path) {
+    wxLogNull quiet;
+    return RegKey(machineWide ? RegKey::HKLM : RegKey::HKCU, path, RegKey::WOW64ViewMode_64)
+        .Exists();
 }
 
 bool LinkAsCopy(const wxString& from, const wxString& to) {

@@ -1,5 +1,6 @@
 #include "platform/hostbeneath.h"
 
+#include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
 #include <linux/openat2.h>
@@ -8,7 +9,11 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
+#include <map>
+#include <set>
 
 #include "platform/hostfile.h"
 #include "platform/hostfile_internal.h"
@@ -97,6 +102,7 @@ void Beneath::Forget() {
     if (cachedFd >= 0) close(cachedFd);
     cachedFd = -1;
     cachedFolder.clear();
+    ForgetListing();
     if (rootFd >= 0) close(rootFd);
     rootFd = -1;
 }
@@ -183,7 +189,62 @@ int Beneath::ParentFd(const std::string& relative, std::string* name) {
     if (cachedFd >= 0) close(cachedFd);
     cachedFd = fd;
     cachedFolder = folder;
+    ForgetListing();
     return fd;
+}
+
+void Beneath::ForgetListing() {
+    listed = false;
+    listing.clear();
+    lockedNumbers.clear();
+    locksKnown = false;
+}
+
+namespace {
+
+// The file numbers of every lock the system lists (/proc/locks: "1: FLOCK ADVISORY WRITE 123
+// 08:02:4711 0 EOF", the number after the device); false when the list can't be read.
+bool ReadLockedNumbers(std::unordered_set<unsigned long long>* numbers) {
+    FILE* locks = fopen("/proc/locks", "re");
+    if (!locks) return false;
+    char line[512];
+    while (fgets(line, sizeof line, locks)) {
+        char* save = nullptr;
+        for (char* word = strtok_r(line, " \t\n", &save); word;
+             word = strtok_r(nullptr, " \t\n", &save)) {
+            const char* first = strchr(word, ':');
+            const char* second = first ? strchr(first + 1, ':') : nullptr;
+            if (!second || strchr(second + 1, ':')) continue;
+            char* end = nullptr;
+            const unsigned long long number = strtoull(second + 1, &end, 10);
+            if (end != second + 1 && *end == '\0') numbers->insert(number);
+            break;
+        }
+    }
+    const bool read = !ferror(locks);
+    fclose(locks);
+    return read;
+}
+
+}  // namespace
+
+bool Beneath::ListCachedFolder() {
+    if (listed) return true;
+    if (cachedFd < 0) return false;
+    const int fd = openat(cachedFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    DIR* list = fd >= 0 ? fdopendir(fd) : nullptr;
+    if (!list) {
+        CloseKeepingErrno(fd);
+        return false;
+    }
+    while (const dirent* entry = readdir(list)) {
+        listing[entry->d_name] =
+            Listed{entry->d_type, static_cast<unsigned long long>(entry->d_ino)};
+    }
+    closedir(list);
+    locksKnown = ReadLockedNumbers(&lockedNumbers);
+    listed = true;
+    return true;
 }
 
 int Beneath::Open(const std::string& relative, bool write, int disposition, bool* existed) {
@@ -318,6 +379,28 @@ Beneath::Removal Beneath::RemoveFile(const std::string& relative) {
             if (errno == ENOENT && attempt == 0) continue;
             return FailureOf(errno);
         }
+        // The folder's entries are listed once for all the removals in it (an uninstall removes
+        // a folder's files one after another): the listing tells each entry's kind, and the
+        // system's list of locks which files someone holds, so that a file no one holds goes
+        // with one call. A name the listing doesn't know (made since) is looked at as below.
+        if (dirFd == cachedFd && ListCachedFolder()) {
+            const auto found = listing.find(name);
+            if (found != listing.end() && found->second.type != DT_UNKNOWN &&
+                found->second.type != DT_DIR) {
+                const Listed entry = found->second;
+                const bool mayBeHeld =
+                    entry.type == DT_REG && (!locksKnown || lockedNumbers.count(entry.number));
+                if (!mayBeHeld) {
+                    if (unlinkat(dirFd, name.c_str(), 0) == 0) {
+                        listing.erase(found);
+                        return kRemoved;
+                    }
+                    // Gone or changed since the listing: looked at afresh.
+                    listing.erase(found);
+                    if (errno != ENOENT && errno != EISDIR) return FailureOf(errno);
+                }
+            }
+        }
         struct stat st;
         if (fstatat(dirFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
             if (errno == ENOENT && attempt == 0) continue;
@@ -363,6 +446,7 @@ Beneath::Removal Beneath::RemoveFolder(const std::string& relative) {
         if (cachedFd >= 0) close(cachedFd);
         cachedFd = -1;
         cachedFolder.clear();
+        ForgetListing();
     }
     std::string name;
     const int dirFd = ParentFd(relative, &name);
@@ -375,8 +459,153 @@ Beneath::Removal Beneath::RemoveFolder(const std::string& relative) {
         errno = ENOTDIR;
         return kAbsent;
     }
-    if (unlinkat(dirFd, name.c_str(), AT_REMOVEDIR) == 0) return kRemoved;
+    if (unlinkat(dirFd, name.c_str(), AT_REMOVEDIR) == 0) {
+        if (dirFd == cachedFd) listing.erase(name);
+        return kRemoved;
+    }
     return errno == ENOTEMPTY || errno == EEXIST ? kNotEmpty : FailureOf(errno);
+}
+
+namespace {
+
+// The folder and the last name of an absolute path ("/a/b" gives "/a" and "b"; "/a" gives "/" and
+// "a"); false for "/" and for what isn't absolute.
+bool SplitAbsolute(std::string path, std::string* folder, std::string* name) {
+    while (path.size() > 1 && path.back() == '/') path.pop_back();
+    if (path.size() < 2 || path[0] != '/') return false;
+    const size_t slash = path.rfind('/');
+    *folder = slash == 0 ? std::string("/") : path.substr(0, slash);
+    *name = path.substr(slash + 1);
+    return true;
+}
+
+std::string Joined(const std::string& folder, const std::string& name) {
+    return folder == "/" ? "/" + name : folder + "/" + name;
+}
+
+// What the undo removes from one folder: files by name, and folders by name once emptied.
+struct Removals {
+    std::set<std::string> files;
+    std::set<std::string> folders;
+};
+
+}  // namespace
+
+bool MayRemoveAll(const std::string& rootPath, const std::vector<std::string>& files,
+                  const std::vector<std::string>& folders, std::string* place, int* error) {
+    std::map<std::string, Removals> byFolder;
+    std::set<std::string> recordedFolders;
+    std::string folder, name;
+    for (const std::string& file : files) {
+        if (SplitAbsolute(file, &folder, &name)) byFolder[folder].files.insert(name);
+    }
+    for (const std::string& path : folders) {
+        if (!SplitAbsolute(path, &folder, &name)) continue;
+        byFolder[folder].folders.insert(name);
+        const std::string whole = Joined(folder, name);
+        recordedFolders.insert(whole);
+        byFolder[whole];
+    }
+    // The deepest first: a folder's path is longer than that of the folder holding it, so every
+    // folder is judged after everything in it.
+    std::vector<std::string> order;
+    order.reserve(byFolder.size());
+    for (const auto& entry : byFolder) order.push_back(entry.first);
+    std::stable_sort(order.begin(), order.end(), [](const std::string& a, const std::string& b) {
+        return a.size() > b.size();
+    });
+
+    Beneath root(rootPath, false);
+    // Of the places that refuse, the outermost is named: the folder a user would mend.
+    std::string refusedPlace;
+    int refusedReason = 0;
+    const auto refuse = [&refusedPlace, &refusedReason](const std::string& at, int reason) {
+        if (!refusedPlace.empty() && refusedPlace.size() <= at.size()) return;
+        refusedPlace = at;
+        refusedReason = reason;
+    };
+    std::set<std::string> emptied;  // recorded folders that hold nothing once the undo is done
+    const uid_t self = geteuid();
+    for (const std::string& path : order) {
+        const Removals& removals = byFolder[path];
+        std::string relative;
+        const bool below = path == root.Root() || root.Relative(path, &relative);
+        int fd = -1;
+        if (below) {
+            // Reached from the installation folder without following a link: what lies below a
+            // link there is no part of the undo.
+            const int at = root.OpenFolderFd(relative);
+            fd = at < 0 ? -1 : openat(at, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            CloseKeepingErrno(at);
+        } else {
+            fd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        }
+        DIR* list = fd >= 0 ? fdopendir(fd) : nullptr;
+        if (!list) {
+            const int reason = errno;
+            CloseKeepingErrno(fd);
+            // Nothing stands there, or a link leads there: nothing in it is removed.
+            if (CannotExist(reason) || reason == ELOOP) continue;
+            // A folder that can't be opened can't be emptied either: a refusal when something
+            // of the undo's lies in it.
+            if (removals.files.empty() && removals.folders.empty()) continue;
+            refuse(path, reason);
+            continue;
+        }
+        std::vector<std::string> removed;
+        bool keeps = false;
+        while (const dirent* entry = readdir(list)) {
+            const std::string entryName = entry->d_name;
+            if (entryName == "." || entryName == "..") continue;
+            unsigned char type = entry->d_type;
+            if (type == DT_UNKNOWN) {
+                struct stat st;
+                if (fstatat(dirfd(list), entryName.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+                    continue;
+                type = S_ISDIR(st.st_mode) ? DT_DIR : S_ISLNK(st.st_mode) ? DT_LNK : DT_REG;
+            }
+            bool goes = false;
+            if (removals.files.count(entryName)) {
+                goes = type != DT_DIR;
+            } else if (removals.folders.count(entryName)) {
+                // A link at a folder's place below the installation folder goes as the link.
+                goes = type == DT_DIR ? emptied.count(Joined(path, entryName)) > 0
+                                      : below && type == DT_LNK;
+            }
+            if (goes)
+                removed.push_back(entryName);
+            else
+                keeps = true;
+        }
+        if (!keeps && recordedFolders.count(path)) emptied.insert(path);
+        if (!removed.empty()) {
+            const int at = dirfd(list);
+            bool may = faccessat(at, ".", W_OK | X_OK, AT_EACCESS) == 0;
+            int reason = may ? 0 : errno;
+            size_t refused = 0;
+            // A sticky folder lets only an entry's owner (or the folder's) remove it.
+            struct stat st;
+            if (may && self != 0 && fstat(at, &st) == 0 && (st.st_mode & S_ISVTX) &&
+                st.st_uid != self) {
+                for (; refused < removed.size(); ++refused) {
+                    struct stat entry;
+                    if (fstatat(at, removed[refused].c_str(), &entry, AT_SYMLINK_NOFOLLOW) == 0 &&
+                        entry.st_uid != self) {
+                        may = false;
+                        reason = EPERM;
+                        break;
+                    }
+                }
+            }
+            // The folder that refuses, or the entry of another's that its sticky bit keeps.
+            if (!may) refuse(reason == EPERM ? Joined(path, removed[refused]) : path, reason);
+        }
+        closedir(list);
+    }
+    if (refusedPlace.empty()) return true;
+    *place = refusedPlace;
+    *error = refusedReason;
+    return false;
 }
 
 }  // namespace hostfile

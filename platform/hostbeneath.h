@@ -10,6 +10,9 @@
 #pragma once
 
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
 
 namespace hostfile {
 
@@ -66,6 +69,10 @@ public:
 
 private:
     int RootFd();
+    // The entries of the kept parent folder (cachedFd), listed once for the removals in it, and
+    // the files someone holds locked there; false when they can't be told.
+    bool ListCachedFolder();
+    void ForgetListing();
     // The folder that holds the last name of `relative`, opened; -1 with errno on failure.
     int ParentFd(const std::string& relative, std::string* name);
     int OpenFolder(const std::string& relativeFolder);
@@ -77,6 +84,31 @@ private:
     // The last parent folder opened, kept for the next name in it.
     std::string cachedFolder;
     int cachedFd = -1;
+    // What the listing of cachedFolder found: a name's type (a DT_ value) and file number.
+    struct Listed {
+        unsigned char type;
+        unsigned long long number;
+    };
+    bool listed = false;
+    std::unordered_map<std::string, Listed> listing;
+    // The file numbers that the system lists as locked (flock or any other lock) when the folder
+    // was listed; `locksKnown` false when that list can't be read.
+    std::unordered_set<unsigned long long> lockedNumbers;
+    bool locksKnown = false;
 };
+
+// Whether this process may do what an undo does: remove the entries at `files` (absolute paths;
+// a symbolic link at such a place goes as the link), then each folder of `folders` that holds
+// nothing else once those are gone, the deepest first. Only what stands counts, and only what the
+// undo removes: a folder that no entry of these lies in, or that keeps something, needs no
+// rights at all (an empty folder of someone else's in the installation stays, as the undo leaves
+// it). Below `root` (the installation folder, which must not be a link itself) every folder is
+// reached from it without following a symbolic link, and nothing below a link is looked at: the
+// undo leaves it alone. Each folder is listed once. False with the first place that refuses in
+// *place and the system's reason in *error: a folder that holds what is to be removed and that
+// this process may not open, search or write (a read-only file system: EROFS), or in a folder
+// with the sticky bit an entry of another user's (EPERM), which is named itself.
+bool MayRemoveAll(const std::string& root, const std::vector<std::string>& files,
+                  const std::vector<std::string>& folders, std::string* place, int* error);
 
 }  // namespace hostfile

@@ -658,6 +658,17 @@ bool UpdateProgramGroupMenu(const wxString& folder) {
            ok;
 }
 
+wxArrayString ProgramGroupMenuFiles(const wxString& folder) {
+    wxArrayString files;
+    MenuPlaces places;
+    wxArrayString group;
+    if (!FindProgramGroup(folder, &places, &group)) return files;
+    files.Add(places.merged.Path() + "/" + MenuFileName(group));
+    for (size_t level = 1; level <= group.size(); ++level)
+        files.Add(places.directories.Path() + "/" + DirectoryEntryName(group, level));
+    return files;
+}
+
 bool DesktopEntryNeedsTerminal(const wxString& mimeType, const wxString& program) {
     if (mimeType.empty() || program.empty()) return false;
     int terminal = 0, plain = 0;

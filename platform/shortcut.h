@@ -49,6 +49,10 @@ wxString ShortcutIcon(const wxString& target);
 // alone. Below the XDG configuration and data folders (or the machine's) nothing is written or
 // removed through a symbolic link. False when a file could not be written or removed.
 bool UpdateProgramGroupMenu(const wxString& folder);
+// The files of the submenu of the program group `folder` (its merged menu file and the
+// directory entries of its levels) that UpdateProgramGroupMenu writes or removes; none for a
+// folder that is no program group.
+wxArrayString ProgramGroupMenuFiles(const wxString& folder);
 // Removes what killed runs left of their writes of the shortcut at `linkPath` (its temporary
 // files beside it), for the undo that removes the shortcut.
 void RemoveShortcutLeftovers(const wxString& linkPath);

@@ -490,6 +490,10 @@ protected:
     bool previousPartlyKept = false;
     // Set when the undo of this installation left nothing of it.
     bool undoneWhole = false;
+    // The installation folder whose places InstallationRightsRefusal found this process may
+    // change: looked at once per process (the checks at the start and before the walk follow
+    // each other; the process that walks looks afresh, in its own run).
+    wxString rightsCheckedFor;
     // The steps of a walk that keep the installation uninstallable (its uninstaller, the
     // setting that finds its folder), in the order the walk met them: undone last.
     std::vector<siStep*> deferredSteps;

@@ -17,6 +17,9 @@
 #include "installer/program/programbase.h"
 #include "installer/program/programinit.h"
 #include "installer/program/recordwriter.h"
+#include "installer/program/stepcreatedir.h"
+#include "installer/program/stepcreateshortcut.h"
+#include "installer/program/uninstallentry.h"
 
 wxString LinkedFolderRefusal(const wxFileName& folder) {
     if (!enginehost::IsSymbolicLink(folder)) return wxString();
@@ -147,33 +150,137 @@ wxFileName InstallerProgramBase::InstallationToChange() {
     return enginehost::FileExists(record.GetFullPath()) ? own : wxFileName();
 }
 
+namespace {
+
+// Whether `path` lies below the folder `below` (its path with a final "/") by names alone: no
+// empty, "." or ".." ones after it, nothing at its end but a name.
+bool IsPlainBelow(const wxString& path, const wxString& below) {
+    if (below.length() < 2 || !path.StartsWith(below) || path.length() == below.length())
+        return false;
+    const wxString rest = path.Mid(below.length());
+    const wxString slashed = wxT("/") + rest + wxT("/");
+    return !slashed.Contains(wxT("//")) && !slashed.Contains(wxT("/./")) &&
+           !slashed.Contains(wxT("/../"));
+}
+
+// What the undo of the record `record` (in the installation folder `folder`) removes, as its steps
+// read their entries back: the files it copied into the folder, its shortcuts with their group's
+// submenu files, and the folders it made (to be removed once empty; the host's own excepted).
+// Entries naming other places are left alone by the undo, and here.
+void PlacesTheUndoRemoves(const wxFileName& folder, const wxFileName& record, wxArrayString* files,
+                          wxArrayString* folders) {
+    wxLogNull quiet;
+    StepRecordFile steps(record);
+    const ShortcutFolders& shell = GetShortcutFolders();
+    const wxString below = folder.GetPath(wxPATH_GET_VOLUME) + wxT("/");
+    const wxString extension = enginehost::ShortcutExtension();
+    wxArrayString groups;
+    for (const int id : steps.GetStepIds()) {
+        const wxString group = wxString::Format(wxT("%s/%d/"), kStepsGroup, id);
+        // Only a copy's entry names a target (a copy of either kind): read first, it spares the
+        // record's thousands of copies a second look-up.
+        wxString target, type;
+        if (steps.ReadText(group + wxT("strTarget"), target)) {
+            // A plain path below the folder is taken as it is; anything else as the step takes
+            // it.
+            if (IsPlainBelow(target, below)) {
+                files->Add(target);
+                continue;
+            }
+            const wxFileName file(target);
+            if (!target.empty() && IsUndoablePath(file, folder)) files->Add(file.GetFullPath());
+            continue;
+        }
+        steps.ReadText(group + wxT("StepType"), type);
+        if (type == wxT("CreateDirectory")) {
+            wxString path;
+            steps.ReadText(group + wxT("strPath"), path);
+            const wxFileName made = wxFileName::DirName(path);
+            if (path.empty() || !IsUndoablePath(made)) continue;
+            const bool inInstallation =
+                IsUndoablePath(made, folder) ||
+                (made.GetDirCount() > 0 && IsUndoablePath(folder, made)) ||
+                made.GetPath(wxPATH_GET_VOLUME) == folder.GetPath(wxPATH_GET_VOLUME);
+            if (inInstallation || !FolderHolding(made, shell.startMenus).empty())
+                folders->Add(made.GetPath(wxPATH_GET_VOLUME));
+        } else if (type == wxT("CreateShortcut")) {
+            wxString at, name;
+            steps.ReadText(group + wxT("strShortcutPath"), at);
+            steps.ReadText(group + wxT("strShortcutName"), name);
+            const wxFileName dir(at);
+            if (at.empty() || !IsShortcutName(name) || !IsUndoablePath(dir) ||
+                FolderHolding(dir, shell.all).empty())
+                continue;
+            wxFileName link = dir;
+            link.SetName(name);
+            link.SetExt(extension);
+            files->Add(link.GetFullPath());
+            // Undoing the group's shortcuts rewrites its submenu, and removes it with the last.
+            const wxString groupPath = dir.GetPath(wxPATH_GET_VOLUME);
+            if (groups.Index(groupPath) == wxNOT_FOUND) {
+                groups.Add(groupPath);
+                for (const wxString& menuFile : enginehost::ProgramGroupMenuFiles(groupPath))
+                    files->Add(menuFile);
+            }
+        }
+    }
+    files->Add(record.GetFullPath());
+    *folders = FoldersAnUndoMayRemove(*folders);
+}
+
+}  // namespace
+
 wxString InstallerProgramBase::InstallationRightsRefusal(const wxFileName& folder) {
     if (!MayChangeInstallation()) return RightsMessage();
     if (!folder.IsOk()) return wxString();
     const wxString path = folder.GetPath(wxPATH_GET_VOLUME);
+    if (path.empty() || path == rightsCheckedFor) return wxString();
+    wxFileName record = folder;
+    record.SetFullName(kRecordFileName);
     wxString place;
     int error = 0;
-    // Every file is removed from its folder, and the record is read and, when something stays,
-    // rewritten beside itself: a folder that refuses any of it would leave half an installation.
-    if (path.empty() || enginehost::MayChangeTree(path, &place, &error)) {
-        wxFileName record = folder;
-        record.SetFullName(kRecordFileName);
-        if (!enginehost::FileExists(record.GetFullPath()) ||
-            enginehost::IsFileReadable(record.GetFullPath()))
-            return wxString();
+    // Everything the undo removes or rewrites is checked before it removes anything, and only
+    // that: a place that refuses any of it would leave half an installation, while a place the
+    // undo leaves alone (an empty folder of someone else's in the installation) is no reason to
+    // refuse. The record is read to know what that is, and, when something stays, rewritten.
+    if (enginehost::FileExists(record.GetFullPath()) &&
+        !enginehost::IsFileReadable(record.GetFullPath())) {
         place = record.GetFullPath();
         error = EACCES;
+    } else if (enginehost::FileExists(record.GetFullPath())) {
+        wxArrayString files, folders;
+        PlacesTheUndoRemoves(folder, record, &files, &folders);
+        if (enginehost::MayRemoveAll(path, files, folders, &place, &error)) {
+            // The hive that holds the uninstall entry (and the installation's setting) is
+            // rewritten beside itself when the entry goes.
+            const bool machineWide = IsForAllUsers();
+            const wxString hive = enginehost::HiveFilePath(machineWide);
+            const wxString key = GetProductString(kProductUninstallKey);
+            if (!hive.empty() && !key.empty() &&
+                enginehost::EntryKeyExists(machineWide, kUninstallEntriesKey + key) &&
+                !enginehost::CouldWriteToFolder(wxFileName(hive).GetPath(wxPATH_GET_VOLUME),
+                                                &error))
+                place = hive;
+            else {
+                rightsCheckedFor = path;
+                return wxString();
+            }
+        }
+    } else {
+        return wxString();
     }
     // The reason in the interface language, or beside the box when it has no wording of it.
     const wxString reason = enginehost::SystemReason(error, place);
     if (reason.empty())
         return wxString::Format(
             enginehost::Translate(wxT("You don't have the rights to change the installation in "
-                                      "'%s': '%s' can't be removed or rewritten.")),
+                                      "'%s': '%s' can't be removed or rewritten; nothing was "
+                                      "changed.")),
             enginehost::IsolateLeftToRight(path), enginehost::IsolateLeftToRight(place));
     return wxString::Format(
         enginehost::Translate(wxT("You don't have the rights to change the installation in "
-                                  "'%s': '%s' can't be removed or rewritten (%s).")),
+                                  "'%s': '%s' can't be removed or rewritten (%s); nothing was "
+                                  "changed.")),
         enginehost::IsolateLeftToRight(path), enginehost::IsolateLeftToRight(place), reason);
 }
 
@@ -316,7 +423,10 @@ bool InstallerProgramBase::DoPrepareUpdateOrUninstall(bool forUpdate) {
     if (RefusesLinkedFolder(GetInstallFolder())) return false;
     // Half an uninstall would leave an installation that can neither be used nor removed: none
     // of it is undone without the rights to undo all of it.
-    const wxString refusal = InstallationRightsRefusal(InstallationToChange());
+    // A process that has found at its start that it may change its installation (moments ago,
+    // under the uninstall lock) doesn't read the record again to find it.
+    const wxString refusal =
+        rightsCheckedFor.empty() ? InstallationRightsRefusal(InstallationToChange()) : wxString();
     if (!refusal.empty()) {
         wxLogError(wxT("%s"), refusal);
         return false;

@@ -25,12 +25,15 @@ bool IdentityOf(const wxString& path, FileIdentity& id, bool follow = true) {
 
 // The folders that belong to the host, not to any installation. On Windows they are never
 // empty; here a fresh desktop or Start-menu folder can be, and must survive an uninstall.
-std::set<FileIdentity> HostFolders() {
+// `looking`: for a check that changes nothing; the documents folder, which no installation
+// makes a step for, is left out (asking for it makes it).
+std::set<FileIdentity> HostFolders(bool looking = false) {
     wxArrayString paths;
     const enginehost::FolderKind kinds[] = {
         enginehost::kFolderTemp,    enginehost::kFolderWindows,  enginehost::kFolderProgramFiles,
         enginehost::kFolderDesktop, enginehost::kFolderPrograms, enginehost::kFolderDocuments};
     for (enginehost::FolderKind kind : kinds) {
+        if (looking && kind == enginehost::kFolderDocuments) continue;
         wxFileName folder = enginehost::GetSpecialFolder(kind);
         if (folder.IsOk()) paths.Add(folder.GetPath(wxPATH_GET_VOLUME));
     }
@@ -158,6 +161,18 @@ wxString siCreateDirStep::GetDescription(const enginehost::PathFit& fit) {
 }
 
 wxArrayString& GetCreatedFolders() { return g_createdFolders; }
+
+wxArrayString FoldersAnUndoMayRemove(const wxArrayString& folders) {
+    wxArrayString kept;
+    if (folders.IsEmpty()) return kept;
+    const std::set<FileIdentity> hostFolders = HostFolders(true);
+    for (const wxString& path : folders) {
+        FileIdentity id;
+        if (IdentityOf(path, id, false) && hostFolders.count(id)) continue;
+        kept.Add(path);
+    }
+    return kept;
+}
 
 void DeleteCreatedDirs(wxArrayString* failed) {
     std::stable_sort(g_createdFolders.begin(), g_createdFolders.end(),

@@ -46,3 +46,6 @@ wxArrayString& GetCreatedFolders();
 // reason and, when `failed` is given, added to it; folders that still hold something stay
 // silently.
 void DeleteCreatedDirs(wxArrayString* failed = nullptr);
+// Of `folders` (paths), those that DeleteCreatedDirs would try to remove once empty: the host's
+// own folders (desktops, Start-menu programs, Program Files, the profile, ...) left out.
+wxArrayString FoldersAnUndoMayRemove(const wxArrayString& folders);

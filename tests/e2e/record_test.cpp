@@ -505,23 +505,74 @@ TEST_P(BlockedUndo, LeavesTheRestUninstallable) {
     ExpectNothingLeft();
 }
 
+// (A read-only place is refused before the walk: RefusedUndo below.)
 INSTANTIATE_TEST_SUITE_P(
     Places, BlockedUndo,
-    ::testing::Values(
-        BlockedUndoCase{"HivesReadOnly", Hives, Block::ReadOnly,
-                        "Can't delete key 'HKCU\\SOFTWARE\\Microsoft\\Windows\\"
-                        "CurrentVersion\\Uninstall\\Tessaline Amber 8' (error 5: Access is "
-                        "denied. Read-only file system)",
-                        "Key=/InstallationDir"},
-        BlockedUndoCase{"HivesOnAFullDisk", Hives, Block::Room,
-                        "(error 1016: An I/O operation initiated by the registry failed "
-                        "unrecoverably. No space left on device)",
-                        "Key=/InstallationDir"},
-        BlockedUndoCase{"DesktopReadOnly", DesktopOf, Block::ReadOnly,
-                        ".desktop' (Read-only file system).", "StepType=CreateShortcut"},
-        BlockedUndoCase{"StartMenuReadOnly", StartMenuOf, Block::ReadOnly,
-                        ".desktop' (Read-only file system).", "StepType=CreateShortcut"}),
+    ::testing::Values(BlockedUndoCase{"HivesOnAFullDisk", Hives, Block::Room,
+                                      "(error 1016: An I/O operation initiated by the registry "
+                                      "failed unrecoverably. No space left on device)",
+                                      "Key=/InstallationDir"}),
     [](const ::testing::TestParamInfo<BlockedUndoCase>& info) { return info.param.label; });
+
+// An uninstall, or the undo before an update, whose undo would change a read-only place outside
+// the installation folder (the desktop, the Start menu, the program group's menu files, the hive
+// that holds the uninstall entry) is refused before its first change: it names the place, says
+// that nothing was changed, and nothing was; once the place is writable again the uninstall
+// removes everything.
+std::string HiveFileOf(const HostPlaces& test) { return Hives(test) + "/HKCU.reg"; }
+std::string MenuFilesOf(const HostPlaces& test) {
+    return test.Root() + "/Users/ann/.config/menus/applications-merged";
+}
+
+struct RefusedUndoCase {
+    const char* label;
+    std::string (*blocked)(const HostPlaces& test);
+    std::string (*named)(const HostPlaces& test);  // the place the refusal names
+    bool uninstall;                                // else an update
+};
+
+class RefusedUndo : public HostPlaces, public ::testing::WithParamInterface<RefusedUndoCase> {};
+
+TEST_P(RefusedUndo, NamesThePlaceAndChangesNothing) {
+    const RefusedUndoCase& c = GetParam();
+    ASSERT_EQ(SilentInstall().exitCode, kExitDone);
+    const std::string blocked = c.blocked(*this);
+    ASSERT_TRUE(testfiles::IsFolder(blocked)) << blocked;
+    const auto before = SnapshotTree(root);
+    RunResult run;
+    const bool ran = InstallWithBlockedFolder(blocked, Block::ReadOnly, &run, [&] {
+        if (!c.uninstall) return SilentInstall();
+        RunResult uninstall = Run(InstallDir() + "/Uninstall.exe", {"--silent"});
+        WaitForHostProcesses();
+        return uninstall;
+    });
+    fs::remove(blocked + ".err");
+    if (!ran) GTEST_SKIP() << "no private mount namespace here";
+    EXPECT_EQ(run.exitCode, kExitRefused);
+    EXPECT_NE(run.err.find("You don't have the rights to change the installation in '" +
+                           InstallDir() + "': '" + c.named(*this) +
+                           "' can't be removed or rewritten (Read-only file system); nothing was "
+                           "changed."),
+              std::string::npos)
+        << run.err;
+    EXPECT_EQ(run.err.find("[2/"), std::string::npos) << run.err;
+    EXPECT_EQ(SnapshotTree(root), before);
+
+    ASSERT_EQ(Run(InstallDir() + "/Uninstall.exe", {"--silent"}).exitCode, kExitDone);
+    ASSERT_TRUE(WaitForHostProcesses());
+    ExpectNothingLeft();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Places, RefusedUndo,
+    ::testing::Values(RefusedUndoCase{"UpdateDesktopReadOnly", DesktopOf, DesktopOf, false},
+                      RefusedUndoCase{"UpdateStartMenuReadOnly", StartMenuOf, StartMenuOf, false},
+                      RefusedUndoCase{"UpdateMenuFilesReadOnly", MenuFilesOf, MenuFilesOf, false},
+                      RefusedUndoCase{"UpdateHivesReadOnly", Hives, HiveFileOf, false},
+                      RefusedUndoCase{"UninstallDesktopReadOnly", DesktopOf, DesktopOf, true},
+                      RefusedUndoCase{"UninstallStartMenuReadOnly", StartMenuOf, StartMenuOf, true},
+                      RefusedUndoCase{"UninstallHivesReadOnly", Hives, HiveFileOf, true}),
+    [](const ::testing::TestParamInfo<RefusedUndoCase>& info) { return info.param.label; });
 
 // A product's file that another program holds open while the uninstall runs: no check before
 // the walk can foresee it (a read-only folder of the product is refused before anything, see

@@ -10,6 +10,7 @@
 #include <wx/log.h>
 
 #include <chrono>
+#include <set>
 #include <thread>
 
 #include "e2e_fixture.h"
@@ -251,7 +252,7 @@ TEST_P(FolderRights, MissingForOneUsersInstallationStopBeforeTheFirstStep) {
     SetUiLanguage(*c.language ? FindLanguageIndex(wxString::FromUTF8(c.language), false) : 0);
     const wxString format = wxT(
         "You don't have the rights to change the installation in '%s': '%s' can't be removed or "
-        "rewritten (%s).");
+        "rewritten (%s); nothing was changed.");
     if (*c.language) {
         ASSERT_NE(Translate(format), format);
         ASSERT_NE(TranslateSystemReason(c.readOnly ? EROFS : EACCES), wxString(reason));
@@ -286,6 +287,35 @@ INSTANTIATE_TEST_SUITE_P(
         FolderRightsCase{"UpdateAnotherUsersFolderInArabic", false, false, false, "ar"},
         FolderRightsCase{"UpdateReadOnlyFolderInJapanese", false, true, false, "ja_JP"}),
     [](const ::testing::TestParamInfo<FolderRightsCase>& info) { return info.param.label; });
+
+// What the undo leaves alone needs no rights: folders of another user's in an installation of
+// user 4242 that hold nothing of the installation (one empty, one with a file of that user's)
+// stay, and everything else is removed; the uninstall completes.
+TEST_F(SetupE2E, FoldersOfAnothersThatTheUndoLeavesDontStopIt) {
+    if (geteuid() != 0) GTEST_SKIP() << "another user needs root";
+    ASSERT_EQ(LastLine(SilentInstall().err), "[3/3] Finished installation");
+    ChownTree(root, 4242);
+    const std::string empty = InstallDir() + "/Help/kept-empty";
+    const std::string full = InstallDir() + "/kept-full";
+    ASSERT_EQ(mkdir(empty.c_str(), 0755), 0);
+    ASSERT_EQ(mkdir(full.c_str(), 0700), 0);
+    testfiles::WriteWholeFile(full + "/notes.txt", "root's");
+    ASSERT_EQ(chmod(scratch.c_str(), 0755), 0);
+    beforeExec = [] {
+        return setgroups(0, nullptr) == 0 && setgid(4242) == 0 && setuid(4242) == 0;
+    };
+    const RunResult run = Run(InstallDir() + "/Uninstall.exe", {"--silent"});
+    ASSERT_TRUE(WaitForHostProcesses());
+    EXPECT_EQ(run.exitCode, kExitDone);
+    EXPECT_EQ(run.err.find("can't be removed"), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find("could not be removed completely"), std::string::npos) << run.err;
+    std::set<std::string> left;
+    for (const auto& [path, bytes] : SnapshotTree(InstallDir())) left.insert(path);
+    EXPECT_EQ(left, (std::set<std::string>{"Help/", "Help/kept-empty/", "kept-full/",
+                                           "kept-full/notes.txt"}));
+    EXPECT_FALSE(KeyExists(RegKey::HKCU, kUninstallKey + kProduct));
+    EXPECT_FALSE(testfiles::PathExists(Desktop() + "/" + kProduct + ".desktop"));
+}
 
 // Root with another user's home (HOME owned by that user, as sudo may keep it), natively, for
 // the user alone: the run acts as the home's owner from its start, so everything it makes there

@@ -384,7 +384,8 @@ TEST_P(EveryBox, SpeaksTheInterfaceLanguageAndFitsTheScreen) {
                                    "Nothing was done."),
                          shown),
         wxString::Format(Translate("You don't have the rights to change the installation in '%s': "
-                                   "'%s' can't be removed or rewritten (%s)."),
+                                   "'%s' can't be removed or rewritten (%s); nothing was "
+                                   "changed."),
                          shown, IsolateLeftToRight(folder + "/Uninstall.log"),
                          TranslateSystemReason(EACCES)),
         wxString::Format(Translate("Option '%s' requires a value."),
