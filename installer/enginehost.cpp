@@ -54,6 +54,10 @@ void LogReasonBesideTheBox(int error, const wxString& path) {
 
 wxString SystemReason(int error, const wxString& path) { return SystemReasonForBox(error, path); }
 
+wxString WithReason(const wxString& sentence, const wxString& reason) {
+    return reason.empty() ? sentence : sentence + wxT(" (") + reason + wxT(")");
+}
+
 wxString FitPath(const PathFit& fit, const wxFileName& path, const wxString& format) {
     if (fit) return fit(path, format);
     return ::ShortenPathToFit(path, static_cast<wxWindow*>(nullptr), format);

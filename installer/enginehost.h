@@ -41,6 +41,9 @@ void LogReasonBesideTheBox(int error, const wxString& path);
 // is then logged beside the box: the sentence goes without it (SystemReasonForBox,
 // framework/dialogutil.h, the one treatment of every reason a box tells).
 wxString SystemReason(int error, const wxString& path);
+// A box's sentence with the reason (SystemReason) in brackets after it; the sentence alone when
+// the reason is empty.
+wxString WithReason(const wxString& sentence, const wxString& reason);
 // Puts a path into a progress text: the format with the path in place of its "%s", the path
 // shortened to fit the place that shows the text. Whoever shows the text hands one in (the
 // wizard's pages: FitToWindow); an empty one puts the whole path in.

@@ -139,7 +139,7 @@ void InstallerProgramBase::FinishWalk(bool update) {
     const auto couldNotDelete = [](const wxString& file, const wxString& why) {
         const wxString said = wxString::Format(enginehost::Translate(wxT("Could not delete %s")),
                                                enginehost::IsolateLeftToRight(file));
-        return why.empty() ? said : said + wxT(" (") + why + wxT(")");
+        return enginehost::WithReason(said, why);
     };
     wxString why;
     if ((complete || !recordIsCopy) && enginehost::FileExists(tempRecord) &&

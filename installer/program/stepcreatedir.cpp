@@ -243,11 +243,8 @@ void DeleteCreatedDirs(wxArrayString* failed) {
                 const wxString said =
                     wxString::Format(enginehost::Translate(wxT("Couldn't remove folder '%s'")),
                                      enginehost::IsolateLeftToRight(path));
-                const wxString why = enginehost::SystemReason(reason, path);
-                if (why.empty())
-                    wxLogError(wxT("%s"), said);
-                else
-                    wxLogError(wxT("%s (%s)"), said, why);
+                wxLogError(wxT("%s"),
+                           enginehost::WithReason(said, enginehost::SystemReason(reason, path)));
                 if (failed) failed->Add(path);
                 break;
             }

@@ -196,11 +196,8 @@ bool qviCopyStepBase::OnUninstall() {
             const wxString said =
                 wxString::Format(enginehost::Translate(wxT("Could not delete %s")),
                                  enginehost::IsolateLeftToRight(path));
-            const wxString why = enginehost::SystemReason(reason, path);
-            if (why.empty())
-                wxLogError(wxT("%s"), said);
-            else
-                wxLogError(wxT("%s (%s)"), said, why);
+            wxLogError(wxT("%s"),
+                       enginehost::WithReason(said, enginehost::SystemReason(reason, path)));
             undoFailed = true;
             return false;
         }

@@ -381,19 +381,10 @@ TEST_P(RootInAUsersHome, MakesEverythingThereTheUsers) {
             const bool entry = testfiles::PathExists(home + "/Desktop/" + kProduct + ".desktop");
             out += std::string("entry ") + (entry ? "yes" : "no") + "\n";
             out += "foreign after install:" + ForeignOwned(home) + "\n";
-            // The uninstaller's temporary copy goes on detached once the uninstaller has ended:
-            // its end is awaited (the folder gone, the user's uninstall lock given back).
-            const std::string lock =
-                "/tmp/winhost-" + std::to_string(kHomeOwner) + "/Uninstall.lock";
-            const auto settle = [&lock](const std::string& place) {
-                for (int i = 0;
-                     i < 600 && (testfiles::PathExists(place) || testfiles::PathExists(lock)); ++i)
-                    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-            };
+            // The silent uninstaller returns once its temporary copy has ended.
             // The user's own uninstall, as the user.
             beforeExec = BecomeHomeOwner;
             const RunResult uninstall = Run(folder + "/Uninstall.exe", {"--silent"});
-            settle(folder);
             out += "uninstall " + std::to_string(uninstall.exitCode) + " " +
                    std::string(testfiles::PathExists(folder) ? "left" : "gone") + "\n";
             // The per-user default folder is the user's too, and the user updates it.
@@ -402,7 +393,6 @@ TEST_P(RootInAUsersHome, MakesEverythingThereTheUsers) {
             beforeExec = BecomeHomeOwner;
             out += "update " + LastLine(SilentInstall().err) + "\n";
             const RunResult second = Run(byDefault + "/Uninstall.exe", {"--silent"});
-            settle(byDefault);
             out += std::string("default ") + (testfiles::PathExists(byDefault) ? "left" : "gone") +
                    "\n";
             beforeExec = nullptr;
@@ -447,12 +437,8 @@ TEST_F(SetupE2E, RootForAllUsersInAUsersHomeStaysRoot) {
             const bool entry = testfiles::PathExists(home + "/Desktop/" + kProduct + ".desktop");
             out += std::string("entry ") + (entry ? "yes" : "no") + "\n";
             out += "foreign in the home:" + ForeignOwned(home) + "\n";
+            // The silent uninstaller returns once its temporary copy has ended.
             Run(folder + "/Uninstall.exe", {"--silent"});
-            // The uninstaller's detached temporary copy finishes the work: its end is awaited.
-            for (int i = 0; i < 600 && (testfiles::PathExists(folder) ||
-                                        testfiles::PathExists("/tmp/winhost-0/Uninstall.lock"));
-                 ++i)
-                std::this_thread::sleep_for(std::chrono::milliseconds(50));
             out += std::string("uninstall ") + (testfiles::PathExists(folder) ? "left" : "gone") +
                    "\n";
             return out + "foreign after uninstall:" + ForeignOwned(home) + "\n";
@@ -484,10 +470,6 @@ TEST_F(SetupE2E, AllUsersUninstallFromAnotherHomeSaysWhyTheDesktopIconStays) {
             out += std::string("icon ") + (testfiles::PathExists(icon) ? "yes" : "no") + "\n";
             setenv("HOME", other.c_str(), 1);
             const RunResult uninstall = Run(folder + "/Uninstall.exe", {"--silent"});
-            for (int i = 0; i < 600 && (testfiles::PathExists(folder) ||
-                                        testfiles::PathExists("/tmp/winhost-0/Uninstall.lock"));
-                 ++i)
-                std::this_thread::sleep_for(std::chrono::milliseconds(50));
             out += std::string("uninstall ") + (testfiles::PathExists(folder) ? "left" : "gone") +
                    "\n";
             out += std::string("icon ") + (testfiles::PathExists(icon) ? "kept" : "gone") + "\n";
