@@ -11,13 +11,14 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
-#include <fstream>
 #include <iterator>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "platform/hostenv.h"
 #include "platform/hostfile.h"
+#include "platform/hostfile_internal.h"
 #include "platform/osinfo.h"
 
 namespace winhost {
@@ -139,12 +140,38 @@ wxString XdgPlace(const char* variable, const char* fallback, const wxString& be
 
 namespace {
 
+// The text of the user's settings file at `path`: "" when it is no regular file (a named pipe
+// would hold the run until someone writes to it), at most `limit` bytes of it. Root opens it in
+// its folder reached along root's way, and never through a link.
+std::string ReadSettingsFile(const std::string& path, size_t limit) {
+    std::string name;
+    const int folder = hostfile::OpenFolderOf(path, O_PATH, &name);
+    if (folder < 0) return std::string();
+    const int fd = openat(folder, name.c_str(),
+                          O_RDONLY | O_NONBLOCK | O_CLOEXEC | (geteuid() == 0 ? O_NOFOLLOW : 0));
+    close(folder);
+    std::string text;
+    struct stat st;
+    if (fd >= 0 && fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+        char buffer[4096];
+        while (text.size() < limit) {
+            const ssize_t n = read(fd, buffer, sizeof buffer);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) break;
+            text.append(buffer, static_cast<size_t>(n));
+        }
+    }
+    if (fd >= 0) close(fd);
+    return text;
+}
+
 // One entry of the user's XDG folder list ($XDG_CONFIG_HOME/user-dirs.dirs), such as
 // XDG_DESKTOP_DIR="$HOME/Desktop"; "" when the file or the entry is missing.
 wxString XdgUserDir(const char* key) {
     wxString config = XdgBaseFolder("XDG_CONFIG_HOME", ".config");
     if (config.empty()) return wxString();
-    std::ifstream in(ToFs(config + "/user-dirs.dirs"));
+    // The list names a dozen folders: what lies beyond its first 64 KiB is no part of it.
+    std::istringstream in(ReadSettingsFile(ToFs(config + "/user-dirs.dirs"), 65536));
     std::string line;
     std::string prefix = std::string(key) + "=";
     while (std::getline(in, line)) {
