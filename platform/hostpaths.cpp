@@ -313,13 +313,19 @@ bool EnsureFolder(const wxString& path, bool privateMode) {
     const std::string name = bytes.substr(cut + 1);
     struct stat st;
     if (name.empty()) return !privateMode;
-    // Create every missing parent first; their modes follow the umask. Root makes none where a
-    // user could lead it, and makes the folder itself in its parent reached along root's way.
+    // Create every missing parent first, each in the folder that holds it (for root reached
+    // along root's way); their modes follow the umask. Root makes none where a user could lead
+    // it, and makes the folder itself in its parent reached along root's way.
     const bool root = geteuid() == 0;
     if (!root || WayOf(FromFs(parent.c_str())).kind == Way::kRoots) {
         for (size_t slash = bytes.find('/', 1); slash != std::string::npos && slash <= cut;
              slash = bytes.find('/', slash + 1)) {
-            if (mkdir(bytes.substr(0, slash).c_str(), 0777) != 0 && errno != EEXIST) return false;
+            std::string part;
+            const int holder = hostfile::OpenFolderOf(bytes.substr(0, slash), O_PATH, &part);
+            const bool made =
+                holder >= 0 && (mkdirat(holder, part.c_str(), 0777) == 0 || errno == EEXIST);
+            if (holder >= 0) close(holder);
+            if (!made) return false;
         }
     }
     const int dir = root ? OpenAlongWay(parent, O_PATH)

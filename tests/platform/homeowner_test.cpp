@@ -5,13 +5,18 @@
 
 #include <fcntl.h>
 #include <grp.h>
+#include <signal.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <string>
 
 #include "platform/hostpaths.h"
+#include "platform/shortcut.h"
 #include "tests/common/testhost.h"
 #include "tests/common/testproc.h"
 
@@ -283,6 +288,56 @@ TEST_F(HomeOwnerTest, WayOfAPathTellsWhoMayChangeIt) {
         }
         EXPECT_EQ(winhost::RootMayUse(wxString::FromUTF8(c.path)), c.kind == Way::kRoots) << c.path;
     }
+}
+
+// Root making a program group's menu in a user's tree makes the missing folders on the way to
+// the menu's places as the user's, and none through a link: the settings folder XDG_CONFIG_HOME
+// names lies below a folder the user turns into a link to a folder of root's, over and over.
+TEST_F(HomeOwnerTest, MenuFoldersAreMadeAlongRootsWayAsTheUsers) {
+    const std::string group = home + "/.local/share/applications/Tools";
+    const std::string config = home + "/config", link = home + "/config-link";
+    const std::string roots = scratch + "/roots";
+    for (const std::string& folder : {home + "/.local", home + "/.local/share",
+                                      home + "/.local/share/applications", group, config}) {
+        ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
+        ASSERT_EQ(chown(folder.c_str(), kOwner, kOwner), 0);
+    }
+    ASSERT_TRUE(testfiles::WriteWholeFile(group + "/Tool.desktop",
+                                          "[Desktop Entry]\nType=Application\nName=Tool\n"));
+    ASSERT_EQ(mkdir(roots.c_str(), 0755), 0);
+    ASSERT_EQ(symlink(roots.c_str(), link.c_str()), 0);
+    ASSERT_EQ(lchown(link.c_str(), kOwner, kOwner), 0);
+    env.Set("XDG_CONFIG_HOME", config + "/sub");
+    const wxString folder = wxString::FromUTF8(group);
+    const testproc::Ending ran = testproc::RunInChild([&] {
+        // Where root may not follow her, root's own settings folder takes the menu.
+        if (!testproc::EnterPrivateMounts() || mount("tmpfs", "/root", "tmpfs", 0, "mode=0700"))
+            return 125;
+        winhost::UpdateProgramGroupMenu(folder);
+        struct stat made;
+        const bool hers = lstat((config + "/sub").c_str(), &made) == 0 && made.st_uid == kOwner;
+        const int real = open(config.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        const pid_t swapper = testproc::StartInChild([&] {
+            if (setgroups(0, nullptr) != 0 || setgid(kOwner) != 0 || setuid(kOwner) != 0) return 1;
+            for (;;)
+                syscall(SYS_renameat2, AT_FDCWD, config.c_str(), AT_FDCWD, link.c_str(),
+                        2u /* RENAME_EXCHANGE */);
+        });
+        // Each time afresh: the settings folder goes from her own folder, wherever she moved it.
+        const std::string own = "/proc/self/fd/" + std::to_string(real) + "/sub";
+        bool led = false;
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+        while (!led && std::chrono::steady_clock::now() < end) {
+            std::filesystem::remove_all(own);
+            winhost::UpdateProgramGroupMenu(folder);
+            led = !std::filesystem::is_empty(roots);
+        }
+        kill(swapper, SIGKILL);
+        testproc::Wait(swapper);
+        return (hers ? 0 : 1) | (led ? 2 : 0);
+    });
+    // 1: the folder made is root's; 2: something was made where her link led.
+    EXPECT_EQ(ran.exitCode, 0);
 }
 
 }  // namespace
