@@ -8,7 +8,9 @@
 #include <wx/utils.h>
 #include <wx/wxcrt.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -69,9 +71,27 @@ bool IsExecutableFile(const std::string& path) {
     return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(path.c_str(), X_OK) == 0;
 }
 
+// Whether root may run the program `path` found in a folder of PATH: the folder is on root's own
+// way (RootMayUse) and the file is root's, and no one else may write it. PATH comes from whoever
+// started the run (sudo may keep a user's): a folder a user could change could hold any program.
+// A link there (/usr/bin/sh to dash) is judged where it leads.
+bool RootMayRun(const wxString& folder, const std::string& path) {
+    if (geteuid() != 0) return true;
+    char* resolved = realpath(path.c_str(), nullptr);
+    if (!resolved) return false;
+    const std::string file = resolved;
+    free(resolved);
+    const std::string holder = file.substr(0, std::max<size_t>(file.rfind('/'), 1));
+    struct stat st;
+    return RootMayUse(folder) && RootMayUse(FromFs(holder.c_str())) &&
+           stat(file.c_str(), &st) == 0 && st.st_uid == 0 && !(st.st_mode & S_IWOTH) &&
+           !((st.st_mode & S_IWGRP) && st.st_gid != 0);
+}
+
 // The file to execute for a program name: an absolute path as it is, a bare name through the
-// absolute folders of PATH. Nothing is run from the current folder: neither a relative path nor
-// an empty or relative PATH entry (the shell's "current folder") leads there.
+// absolute folders of PATH (for root, only those on root's own way). Nothing is run from the
+// current folder: neither a relative path nor an empty or relative PATH entry (the shell's
+// "current folder") leads there.
 std::string ResolveProgram(const wxString& program) {
     std::string name = ToFs(program);
     if (name.empty()) return name;
@@ -82,7 +102,7 @@ std::string ResolveProgram(const wxString& program) {
         const wxString dir = StoredFolder(entry, "PATH");
         if (dir.empty()) continue;
         std::string candidate = ToFs(dir) + "/" + name;
-        if (IsExecutableFile(candidate)) return candidate;
+        if (IsExecutableFile(candidate) && RootMayRun(dir, candidate)) return candidate;
     }
     return std::string();
 }
