@@ -1,6 +1,8 @@
 #include "platform/process.h"
 
 #include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -15,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/homeowner.h"
 #include "platform/hostenv.h"
 #include "platform/hostpaths.h"
 #include "platform/msgbox.h"
@@ -127,9 +130,45 @@ pid_t WaitFor(pid_t pid, int* status, int options) {
     return r;
 }
 
-// In the child after fork: only calls that are safe there.
-[[noreturn]] void ExecOrReport(const char* path, char* const* argv, int reportFd) {
-    execv(path, argv);
+// Who a program runs as: this process's identity, or that of the user root works for.
+struct Identity {
+    bool change = false;
+    uid_t uid = 0;
+    gid_t gid = 0;
+    std::vector<gid_t> groups;
+};
+
+// With kExecAsHomeOwner, the user root works for and her groups (the password database's, else
+// her group alone); worked out before the fork, where the child could not look them up safely.
+Identity IdentityFor(int flags) {
+    Identity as;
+    if (!(flags & kExecAsHomeOwner) || !ForeignHomeOwner(&as.uid, &as.gid)) return as;
+    as.change = true;
+    as.groups.assign(1, as.gid);
+    long size = sysconf(_SC_GETPW_R_SIZE_MAX);
+    std::vector<char> buffer(size > 0 ? static_cast<size_t>(size) : 16384);
+    struct passwd entry;
+    struct passwd* found = nullptr;
+    if (getpwuid_r(as.uid, &entry, buffer.data(), buffer.size(), &found) != 0 || !found) return as;
+    int count = 64;
+    std::vector<gid_t> groups(static_cast<size_t>(count));
+    if (getgrouplist(found->pw_name, as.gid, groups.data(), &count) < 0) {
+        groups.resize(static_cast<size_t>(count));
+        if (getgrouplist(found->pw_name, as.gid, groups.data(), &count) < 0) return as;
+    }
+    groups.resize(static_cast<size_t>(count));
+    as.groups = groups;
+    return as;
+}
+
+// In the child after fork: only calls that are safe there. A program that must run as the user
+// never runs as root: when her identity can't be taken, it doesn't start.
+[[noreturn]] void ExecOrReport(const char* path, char* const* argv, int reportFd,
+                               const Identity& as) {
+    if (!as.change ||
+        (setgroups(as.groups.size(), as.groups.data()) == 0 &&
+         setresgid(as.gid, as.gid, as.gid) == 0 && setresuid(as.uid, as.uid, as.uid) == 0))
+        execv(path, argv);
     int error = errno;
     ssize_t ignored = write(reportFd, &error, sizeof error);
     (void)ignored;
@@ -175,6 +214,7 @@ long Execute(const wxArrayString& argv, int flags) {
     if (argv.empty()) return failed;
     std::string path = ResolveProgram(argv[0]);
     if (path.empty()) return failed;
+    const Identity as = IdentityFor(flags);
 
     std::vector<std::string> args;
     for (const wxString& a : argv) args.push_back(ToFs(a));
@@ -194,7 +234,7 @@ long Execute(const wxArrayString& argv, int flags) {
         }
         if (pid == 0) {
             close(report[0]);
-            ExecOrReport(path.c_str(), cargs.data(), report[1]);
+            ExecOrReport(path.c_str(), cargs.data(), report[1], as);
         }
         close(report[1]);
         int error = 0;
@@ -237,7 +277,7 @@ long Execute(const wxArrayString& argv, int flags) {
     if (middle == 0) {
         close(report[0]);
         pid_t child = fork();
-        if (child == 0) ExecOrReport(path.c_str(), cargs.data(), report[1]);
+        if (child == 0) ExecOrReport(path.c_str(), cargs.data(), report[1], as);
         ssize_t ignored = write(report[1], &child, sizeof child);
         (void)ignored;
         _exit(0);
@@ -265,7 +305,7 @@ bool OpenDocument(const wxString& target) {
     wxArrayString argv;
     argv.Add(opener);
     argv.Add(target);
-    return Execute(argv, wxEXEC_ASYNC) != 0;
+    return Execute(argv, wxEXEC_ASYNC | kExecAsHomeOwner) != 0;
 }
 
 bool OpenAsDocument(const wxString& target) {

@@ -14,8 +14,10 @@
 #include <chrono>
 #include <filesystem>
 #include <string>
+#include <thread>
 
 #include "platform/hostpaths.h"
+#include "platform/process.h"
 #include "platform/shortcut.h"
 #include "tests/common/testhost.h"
 #include "tests/common/testproc.h"
@@ -338,6 +340,20 @@ TEST_F(HomeOwnerTest, MenuFoldersAreMadeAlongRootsWayAsTheUsers) {
     });
     // 1: the folder made is root's; 2: something was made where her link led.
     EXPECT_EQ(ran.exitCode, 0);
+}
+
+// The program that opens a document follows the user's own settings (xdg-open reads her
+// mimeapps.list and desktop entries): it runs as the user root works for, never as root.
+TEST_F(HomeOwnerTest, DocumentsOpenAsTheUserRootWorksFor) {
+    const std::string out = home + "/opened-by", opener = scratch + "/opener";
+    ASSERT_TRUE(testfiles::WriteWholeFile(
+        opener, "#!/bin/sh\nid -u > '" + out + ".part'\nmv '" + out + ".part' '" + out + "'\n"));
+    ASSERT_EQ(chmod(opener.c_str(), 0755), 0);
+    env.Set("WINHOST_OPEN_COMMAND", opener);
+    ASSERT_TRUE(winhost::OpenDocument("https://example.com/"));
+    for (int i = 0; i < 500 && !testfiles::PathExists(out); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(testfiles::ReadWholeFile(out), "4242\n");
 }
 
 }  // namespace
