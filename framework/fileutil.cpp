@@ -1,6 +1,8 @@
 #include "framework/fileutil.h"
 
 #include <errno.h>
+#include <fcntl.h>
+#include <unistd.h>
 #include <wx/dir.h>
 #include <wx/file.h>
 #include <wx/filefn.h>
@@ -14,7 +16,9 @@
 #include "framework/dialogutil.h"
 #include "framework/language.h"
 #include "framework/translation.h"
+#include "platform/hostbeneath.h"
 #include "platform/hostenv.h"
+#include "platform/hostfile.h"
 #include "platform/osinfo.h"
 #include "platform/ownedtemp.h"
 #include "platform/restart.h"
@@ -143,22 +147,29 @@ bool CanWriteToFolder(const wxFileName& folder, int* error) {
     RemoveStaleTestFiles(target.GetPath());
     const long start = static_cast<long>(wxGetLocalTimeMillis().GetValue() & 0x3FF);
     const unsigned long pid = wxGetProcessId();
+    // Made and removed in the folder opened once (for root along root's way: never where a link
+    // a user put on the way leads).
     bool created = false;
-    for (long attempt = 0; attempt < 1024; ++attempt) {
-        target.SetFullName(wxString(kTestFileStart) +
-                           wxString::Format("%ld-%lu.tmp", (start + attempt) & 0x3FF, pid));
-        if (target.Exists(wxFILE_EXISTS_ANY | wxFILE_EXISTS_NO_FOLLOW)) continue;
-        wxFile file;
-        if (file.Create(target.GetFullPath(), false,
-                        wxS_IRUSR | wxS_IWUSR | wxS_IRGRP | wxS_IWGRP | wxS_IROTH | wxS_IWOTH)) {
-            file.Close();
-            wxRemoveFile(target.GetFullPath());
+    const int folderFd =
+        hostfile::Beneath(winhost::ToFs(target.GetPath(wxPATH_GET_VOLUME)), true).OpenFolderFd("");
+    int reason = errno;
+    for (long attempt = 0; folderFd >= 0 && attempt < 1024; ++attempt) {
+        const std::string name =
+            winhost::ToFs(wxString(kTestFileStart) +
+                          wxString::Format("%ld-%lu.tmp", (start + attempt) & 0x3FF, pid));
+        const int fd = openat(folderFd, name.c_str(),
+                              O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        reason = errno;
+        if (fd < 0 && reason == EEXIST) continue;
+        if (fd >= 0) {
+            close(fd);
+            unlinkat(folderFd, name.c_str(), 0);
             created = true;
-        } else if (error) {
-            *error = errno;
         }
         break;
     }
+    if (folderFd >= 0) close(folderFd);
+    if (!created && error) *error = reason;
     RemoveCreatedFolders(copy, ancestor);
     return created;
 }
@@ -172,15 +183,25 @@ bool RemoveCreatedFolders(const wxFileName& deeper, const wxFileName& ancestor) 
     // File names on this system tell case apart, so the comparison does too: a folder that
     // differs from the ancestor only in case is another folder.
     if (!FolderText(current).StartsWith(topText)) return false;
+    // Each folder is removed in its parent reached from the ancestor (for root along root's way),
+    // never through a link: one put in a folder's place meanwhile leads elsewhere, and is not
+    // the folder either (an empty folder alone goes).
+    hostfile::Beneath below(winhost::ToFs(top.GetPath(wxPATH_GET_VOLUME)), true);
     for (size_t rounds = current.GetDirCount(); rounds > 0; --rounds) {
         if (FolderText(current) == topText) return true;
-        if (current.DirExists()) {
-            wxString path = current.GetPath(wxPATH_GET_VOLUME);
-            // A folder that can't be read (no right to) can't be told empty: it stays.
-            wxLogNull quiet;
-            wxDir dir(path);
-            if (!dir.IsOpened() || dir.HasFiles() || !wxRmdir(path)) return false;
-        }
+        std::string relative;
+        if (!below.Relative(winhost::ToFs(current.GetPath(wxPATH_GET_VOLUME)), &relative))
+            return false;
+        const size_t slash = relative.rfind('/');
+        const int parent = below.OpenFolderFd(
+            slash == std::string::npos ? std::string() : relative.substr(0, slash));
+        const std::string name = relative.substr(slash == std::string::npos ? 0 : slash + 1);
+        // Nothing standing there (the making stopped above it) is nothing to remove.
+        const bool gone = parent >= 0 ? unlinkat(parent, name.c_str(), AT_REMOVEDIR) == 0 ||
+                                            hostfile::CannotExist(errno)
+                                      : hostfile::CannotExist(errno);
+        if (parent >= 0) close(parent);
+        if (!gone) return false;
         current.RemoveLastDir();
     }
     return true;

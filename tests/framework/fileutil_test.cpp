@@ -229,4 +229,22 @@ TEST_F(FileUtilTest, RemoveCreatedFoldersStopsAtFilesAndAtTheAncestor) {
     EXPECT_TRUE(IsFolder(scratch + "/A/X/Y"));
 }
 
+// Root asked about a folder in a user's tree goes through none of her links: the test file is
+// not made where her link leads (root could not install there either), and no folder of root's
+// there is taken for one the check made.
+TEST_F(FileUtilTest, RootChecksAndCleansUpThroughNoLinkOfAUsers) {
+    if (geteuid() != 0) GTEST_SKIP() << "a link of another user's needs root to make";
+    ASSERT_EQ(chmod(scratch.c_str(), 0755), 0);
+    const std::string home = scratch + "/home", roots = scratch + "/roots", link = home + "/link";
+    ASSERT_EQ(mkdir(home.c_str(), 0755), 0);
+    ASSERT_EQ(chown(home.c_str(), 4242, 4242), 0);
+    ASSERT_EQ(mkdir(roots.c_str(), 0755), 0);
+    ASSERT_EQ(mkdir((roots + "/empty").c_str(), 0755), 0);
+    ASSERT_EQ(symlink(roots.c_str(), link.c_str()), 0);
+    ASSERT_EQ(lchown(link.c_str(), 4242, 4242), 0);
+    EXPECT_FALSE(CanWriteToFolder(Dir(link)));
+    RemoveCreatedFolders(Dir(link + "/empty"), Dir(home));
+    EXPECT_TRUE(IsFolder(roots + "/empty"));
+}
+
 }  // namespace
