@@ -18,6 +18,7 @@
 
 #include "platform/hostpaths.h"
 #include "platform/process.h"
+#include "platform/regkey.h"
 #include "platform/shortcut.h"
 #include "tests/common/testhost.h"
 #include "tests/common/testproc.h"
@@ -354,6 +355,25 @@ TEST_F(HomeOwnerTest, DocumentsOpenAsTheUserRootWorksFor) {
     for (int i = 0; i < 500 && !testfiles::PathExists(out); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_EQ(testfiles::ReadWholeFile(out), "4242\n");
+}
+
+// Root reads and writes the user's hive only as a file in her settings folder: a link she puts
+// in its place (here to a hive of root's) is no hive of hers, and root reads nothing through it.
+TEST_F(HomeOwnerTest, RootTakesNoHiveThroughTheUsersLink) {
+    const std::string config = home + "/.config", folder = config + "/winhost";
+    for (const std::string& made : {config, folder}) {
+        ASSERT_EQ(mkdir(made.c_str(), 0700), 0);
+        ASSERT_EQ(chown(made.c_str(), kOwner, kOwner), 0);
+    }
+    const std::string roots = scratch + "/roots.reg", link = folder + "/HKCU.reg";
+    ASSERT_TRUE(testfiles::WriteWholeFile(roots, "[Software\\Roots]\n\"Secret\"=\"root's\"\n"));
+    ASSERT_EQ(symlink(roots.c_str(), link.c_str()), 0);
+    ASSERT_EQ(lchown(link.c_str(), kOwner, kOwner), 0);
+    wxString value;
+    EXPECT_FALSE(RegKey(RegKey::HKCU, "Software\\Roots").QueryValue("Secret", value));
+    EXPECT_EQ(value, "");
+    EXPECT_FALSE(RegKey(RegKey::HKCU, "Software\\Roots").SetValue("Secret", "hers"));
+    EXPECT_EQ(testfiles::ReadWholeFile(roots), "[Software\\Roots]\n\"Secret\"=\"root's\"\n");
 }
 
 }  // namespace
