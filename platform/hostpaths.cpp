@@ -331,7 +331,8 @@ bool EnsureFolder(const wxString& path, bool privateMode) {
     const int dir = root ? OpenAlongWay(parent, O_PATH)
                          : open(parent.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
     if (dir < 0) return false;
-    if (mkdirat(dir, name.c_str(), privateMode ? 0700 : 0777) != 0 && errno != EEXIST) {
+    const bool made = mkdirat(dir, name.c_str(), privateMode ? 0700 : 0777) == 0;
+    if (!made && errno != EEXIST) {
         close(dir);
         return false;
     }
@@ -339,18 +340,21 @@ bool EnsureFolder(const wxString& path, bool privateMode) {
     // never taken for the private folder, nor given its mode.
     const int fd = openat(dir, name.c_str(),
                           O_RDONLY | O_DIRECTORY | O_CLOEXEC | (privateMode ? O_NOFOLLOW : 0));
-    close(dir);
-    if (fd < 0) return false;
-    if (!privateMode) {
-        const bool folder = fstat(fd, &st) == 0 && S_ISDIR(st.st_mode);
-        close(fd);
+    if (fd < 0 || !privateMode) {
+        const bool folder = fd >= 0 && fstat(fd, &st) == 0 && S_ISDIR(st.st_mode);
+        if (fd >= 0) close(fd);
+        close(dir);
         return folder;
     }
     const bool ok = fstat(fd, &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == geteuid() &&
                     ((st.st_mode & 0777) == 0700 || fchmod(fd, 0700) == 0);
     close(fd);
-    // Root's private folder is on root's way from "/": no one else could swap what it holds.
-    return ok && RootMayUse(path);
+    // Root's private folder is on root's way from "/": no one else could swap what it holds. One
+    // made where it can't be used (in a user's tree) goes again: it would be root's, left there.
+    const bool usable = ok && RootMayUse(path);
+    if (!usable && made) unlinkat(dir, name.c_str(), AT_REMOVEDIR);
+    close(dir);
+    return usable;
 }
 
 wxString FolderPath(Folder folder) {

@@ -376,4 +376,27 @@ TEST_F(HomeOwnerTest, RootTakesNoHiveThroughTheUsersLink) {
     EXPECT_EQ(testfiles::ReadWholeFile(roots), "[Software\\Roots]\n\"Secret\"=\"root's\"\n");
 }
 
+// Root's temporary folder is taken only on root's own way: where TMPDIR and the cache folder are
+// the user's, root takes its machine's folder, and leaves nothing of its own in her tree.
+TEST_F(HomeOwnerTest, RootLeavesNoTemporaryFolderInTheUsersTree) {
+    const std::string temp = home + "/tmp", cache = home + "/.cache/winhost";
+    for (const std::string& folder : {temp, home + "/.cache", cache}) {
+        ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+        ASSERT_EQ(chown(folder.c_str(), kOwner, kOwner), 0);
+    }
+    env.Set("TMPDIR", temp);
+    const testproc::Ending ran = testproc::RunInChild([&] {
+        if (!testproc::EnterPrivateMounts() || mount("tmpfs", "/var/lib", "tmpfs", 0, "mode=0755"))
+            return 125;
+        if (winhost::FolderPath(winhost::Folder::Temp) != "/var/lib/winhost/Temp") return 1;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(home)) {
+            struct stat st;
+            if (lstat(entry.path().c_str(), &st) == 0 && st.st_uid != kOwner) return 2;
+        }
+        return 0;
+    });
+    // 1: another temporary folder; 2: a folder of root's left in her tree.
+    EXPECT_EQ(ran.exitCode, 0);
+}
+
 }  // namespace
