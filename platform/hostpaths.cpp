@@ -375,8 +375,10 @@ namespace {
 
 // The path as the system would follow it: every symbolic link on the way resolved, a dangling
 // one too (its target may be made later), ".." taken after the link before it, and what does not
-// exist as written; without trailing separators.
-std::string ResolveExisting(const std::string& path) {
+// exist as written; without trailing separators. `throughProc`, when given, tells whether a link
+// on the way stands in the process file system (/proc/self/cwd, /dev/fd/3 name another folder in
+// every process).
+std::string ResolveExisting(const std::string& path, bool* throughProc = nullptr) {
     std::vector<std::string> parts;  // the resolved folders from the root
     std::vector<std::string> rest;   // what is left to walk, last part first
     auto push = [&rest](const std::string& text) {
@@ -401,6 +403,10 @@ std::string ResolveExisting(const std::string& path) {
         if (exists && lstat(here.c_str(), &st) == 0 && S_ISLNK(st.st_mode) && ++links <= 40) {
             std::vector<char> target(PATH_MAX + 1);
             const ssize_t n = readlink(here.c_str(), target.data(), PATH_MAX);
+            struct statfs fs;
+            if (throughProc && statfs(here.substr(0, here.rfind('/') + 1).c_str(), &fs) == 0 &&
+                fs.f_type == PROC_SUPER_MAGIC)
+                *throughProc = true;
             if (n > 0) {
                 const std::string to(target.data(), static_cast<size_t>(n));
                 if (to[0] == '/') parts.clear();
@@ -549,7 +555,11 @@ bool IsLookOnly() { return g_lookOnly; }
 
 bool IsMachineFolder(const wxString& path) {
     if (path.empty() || path[0] != '/') return false;
-    const std::string folder = ResolveExisting(ToFs(path));
+    bool throughProc = false;
+    const std::string folder = ResolveExisting(ToFs(path), &throughProc);
+    // Another folder in every process: the record, the uninstall entry and the next run would
+    // each find one of their own.
+    if (throughProc) return true;
     std::vector<std::string> machine(std::begin(kSystemFolders), std::end(kSystemFolders));
     // The temporary folder is no system folder: it is the program's own, and an installation
     // there uninstalls completely.
