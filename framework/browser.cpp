@@ -5,6 +5,7 @@
 #include <wx/utils.h>
 #include <wx/window.h>
 
+#include "platform/homeowner.h"
 #include "platform/process.h"
 #include "platform/textwrap.h"
 
@@ -42,6 +43,12 @@ bool BrowserLauncher::StartProgram(const wxString& program, const wxString& argu
 bool BrowserLauncher::OpenFile(const wxString& file) { return winhost::OpenAsDocument(file); }
 
 bool BrowserLauncher::LaunchDefaultBrowser(const wxString& address) {
+    // The toolkit's launch follows the user's settings (xdg-open, BROWSER) and starts what they
+    // name as this process: root working for a user has offered the address to her own opener,
+    // run as her, already.
+    uid_t user;
+    gid_t group;
+    if (winhost::ForeignHomeOwner(&user, &group)) return false;
     return wxLaunchDefaultBrowser(address, 0);
 }
 

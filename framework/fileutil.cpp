@@ -1,6 +1,9 @@
 #include "framework/fileutil.h"
 
 #include <errno.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <wx/dir.h>
 #include <wx/file.h>
 #include <wx/filefn.h>
@@ -10,13 +13,16 @@
 #include <wx/time.h>
 #include <wx/utils.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "base/diskfilesys.h"
 #include "framework/dialogutil.h"
 #include "framework/language.h"
 #include "framework/translation.h"
+#include "platform/hostbeneath.h"
 #include "platform/hostenv.h"
+#include "platform/hostfile.h"
 #include "platform/osinfo.h"
 #include "platform/ownedtemp.h"
 #include "platform/restart.h"
@@ -102,8 +108,27 @@ const wxChar kTestFileStart[] = wxT(".~winhost~");
 // What the test file holds: one block of the drive's, the least a file with data takes.
 const size_t kTestFileSize = 4096;
 
-// The test files of runs that were killed between making and deleting theirs: empty, of this
-// user, named ".~winhost~<number>-<process id>.tmp" after a process that is gone.
+// Whether the file is a regular one holding no more than a test block of zeros (what a test file
+// is given). Opened without waiting and without following a link: a pipe or a link of that name
+// is none of ours.
+bool HoldsNothingButZeros(const wxFileName& path) {
+    const int fd = open(winhost::ToFs(path.GetFullPath()).c_str(),
+                        O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat st;
+    std::vector<char> bytes(kTestFileSize + 1, '\0');
+    ssize_t got = -1;
+    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
+        static_cast<size_t>(st.st_size) <= kTestFileSize)
+        got = read(fd, bytes.data(), bytes.size());
+    close(fd);
+    if (got < 0 || static_cast<size_t>(got) > kTestFileSize) return false;
+    return std::all_of(bytes.begin(), bytes.begin() + got, [](char c) { return c == '\0'; });
+}
+
+// The test files of runs that were killed between making and deleting theirs: at most the test
+// block of zeros, of this user, named ".~winhost~<number>-<process id>.tmp" after a process that is
+// gone.
 void RemoveStaleTestFiles(const wxString& folder) {
     wxLogNull quiet;
     wxDir dir(folder);
@@ -127,7 +152,7 @@ void RemoveStaleTestFiles(const wxString& folder) {
     }
     for (const wxString& file : stale) {
         const wxFileName path(folder, file);
-        if (path.GetSize() == 0) hostfile::RemoveIfUnheld(winhost::ToFs(path.GetFullPath()));
+        if (HoldsNothingButZeros(path)) hostfile::RemoveIfUnheld(winhost::ToFs(path.GetFullPath()));
     }
 }
 
@@ -147,31 +172,35 @@ bool CanWriteToFolder(const wxFileName& folder, int* error) {
     RemoveStaleTestFiles(target.GetPath());
     const long start = static_cast<long>(wxGetLocalTimeMillis().GetValue() & 0x3FF);
     const unsigned long pid = wxGetProcessId();
+    // Made and removed in the folder opened once (for root along root's way: never where a link
+    // a user put on the way leads).
     bool created = false;
-    for (long attempt = 0; attempt < 1024; ++attempt) {
-        target.SetFullName(wxString(kTestFileStart) +
-                           wxString::Format("%ld-%lu.tmp", (start + attempt) & 0x3FF, pid));
-        if (target.Exists(wxFILE_EXISTS_ANY | wxFILE_EXISTS_NO_FOLLOW)) continue;
-        wxFile file;
-        if (file.Create(target.GetFullPath(), false,
-                        wxS_IRUSR | wxS_IWUSR | wxS_IRGRP | wxS_IWGRP | wxS_IROTH | wxS_IWOTH)) {
+    const int folderFd =
+        hostfile::Beneath(winhost::ToFs(target.GetPath(wxPATH_GET_VOLUME)), true).OpenFolderFd("");
+    int reason = errno;
+    for (long attempt = 0; folderFd >= 0 && attempt < 1024; ++attempt) {
+        const std::string name =
+            winhost::ToFs(wxString(kTestFileStart) +
+                          wxString::Format("%ld-%lu.tmp", (start + attempt) & 0x3FF, pid));
+        const int fd = openat(folderFd, name.c_str(),
+                              O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        reason = errno;
+        if (fd < 0 && reason == EEXIST) continue;
+        if (fd >= 0) {
             // An empty file takes no room: a full drive still makes one. A block of data must
             // fit as well, or the copy would stop at its first file.
             const std::vector<char> block(kTestFileSize, '\0');
             errno = 0;
-            {
-                wxLogNull quiet;
-                created = file.Write(block.data(), block.size()) == block.size() && file.Flush();
-            }
-            const int reason = errno ? errno : ENOSPC;
-            file.Close();
-            wxRemoveFile(target.GetFullPath());
-            if (!created && error) *error = reason;
-        } else if (error) {
-            *error = errno;
+            created = write(fd, block.data(), block.size()) == static_cast<ssize_t>(block.size()) &&
+                      fdatasync(fd) == 0;
+            reason = errno ? errno : ENOSPC;
+            close(fd);
+            unlinkat(folderFd, name.c_str(), 0);
         }
         break;
     }
+    if (folderFd >= 0) close(folderFd);
+    if (!created && error) *error = reason;
     RemoveCreatedFolders(copy, ancestor);
     return created;
 }
@@ -185,15 +214,25 @@ bool RemoveCreatedFolders(const wxFileName& deeper, const wxFileName& ancestor) 
     // File names on this system tell case apart, so the comparison does too: a folder that
     // differs from the ancestor only in case is another folder.
     if (!FolderText(current).StartsWith(topText)) return false;
+    // Each folder is removed in its parent reached from the ancestor (for root along root's way),
+    // never through a link: one put in a folder's place meanwhile leads elsewhere, and is not
+    // the folder either (an empty folder alone goes).
+    hostfile::Beneath below(winhost::ToFs(top.GetPath(wxPATH_GET_VOLUME)), true);
     for (size_t rounds = current.GetDirCount(); rounds > 0; --rounds) {
         if (FolderText(current) == topText) return true;
-        if (current.DirExists()) {
-            wxString path = current.GetPath(wxPATH_GET_VOLUME);
-            // A folder that can't be read (no right to) can't be told empty: it stays.
-            wxLogNull quiet;
-            wxDir dir(path);
-            if (!dir.IsOpened() || dir.HasFiles() || !wxRmdir(path)) return false;
-        }
+        std::string relative;
+        if (!below.Relative(winhost::ToFs(current.GetPath(wxPATH_GET_VOLUME)), &relative))
+            return false;
+        const size_t slash = relative.rfind('/');
+        const int parent = below.OpenFolderFd(
+            slash == std::string::npos ? std::string() : relative.substr(0, slash));
+        const std::string name = relative.substr(slash == std::string::npos ? 0 : slash + 1);
+        // Nothing standing there (the making stopped above it) is nothing to remove.
+        const bool gone = parent >= 0 ? unlinkat(parent, name.c_str(), AT_REMOVEDIR) == 0 ||
+                                            hostfile::CannotExist(errno)
+                                      : hostfile::CannotExist(errno);
+        if (parent >= 0) close(parent);
+        if (!gone) return false;
         current.RemoveLastDir();
     }
     return true;

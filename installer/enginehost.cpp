@@ -251,6 +251,8 @@ static_assert(int{kFolderTemp} == ::kFolderTemp && int{kFolderWindows} == ::kFol
                   int{kFolderPrograms} == ::kFolderPrograms &&
                   int{kFolderDocuments} == ::kFolderDocuments,
               "the engine's folder kinds are the framework's");
+static_assert(kExecAsHomeOwner == winhost::kExecAsHomeOwner,
+              "the engine's flag of a program the user chose is the host's");
 static_assert(int{kShellPrograms} == winhost::kShellPrograms &&
                   int{kShellDesktopDirectory} == winhost::kShellDesktopDirectory &&
                   int{kShellCommonPrograms} == winhost::kShellCommonPrograms &&

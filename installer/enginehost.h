@@ -277,6 +277,9 @@ void RemoveShortcutLeftovers(const wxString& linkPath);
 // Starts a program from an argument vector; `flags` are wxExecute's. Asynchronous: the new
 // process id, 0 when it could not start. Synchronous: the exit code, -1 when it could not start.
 long Execute(const wxArrayString& argv, int flags);
+// A flag of Execute's (and DoRunProgram's) own for a program the user's settings chose (a file
+// type's command): root working for a user starts it as that user, never as root.
+constexpr int kExecAsHomeOwner = 1 << 20;
 // The desktop's file type of the extension: false when it has none; else `hasCommand` tells
 // whether it has a command to open a file, `command` is that command with `placeholder` where
 // the file goes, and `mimeType` is the type's name.

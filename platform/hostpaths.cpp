@@ -11,13 +11,14 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
-#include <fstream>
 #include <iterator>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "platform/hostenv.h"
 #include "platform/hostfile.h"
+#include "platform/hostfile_internal.h"
 #include "platform/osinfo.h"
 
 namespace winhost {
@@ -139,12 +140,38 @@ wxString XdgPlace(const char* variable, const char* fallback, const wxString& be
 
 namespace {
 
+// The text of the user's settings file at `path`: "" when it is no regular file (a named pipe
+// would hold the run until someone writes to it), at most `limit` bytes of it. Root opens it in
+// its folder reached along root's way, and never through a link.
+std::string ReadSettingsFile(const std::string& path, size_t limit) {
+    std::string name;
+    const int folder = hostfile::OpenFolderOf(path, O_PATH, &name);
+    if (folder < 0) return std::string();
+    const int fd = openat(folder, name.c_str(),
+                          O_RDONLY | O_NONBLOCK | O_CLOEXEC | (geteuid() == 0 ? O_NOFOLLOW : 0));
+    close(folder);
+    std::string text;
+    struct stat st;
+    if (fd >= 0 && fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+        char buffer[4096];
+        while (text.size() < limit) {
+            const ssize_t n = read(fd, buffer, sizeof buffer);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) break;
+            text.append(buffer, static_cast<size_t>(n));
+        }
+    }
+    if (fd >= 0) close(fd);
+    return text;
+}
+
 // One entry of the user's XDG folder list ($XDG_CONFIG_HOME/user-dirs.dirs), such as
 // XDG_DESKTOP_DIR="$HOME/Desktop"; "" when the file or the entry is missing.
 wxString XdgUserDir(const char* key) {
     wxString config = XdgBaseFolder("XDG_CONFIG_HOME", ".config");
     if (config.empty()) return wxString();
-    std::ifstream in(ToFs(config + "/user-dirs.dirs"));
+    // The list names a dozen folders: what lies beyond its first 64 KiB is no part of it.
+    std::istringstream in(ReadSettingsFile(ToFs(config + "/user-dirs.dirs"), 65536));
     std::string line;
     std::string prefix = std::string(key) + "=";
     while (std::getline(in, line)) {
@@ -286,19 +313,26 @@ bool EnsureFolder(const wxString& path, bool privateMode) {
     const std::string name = bytes.substr(cut + 1);
     struct stat st;
     if (name.empty()) return !privateMode;
-    // Create every missing parent first; their modes follow the umask. Root makes none where a
-    // user could lead it, and makes the folder itself in its parent reached along root's way.
+    // Create every missing parent first, each in the folder that holds it (for root reached
+    // along root's way); their modes follow the umask. Root makes none where a user could lead
+    // it, and makes the folder itself in its parent reached along root's way.
     const bool root = geteuid() == 0;
     if (!root || WayOf(FromFs(parent.c_str())).kind == Way::kRoots) {
         for (size_t slash = bytes.find('/', 1); slash != std::string::npos && slash <= cut;
              slash = bytes.find('/', slash + 1)) {
-            if (mkdir(bytes.substr(0, slash).c_str(), 0777) != 0 && errno != EEXIST) return false;
+            std::string part;
+            const int holder = hostfile::OpenFolderOf(bytes.substr(0, slash), O_PATH, &part);
+            const bool made =
+                holder >= 0 && (mkdirat(holder, part.c_str(), 0777) == 0 || errno == EEXIST);
+            if (holder >= 0) close(holder);
+            if (!made) return false;
         }
     }
     const int dir = root ? OpenAlongWay(parent, O_PATH)
                          : open(parent.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
     if (dir < 0) return false;
-    if (mkdirat(dir, name.c_str(), privateMode ? 0700 : 0777) != 0 && errno != EEXIST) {
+    const bool made = mkdirat(dir, name.c_str(), privateMode ? 0700 : 0777) == 0;
+    if (!made && errno != EEXIST) {
         close(dir);
         return false;
     }
@@ -306,18 +340,21 @@ bool EnsureFolder(const wxString& path, bool privateMode) {
     // never taken for the private folder, nor given its mode.
     const int fd = openat(dir, name.c_str(),
                           O_RDONLY | O_DIRECTORY | O_CLOEXEC | (privateMode ? O_NOFOLLOW : 0));
-    close(dir);
-    if (fd < 0) return false;
-    if (!privateMode) {
-        const bool folder = fstat(fd, &st) == 0 && S_ISDIR(st.st_mode);
-        close(fd);
+    if (fd < 0 || !privateMode) {
+        const bool folder = fd >= 0 && fstat(fd, &st) == 0 && S_ISDIR(st.st_mode);
+        if (fd >= 0) close(fd);
+        close(dir);
         return folder;
     }
     const bool ok = fstat(fd, &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == geteuid() &&
                     ((st.st_mode & 0777) == 0700 || fchmod(fd, 0700) == 0);
     close(fd);
-    // Root's private folder is on root's way from "/": no one else could swap what it holds.
-    return ok && RootMayUse(path);
+    // Root's private folder is on root's way from "/": no one else could swap what it holds. One
+    // made where it can't be used (in a user's tree) goes again: it would be root's, left there.
+    const bool usable = ok && RootMayUse(path);
+    if (!usable && made) unlinkat(dir, name.c_str(), AT_REMOVEDIR);
+    close(dir);
+    return usable;
 }
 
 wxString FolderPath(Folder folder) {
@@ -338,8 +375,10 @@ namespace {
 
 // The path as the system would follow it: every symbolic link on the way resolved, a dangling
 // one too (its target may be made later), ".." taken after the link before it, and what does not
-// exist as written; without trailing separators.
-std::string ResolveExisting(const std::string& path) {
+// exist as written; without trailing separators. `throughProc`, when given, tells whether a link
+// on the way stands in the process file system (/proc/self/cwd, /dev/fd/3 name another folder in
+// every process).
+std::string ResolveExisting(const std::string& path, bool* throughProc = nullptr) {
     std::vector<std::string> parts;  // the resolved folders from the root
     std::vector<std::string> rest;   // what is left to walk, last part first
     auto push = [&rest](const std::string& text) {
@@ -364,6 +403,10 @@ std::string ResolveExisting(const std::string& path) {
         if (exists && lstat(here.c_str(), &st) == 0 && S_ISLNK(st.st_mode) && ++links <= 40) {
             std::vector<char> target(PATH_MAX + 1);
             const ssize_t n = readlink(here.c_str(), target.data(), PATH_MAX);
+            struct statfs fs;
+            if (throughProc && statfs(here.substr(0, here.rfind('/') + 1).c_str(), &fs) == 0 &&
+                fs.f_type == PROC_SUPER_MAGIC)
+                *throughProc = true;
             if (n > 0) {
                 const std::string to(target.data(), static_cast<size_t>(n));
                 if (to[0] == '/') parts.clear();
@@ -512,7 +555,11 @@ bool IsLookOnly() { return g_lookOnly; }
 
 bool IsMachineFolder(const wxString& path) {
     if (path.empty() || path[0] != '/') return false;
-    const std::string folder = ResolveExisting(ToFs(path));
+    bool throughProc = false;
+    const std::string folder = ResolveExisting(ToFs(path), &throughProc);
+    // Another folder in every process: the record, the uninstall entry and the next run would
+    // each find one of their own.
+    if (throughProc) return true;
     std::vector<std::string> machine(std::begin(kSystemFolders), std::end(kSystemFolders));
     // The temporary folder is no system folder: it is the program's own, and an installation
     // there uninstalls completely.

@@ -1,6 +1,8 @@
 #include "platform/process.h"
 
 #include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -8,11 +10,14 @@
 #include <wx/utils.h>
 #include <wx/wxcrt.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "platform/homeowner.h"
 #include "platform/hostenv.h"
 #include "platform/hostpaths.h"
 #include "platform/msgbox.h"
@@ -69,9 +74,27 @@ bool IsExecutableFile(const std::string& path) {
     return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(path.c_str(), X_OK) == 0;
 }
 
+// Whether root may run the program `path` found in a folder of PATH: the folder is on root's own
+// way (RootMayUse) and the file is root's, and no one else may write it. PATH comes from whoever
+// started the run (sudo may keep a user's): a folder a user could change could hold any program.
+// A link there (/usr/bin/sh to dash) is judged where it leads.
+bool RootMayRun(const wxString& folder, const std::string& path) {
+    if (geteuid() != 0) return true;
+    char* resolved = realpath(path.c_str(), nullptr);
+    if (!resolved) return false;
+    const std::string file = resolved;
+    free(resolved);
+    const std::string holder = file.substr(0, std::max<size_t>(file.rfind('/'), 1));
+    struct stat st;
+    return RootMayUse(folder) && RootMayUse(FromFs(holder.c_str())) &&
+           stat(file.c_str(), &st) == 0 && st.st_uid == 0 && !(st.st_mode & S_IWOTH) &&
+           !((st.st_mode & S_IWGRP) && st.st_gid != 0);
+}
+
 // The file to execute for a program name: an absolute path as it is, a bare name through the
-// absolute folders of PATH. Nothing is run from the current folder: neither a relative path nor
-// an empty or relative PATH entry (the shell's "current folder") leads there.
+// absolute folders of PATH (for root, only those on root's own way). Nothing is run from the
+// current folder: neither a relative path nor an empty or relative PATH entry (the shell's
+// "current folder") leads there.
 std::string ResolveProgram(const wxString& program) {
     std::string name = ToFs(program);
     if (name.empty()) return name;
@@ -82,7 +105,7 @@ std::string ResolveProgram(const wxString& program) {
         const wxString dir = StoredFolder(entry, "PATH");
         if (dir.empty()) continue;
         std::string candidate = ToFs(dir) + "/" + name;
-        if (IsExecutableFile(candidate)) return candidate;
+        if (IsExecutableFile(candidate) && RootMayRun(dir, candidate)) return candidate;
     }
     return std::string();
 }
@@ -107,9 +130,45 @@ pid_t WaitFor(pid_t pid, int* status, int options) {
     return r;
 }
 
-// In the child after fork: only calls that are safe there.
-[[noreturn]] void ExecOrReport(const char* path, char* const* argv, int reportFd) {
-    execv(path, argv);
+// Who a program runs as: this process's identity, or that of the user root works for.
+struct Identity {
+    bool change = false;
+    uid_t uid = 0;
+    gid_t gid = 0;
+    std::vector<gid_t> groups;
+};
+
+// With kExecAsHomeOwner, the user root works for and her groups (the password database's, else
+// her group alone); worked out before the fork, where the child could not look them up safely.
+Identity IdentityFor(int flags) {
+    Identity as;
+    if (!(flags & kExecAsHomeOwner) || !ForeignHomeOwner(&as.uid, &as.gid)) return as;
+    as.change = true;
+    as.groups.assign(1, as.gid);
+    long size = sysconf(_SC_GETPW_R_SIZE_MAX);
+    std::vector<char> buffer(size > 0 ? static_cast<size_t>(size) : 16384);
+    struct passwd entry;
+    struct passwd* found = nullptr;
+    if (getpwuid_r(as.uid, &entry, buffer.data(), buffer.size(), &found) != 0 || !found) return as;
+    int count = 64;
+    std::vector<gid_t> groups(static_cast<size_t>(count));
+    if (getgrouplist(found->pw_name, as.gid, groups.data(), &count) < 0) {
+        groups.resize(static_cast<size_t>(count));
+        if (getgrouplist(found->pw_name, as.gid, groups.data(), &count) < 0) return as;
+    }
+    groups.resize(static_cast<size_t>(count));
+    as.groups = groups;
+    return as;
+}
+
+// In the child after fork: only calls that are safe there. A program that must run as the user
+// never runs as root: when her identity can't be taken, it doesn't start.
+[[noreturn]] void ExecOrReport(const char* path, char* const* argv, int reportFd,
+                               const Identity& as) {
+    if (!as.change ||
+        (setgroups(as.groups.size(), as.groups.data()) == 0 &&
+         setresgid(as.gid, as.gid, as.gid) == 0 && setresuid(as.uid, as.uid, as.uid) == 0))
+        execv(path, argv);
     int error = errno;
     ssize_t ignored = write(reportFd, &error, sizeof error);
     (void)ignored;
@@ -155,6 +214,7 @@ long Execute(const wxArrayString& argv, int flags) {
     if (argv.empty()) return failed;
     std::string path = ResolveProgram(argv[0]);
     if (path.empty()) return failed;
+    const Identity as = IdentityFor(flags);
 
     std::vector<std::string> args;
     for (const wxString& a : argv) args.push_back(ToFs(a));
@@ -174,7 +234,7 @@ long Execute(const wxArrayString& argv, int flags) {
         }
         if (pid == 0) {
             close(report[0]);
-            ExecOrReport(path.c_str(), cargs.data(), report[1]);
+            ExecOrReport(path.c_str(), cargs.data(), report[1], as);
         }
         close(report[1]);
         int error = 0;
@@ -217,7 +277,7 @@ long Execute(const wxArrayString& argv, int flags) {
     if (middle == 0) {
         close(report[0]);
         pid_t child = fork();
-        if (child == 0) ExecOrReport(path.c_str(), cargs.data(), report[1]);
+        if (child == 0) ExecOrReport(path.c_str(), cargs.data(), report[1], as);
         ssize_t ignored = write(report[1], &child, sizeof child);
         (void)ignored;
         _exit(0);
@@ -245,7 +305,7 @@ bool OpenDocument(const wxString& target) {
     wxArrayString argv;
     argv.Add(opener);
     argv.Add(target);
-    return Execute(argv, wxEXEC_ASYNC) != 0;
+    return Execute(argv, wxEXEC_ASYNC | kExecAsHomeOwner) != 0;
 }
 
 bool OpenAsDocument(const wxString& target) {

@@ -22,11 +22,17 @@ wxArrayString SplitCommandLine(const wxString& commandLine);
 // An asynchronous program is not a child the caller must wait for: it lives on after the caller.
 long Execute(const wxArrayString& argv, int flags);
 
+// A flag of Execute's own, for a program the user's settings choose (the desktop's opener, a
+// file type's command): a run as root working for a user (ForeignHomeOwner, platform/homeowner.h)
+// starts it as that user, with the user's groups, or not at all; it is her choice, never root's.
+constexpr int kExecAsHomeOwner = 1 << 20;
+
 // SplitCommandLine, then Execute.
 long ExecuteCommandLine(const wxString& commandLine, int flags);
 
 // Opens a document, a folder or a web address with the user's chosen program (xdg-open, or the
-// program WINHOST_OPEN_COMMAND names); true when that program could be started.
+// program WINHOST_OPEN_COMMAND names), as the user root works for (kExecAsHomeOwner); true when
+// that program could be started.
 bool OpenDocument(const wxString& target);
 
 // Opens an existing file or folder, or a web address, as a document with OpenDocument, never

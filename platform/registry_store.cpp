@@ -208,6 +208,33 @@ int MakeFolders(const std::string& folder, mode_t mode) {
     return 0;
 }
 
+// The hive file at `path`, opened to be read (non-blocking). Root opens it in its folder reached
+// along root's way, and follows a link standing there only where root alone could have put it
+// (a link of root's in a folder on root's own way): a user's hive that is a link would have root
+// read, and then write as hers, whatever file it leads to. -1 with errno (ELOOP for such a link).
+int OpenHiveFile(const std::string& path) {
+    const int flags = O_RDONLY | O_CLOEXEC | O_NONBLOCK;
+    if (geteuid() != 0 || path.empty() || path[0] != '/') return open(path.c_str(), flags);
+    std::string name;
+    const int folderFd = hostfile::OpenFolderOf(path, O_PATH, &name);
+    if (folderFd < 0) return -1;
+    struct stat st;
+    int fd = -1;
+    if (fstatat(folderFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+        // Nothing there: errno tells.
+    } else if (!S_ISLNK(st.st_mode)) {
+        fd = openat(folderFd, name.c_str(), flags | O_NOFOLLOW);
+    } else if (st.st_uid == 0 && RootMayUse(FromFs(path.substr(0, path.rfind('/') + 1).c_str()))) {
+        fd = openat(folderFd, name.c_str(), flags);
+    } else {
+        errno = ELOOP;
+    }
+    const int error = errno;
+    close(folderFd);
+    errno = error;
+    return fd;
+}
+
 // What ReadWholeFile answers for a path that is no regular file (a named pipe, a device, a folder).
 constexpr int kNotRegularFile = -1;
 
@@ -215,7 +242,7 @@ constexpr int kNotRegularFile = -1;
 // when reading it fails afterwards; it is left as it is otherwise.
 int ReadWholeFile(const std::string& path, std::string& text, struct stat* fileStat) {
     // Non-blocking, so that opening a named pipe or a device can't stall; it is refused below.
-    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    int fd = OpenHiveFile(path);
     if (fd < 0) return errno;
     struct stat st;
     if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {

@@ -20,6 +20,7 @@
 #include "platform/hostbeneath.h"
 #include "platform/hostenv.h"
 #include "platform/hostfile.h"
+#include "platform/hostfile_internal.h"
 #include "platform/hostpaths.h"
 #include "platform/ownedtemp.h"
 
@@ -425,21 +426,33 @@ wxString MenuFileText(const MenuPlaces& places, const wxArrayString& group,
     return text + "</Menu>\n";
 }
 
-// Creates the place's base folder and its missing parents (links followed: the user's choice),
-// then its folders below the base (no link followed); for all users they are open to every user.
+// Creates the place's base folder and its missing parents (links followed: the user's choice;
+// for root only where root alone could have put them), then its folders below the base (no link
+// followed); for all users they are open to every user. Each is made in the folder that holds
+// it, opened along the way: root makes none where a link a user swapped in meanwhile leads, and
+// gives what it makes in the user's tree to the user.
 bool MakeFolder(const PlaceBelow& place, bool allUsers) {
     std::string bytes = ToFs(place.base);
     for (size_t slash = bytes.find('/', 1);; slash = bytes.find('/', slash + 1)) {
-        std::string part = bytes.substr(0, slash);
-        if (mkdir(part.c_str(), 0777) == 0) {
+        std::string name;
+        const int parent = hostfile::OpenFolderOf(bytes.substr(0, slash), O_PATH, &name);
+        if (parent < 0) return false;
+        if (mkdirat(parent, name.c_str(), 0777) == 0) {
             // Through the folder just made, never through a link put in its place meanwhile.
-            const int fd = open(part.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            const int fd =
+                openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            hostfile::GiveToHomeOwner(fd, parent);
             const bool shared = !allUsers || (fd >= 0 && fchmod(fd, 0755) == 0);
             if (fd >= 0) close(fd);
-            if (!shared) return false;
+            if (!shared) {
+                close(parent);
+                return false;
+            }
         } else if (errno != EEXIST) {
+            close(parent);
             return false;
         }
+        close(parent);
         if (slash == std::string::npos) break;
     }
     hostfile::Beneath below(bytes, true);

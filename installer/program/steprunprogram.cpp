@@ -73,7 +73,8 @@ bool siRunProgramStep::DoInstall() {
                                   enginehost::IsolateLeftToRight(ext)));
         return false;
     }
-    return enginehost::DoRunProgram(argv, 0);
+    // The type's command is the desktop's, which follows the user's own settings.
+    return enginehost::DoRunProgram(argv, enginehost::kExecAsHomeOwner);
 }
 
 wxString siRunProgramStep::GetDescription(const enginehost::PathFit& fit) {

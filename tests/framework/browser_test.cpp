@@ -1,6 +1,8 @@
 #include "framework/browser.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "platform/regkey.h"
 #include "testapp.h"
@@ -125,6 +127,25 @@ TEST_F(BrowserTest, QuotesInsideTheAddressOrCommandCannotBreakOut) {
     EXPECT_EQ(launcher.calls, (std::vector<wxString>{"start /opt/q/q | " + hostile}));
     EXPECT_FALSE(ShellOpen("/opt/a\" \"b", "x"));
     EXPECT_FALSE(ShellOpen("", "x"));
+}
+
+// The toolkit's own launch follows the user's settings (xdg-open, BROWSER) and runs what they
+// name as this process: root working for a user (sudo keeping her HOME) leaves it alone, having
+// offered the address to her own opener already.
+TEST_F(BrowserTest, RootWorkingForAUserLeavesTheToolkitsLaunchAlone) {
+    if (geteuid() != 0) GTEST_SKIP() << "acting for another user needs root";
+    ASSERT_EQ(chmod(scratch.c_str(), 0755), 0);
+    const std::string home = scratch + "/home", bin = scratch + "/bin";
+    ASSERT_EQ(mkdir(home.c_str(), 0700), 0);
+    ASSERT_EQ(chown(home.c_str(), 4242, 4242), 0);
+    ASSERT_EQ(mkdir(bin.c_str(), 0755), 0);
+    ASSERT_TRUE(testfiles::WriteWholeFile(bin + "/xdg-open", "#!/bin/sh\n"));
+    ASSERT_EQ(chmod((bin + "/xdg-open").c_str(), 0755), 0);
+    env.Unset("WINHOST_ROOT");
+    env.Unset("BROWSER");
+    env.Set("PATH", bin + ":/usr/bin:/bin");
+    env.Set("HOME", home);
+    EXPECT_FALSE(BrowserLauncher().LaunchDefaultBrowser(kAddress));
 }
 
 TEST(FitTextHeight, CountsWrappedLines) {

@@ -198,12 +198,17 @@ TEST_F(FileUtilTest, WriteTestRemovesTheTestFilesOfKilledRuns) {
     const std::string live = folder + "/.~winhost~13-" + std::to_string(getppid()) + ".tmp";
     const std::string mine = folder + "/.~winhost~14-" + std::to_string(gone) + ".tmp";
     const std::string users = folder + "/15-" + std::to_string(gone) + ".tmp";
+    // Killed before, or after, its test block was written.
+    const std::string killedAfterWriting =
+        folder + "/.~winhost~16-" + std::to_string(gone) + ".tmp";
     ASSERT_TRUE(WriteWholeFile(killed, ""));
+    ASSERT_TRUE(WriteWholeFile(killedAfterWriting, std::string(4096, '\0')));
     ASSERT_TRUE(WriteWholeFile(live, ""));
     ASSERT_TRUE(WriteWholeFile(mine, "notes"));
     ASSERT_TRUE(WriteWholeFile(users, ""));
     EXPECT_TRUE(CanWriteToFolder(Dir(folder)));
     EXPECT_FALSE(PathExists(killed));
+    EXPECT_FALSE(PathExists(killedAfterWriting));
     EXPECT_TRUE(PathExists(live));
     EXPECT_EQ(ReadWholeFile(mine), "notes");
     EXPECT_TRUE(PathExists(users));
@@ -227,6 +232,24 @@ TEST_F(FileUtilTest, RemoveCreatedFoldersStopsAtFilesAndAtTheAncestor) {
     EXPECT_FALSE(RemoveCreatedFolders(Dir(scratch + "/AB/X"), Dir(scratch + "/A")));
     EXPECT_FALSE(RemoveCreatedFolders(Dir(scratch + "/A/X/Y"), wxFileName(scratch + "/A/f.txt")));
     EXPECT_TRUE(IsFolder(scratch + "/A/X/Y"));
+}
+
+// Root asked about a folder in a user's tree goes through none of her links: the test file is
+// not made where her link leads (root could not install there either), and no folder of root's
+// there is taken for one the check made.
+TEST_F(FileUtilTest, RootChecksAndCleansUpThroughNoLinkOfAUsers) {
+    if (geteuid() != 0) GTEST_SKIP() << "a link of another user's needs root to make";
+    ASSERT_EQ(chmod(scratch.c_str(), 0755), 0);
+    const std::string home = scratch + "/home", roots = scratch + "/roots", link = home + "/link";
+    ASSERT_EQ(mkdir(home.c_str(), 0755), 0);
+    ASSERT_EQ(chown(home.c_str(), 4242, 4242), 0);
+    ASSERT_EQ(mkdir(roots.c_str(), 0755), 0);
+    ASSERT_EQ(mkdir((roots + "/empty").c_str(), 0755), 0);
+    ASSERT_EQ(symlink(roots.c_str(), link.c_str()), 0);
+    ASSERT_EQ(lchown(link.c_str(), 4242, 4242), 0);
+    EXPECT_FALSE(CanWriteToFolder(Dir(link)));
+    RemoveCreatedFolders(Dir(link + "/empty"), Dir(home));
+    EXPECT_TRUE(IsFolder(roots + "/empty"));
 }
 
 }  // namespace

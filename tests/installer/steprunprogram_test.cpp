@@ -2,6 +2,7 @@
 #include "installer/program/steprunprogram.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <wx/mimetype.h>
 #include <wx/utils.h>
@@ -171,6 +172,34 @@ TEST_F(RunProgramStepTest, DocumentsOpenWithTheirFileTypesCommand) {
     EXPECT_EQ(log.errors[0], wxString("Error while executing '") + unknown.string() + "'.");
     EXPECT_EQ(log.errors[1],
               "Unable to find out how to open files with extension 'qvnocmd" + round + "'");
+}
+
+// A file type's command is the desktop's, which follows the user's own settings: root working
+// for a user (sudo keeping her HOME) runs it as that user, never as root.
+TEST_F(RunProgramStepTest, AFileTypesCommandRunsAsTheUserRootWorksFor) {
+    if (geteuid() != 0) GTEST_SKIP() << "acting for another user needs root";
+    const std::string round = Round();
+    testenv::EnvGuard env;
+    ASSERT_EQ(chmod(dir.path().c_str(), 0755), 0);
+    const fs::path home = dir.path() / "home", opener = dir.path() / "opener";
+    fs::create_directories(home);
+    ASSERT_EQ(chown(home.c_str(), 4242, 4242), 0);
+    for (const char* name : {"WINHOST_ROOT", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"})
+        env.Unset(name);
+    env.Set("HOME", home.string());
+    const std::string out = (home / "opened-by").string();
+    WriteWholeFile(opener,
+                   "#!/bin/sh\nid -u > '" + out + ".part'\nmv '" + out + ".part' '" + out + "'\n");
+    fs::permissions(opener, fs::perms(0755));
+    wxTheMimeTypesManager->AddFallback(wxFileTypeInfo(
+        wxString("application/x-qvsetup-user" + round), wxString(opener.string() + " %s"),
+        wxEmptyString, wxT("User's document"), ("qvuser" + round).c_str(), nullptr));
+    const fs::path doc = dir.path() / ("notes.qvuser" + round);
+    WriteWholeFile(doc, "text");
+    siRunProgramStep step(wxString(doc.string()));
+    EXPECT_TRUE(step.DoInstall());
+    ASSERT_TRUE(WaitForFile(out));
+    EXPECT_EQ(ReadWholeFile(out), "4242\n");
 }
 
 // The file type's command comes from an application entry that runs it in a terminal (as vim's

@@ -5,13 +5,21 @@
 
 #include <fcntl.h>
 #include <grp.h>
+#include <signal.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <string>
+#include <thread>
 
 #include "platform/hostpaths.h"
+#include "platform/process.h"
+#include "platform/regkey.h"
+#include "platform/shortcut.h"
 #include "tests/common/testhost.h"
 #include "tests/common/testproc.h"
 
@@ -283,6 +291,112 @@ TEST_F(HomeOwnerTest, WayOfAPathTellsWhoMayChangeIt) {
         }
         EXPECT_EQ(winhost::RootMayUse(wxString::FromUTF8(c.path)), c.kind == Way::kRoots) << c.path;
     }
+}
+
+// Root making a program group's menu in a user's tree makes the missing folders on the way to
+// the menu's places as the user's, and none through a link: the settings folder XDG_CONFIG_HOME
+// names lies below a folder the user turns into a link to a folder of root's, over and over.
+TEST_F(HomeOwnerTest, MenuFoldersAreMadeAlongRootsWayAsTheUsers) {
+    const std::string group = home + "/.local/share/applications/Tools";
+    const std::string config = home + "/config", link = home + "/config-link";
+    const std::string roots = scratch + "/roots";
+    for (const std::string& folder : {home + "/.local", home + "/.local/share",
+                                      home + "/.local/share/applications", group, config}) {
+        ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
+        ASSERT_EQ(chown(folder.c_str(), kOwner, kOwner), 0);
+    }
+    ASSERT_TRUE(testfiles::WriteWholeFile(group + "/Tool.desktop",
+                                          "[Desktop Entry]\nType=Application\nName=Tool\n"));
+    ASSERT_EQ(mkdir(roots.c_str(), 0755), 0);
+    ASSERT_EQ(symlink(roots.c_str(), link.c_str()), 0);
+    ASSERT_EQ(lchown(link.c_str(), kOwner, kOwner), 0);
+    env.Set("XDG_CONFIG_HOME", config + "/sub");
+    const wxString folder = wxString::FromUTF8(group);
+    const testproc::Ending ran = testproc::RunInChild([&] {
+        // Where root may not follow her, root's own settings folder takes the menu.
+        if (!testproc::EnterPrivateMounts() || mount("tmpfs", "/root", "tmpfs", 0, "mode=0700"))
+            return 125;
+        winhost::UpdateProgramGroupMenu(folder);
+        struct stat made;
+        const bool hers = lstat((config + "/sub").c_str(), &made) == 0 && made.st_uid == kOwner;
+        const int real = open(config.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        const pid_t swapper = testproc::StartInChild([&] {
+            if (setgroups(0, nullptr) != 0 || setgid(kOwner) != 0 || setuid(kOwner) != 0) return 1;
+            for (;;)
+                syscall(SYS_renameat2, AT_FDCWD, config.c_str(), AT_FDCWD, link.c_str(),
+                        2u /* RENAME_EXCHANGE */);
+        });
+        // Each time afresh: the settings folder goes from her own folder, wherever she moved it.
+        const std::string own = "/proc/self/fd/" + std::to_string(real) + "/sub";
+        bool led = false;
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+        while (!led && std::chrono::steady_clock::now() < end) {
+            std::filesystem::remove_all(own);
+            winhost::UpdateProgramGroupMenu(folder);
+            led = !std::filesystem::is_empty(roots);
+        }
+        kill(swapper, SIGKILL);
+        testproc::Wait(swapper);
+        return (hers ? 0 : 1) | (led ? 2 : 0);
+    });
+    // 1: the folder made is root's; 2: something was made where her link led.
+    EXPECT_EQ(ran.exitCode, 0);
+}
+
+// The program that opens a document follows the user's own settings (xdg-open reads her
+// mimeapps.list and desktop entries): it runs as the user root works for, never as root.
+TEST_F(HomeOwnerTest, DocumentsOpenAsTheUserRootWorksFor) {
+    const std::string out = home + "/opened-by", opener = scratch + "/opener";
+    ASSERT_TRUE(testfiles::WriteWholeFile(
+        opener, "#!/bin/sh\nid -u > '" + out + ".part'\nmv '" + out + ".part' '" + out + "'\n"));
+    ASSERT_EQ(chmod(opener.c_str(), 0755), 0);
+    env.Set("WINHOST_OPEN_COMMAND", opener);
+    ASSERT_TRUE(winhost::OpenDocument("https://example.com/"));
+    for (int i = 0; i < 500 && !testfiles::PathExists(out); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(testfiles::ReadWholeFile(out), "4242\n");
+}
+
+// Root reads and writes the user's hive only as a file in her settings folder: a link she puts
+// in its place (here to a hive of root's) is no hive of hers, and root reads nothing through it.
+TEST_F(HomeOwnerTest, RootTakesNoHiveThroughTheUsersLink) {
+    const std::string config = home + "/.config", folder = config + "/winhost";
+    for (const std::string& made : {config, folder}) {
+        ASSERT_EQ(mkdir(made.c_str(), 0700), 0);
+        ASSERT_EQ(chown(made.c_str(), kOwner, kOwner), 0);
+    }
+    const std::string roots = scratch + "/roots.reg", link = folder + "/HKCU.reg";
+    ASSERT_TRUE(testfiles::WriteWholeFile(roots, "[Software\\Roots]\n\"Secret\"=\"root's\"\n"));
+    ASSERT_EQ(symlink(roots.c_str(), link.c_str()), 0);
+    ASSERT_EQ(lchown(link.c_str(), kOwner, kOwner), 0);
+    wxString value;
+    EXPECT_FALSE(RegKey(RegKey::HKCU, "Software\\Roots").QueryValue("Secret", value));
+    EXPECT_EQ(value, "");
+    EXPECT_FALSE(RegKey(RegKey::HKCU, "Software\\Roots").SetValue("Secret", "hers"));
+    EXPECT_EQ(testfiles::ReadWholeFile(roots), "[Software\\Roots]\n\"Secret\"=\"root's\"\n");
+}
+
+// Root's temporary folder is taken only on root's own way: where TMPDIR and the cache folder are
+// the user's, root takes its machine's folder, and leaves nothing of its own in her tree.
+TEST_F(HomeOwnerTest, RootLeavesNoTemporaryFolderInTheUsersTree) {
+    const std::string temp = home + "/tmp", cache = home + "/.cache/winhost";
+    for (const std::string& folder : {temp, home + "/.cache", cache}) {
+        ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+        ASSERT_EQ(chown(folder.c_str(), kOwner, kOwner), 0);
+    }
+    env.Set("TMPDIR", temp);
+    const testproc::Ending ran = testproc::RunInChild([&] {
+        if (!testproc::EnterPrivateMounts() || mount("tmpfs", "/var/lib", "tmpfs", 0, "mode=0755"))
+            return 125;
+        if (winhost::FolderPath(winhost::Folder::Temp) != "/var/lib/winhost/Temp") return 1;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(home)) {
+            struct stat st;
+            if (lstat(entry.path().c_str(), &st) == 0 && st.st_uid != kOwner) return 2;
+        }
+        return 0;
+    });
+    // 1: another temporary folder; 2: a folder of root's left in her tree.
+    EXPECT_EQ(ran.exitCode, 0);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // The machine's own folders, names too long for their file system, folders that could be made
 // without making them, and the host that only looks.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -57,6 +58,25 @@ TEST_F(MachineFolderTest, SystemFoldersAndThoseAboveThePlacementsAreTheMachines)
         EXPECT_FALSE(winhost::IsMachineFolder(wxString::FromUTF8(path))) << path;
     // Asking makes none of the machine's folders.
     EXPECT_FALSE(fs::exists(root + "/Windows"));
+}
+
+// A way through the process file system names another folder in every process (the record, the
+// uninstall entry and the next run would each find their own): no installation goes there, though
+// it leads to a folder of one's own here.
+TEST_F(MachineFolderTest, WaysThroughTheProcessFileSystemAreTheMachines) {
+    char* here = getcwd(nullptr, 0);
+    ASSERT_NE(here, nullptr);
+    ASSERT_EQ(chdir(scratch.c_str()), 0);
+    const int folder = open(scratch.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    fs::create_directory_symlink("/proc/self/cwd", scratch + "/to-proc");
+    for (const std::string& path :
+         {std::string("/proc/self/cwd/Apps"), "/dev/fd/" + std::to_string(folder) + "/Apps",
+          scratch + "/to-proc/Apps"})
+        EXPECT_TRUE(winhost::IsMachineFolder(wxString::FromUTF8(path))) << path;
+    EXPECT_FALSE(winhost::IsMachineFolder(wxString::FromUTF8(scratch + "/Apps")));
+    close(folder);
+    EXPECT_EQ(chdir(here), 0);
+    free(here);
 }
 
 TEST_F(MachineFolderTest, NamesLongerThanTheirFileSystemTakes) {

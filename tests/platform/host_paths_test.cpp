@@ -1,11 +1,15 @@
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <functional>
 
 #include "platform/hostenv.h"
 #include "platform/hostpaths.h"
 #include "platform/shellfolders.h"
 #include "tests/common/testhost.h"
+#include "tests/common/testproc.h"
 
 namespace {
 
@@ -206,6 +210,29 @@ TEST_F(NativePathsTest, XdgUserFolders) {
     EXPECT_EQ(S(winhost::FolderPath(Folder::Desktop)), home + "/Schreibtisch");
     EXPECT_EQ(S(winhost::FolderPath(Folder::CommonDesktop)), home + "/Schreibtisch");
     EXPECT_EQ(S(winhost::FolderPath(Folder::Documents)), "/srv/docs/my \"papers\"");
+}
+
+// A user-dirs.dirs that is no file holds nothing: the default desktop, at once. A named pipe
+// would hold the run until someone writes to it, and an endless device would fill the memory.
+TEST_F(NativePathsTest, UserDirsThatIsNoFileNamesNoFolder) {
+    const std::string home = scratch + "/home", dirs = home + "/.config/user-dirs.dirs";
+    const std::function<bool()> makes[] = {
+        [&] { return mkfifo(dirs.c_str(), 0600) == 0; },
+        [&] { return symlink("/dev/zero", dirs.c_str()) == 0; },
+        [&] { return mkdir(dirs.c_str(), 0700) == 0; },
+    };
+    for (const auto& make : makes) {
+        testfiles::RemoveTree(dirs);
+        ASSERT_TRUE(make());
+        const testproc::Ending asked = testproc::RunInChild(
+            [&] {
+                struct rlimit memory = {1u << 30, 1u << 30};
+                setrlimit(RLIMIT_AS, &memory);
+                return S(winhost::FolderPath(Folder::Desktop)) == home + "/Desktop" ? 0 : 1;
+            },
+            std::chrono::seconds(10));
+        EXPECT_EQ(asked.exitCode, 0) << dirs << (asked.killed ? " held the run" : "");
+    }
 }
 
 TEST_F(NativePathsTest, PrivateTempAndItsFallBack) {

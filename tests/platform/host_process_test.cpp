@@ -92,6 +92,37 @@ TEST_F(ProcessTest, ProgramsThatCannotStart) {
     EXPECT_EQ(winhost::ExecuteCommandLine("no-such-program-anywhere", wxEXEC_SYNC), -1);
 }
 
+// Root finds a program by its name only in a folder of PATH on root's own way: a folder of a
+// user's, or one anyone may write, could hold any program by then.
+TEST_F(ProcessTest, RootFindsProgramsOnlyOnItsOwnWay) {
+    if (geteuid() != 0) GTEST_SKIP() << "a folder of another user's needs root to make";
+    ASSERT_EQ(chmod(scratch.c_str(), 0755), 0);
+    struct Case {
+        const char* folder;
+        uid_t owner;
+        mode_t mode;
+        bool found;
+    };
+    const Case cases[] = {
+        {"roots", 0, 0755, true},
+        {"users", 4242, 0755, false},
+        {"open", 0, 0777, false},
+    };
+    for (const Case& c : cases) {
+        const std::string folder = scratch + "/" + c.folder, out = scratch + "/ran";
+        ASSERT_EQ(mkdir(folder.c_str(), c.mode), 0);
+        ASSERT_EQ(chmod(folder.c_str(), c.mode), 0);
+        ASSERT_EQ(chown(folder.c_str(), c.owner, c.owner), 0);
+        ASSERT_EQ(rename(MakeRecorder("tool", out).c_str(), (folder + "/tool").c_str()), 0);
+        env.Set("PATH", folder + ":/usr/bin:/bin");
+        wxArrayString argv;
+        argv.Add("tool");
+        EXPECT_EQ(winhost::Execute(argv, wxEXEC_SYNC), c.found ? 0 : -1) << c.folder;
+        EXPECT_EQ(testfiles::PathExists(out), c.found) << c.folder;
+        unlink(out.c_str());
+    }
+}
+
 TEST_F(ProcessTest, AsynchronousStartGivesTheRunningProgramsId) {
     // The program writes its id only once the test has let it go, which the test does after the
     // start has returned: a start that waited for the program would find the id written (the
