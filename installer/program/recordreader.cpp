@@ -1,5 +1,7 @@
 #include "installer/program/recordreader.h"
 
+#include <wx/translation.h>
+
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
@@ -506,37 +508,37 @@ void RecordReader::ReadValue(std::string_view text, std::string* out, unsigned* 
 const wchar_t* RecordReader::Describe(RecordDamage kind) {
     switch (kind) {
         case RecordDamage::kUnreadable:
-            return L"the file can't be read";
+            return wxTRANSLATE(L"the file can't be read");
         case RecordDamage::kNotUtf8:
-            return L"bytes that are no UTF-8";
+            return wxTRANSLATE(L"bytes that are no UTF-8");
         case RecordDamage::kBrokenUtf16:
-            return L"half a character of UTF-16";
+            return wxTRANSLATE(L"half a character of UTF-16");
         case RecordDamage::kNul:
-            return L"a NUL character";
+            return wxTRANSLATE(L"a NUL character");
         case RecordDamage::kUnclosedGroup:
-            return L"a group line without its ']'";
+            return wxTRANSLATE(L"a group line without its ']'");
         case RecordDamage::kTextAfterGroup:
-            return L"text after a group line";
+            return wxTRANSLATE(L"text after a group line");
         case RecordDamage::kDeepGroup:
-            return L"a group line of more names than a record has";
+            return wxTRANSLATE(L"a group line of more names than a record has");
         case RecordDamage::kExtraParent:
-            return L"'..' above the top of a group";
+            return wxTRANSLATE(L"'..' above the top of a group");
         case RecordDamage::kRepeatedGroup:
-            return L"a group that stands twice";
+            return wxTRANSLATE(L"a group that stands twice");
         case RecordDamage::kNoEquals:
-            return L"a line that is neither a group nor 'name=value'";
+            return wxTRANSLATE(L"a line that is neither a group nor 'name=value'");
         case RecordDamage::kNoName:
-            return L"an entry without a name";
+            return wxTRANSLATE(L"an entry without a name");
         case RecordDamage::kReservedName:
-            return L"a name beginning with '!'";
+            return wxTRANSLATE(L"a name beginning with '!'");
         case RecordDamage::kRepeatedEntry:
-            return L"an entry that stands twice in its group";
+            return wxTRANSLATE(L"an entry that stands twice in its group");
         case RecordDamage::kTrailingBackslash:
-            return L"a backslash at the end of a value";
+            return wxTRANSLATE(L"a backslash at the end of a value");
         case RecordDamage::kStrayQuote:
-            return L"a double quote inside a quoted value";
+            return wxTRANSLATE(L"a double quote inside a quoted value");
         case RecordDamage::kUnknownEscape:
-            return L"a backslash before a character it does not stand for";
+            return wxTRANSLATE(L"a backslash before a character it does not stand for");
     }
     return L"";
 }

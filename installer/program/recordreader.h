@@ -72,6 +72,7 @@ public:
     // (1 << kind) in `damage` when given.
     static void ReadValue(std::string_view text, std::string* out, unsigned* damage);
 
-    // A sentence for a kind of damage, in English (the caller translates).
+    // A sentence for a kind of damage, in English (the caller translates; each is a source text
+    // of the translations).
     static const wchar_t* Describe(RecordDamage kind);
 };

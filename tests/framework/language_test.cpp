@@ -117,8 +117,8 @@ TEST_F(LanguageTest, EverySourceTextIsFoundAtItsIndex) {
         }
     }
     EXPECT_EQ(FindSourceText("%s %s Setup"), 0);
-    EXPECT_EQ(FindSourceText("point"), GetSourceTextCount() - 1);
-    EXPECT_EQ(FindSourceText("Cancel"), 30);
+    EXPECT_EQ(FindSourceText("the file can't be read"), GetSourceTextCount() - 1);
+    EXPECT_EQ(FindSourceText("Cancel"), 31);
 }
 
 TEST_F(LanguageTest, UnknownTextsAreNotFound) {
