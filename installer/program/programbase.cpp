@@ -298,14 +298,14 @@ std::unique_ptr<StepRecordFile> StepRecordFile::InMemory() {
 
 StepRecordFile::~StepRecordFile() { Close(); }
 
-void StepRecordFile::Open(const wxFileName& file) {
+void StepRecordFile::Open(const wxFileName& file, const wxString& shownAs) {
     if (writer) Close();
     // Only the record's own file: no other file may add entries to what the uninstaller
     // replays. Without a file (no temporary file could be made) the record lives in memory.
     const wxString path = file.IsOk() ? file.GetFullPath() : wxString();
     DamageNote note;
     writer = RecordReader::ReadFile(path, &note).release();
-    note.Say(path);
+    note.Say(shownAs.empty() ? path : shownAs);
     writerPath = path;
     repeatedParts = note.repeated;
     stepCountKnown = false;

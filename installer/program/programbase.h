@@ -176,8 +176,9 @@ public:
     StepRecordFile(const StepRecordFile&) = delete;
     StepRecordFile& operator=(const StepRecordFile&) = delete;
 
-    // Closes the open record first (without a target nothing is copied).
-    void Open(const wxFileName& file);
+    // Closes the open record first (without a target nothing is copied). Damage is said of
+    // `shownAs` when given: the uninstall reads a copy, but the user knows the installed record.
+    void Open(const wxFileName& file, const wxString& shownAs = wxString());
     void SetTarget(const wxFileName& file);
     // "/Globals/StepCount"; 0 when absent, negative or absurdly large (a damaged record).
     unsigned GetStepCount();

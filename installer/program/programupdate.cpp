@@ -337,7 +337,7 @@ bool InstallerProgramBase::DoPrepareUpdateOrUninstall(bool forUpdate) {
         return false;
     }
     if (!recordFile) SetRecordFile(new StepRecordFile());
-    recordFile->Open(tempRecord);
+    recordFile->Open(tempRecord, record.GetFullPath());
     if (recordFile->GetStepCount() == 0) {
         // Nothing to undo: the copy of the record is of no use either, unless it is the record.
         DeleteRecordFile();

@@ -145,7 +145,8 @@ TEST_F(SetupE2E, ADamagedRecordIsUninstalledCompletely) {
         const std::vector<std::string> lines = Lines(run.err);
         EXPECT_EQ(lines.size(), 1u) << run.err;
         const std::string said = lines.empty() ? std::string() : lines[0];
-        EXPECT_NE(said.find("/Uninstall.log' is damaged at"), std::string::npos) << run.err;
+        // Named as the user knows it: the installed record, not the uninstall's working copy.
+        EXPECT_NE(said.find("'" + record + "' is damaged at"), std::string::npos) << run.err;
         EXPECT_NE(said.find(c.said), std::string::npos) << run.err;
         EXPECT_FALSE(testfiles::PathExists(InstallDir()));
         ExpectNoTraceOutsideTheFolder();
