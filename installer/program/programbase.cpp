@@ -228,7 +228,7 @@ unsigned long StepIdOf(const wxString& name) {
 }  // namespace
 
 // What the record's reader could not read as written: said once for the record, with the first
-// place and how many there are. A group or an entry that stands twice is noted for the step count.
+// place and how many there are.
 class StepRecordFile::DamageNote : public RecordReader::Reporter {
 public:
     void Damage(size_t line, RecordDamage kind) override {
@@ -236,8 +236,6 @@ public:
             firstLine = line;
             firstKind = kind;
         }
-        if (kind == RecordDamage::kRepeatedGroup || kind == RecordDamage::kRepeatedEntry)
-            repeated = true;
     }
     void Say(const wxString& path) const {
         if (count == 0) return;
@@ -265,7 +263,6 @@ public:
                                  where, count, static_cast<unsigned>(firstLine), what));
         }
     }
-    bool repeated = false;
 
 private:
     unsigned count = 0;
@@ -307,7 +304,6 @@ void StepRecordFile::Open(const wxFileName& file, const wxString& shownAs) {
     writer = RecordReader::ReadFile(path, &note).release();
     note.Say(shownAs.empty() ? path : shownAs);
     writerPath = path;
-    repeatedParts = note.repeated;
     stepCountKnown = false;
 }
 
@@ -344,9 +340,11 @@ unsigned StepRecordFile::GetStepCount() {
         static_cast<unsigned long>(count) <= kMaxStepCount) {
         result = static_cast<unsigned>(count);
     }
-    // A record that holds a group or a name twice may say either count: every step it lists
-    // is counted, so that none is left out of the uninstall while the record goes.
-    if (repeatedParts && writer) {
+    // No record an installation writes has a step's group beyond its count: a count that falls
+    // short (a second "[Globals]" that says another, a count changed by hand or by a damaged
+    // write, one that is no number) would leave the steps above it undone while the record and
+    // the uninstall entry go. Every step the record lists is counted.
+    if (writer) {
         for (const wxString& name : writer->GroupNames(kStepsGroup)) {
             const unsigned long id = StepIdOf(name);
             if (id <= kMaxStepCount && id > result) result = static_cast<unsigned>(id);
@@ -398,7 +396,6 @@ std::vector<int> StepRecordFile::GetStepIds() {
 bool StepRecordFile::Close() {
     bool placed = true;
     stepCountKnown = false;
-    repeatedParts = false;
     if (writer) {
         if (!targetPath.empty() && writerPath == tempPath) {
             placed = SaveToTarget();

@@ -180,7 +180,8 @@ public:
     // `shownAs` when given: the uninstall reads a copy, but the user knows the installed record.
     void Open(const wxFileName& file, const wxString& shownAs = wxString());
     void SetTarget(const wxFileName& file);
-    // "/Globals/StepCount"; 0 when absent, negative or absurdly large (a damaged record).
+    // "/Globals/StepCount" (0 when absent, negative or absurdly large: a damaged record), or the
+    // highest id of a step's group, when that is higher: every step the record lists.
     unsigned GetStepCount();
     void SetStepCount(unsigned count);
     // The installation the record belongs to: "/Globals/Product", the uninstall key name.
@@ -223,9 +224,6 @@ private:
     class DamageNote;
     RecordWriter* writer = nullptr;
     wxString writerPath;  // the file the writer's record is saved to
-    // The opened record holds a group or a name twice: its step count is at least its highest
-    // step group's id.
-    bool repeatedParts = false;
     // The step count, once read.
     bool stepCountKnown = false;
     unsigned stepCount = 0;

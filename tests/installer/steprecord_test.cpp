@@ -196,40 +196,34 @@ TEST_F(RecordTest, DamagedOrPartialRecordsRebuildWhatIsThere) {
         "[Uninstall/Steps/3]\nStepType=NoSuchKind\n"
         "[Uninstall/Steps/4]\nStepType=RunUpdater\n"
         "[Uninstall/Steps/5]\nStepType=DataFileCopy\nUpdateFlag=1\n";
-    struct Case {
-        const char* count;
-        int rebuilt;
-    } cases[] = {
-        {"5", 2},   {"1", 1},          {"0", 0},          {"-5", 0},
-        {"abc", 0}, {"4294967297", 0}, {"2147483647", 0}, {"99999999999999999999", 0},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.count);
+    // A count that falls short of the groups present, or is no count at all, still takes every
+    // step the record lists (step 5 among them), so that none is left undone while the record goes.
+    for (const char* count :
+         {"5", "1", "0", "-5", "abc", "4294967297", "2147483647", "99999999999999999999"}) {
+        SCOPED_TRACE(count);
         TestProgram fresh;
         fresh.CreatePrototypes();
         const std::string path = dir / "damaged.log";
-        WriteWholeFile(path, std::string("[Globals]\nStepCount=") + c.count + "\n" + groups);
-        EXPECT_EQ(RebuildFromRecord(fresh, path), c.rebuilt);
+        WriteWholeFile(path, std::string("[Globals]\nStepCount=") + count + "\n" + groups);
+        ASSERT_EQ(RebuildFromRecord(fresh, path), 2);
         StepRecordFile* holder = fresh.GetRecordFile();
         EXPECT_EQ(holder->CreateStepFromRecord(0), nullptr);
-        if (c.rebuilt == 2) {
-            EXPECT_EQ(holder->CreateStepFromRecord(6), nullptr);
-            EXPECT_EQ(fresh.GetStep(0)->GetTypeName(), wxT("CreateDirectory"));
-            EXPECT_FALSE(fresh.GetStep(0)->GetUpdateFlag());
-            EXPECT_EQ(fresh.GetStep(1)->GetRecordId(), 5);
-            EXPECT_TRUE(fresh.GetStep(1)->GetUpdateFlag());
-            // An entry without "strTarget" leaves the target empty.
-            auto* copy = dynamic_cast<siDataFileCopyStep*>(fresh.GetStep(1));
-            ASSERT_NE(copy, nullptr);
-            EXPECT_EQ(copy->GetTarget().GetFullPath(), wxString());
-        }
+        EXPECT_EQ(holder->CreateStepFromRecord(6), nullptr);
+        EXPECT_EQ(fresh.GetStep(0)->GetTypeName(), wxT("CreateDirectory"));
+        EXPECT_FALSE(fresh.GetStep(0)->GetUpdateFlag());
+        EXPECT_EQ(fresh.GetStep(1)->GetRecordId(), 5);
+        EXPECT_TRUE(fresh.GetStep(1)->GetUpdateFlag());
+        // An entry without "strTarget" leaves the target empty.
+        auto* copy = dynamic_cast<siDataFileCopyStep*>(fresh.GetStep(1));
+        ASSERT_NE(copy, nullptr);
+        EXPECT_EQ(copy->GetTarget().GetFullPath(), wxString());
     }
 }
 
 // A record that holds a group or a name twice (a second "[Globals]" appended by hand or by a
-// damaged write) may say either count: the uninstall undoes every step it lists, so that the
-// record and the uninstall entry never go while a listed step is left. The damage is said once,
-// with its first line. A record without such damage keeps to its count.
+// damaged write) may say either count, and a count changed by hand says too few: the uninstall
+// undoes every step the record lists, so that the record and the uninstall entry never go while a
+// listed step is left. The damage is said once, with its first line.
 TEST_F(RecordTest, ARecordWithAPartTwiceUndoesEveryStepItLists) {
     std::string steps;
     for (int i = 1; i <= 5; ++i)
@@ -252,7 +246,7 @@ TEST_F(RecordTest, ARecordWithAPartTwiceUndoesEveryStepItLists) {
         {"a step's group twice, the count short",
          "[Globals]\nStepCount=3\n" + steps + "[Uninstall/Steps/1]\n", 5,
          "is damaged at line 18 (a group that stands twice)"},
-        {"no part twice, the count short", "[Globals]\nStepCount=2\n" + steps, 2, ""},
+        {"no part twice, the count short", "[Globals]\nStepCount=2\n" + steps, 5, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
