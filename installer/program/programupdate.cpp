@@ -15,6 +15,7 @@
 #include "installer/enginehost.h"
 #include "installer/program/programbase.h"
 #include "installer/program/programinit.h"
+#include "installer/program/recordreader.h"
 #include "installer/program/recordwriter.h"
 
 namespace {
@@ -431,12 +432,7 @@ bool RecordHasSteps(const wxFileName& path) {
 // replaces it with the record of what is left.
 std::string RecordBytes(const wxFileName& path) {
     std::string bytes;
-    size_t size = 0;
-    auto place = [&bytes](size_t length) {
-        bytes.resize(length);
-        return &bytes[0];
-    };
-    if (!enginehost::ReadWholeFile(path.GetFullPath(), UINT64_MAX, place, &size)) bytes.clear();
+    RecordReader::ReadFileBytes(path.GetFullPath(), &bytes);
     return bytes;
 }
 

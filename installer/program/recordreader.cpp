@@ -445,11 +445,22 @@ std::unique_ptr<RecordWriter> RecordReader::ReadFile(const wxString& path, Repor
     };
     if (path.empty() || !enginehost::FileExists(path))
         return std::unique_ptr<RecordWriter>(new RecordWriter());
-    if (!enginehost::ReadWholeFile(path, UINT32_MAX, place, &size)) {
+    if (!enginehost::ReadWholeFile(path, kMaxFileBytes, place, &size)) {
         if (reporter) reporter->Damage(0, RecordDamage::kUnreadable);
         return std::unique_ptr<RecordWriter>(new RecordWriter());
     }
     return RecordParser::Read(std::move(bytes), size, reporter);
+}
+
+bool RecordReader::ReadFileBytes(const wxString& path, std::string* bytes) {
+    size_t size = 0;
+    auto place = [bytes](size_t length) {
+        bytes->resize(length);
+        return &(*bytes)[0];
+    };
+    if (enginehost::ReadWholeFile(path, kMaxFileBytes, place, &size)) return true;
+    bytes->clear();
+    return false;
 }
 
 std::unique_ptr<RecordWriter> RecordReader::ReadBytes(std::string_view bytes, Reporter* reporter) {

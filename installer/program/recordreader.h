@@ -25,6 +25,7 @@
 #include <wx/string.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -61,9 +62,19 @@ public:
         virtual void Damage(size_t line, RecordDamage kind) = 0;
     };
 
-    // The record in the file at `path`. A missing file reads as an empty record; `reporter` may
-    // be null.
+    // The most bytes a record's file may have: a record of the most steps a record may count
+    // (1,000,000) with paths of a hundred characters or two. A longer file is no record an
+    // installation wrote; it is not read, so that a file of gigabytes (or a sparse one that
+    // claims them) costs neither the memory nor the time to read it.
+    static const uint64_t kMaxFileBytes = uint64_t(256) << 20;
+
+    // The record in the file at `path`. A missing file reads as an empty record; one that can't
+    // be read, or is longer than kMaxFileBytes, as an empty record with kUnreadable reported.
+    // `reporter` may be null.
     static std::unique_ptr<RecordWriter> ReadFile(const wxString& path, Reporter* reporter);
+    // The bytes of the record's file at `path` as they stand, into `bytes`: false (and `bytes`
+    // empty) when there is none, it can't be read or it is longer than kMaxFileBytes.
+    static bool ReadFileBytes(const wxString& path, std::string* bytes);
     // The record in a text of bytes as a file holds them.
     static std::unique_ptr<RecordWriter> ReadBytes(std::string_view bytes, Reporter* reporter);
 

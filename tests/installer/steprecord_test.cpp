@@ -491,6 +491,26 @@ TEST_F(RecordTest, LargeRecordReadsInBoundedMemory) {
     }
 }
 
+// A file far longer than any record (a sparse one of 2 GB: no disk space, all the memory its
+// length claims) is not read: the uninstall says it can't read the record and undoes nothing,
+// soon and in little memory. It took 2 GB and 20 seconds to read as a record of NUL lines.
+TEST_F(RecordTest, AFileFarLongerThanARecordIsNotRead) {
+    const std::string path = dir / "sparse.log";
+    WriteWholeFile(path, "[Globals]\nStepCount=1\n[Uninstall/Steps/1]\nStepType=CreateDirectory\n");
+    ASSERT_EQ(truncate(path.c_str(), off_t(2) << 30), 0);
+    EXPECT_TRUE(testproc::EndsInChild(
+        [&] {
+            TestProgram fresh;
+            fresh.CreatePrototypes();
+            std::string bytes = "x";
+            return RebuildFromRecord(fresh, path) == 0 &&
+                   log.Has(wxLOG_Warning, wxT("The uninstall record '") + wxString(path) +
+                                              wxT("' can't be read.")) &&
+                   !RecordReader::ReadFileBytes(wxString(path), &bytes) && bytes.empty();
+        },
+        ChildLimit(10), 64 << 20));
+}
+
 TEST_F(RecordTest, PrototypesHaveDistinctNames) {
     const DynList<siStep>& prototypes = program.GetPrototypes();
     ASSERT_EQ(prototypes.count, 7u);
