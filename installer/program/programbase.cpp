@@ -232,7 +232,9 @@ unsigned long StepIdOf(const wxString& name) {
 class StepRecordFile::DamageNote : public RecordReader::Reporter {
 public:
     void Damage(size_t line, RecordDamage kind) override {
-        if (count++ == 0) {
+        // Bytes that are no UTF-8 are found before the lines are read: the first place is the
+        // earliest line, whenever it was reported.
+        if (count++ == 0 || line < firstLine) {
             firstLine = line;
             firstKind = kind;
         }

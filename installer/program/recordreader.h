@@ -54,8 +54,9 @@ enum class RecordDamage {
 
 class RecordReader {
 public:
-    // Receives what the reader could not read as written, in the order of the lines (0 for the
-    // file as a whole), once for each kind in a line.
+    // Receives what the reader could not read as written, with its line (0 for the file as a
+    // whole), once for each kind in a line: in the order of the lines, except that the first
+    // line of bytes that are no UTF-8 (or of broken UTF-16) is reported before the lines are.
     class Reporter {
     public:
         virtual ~Reporter() = default;

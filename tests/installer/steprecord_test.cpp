@@ -247,6 +247,9 @@ TEST_F(RecordTest, ARecordWithAPartTwiceUndoesEveryStepItLists) {
          "[Globals]\nStepCount=3\n" + steps + "[Uninstall/Steps/1]\n", 5,
          "is damaged at line 18 (a group that stands twice)"},
         {"no part twice, the count short", "[Globals]\nStepCount=2\n" + steps, 5, ""},
+        {"bytes that are no UTF-8 after other damage",
+         "[Globals]\nStepCount=5\nx=\"a\"b\"\n" + steps + "strNote=\xff\n", 5,
+         "is damaged at 2 places, the first at line 3 (a double quote inside a quoted value)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
