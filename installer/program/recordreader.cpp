@@ -67,7 +67,7 @@ void AppendUtf8(std::string& out, uint32_t c) {
 // The length of the UTF-8 sequence at `p` as the record has always been decoded (the toolkit's
 // converter took surrogates and values up to 0x13FFFF in their plain forms), without overlong
 // forms; 0 for bytes that are no such sequence.
-size_t Utf8Length(const unsigned char* p, const unsigned char* end, bool* unencodable) {
+size_t Utf8Length(const unsigned char* p, const unsigned char* end) {
     const unsigned c = p[0];
     if (c < 0x80) return 1;
     size_t length;
@@ -84,7 +84,6 @@ size_t Utf8Length(const unsigned char* p, const unsigned char* end, bool* unenco
     for (size_t k = 1; k < length; ++k)
         if ((p[k] & 0xC0) != 0x80) return 0;
     if ((c == 0xE0 && p[1] < 0xA0) || (c == 0xF0 && p[1] < 0x90)) return 0;  // overlong
-    if ((c == 0xED && p[1] >= 0xA0) || (c == 0xF4 && p[1] >= 0x90)) *unencodable = true;
     return length;
 }
 
@@ -339,7 +338,7 @@ namespace {
 // turned into UTF-8, a byte that is no part of UTF-8 into its stand-in. Null when the bytes are
 // such UTF-8 already.
 std::unique_ptr<char[]> Transcoded(const char* bytes, size_t size, size_t* length,
-                                   RecordParser& parser, bool* unencodable) {
+                                   RecordParser& parser) {
     const unsigned char* b = reinterpret_cast<const unsigned char*>(bytes);
     int unit = 0;  // 2 or 4 bytes; 0 for UTF-8
     bool big = false;
@@ -361,13 +360,13 @@ std::unique_ptr<char[]> Transcoded(const char* bytes, size_t size, size_t* lengt
         const unsigned char* p = b + skip;
         // Most records are such UTF-8 throughout: they are read where they stand.
         size_t n;
-        while (p < end && (n = Utf8Length(p, end, unencodable)) != 0) p += n;
+        while (p < end && (n = Utf8Length(p, end)) != 0) p += n;
         if (p == end && skip == 0) return nullptr;
         out.reserve(size + 16);
         out.append(bytes + skip, reinterpret_cast<const char*>(p));
         bool reported = false;
         while (p < end) {
-            n = Utf8Length(p, end, unencodable);
+            n = Utf8Length(p, end);
             if (n) {
                 out.append(reinterpret_cast<const char*>(p), n);
                 p += n;
@@ -387,7 +386,6 @@ std::unique_ptr<char[]> Transcoded(const char* bytes, size_t size, size_t* lengt
         auto broken = [&] {
             if (!reported) parser.Report(line, RecordDamage::kBrokenUtf16);
             reported = true;
-            *unencodable = true;
         };
         auto unitAt = [&](size_t at) -> uint32_t {
             uint32_t value = 0;
@@ -425,13 +423,11 @@ std::unique_ptr<RecordWriter> RecordParser::Read(std::unique_ptr<char[]> bytes, 
     std::unique_ptr<RecordWriter> record(new RecordWriter());
     RecordParser parser(*record, reporter);
     size_t length = 0;
-    bool unencodable = false;
-    if (std::unique_ptr<char[]> text =
-            Transcoded(bytes.get(), size, &length, parser, &unencodable)) {
+    if (std::unique_ptr<char[]> text = Transcoded(bytes.get(), size, &length, parser)) {
         bytes = std::move(text);
         size = length;
     }
-    record->AdoptText(std::move(bytes), size, unencodable);
+    record->AdoptText(std::move(bytes), size);
     parser.Parse(record->file.get(), size);
     return record;
 }
