@@ -135,9 +135,15 @@ private:
 void RecordParser::Parse(const char* text, size_t size) {
     current = record.root;
     const char* const end = text + size;
+    // The next line feed is looked for once, not for each line before it: a record whose lines
+    // end in carriage returns alone would otherwise be read again to its end for every line.
+    const char* lf = nullptr;
     for (const char* start = text; start < end;) {
-        const char* stop = static_cast<const char*>(std::memchr(start, '\n', end - start));
-        if (!stop) stop = end;
+        if (!lf || lf < start) {
+            lf = static_cast<const char*>(std::memchr(start, '\n', end - start));
+            if (!lf) lf = end;
+        }
+        const char* stop = lf;
         const char* cr = static_cast<const char*>(std::memchr(start, '\r', stop - start));
         const char* next;
         if (cr) {

@@ -494,6 +494,24 @@ TEST_F(RecordTest, LargeRecordReadsInBoundedMemory) {
     }
 }
 
+// A record whose lines end in carriage returns alone (120,000 steps, 6 MB) reads in about the time
+// its file takes: each line's end was looked for as a line feed to the end of the file, which
+// took minutes.
+TEST_F(RecordTest, ARecordOfCarriageReturnsReadsInLinearTime) {
+    std::string text = "[Globals]\rStepCount=120000\r";
+    for (int i = 1; i <= 120000; ++i) {
+        const std::string id = std::to_string(i);
+        text += "[Uninstall/Steps/" + id + "]\rStepType=DataFileCopy\rstrTarget=/o/T/f" + id + "\r";
+    }
+    EXPECT_TRUE(testproc::EndsInChild(
+        [&] {
+            return RecordReader::ReadBytes(text, nullptr)
+                       ->GroupNames(wxT("/Uninstall/Steps"))
+                       .size() == 120000;
+        },
+        ChildLimit(10)));
+}
+
 // A file far longer than any record (a sparse one of 2 GB: no disk space, all the memory its
 // length claims) is not read: the uninstall says it can't read the record and undoes nothing,
 // soon and in little memory. It took 2 GB and 20 seconds to read as a record of NUL lines.
