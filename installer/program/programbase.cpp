@@ -309,6 +309,16 @@ void StepRecordFile::Open(const wxFileName& file, const wxString& shownAs) {
     stepCountKnown = false;
 }
 
+bool StepRecordFile::MayBeRecord(const wxFileName& file) {
+    uint64_t size = 0;
+    if (!enginehost::GetFileSize(file.GetFullPath(), &size) || size <= RecordReader::kMaxFileBytes)
+        return true;
+    DamageNote note;
+    note.Damage(0, RecordDamage::kUnreadable);
+    note.Say(file.GetFullPath());
+    return false;
+}
+
 void StepRecordFile::SetTarget(const wxFileName& file) { targetPath = file.GetFullPath(); }
 
 bool StepRecordFile::ReadString(const wxString& key, wxString* text) {

@@ -176,6 +176,9 @@ public:
     StepRecordFile(const StepRecordFile&) = delete;
     StepRecordFile& operator=(const StepRecordFile&) = delete;
 
+    // Whether the file at `file` may be a record: false, with the warning that it can't be read,
+    // for a file longer than any record (RecordReader::kMaxFileBytes), which is not even copied.
+    static bool MayBeRecord(const wxFileName& file);
     // Closes the open record first (without a target nothing is copied). Damage is said of
     // `shownAs` when given: the uninstall reads a copy, but the user knows the installed record.
     void Open(const wxFileName& file, const wxString& shownAs = wxString());

@@ -330,6 +330,8 @@ bool InstallerProgramBase::DoPrepareUpdateOrUninstall(bool forUpdate) {
             LeavesAnotherInstallation(GetInstallFolder()))
             return false;
     }
+    // A file of gigabytes (a sparse one costs no disk) would fill the temporary folder.
+    if (!StepRecordFile::MayBeRecord(record)) return false;
     const wxFileName tempRecord = GetTempRecordPath();
     // Replaying a stale record left in the temporary folder would undo another installation.
     if (!tempRecord.IsOk() || tempRecord.GetPath().empty() ||
