@@ -66,6 +66,9 @@ wxString UninstallPreflight(InstallerProgramBase& program, LockCheck lock) {
         const wxFileName folder = program.InstallationToChange();
         wxFileName record = folder;
         record.SetFullName(kRecordFileName);
+        // A record too long to be one is no installation that isn't there: it is said as it is.
+        if (folder.IsOk() && !StepRecordFile::MayBeRecord(record, false))
+            return StepRecordFile::UnreadableMessage(record.GetFullPath());
         if (!folder.IsOk() || !RecordHasSteps(record))
             return wxString::Format(
                 enginehost::Translate(wxT("No installation of %s was found in '%s'; nothing was ")

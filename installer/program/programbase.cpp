@@ -228,25 +228,22 @@ unsigned long StepIdOf(const wxString& name) {
 }  // namespace
 
 // What the record's reader could not read as written: said once for the record, with the first
-// place and how many there are. A group or an entry that stands twice is noted for the step count.
+// place and how many there are.
 class StepRecordFile::DamageNote : public RecordReader::Reporter {
 public:
     void Damage(size_t line, RecordDamage kind) override {
-        if (count++ == 0) {
+        // Bytes that are no UTF-8 are found before the lines are read: the first place is the
+        // earliest line, whenever it was reported.
+        if (count++ == 0 || line < firstLine) {
             firstLine = line;
             firstKind = kind;
         }
-        if (kind == RecordDamage::kRepeatedGroup || kind == RecordDamage::kRepeatedEntry)
-            repeated = true;
     }
     void Say(const wxString& path) const {
         if (count == 0) return;
         const wxString where = enginehost::IsolateLeftToRight(path);
         if (firstKind == RecordDamage::kUnreadable) {
-            wxLogWarning(
-                wxT("%s"),
-                wxString::Format(
-                    enginehost::Translate(wxT("The uninstall record '%s' can't be read.")), where));
+            wxLogWarning(wxT("%s"), UnreadableMessage(path));
             return;
         }
         const wxString what = enginehost::Translate(RecordReader::Describe(firstKind));
@@ -265,7 +262,6 @@ public:
                                  where, count, static_cast<unsigned>(firstLine), what));
         }
     }
-    bool repeated = false;
 
 private:
     unsigned count = 0;
@@ -298,17 +294,32 @@ std::unique_ptr<StepRecordFile> StepRecordFile::InMemory() {
 
 StepRecordFile::~StepRecordFile() { Close(); }
 
-void StepRecordFile::Open(const wxFileName& file) {
+void StepRecordFile::Open(const wxFileName& file, const wxString& shownAs) {
     if (writer) Close();
     // Only the record's own file: no other file may add entries to what the uninstaller
     // replays. Without a file (no temporary file could be made) the record lives in memory.
     const wxString path = file.IsOk() ? file.GetFullPath() : wxString();
     DamageNote note;
     writer = RecordReader::ReadFile(path, &note).release();
-    note.Say(path);
+    note.Say(shownAs.empty() ? path : shownAs);
     writerPath = path;
-    repeatedParts = note.repeated;
     stepCountKnown = false;
+}
+
+wxString StepRecordFile::UnreadableMessage(const wxString& path) {
+    return wxString::Format(enginehost::Translate(wxT("The uninstall record '%s' can't be read.")),
+                            enginehost::IsolateLeftToRight(path));
+}
+
+bool StepRecordFile::MayBeRecord(const wxFileName& file, bool say) {
+    uint64_t size = 0;
+    if (!enginehost::GetFileSize(file.GetFullPath(), &size) || size <= RecordReader::kMaxFileBytes)
+        return true;
+    if (!say) return false;
+    DamageNote note;
+    note.Damage(0, RecordDamage::kUnreadable);
+    note.Say(file.GetFullPath());
+    return false;
 }
 
 void StepRecordFile::SetTarget(const wxFileName& file) { targetPath = file.GetFullPath(); }
@@ -344,9 +355,11 @@ unsigned StepRecordFile::GetStepCount() {
         static_cast<unsigned long>(count) <= kMaxStepCount) {
         result = static_cast<unsigned>(count);
     }
-    // A record that holds a group or a name twice may say either count: every step it lists
-    // is counted, so that none is left out of the uninstall while the record goes.
-    if (repeatedParts && writer) {
+    // No record an installation writes has a step's group beyond its count: a count that falls
+    // short (a second "[Globals]" that says another, a count changed by hand or by a damaged
+    // write, one that is no number) would leave the steps above it undone while the record and
+    // the uninstall entry go. Every step the record lists is counted.
+    if (writer) {
         for (const wxString& name : writer->GroupNames(kStepsGroup)) {
             const unsigned long id = StepIdOf(name);
             if (id <= kMaxStepCount && id > result) result = static_cast<unsigned>(id);
@@ -398,7 +411,6 @@ std::vector<int> StepRecordFile::GetStepIds() {
 bool StepRecordFile::Close() {
     bool placed = true;
     stepCountKnown = false;
-    repeatedParts = false;
     if (writer) {
         if (!targetPath.empty() && writerPath == tempPath) {
             placed = SaveToTarget();

@@ -177,10 +177,19 @@ public:
     StepRecordFile(const StepRecordFile&) = delete;
     StepRecordFile& operator=(const StepRecordFile&) = delete;
 
-    // Closes the open record first (without a target nothing is copied).
-    void Open(const wxFileName& file);
+    // Whether the file at `file` may be a record: false, with the warning that it can't be read
+    // (unless `say` is false), for a file longer than any record (RecordReader::kMaxFileBytes),
+    // which is not even copied.
+    static bool MayBeRecord(const wxFileName& file, bool say = true);
+    // The refusal of a run that meets a record it can't read: "The uninstall record '%s' can't
+    // be read.", in the interface language.
+    static wxString UnreadableMessage(const wxString& path);
+    // Closes the open record first (without a target nothing is copied). Damage is said of
+    // `shownAs` when given: the uninstall reads a copy, but the user knows the installed record.
+    void Open(const wxFileName& file, const wxString& shownAs = wxString());
     void SetTarget(const wxFileName& file);
-    // "/Globals/StepCount"; 0 when absent, negative or absurdly large (a damaged record).
+    // "/Globals/StepCount" (0 when absent, negative or absurdly large: a damaged record), or the
+    // highest id of a step's group, when that is higher: every step the record lists.
     unsigned GetStepCount();
     void SetStepCount(unsigned count);
     // The installation the record belongs to: "/Globals/Product", the uninstall key name.
@@ -223,9 +232,6 @@ private:
     class DamageNote;
     RecordWriter* writer = nullptr;
     wxString writerPath;  // the file the writer's record is saved to
-    // The opened record holds a group or a name twice: its step count is at least its highest
-    // step group's id.
-    bool repeatedParts = false;
     // The step count, once read.
     bool stepCountKnown = false;
     unsigned stepCount = 0;

@@ -16,6 +16,7 @@
 #include "installer/program/exitstatus.h"
 #include "installer/program/programbase.h"
 #include "installer/program/programinit.h"
+#include "installer/program/recordreader.h"
 #include "installer/program/recordwriter.h"
 #include "installer/program/stepcreatedir.h"
 #include "installer/program/stepcreateshortcut.h"
@@ -499,6 +500,8 @@ bool InstallerProgramBase::DoPrepareUpdateOrUninstall(bool forUpdate) {
             LeavesAnotherInstallation(GetInstallFolder()))
             return false;
     }
+    // A file of gigabytes (a sparse one costs no disk) would fill the temporary folder.
+    if (!StepRecordFile::MayBeRecord(record)) return false;
     const wxFileName tempRecord = GetTempRecordPath();
     // Replaying a stale record left in the temporary folder would undo another installation.
     if (!tempRecord.IsOk() || tempRecord.GetPath().empty() ||
@@ -507,7 +510,7 @@ bool InstallerProgramBase::DoPrepareUpdateOrUninstall(bool forUpdate) {
         return false;
     }
     if (!recordFile) SetRecordFile(new StepRecordFile());
-    recordFile->Open(tempRecord);
+    recordFile->Open(tempRecord, record.GetFullPath());
     if (recordFile->GetStepCount() == 0) {
         // Nothing to undo: the copy of the record is of no use either, unless it is the record.
         DeleteRecordFile();
@@ -599,12 +602,7 @@ namespace {
 // replaces it with the record of what is left.
 std::string RecordBytes(const wxFileName& path) {
     std::string bytes;
-    size_t size = 0;
-    auto place = [&bytes](size_t length) {
-        bytes.resize(length);
-        return &bytes[0];
-    };
-    if (!enginehost::ReadWholeFile(path.GetFullPath(), UINT64_MAX, place, &size)) bytes.clear();
+    RecordReader::ReadFileBytes(path.GetFullPath(), &bytes);
     return bytes;
 }
 

@@ -1,5 +1,7 @@
 #include "installer/program/recordreader.h"
 
+#include <wx/translation.h>
+
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
@@ -65,7 +67,7 @@ void AppendUtf8(std::string& out, uint32_t c) {
 // The length of the UTF-8 sequence at `p` as the record has always been decoded (the toolkit's
 // converter took surrogates and values up to 0x13FFFF in their plain forms), without overlong
 // forms; 0 for bytes that are no such sequence.
-size_t Utf8Length(const unsigned char* p, const unsigned char* end, bool* unencodable) {
+size_t Utf8Length(const unsigned char* p, const unsigned char* end) {
     const unsigned c = p[0];
     if (c < 0x80) return 1;
     size_t length;
@@ -82,7 +84,6 @@ size_t Utf8Length(const unsigned char* p, const unsigned char* end, bool* unenco
     for (size_t k = 1; k < length; ++k)
         if ((p[k] & 0xC0) != 0x80) return 0;
     if ((c == 0xE0 && p[1] < 0xA0) || (c == 0xF0 && p[1] < 0x90)) return 0;  // overlong
-    if ((c == 0xED && p[1] >= 0xA0) || (c == 0xF4 && p[1] >= 0x90)) *unencodable = true;
     return length;
 }
 
@@ -134,9 +135,15 @@ private:
 void RecordParser::Parse(const char* text, size_t size) {
     current = record.root;
     const char* const end = text + size;
+    // The next line feed is looked for once, not for each line before it: a record whose lines
+    // end in carriage returns alone would otherwise be read again to its end for every line.
+    const char* lf = nullptr;
     for (const char* start = text; start < end;) {
-        const char* stop = static_cast<const char*>(std::memchr(start, '\n', end - start));
-        if (!stop) stop = end;
+        if (!lf || lf < start) {
+            lf = static_cast<const char*>(std::memchr(start, '\n', end - start));
+            if (!lf) lf = end;
+        }
+        const char* stop = lf;
         const char* cr = static_cast<const char*>(std::memchr(start, '\r', stop - start));
         const char* next;
         if (cr) {
@@ -337,7 +344,7 @@ namespace {
 // turned into UTF-8, a byte that is no part of UTF-8 into its stand-in. Null when the bytes are
 // such UTF-8 already.
 std::unique_ptr<char[]> Transcoded(const char* bytes, size_t size, size_t* length,
-                                   RecordParser& parser, bool* unencodable) {
+                                   RecordParser& parser) {
     const unsigned char* b = reinterpret_cast<const unsigned char*>(bytes);
     int unit = 0;  // 2 or 4 bytes; 0 for UTF-8
     bool big = false;
@@ -359,13 +366,13 @@ std::unique_ptr<char[]> Transcoded(const char* bytes, size_t size, size_t* lengt
         const unsigned char* p = b + skip;
         // Most records are such UTF-8 throughout: they are read where they stand.
         size_t n;
-        while (p < end && (n = Utf8Length(p, end, unencodable)) != 0) p += n;
+        while (p < end && (n = Utf8Length(p, end)) != 0) p += n;
         if (p == end && skip == 0) return nullptr;
         out.reserve(size + 16);
         out.append(bytes + skip, reinterpret_cast<const char*>(p));
         bool reported = false;
         while (p < end) {
-            n = Utf8Length(p, end, unencodable);
+            n = Utf8Length(p, end);
             if (n) {
                 out.append(reinterpret_cast<const char*>(p), n);
                 p += n;
@@ -385,7 +392,6 @@ std::unique_ptr<char[]> Transcoded(const char* bytes, size_t size, size_t* lengt
         auto broken = [&] {
             if (!reported) parser.Report(line, RecordDamage::kBrokenUtf16);
             reported = true;
-            *unencodable = true;
         };
         auto unitAt = [&](size_t at) -> uint32_t {
             uint32_t value = 0;
@@ -423,13 +429,11 @@ std::unique_ptr<RecordWriter> RecordParser::Read(std::unique_ptr<char[]> bytes, 
     std::unique_ptr<RecordWriter> record(new RecordWriter());
     RecordParser parser(*record, reporter);
     size_t length = 0;
-    bool unencodable = false;
-    if (std::unique_ptr<char[]> text =
-            Transcoded(bytes.get(), size, &length, parser, &unencodable)) {
+    if (std::unique_ptr<char[]> text = Transcoded(bytes.get(), size, &length, parser)) {
         bytes = std::move(text);
         size = length;
     }
-    record->AdoptText(std::move(bytes), size, unencodable);
+    record->AdoptText(std::move(bytes), size);
     parser.Parse(record->file.get(), size);
     return record;
 }
@@ -443,11 +447,22 @@ std::unique_ptr<RecordWriter> RecordReader::ReadFile(const wxString& path, Repor
     };
     if (path.empty() || !enginehost::FileExists(path))
         return std::unique_ptr<RecordWriter>(new RecordWriter());
-    if (!enginehost::ReadWholeFile(path, UINT32_MAX, place, &size)) {
+    if (!enginehost::ReadWholeFile(path, kMaxFileBytes, place, &size)) {
         if (reporter) reporter->Damage(0, RecordDamage::kUnreadable);
         return std::unique_ptr<RecordWriter>(new RecordWriter());
     }
     return RecordParser::Read(std::move(bytes), size, reporter);
+}
+
+bool RecordReader::ReadFileBytes(const wxString& path, std::string* bytes) {
+    size_t size = 0;
+    auto place = [bytes](size_t length) {
+        bytes->resize(length);
+        return &(*bytes)[0];
+    };
+    if (enginehost::ReadWholeFile(path, kMaxFileBytes, place, &size)) return true;
+    bytes->clear();
+    return false;
 }
 
 std::unique_ptr<RecordWriter> RecordReader::ReadBytes(std::string_view bytes, Reporter* reporter) {
@@ -506,37 +521,37 @@ void RecordReader::ReadValue(std::string_view text, std::string* out, unsigned* 
 const wchar_t* RecordReader::Describe(RecordDamage kind) {
     switch (kind) {
         case RecordDamage::kUnreadable:
-            return L"the file can't be read";
+            return wxTRANSLATE(L"the file can't be read");
         case RecordDamage::kNotUtf8:
-            return L"bytes that are no UTF-8";
+            return wxTRANSLATE(L"bytes that are no UTF-8");
         case RecordDamage::kBrokenUtf16:
-            return L"half a character of UTF-16";
+            return wxTRANSLATE(L"half a character of UTF-16");
         case RecordDamage::kNul:
-            return L"a NUL character";
+            return wxTRANSLATE(L"a NUL character");
         case RecordDamage::kUnclosedGroup:
-            return L"a group line without its ']'";
+            return wxTRANSLATE(L"a group line without its ']'");
         case RecordDamage::kTextAfterGroup:
-            return L"text after a group line";
+            return wxTRANSLATE(L"text after a group line");
         case RecordDamage::kDeepGroup:
-            return L"a group line of more names than a record has";
+            return wxTRANSLATE(L"a group line of more names than a record has");
         case RecordDamage::kExtraParent:
-            return L"'..' above the top of a group";
+            return wxTRANSLATE(L"'..' above the top of a group");
         case RecordDamage::kRepeatedGroup:
-            return L"a group that stands twice";
+            return wxTRANSLATE(L"a group that stands twice");
         case RecordDamage::kNoEquals:
-            return L"a line that is neither a group nor 'name=value'";
+            return wxTRANSLATE(L"a line that is neither a group nor 'name=value'");
         case RecordDamage::kNoName:
-            return L"an entry without a name";
+            return wxTRANSLATE(L"an entry without a name");
         case RecordDamage::kReservedName:
-            return L"a name beginning with '!'";
+            return wxTRANSLATE(L"a name beginning with '!'");
         case RecordDamage::kRepeatedEntry:
-            return L"an entry that stands twice in its group";
+            return wxTRANSLATE(L"an entry that stands twice in its group");
         case RecordDamage::kTrailingBackslash:
-            return L"a backslash at the end of a value";
+            return wxTRANSLATE(L"a backslash at the end of a value");
         case RecordDamage::kStrayQuote:
-            return L"a double quote inside a quoted value";
+            return wxTRANSLATE(L"a double quote inside a quoted value");
         case RecordDamage::kUnknownEscape:
-            return L"a backslash before a character it does not stand for";
+            return wxTRANSLATE(L"a backslash before a character it does not stand for");
     }
     return L"";
 }

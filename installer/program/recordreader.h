@@ -25,6 +25,7 @@
 #include <wx/string.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -53,17 +54,28 @@ enum class RecordDamage {
 
 class RecordReader {
 public:
-    // Receives what the reader could not read as written, in the order of the lines (0 for the
-    // file as a whole), once for each kind in a line.
+    // Receives what the reader could not read as written, with its line (0 for the file as a
+    // whole), once for each kind in a line: in the order of the lines, except that the first
+    // line of bytes that are no UTF-8 (or of broken UTF-16) is reported before the lines are.
     class Reporter {
     public:
         virtual ~Reporter() = default;
         virtual void Damage(size_t line, RecordDamage kind) = 0;
     };
 
-    // The record in the file at `path`. A missing file reads as an empty record; `reporter` may
-    // be null.
+    // The most bytes a record's file may have: a record of the most steps a record may count
+    // (1,000,000) with paths of a hundred characters or two. A longer file is no record an
+    // installation wrote; it is not read, so that a file of gigabytes (or a sparse one that
+    // claims them) costs neither the memory nor the time to read it.
+    static const uint64_t kMaxFileBytes = uint64_t(256) << 20;
+
+    // The record in the file at `path`. A missing file reads as an empty record; one that can't
+    // be read, or is longer than kMaxFileBytes, as an empty record with kUnreadable reported.
+    // `reporter` may be null.
     static std::unique_ptr<RecordWriter> ReadFile(const wxString& path, Reporter* reporter);
+    // The bytes of the record's file at `path` as they stand, into `bytes`: false (and `bytes`
+    // empty) when there is none, it can't be read or it is longer than kMaxFileBytes.
+    static bool ReadFileBytes(const wxString& path, std::string* bytes);
     // The record in a text of bytes as a file holds them.
     static std::unique_ptr<RecordWriter> ReadBytes(std::string_view bytes, Reporter* reporter);
 
@@ -72,6 +84,7 @@ public:
     // (1 << kind) in `damage` when given.
     static void ReadValue(std::string_view text, std::string* out, unsigned* damage);
 
-    // A sentence for a kind of damage, in English (the caller translates).
+    // A sentence for a kind of damage, in English (the caller translates; each is a source text
+    // of the translations).
     static const wchar_t* Describe(RecordDamage kind);
 };

@@ -1,7 +1,6 @@
 #include "installer/program/recordwriter.h"
 
 #include <wx/confbase.h>
-#include <wx/convauto.h>
 #include <wx/filename.h>
 #include <wx/intl.h>
 #include <wx/log.h>
@@ -21,10 +20,11 @@ namespace {
 
 // Texts as the writer keeps them: UTF-8, extended to every 32-bit value of a wchar_t (a
 // surrogate in its 3-byte form, values above U+10FFFF in the long forms UTF-8 once had, and 0xFE
-// with six continuation bytes for the rest). Those forms never come from a file the writer reads
-// (it reads strict UTF-8 only); they keep a written text whole. `unencodable` is set when one is
-// used.
-void AppendStored(std::string& out, const wchar_t* text, size_t n, bool* unencodable) {
+// with six continuation bytes for the rest). They keep a written text whole, and are saved as
+// they are kept: the record's reader reads a surrogate and values up to U+13FFFF back from them,
+// as a record has always been read. (The toolkit's converter, which saved them once, refuses a
+// value above U+10FFFF: the record was saved empty.)
+void AppendStored(std::string& out, const wchar_t* text, size_t n) {
     for (size_t i = 0; i < n; ++i) {
         const uint32_t c = static_cast<uint32_t>(text[i]);
         if (c < 0x80) {
@@ -46,7 +46,6 @@ void AppendStored(std::string& out, const wchar_t* text, size_t n, bool* unencod
         } else {
             more = 6, lead = 0xFE;
         }
-        if ((c >= 0xD800 && c < 0xE000) || c >= 0x110000) *unencodable = true;
         out += static_cast<char>(lead | (more == 6 ? 0 : c >> (6 * more)));
         for (int k = more - 1; k >= 0; --k)
             out += static_cast<char>(0x80 | ((c >> (6 * k)) & 0x3F));
@@ -250,7 +249,7 @@ const char* RecordWriter::Keep(const std::string& bytes) {
 std::string RecordWriter::Stored(const std::wstring& text) {
     std::string bytes;
     bytes.reserve(text.size());
-    AppendStored(bytes, text.data(), text.size(), &unencodable);
+    AppendStored(bytes, text.data(), text.size());
     return bytes;
 }
 
@@ -402,7 +401,7 @@ RecordWriter::Group* RecordWriter::GroupOfPath(std::wstring_view path) {
     for (;;) {
         const size_t end = std::min(path.find(L'/', start), path.size());
         name.clear();
-        AppendStored(name, path.data() + start, end - start, &unencodable);
+        AppendStored(name, path.data() + start, end - start);
         group = SubGroup(group, name, true);
         if (end == path.size()) return group;
         start = end + 1;
@@ -417,10 +416,9 @@ wxString RecordWriter::ValueOf(const Entry* entry) const {
     return wxString(WideOf(value));
 }
 
-void RecordWriter::AdoptText(std::unique_ptr<char[]> text, size_t size, bool unencodableText) {
+void RecordWriter::AdoptText(std::unique_ptr<char[]> text, size_t size) {
     file = std::move(text);
     fileSize = size;
-    if (unencodableText) unencodable = true;
 }
 
 bool RecordWriter::AddGroupLine(Group* group, std::string_view text) {
@@ -511,9 +509,8 @@ std::vector<wxString> RecordWriter::GroupNames(const wxString& path) const {
     Group* group = root;
     for (const wxString& part : SplitPath(path)) {
         std::string name;
-        bool ignored = false;
         const std::wstring wide = part.ToStdWstring();
-        AppendStored(name, wide.data(), wide.size(), &ignored);
+        AppendStored(name, wide.data(), wide.size());
         group = self->SubGroup(group, name, false);
         if (!group) return {};
     }
@@ -536,9 +533,8 @@ bool RecordWriter::Read(const wxString& key, wxString* value) {
     wxString name;
     Group* group = GroupOf(key, &name);
     std::string stored;
-    bool ignored = false;
     const std::wstring wide = name.ToStdWstring();
-    AppendStored(stored, wide.data(), wide.size(), &ignored);
+    AppendStored(stored, wide.data(), wide.size());
     const Entry* entry = FindEntry(group, stored);
     if (!entry) return false;
     *value = ValueOf(entry);
@@ -554,10 +550,8 @@ wxString RecordWriter::GetText() const {
     return wxString(text);
 }
 
-// The lines in UTF-8, each followed by a line feed; false when a
-// character has no UTF-8 form (a lone surrogate), which the strict converter refuses.
-bool RecordWriter::EncodeText(std::string* out) const {
-    if (unencodable) return false;
+// The lines as they are kept, each followed by a line feed.
+void RecordWriter::EncodeText(std::string* out) const {
     size_t length = 0;
     for (const Line* line = head; line; line = line->next) length += line->size + 1;
     out->clear();
@@ -566,7 +560,6 @@ bool RecordWriter::EncodeText(std::string* out) const {
         out->append(line->text, line->size);
         *out += '\n';
     }
-    return true;
 }
 
 void RecordWriter::RemoveLeftovers(const wxString& path) {
@@ -577,13 +570,7 @@ bool RecordWriter::Save(const wxString& path, int* error) {
     if (error) *error = 0;
     if (!dirty || path.empty()) return true;
     std::string bytes;
-    if (!EncodeText(&bytes)) {
-        // A text the UTF-8 encoder refuses (a lone surrogate) is written through the toolkit's
-        // converter, as records always wrote it; the reader reads that form back.
-        const wxString text = GetText();
-        const wxCharBuffer converted = text.mb_str(wxConvAuto());
-        bytes.assign(converted.data(), converted.length());
-    }
+    EncodeText(&bytes);
     int failure = 0;
     if (!enginehost::ReplaceWhole(path, bytes, &failure)) {
         if (error) *error = failure;

@@ -96,16 +96,15 @@ private:
     Line* LastEntryLine(Group* group);
     Line* InsertAfter(Line* after, std::string_view text);
     void SetLineText(Line* line, const std::string& text);
-    // The texts as the writer keeps them; sets `unencodable` for a character without a UTF-8
-    // form.
+    // The texts as the writer keeps them.
     std::string Stored(const std::wstring& text);
     wxString ValueOf(const Entry* entry) const;
-    bool EncodeText(std::string* out) const;
+    void EncodeText(std::string* out) const;
     // Building a record from a text (the reader): the text, whose pieces the lines are; a group
     // line (false when the group had one already); an entry line whose value begins at
     // `valueStart` (false when the name was met in the group before, whose entry then takes
     // this line); any other line. `stable`: the name is a piece of the text.
-    void AdoptText(std::unique_ptr<char[]> text, size_t size, bool unencodableText);
+    void AdoptText(std::unique_ptr<char[]> text, size_t size);
     bool AddGroupLine(Group* group, std::string_view text);
     bool AddEntryLine(Group* group, std::string_view name, bool stable, std::string_view text,
                       size_t valueStart);
@@ -119,6 +118,5 @@ private:
     Group* root = nullptr;
     std::unordered_set<Group*, GroupHash, GroupEqual> groups;
     std::unordered_set<Entry*, EntryHash, EntryEqual> entries;
-    bool unencodable = false;
     bool dirty = false;
 };

@@ -2,6 +2,8 @@
 // when the program reports one), and one that is reached all the same is a line on standard
 // error, never a box or a stop.
 #include <sys/mount.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include "e2e_fixture.h"
 #include "tests/common/testassert.h"
@@ -145,12 +147,40 @@ TEST_F(SetupE2E, ADamagedRecordIsUninstalledCompletely) {
         const std::vector<std::string> lines = Lines(run.err);
         EXPECT_EQ(lines.size(), 1u) << run.err;
         const std::string said = lines.empty() ? std::string() : lines[0];
-        EXPECT_NE(said.find("/Uninstall.log' is damaged at"), std::string::npos) << run.err;
+        // Named as the user knows it: the installed record, not the uninstall's working copy.
+        EXPECT_NE(said.find("'" + record + "' is damaged at"), std::string::npos) << run.err;
         EXPECT_NE(said.find(c.said), std::string::npos) << run.err;
         EXPECT_FALSE(testfiles::PathExists(InstallDir()));
         ExpectNoTraceOutsideTheFolder();
         fs::remove_all(InstallDir());
     }
+}
+
+// An "Uninstall.log" of gigabytes (a sparse file costs no disk) is no record: the uninstall says it
+// can't read it and changes nothing, without copying it into the temporary folder first, which
+// wrote gigabytes of zeros there (here the files the uninstall may write are limited to 64 MB,
+// beyond which the system ends the process).
+TEST_F(SetupE2E, ARecordOfGigabytesIsNeitherCopiedNorRead) {
+    ASSERT_EQ(SilentInstall().exitCode, kExitDone);
+    const std::string record = InstallDir() + "/Uninstall.log";
+    ASSERT_EQ(truncate(record.c_str(), off_t(3) << 30), 0);
+    beforeExec = [] {
+        const rlimit limit{64 << 20, 64 << 20};
+        return setrlimit(RLIMIT_FSIZE, &limit) == 0;
+    };
+    const RunResult run = Run(InstallDir() + "/Uninstall.exe", {"--silent"});
+    beforeExec = nullptr;
+    ASSERT_TRUE(WaitForHostProcesses());
+    // Refused as it is, in one box: not as an installation that isn't there.
+    EXPECT_EQ(run.exitCode, kExitRefused);
+    EXPECT_EQ(LastLine(run.err), "  -> ok (no display)") << run.err;
+    EXPECT_EQ(Lines(run.err).size(), 2u) << run.err;
+    EXPECT_NE(run.err.find("The uninstall record '" + record + "' can't be read."),
+              std::string::npos)
+        << run.err;
+    EXPECT_TRUE(testfiles::PathExists(InstallDir() + "/Uninstall.exe"));
+    EXPECT_EQ(fs::file_size(record), uintmax_t(3) << 30);
+    EXPECT_FALSE(testfiles::PathExists(TempDir() + "/Uninstall.log"));
 }
 
 // An installation folder that names a file (or lies below one): nothing can be made there, the

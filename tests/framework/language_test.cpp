@@ -117,7 +117,7 @@ TEST_F(LanguageTest, EverySourceTextIsFoundAtItsIndex) {
         }
     }
     EXPECT_EQ(FindSourceText("%s %s Setup"), 0);
-    EXPECT_EQ(FindSourceText("point"), GetSourceTextCount() - 1);
+    EXPECT_EQ(FindSourceText("the file can't be read"), GetSourceTextCount() - 1);
     // "Cancel" stands after every text that sorts before it, whatever texts are added.
     int beforeCancel = 0;
     for (int i = 0; i < GetSourceTextCount(); ++i)

@@ -207,7 +207,8 @@ struct CodeText {
 };
 
 // Every text handed to Translate or TranslateLabel in the sources below the given folders or in
-// the given files of the project.
+// the given files of the project, and every text marked with wxTRANSLATE to be translated where
+// it is shown.
 std::vector<CodeText> TranslatedInCode(const std::vector<std::string>& places) {
     namespace fs = std::filesystem;
     std::vector<fs::path> files;
@@ -225,7 +226,7 @@ std::vector<CodeText> TranslatedInCode(const std::vector<std::string>& places) {
     std::vector<CodeText> texts;
     for (const fs::path& file : files) {
         const std::string src = testfiles::ReadWholeFile(file);
-        for (const char* call : {"Translate(", "TranslateLabel("}) {
+        for (const char* call : {"Translate(", "TranslateLabel(", "wxTRANSLATE("}) {
             const size_t length = std::char_traits<char>::length(call);
             for (size_t at = src.find(call); at != std::string::npos; at = src.find(call, at + 1)) {
                 if (at > 0 &&
@@ -298,11 +299,13 @@ TEST_F(TranslationsTest, TheSourceTextsAreTheEnglishFilesInItsOrder) {
 
 // Whatever the wizard's window and its pages put on the screen reads in the chosen language,
 // whichever of the languages that is; so do the boxes that the setup and the uninstaller show
-// when they refuse to start or to go on.
+// when they refuse to start or to go on, and the warning that a record is damaged, whatever its
+// damage.
 TEST_F(TranslationsTest, EveryTextOfTheWizardAndItsPagesIsTranslatedEverywhere) {
-    const std::vector<CodeText> texts =
-        TranslatedInCode({"installer/pages", "installer/wizard.cpp", "installer/installercmn.cpp",
-                          "installer/program/programupdate.cpp"});
+    const std::vector<CodeText> texts = TranslatedInCode(
+        {"installer/pages", "installer/wizard.cpp", "installer/installercmn.cpp",
+         "installer/program/programupdate.cpp", "installer/program/programbase.cpp",
+         "installer/program/recordreader.cpp"});
     for (const CodeText& t : texts) {
         const int pos = FindSourceText(wxString::FromUTF8(t.text.c_str()));
         ASSERT_GE(pos, 0) << t.file << ": " << t.text;
@@ -318,6 +321,7 @@ TEST_F(TranslationsTest, EveryTextOfTheWizardAndItsPagesIsTranslatedEverywhere) 
     };
     EXPECT_TRUE(seen("An uninstall of %s is already running."));
     EXPECT_TRUE(seen("The installation folder '%s' is a symbolic link; nothing is uninstalled."));
+    EXPECT_TRUE(seen("a group that stands twice"));
 }
 
 // The system's reasons the program can meet read in the interface language: each has its own

@@ -176,6 +176,31 @@ TEST(RecordWriterTest, ASaveKeepsTheFilesModeAndWritesOnlyWhatChanged) {
     EXPECT_EQ(log.errors.size(), 1u);
 }
 
+// A character above U+10FFFF, read from a damaged record in its long form, is saved as it is kept
+// and reads back: in the record read and written to, and in a new record given a value that holds
+// it (the record of what a walk left). The toolkit's converter refused it, and saved the record
+// empty.
+TEST(RecordWriterTest, ACharacterAboveUnicodeIsSavedAsItIsKept) {
+    TempDir dir;
+    const wxString path = wxString::FromUTF8((dir / "read.log").c_str());
+    std::unique_ptr<RecordWriter> read =
+        RecordReader::ReadBytes("[Globals]\nProduct=P\xF4\x90\x80\x80\n", nullptr);
+    read->Write(wxT("/Globals/StepCount"), 3L);
+    ASSERT_TRUE(read->Save(path));
+    EXPECT_EQ(ReadWholeFile(dir / "read.log"),
+              "[Globals]\nProduct=P\xF4\x90\x80\x80\nStepCount=3\n");
+    wxString product, back;
+    ASSERT_TRUE(read->Read(wxT("/Globals/Product"), &product));
+    EXPECT_EQ(product, wxString(L"P") + wxUniChar(0x110000));
+    RecordWriter fresh;
+    fresh.Write(wxT("/Uninstall/Steps/1/strProgramPath"), product);
+    const wxString freshPath = wxString::FromUTF8((dir / "fresh.log").c_str());
+    ASSERT_TRUE(fresh.Save(freshPath));
+    EXPECT_TRUE(RecordReader::ReadFile(freshPath, nullptr)
+                    ->Read(wxT("/Uninstall/Steps/1/strProgramPath"), &back));
+    EXPECT_EQ(back, product);
+}
+
 // Every entry wxFileConfig holds, by full path.
 void CollectEntries(wxFileConfig& config, const wxString& group, std::vector<wxString>* keys) {
     config.SetPath(group.empty() ? wxString(wxT("/")) : group);

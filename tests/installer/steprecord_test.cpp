@@ -196,40 +196,34 @@ TEST_F(RecordTest, DamagedOrPartialRecordsRebuildWhatIsThere) {
         "[Uninstall/Steps/3]\nStepType=NoSuchKind\n"
         "[Uninstall/Steps/4]\nStepType=RunUpdater\n"
         "[Uninstall/Steps/5]\nStepType=DataFileCopy\nUpdateFlag=1\n";
-    struct Case {
-        const char* count;
-        int rebuilt;
-    } cases[] = {
-        {"5", 2},   {"1", 1},          {"0", 0},          {"-5", 0},
-        {"abc", 0}, {"4294967297", 0}, {"2147483647", 0}, {"99999999999999999999", 0},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.count);
+    // A count that falls short of the groups present, or is no count at all, still takes every
+    // step the record lists (step 5 among them), so that none is left undone while the record goes.
+    for (const char* count :
+         {"5", "1", "0", "-5", "abc", "4294967297", "2147483647", "99999999999999999999"}) {
+        SCOPED_TRACE(count);
         TestProgram fresh;
         fresh.CreatePrototypes();
         const std::string path = dir / "damaged.log";
-        WriteWholeFile(path, std::string("[Globals]\nStepCount=") + c.count + "\n" + groups);
-        EXPECT_EQ(RebuildFromRecord(fresh, path), c.rebuilt);
+        WriteWholeFile(path, std::string("[Globals]\nStepCount=") + count + "\n" + groups);
+        ASSERT_EQ(RebuildFromRecord(fresh, path), 2);
         StepRecordFile* holder = fresh.GetRecordFile();
         EXPECT_EQ(holder->CreateStepFromRecord(0), nullptr);
-        if (c.rebuilt == 2) {
-            EXPECT_EQ(holder->CreateStepFromRecord(6), nullptr);
-            EXPECT_EQ(fresh.GetStep(0)->GetTypeName(), wxT("CreateDirectory"));
-            EXPECT_FALSE(fresh.GetStep(0)->GetUpdateFlag());
-            EXPECT_EQ(fresh.GetStep(1)->GetRecordId(), 5);
-            EXPECT_TRUE(fresh.GetStep(1)->GetUpdateFlag());
-            // An entry without "strTarget" leaves the target empty.
-            auto* copy = dynamic_cast<siDataFileCopyStep*>(fresh.GetStep(1));
-            ASSERT_NE(copy, nullptr);
-            EXPECT_EQ(copy->GetTarget().GetFullPath(), wxString());
-        }
+        EXPECT_EQ(holder->CreateStepFromRecord(6), nullptr);
+        EXPECT_EQ(fresh.GetStep(0)->GetTypeName(), wxT("CreateDirectory"));
+        EXPECT_FALSE(fresh.GetStep(0)->GetUpdateFlag());
+        EXPECT_EQ(fresh.GetStep(1)->GetRecordId(), 5);
+        EXPECT_TRUE(fresh.GetStep(1)->GetUpdateFlag());
+        // An entry without "strTarget" leaves the target empty.
+        auto* copy = dynamic_cast<siDataFileCopyStep*>(fresh.GetStep(1));
+        ASSERT_NE(copy, nullptr);
+        EXPECT_EQ(copy->GetTarget().GetFullPath(), wxString());
     }
 }
 
 // A record that holds a group or a name twice (a second "[Globals]" appended by hand or by a
-// damaged write) may say either count: the uninstall undoes every step it lists, so that the
-// record and the uninstall entry never go while a listed step is left. The damage is said once,
-// with its first line. A record without such damage keeps to its count.
+// damaged write) may say either count, and a count changed by hand says too few: the uninstall
+// undoes every step the record lists, so that the record and the uninstall entry never go while a
+// listed step is left. The damage is said once, with its first line.
 TEST_F(RecordTest, ARecordWithAPartTwiceUndoesEveryStepItLists) {
     std::string steps;
     for (int i = 1; i <= 5; ++i)
@@ -252,7 +246,10 @@ TEST_F(RecordTest, ARecordWithAPartTwiceUndoesEveryStepItLists) {
         {"a step's group twice, the count short",
          "[Globals]\nStepCount=3\n" + steps + "[Uninstall/Steps/1]\n", 5,
          "is damaged at line 18 (a group that stands twice)"},
-        {"no part twice, the count short", "[Globals]\nStepCount=2\n" + steps, 2, ""},
+        {"no part twice, the count short", "[Globals]\nStepCount=2\n" + steps, 5, ""},
+        {"bytes that are no UTF-8 after other damage",
+         "[Globals]\nStepCount=5\nx=\"a\"b\"\n" + steps + "strNote=\xff\n", 5,
+         "is damaged at 2 places, the first at line 3 (a double quote inside a quoted value)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -495,6 +492,44 @@ TEST_F(RecordTest, LargeRecordReadsInBoundedMemory) {
             ChildLimit(30), 150 << 20))
             << "the record and its steps";
     }
+}
+
+// A record whose lines end in carriage returns alone (120,000 steps, 6 MB) reads in about the time
+// its file takes: each line's end was looked for as a line feed to the end of the file, which
+// took minutes.
+TEST_F(RecordTest, ARecordOfCarriageReturnsReadsInLinearTime) {
+    std::string text = "[Globals]\rStepCount=120000\r";
+    for (int i = 1; i <= 120000; ++i) {
+        const std::string id = std::to_string(i);
+        text += "[Uninstall/Steps/" + id + "]\rStepType=DataFileCopy\rstrTarget=/o/T/f" + id + "\r";
+    }
+    EXPECT_TRUE(testproc::EndsInChild(
+        [&] {
+            return RecordReader::ReadBytes(text, nullptr)
+                       ->GroupNames(wxT("/Uninstall/Steps"))
+                       .size() == 120000;
+        },
+        ChildLimit(10)));
+}
+
+// A file far longer than any record (a sparse one of 2 GB: no disk space, all the memory its
+// length claims) is not read: the uninstall says it can't read the record and undoes nothing,
+// soon and in little memory. It took 2 GB and 20 seconds to read as a record of NUL lines.
+TEST_F(RecordTest, AFileFarLongerThanARecordIsNotRead) {
+    const std::string path = dir / "sparse.log";
+    WriteWholeFile(path, "[Globals]\nStepCount=1\n[Uninstall/Steps/1]\nStepType=CreateDirectory\n");
+    ASSERT_EQ(truncate(path.c_str(), off_t(2) << 30), 0);
+    EXPECT_TRUE(testproc::EndsInChild(
+        [&] {
+            TestProgram fresh;
+            fresh.CreatePrototypes();
+            std::string bytes = "x";
+            return RebuildFromRecord(fresh, path) == 0 &&
+                   log.Has(wxLOG_Warning, wxT("The uninstall record '") + wxString(path) +
+                                              wxT("' can't be read.")) &&
+                   !RecordReader::ReadFileBytes(wxString(path), &bytes) && bytes.empty();
+        },
+        ChildLimit(10), 64 << 20));
 }
 
 TEST_F(RecordTest, PrototypesHaveDistinctNames) {
