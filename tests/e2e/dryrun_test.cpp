@@ -305,6 +305,7 @@ struct ForeseenCase {
     std::vector<std::string> args;
     const char* refusal;  // "{folder}" stands for the folder the runs start in, "{bin}" for the
                           // lone uninstaller's folder, "{installed}" for the installation's
+    bool readOnlyInstallation = false;  // the runs see the installation folder read-only
 };
 
 class Foreseen : public SetupE2E, public ::testing::WithParamInterface<ForeseenCase> {};
@@ -349,15 +350,17 @@ TEST_P(Foreseen, TestRunSaysWhatTheRunMeets) {
           std::pair<std::string, std::string>{"{bin}", bin},
           std::pair<std::string, std::string>{"{installed}", InstallDir()},
           std::pair<std::string, std::string>{"{moved}", moved}}) {
-        const size_t at = refusal.find(name);
-        if (at != std::string::npos) refusal.replace(at, name.size(), value);
+        for (size_t at = refusal.find(name); at != std::string::npos;
+             at = refusal.find(name, at + value.size()))
+            refusal.replace(at, name.size(), value);
     }
     // The folder, read-only in the child's own mounts.
+    const std::string readOnly = c.readOnlyInstallation ? InstallDir() : folder;
     const auto mountReadOnly = [&] {
         return EnterPrivateMounts() &&
-               mount(folder.c_str(), folder.c_str(), nullptr, MS_BIND, nullptr) == 0 &&
-               mount(nullptr, folder.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) ==
-                   0;
+               mount(readOnly.c_str(), readOnly.c_str(), nullptr, MS_BIND, nullptr) == 0 &&
+               mount(nullptr, readOnly.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY,
+                     nullptr) == 0;
     };
     // The test run leaves everything as it was; the run (which, refused, may still have set up
     // the host's own folders) leaves the installation, the temporary folder and the folders
@@ -376,7 +379,7 @@ TEST_P(Foreseen, TestRunSaysWhatTheRunMeets) {
         std::vector<std::string> args = c.args;
         if (test) args.push_back("-t");
         RunResult run;
-        if (c.readOnlyFolder) {
+        if (c.readOnlyFolder || c.readOnlyInstallation) {
             if (!RunWithPrivateMounts(
                     scratch + "/.err", mountReadOnly, [&] { return Run(program, args, folder); },
                     &run))
@@ -443,6 +446,17 @@ INSTANTIATE_TEST_SUITE_P(
                      "uninstall",
                      {"--silent"},
                      "An uninstall of Corvanel Tessaline Amber 8 is already running."},
+        // The update's first refusal is its undo's, before the folder's own.
+        ForeseenCase{"UpdateOfAReadOnlyInstallation",
+                     true,
+                     Runs::kSetup,
+                     false,
+                     nullptr,
+                     {"--silent"},
+                     "You don't have the rights to change the installation in '{installed}': "
+                     "'{installed}' can't be removed or rewritten (Read-only file system); "
+                     "nothing was changed.",
+                     true},
         ForeseenCase{"InstallationWhileAHolderThatSaysNothing",
                      false,
                      Runs::kSetup,
