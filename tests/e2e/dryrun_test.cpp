@@ -294,6 +294,7 @@ enum class Runs {
     kUninstaller,          // the installation's uninstaller
     kMovedUninstaller,     // the uninstaller of an installation moved to "{moved}"
     kUninstallerViaALink,  // the uninstaller of an installation whose folder became a link
+    kSetupOverALink,       // the setup, over an installation whose folder became a link
 };
 
 struct ForeseenCase {
@@ -333,9 +334,10 @@ TEST_P(Foreseen, TestRunSaysWhatTheRunMeets) {
             program = moved + "/Uninstall.exe";
             break;
         case Runs::kUninstallerViaALink:
+        case Runs::kSetupOverALink:
             fs::rename(InstallDir(), moved);
             fs::create_directory_symlink(moved, InstallDir());
-            program = InstallDir() + "/Uninstall.exe";
+            if (c.runs == Runs::kUninstallerViaALink) program = InstallDir() + "/Uninstall.exe";
             break;
     }
     std::unique_ptr<LockHolder> holder;
@@ -427,6 +429,14 @@ INSTANTIATE_TEST_SUITE_P(
         ForeseenCase{"UninstallThroughAFolderThatBecameALink",
                      true,
                      Runs::kUninstallerViaALink,
+                     false,
+                     nullptr,
+                     {"--silent"},
+                     "The installation folder '{installed}' is a symbolic link; nothing is "
+                     "uninstalled."},
+        ForeseenCase{"UpdateThroughAFolderThatBecameALink",
+                     true,
+                     Runs::kSetupOverALink,
                      false,
                      nullptr,
                      {"--silent"},
