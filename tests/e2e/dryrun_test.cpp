@@ -307,6 +307,7 @@ struct ForeseenCase {
     const char* refusal;  // "{folder}" stands for the folder the runs start in, "{bin}" for the
                           // lone uninstaller's folder, "{installed}" for the installation's
     bool readOnlyInstallation = false;  // the runs see the installation folder read-only
+    bool fullTemp = false;              // the runs see a temporary folder that takes no file
 };
 
 class Foreseen : public SetupE2E, public ::testing::WithParamInterface<ForeseenCase> {};
@@ -340,6 +341,7 @@ TEST_P(Foreseen, TestRunSaysWhatTheRunMeets) {
             if (c.runs == Runs::kUninstallerViaALink) program = InstallDir() + "/Uninstall.exe";
             break;
     }
+    if (c.fullTemp) fs::create_directories(TempDir());
     std::unique_ptr<LockHolder> holder;
     if (c.holder) {
         fs::create_directories(TempDir());
@@ -351,7 +353,8 @@ TEST_P(Foreseen, TestRunSaysWhatTheRunMeets) {
          {std::pair<std::string, std::string>{"{folder}", folder},
           std::pair<std::string, std::string>{"{bin}", bin},
           std::pair<std::string, std::string>{"{installed}", InstallDir()},
-          std::pair<std::string, std::string>{"{moved}", moved}}) {
+          std::pair<std::string, std::string>{"{moved}", moved},
+          std::pair<std::string, std::string>{"{temp}", TempDir()}}) {
         for (size_t at = refusal.find(name); at != std::string::npos;
              at = refusal.find(name, at + value.size()))
             refusal.replace(at, name.size(), value);
@@ -359,6 +362,14 @@ TEST_P(Foreseen, TestRunSaysWhatTheRunMeets) {
     // The folder, read-only in the child's own mounts.
     const std::string readOnly = c.readOnlyInstallation ? InstallDir() : folder;
     const auto mountReadOnly = [&] {
+        if (c.fullTemp) {
+            const std::string fill = TempDir() + "/fill";
+            const int fd = EnterPrivateMounts() && mount("tmpfs", TempDir().c_str(), "tmpfs", 0,
+                                                         "size=16k,nr_inodes=2,mode=0700") == 0
+                               ? open(fill.c_str(), O_WRONLY | O_CREAT, 0600)
+                               : -1;
+            return fd >= 0 && close(fd) == 0;
+        }
         return EnterPrivateMounts() &&
                mount(readOnly.c_str(), readOnly.c_str(), nullptr, MS_BIND, nullptr) == 0 &&
                mount(nullptr, readOnly.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY,
@@ -381,7 +392,7 @@ TEST_P(Foreseen, TestRunSaysWhatTheRunMeets) {
         std::vector<std::string> args = c.args;
         if (test) args.push_back("-t");
         RunResult run;
-        if (c.readOnlyFolder || c.readOnlyInstallation) {
+        if (c.readOnlyFolder || c.readOnlyInstallation || c.fullTemp) {
             if (!RunWithPrivateMounts(
                     scratch + "/.err", mountReadOnly, [&] { return Run(program, args, folder); },
                     &run))
@@ -466,6 +477,16 @@ INSTANTIATE_TEST_SUITE_P(
                      "You don't have the rights to change the installation in '{installed}': "
                      "'{installed}' can't be removed or rewritten (Read-only file system); "
                      "nothing was changed.",
+                     true},
+        ForeseenCase{"UninstallWithATemporaryFolderOutOfInodes",
+                     true,
+                     Runs::kUninstaller,
+                     false,
+                     nullptr,
+                     {"--silent"},
+                     "The uninstall lock '{temp}/Uninstall.lock' could not be taken: No space "
+                     "left on device.",
+                     false,
                      true},
         ForeseenCase{"InstallationWhileAHolderThatSaysNothing",
                      false,
