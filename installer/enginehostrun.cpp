@@ -1,6 +1,9 @@
 // The engine's adapter for the run itself: the program's own file, its settings, the uninstall
 // lock and starting programs.
+#include <errno.h>
 #include <string.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <wx/log.h>
 #include <wx/utils.h>
 
@@ -80,9 +83,24 @@ bool UninstallLockIsFree(const wxFileName& tempFolder) {
     const wxString path = LockFilePath(tempFolder);
     if (path.empty()) return false;
     winhost::RunLock probe;
-    if (probe.IsFree(path)) return true;
-    NoteRefusal(probe, path);
-    return false;
+    if (!probe.IsFree(path)) {
+        NoteRefusal(probe, path);
+        return false;
+    }
+    // Free, but the run must make the lock's file where none stands: a temporary folder out of
+    // inodes refuses the run there, as it would. (A file system that counts no inodes says
+    // nothing by its zero.)
+    struct stat st;
+    if (lstat(NativeNameBytes(path).c_str(), &st) == 0 || errno != ENOENT) return true;
+    struct statvfs room;
+    if (statvfs(NativeNameBytes(tempFolder.GetPath(wxPATH_GET_VOLUME)).c_str(), &room) == 0 &&
+        room.f_files > 0 && room.f_ffree == 0) {
+        g_lockPath = path;
+        g_lockRefusal = wxString::Format(wxT("The uninstall lock '%s' could not be taken: %s."),
+                                         path, winhost::FromFs(strerror(ENOSPC)));
+        return false;
+    }
+    return true;
 }
 
 LockHolder UninstallLockHolder() { return g_lockHolder; }

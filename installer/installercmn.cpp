@@ -248,6 +248,15 @@ bool siApp::OnStart() {
         mode = kRunModeNothing;
         run = false;
     }
+    // An update undoes the recorded installation first: refused before any page when it can't
+    // undo all of it, its test run too, so that both say the same first refusal. (The start of
+    // the copy checks again, under the lock: the user may have waited on the pages meanwhile.)
+    if (run && mode == kRunModeInstallOver) {
+        if (const wxString refusal = ChangeRefusal(*program); !refusal.empty()) {
+            ShowStartError(refusal);
+            run = false;
+        }
+    }
     // A test run reports what the mode's run would meet, and does nothing.
     if (run && IsTestRun()) {
         SetExitStatus(ReportTestRun() ? kExitDone : kExitRefused);
@@ -256,15 +265,6 @@ bool siApp::OnStart() {
     switch (run ? mode : kRunModeNothing) {
         case kRunModeInstall:
         case kRunModeInstallOver:
-            // An update undoes the recorded installation first: refused before any page when it
-            // can't undo all of it (the start of the copy checks again, under the lock).
-            if (mode == kRunModeInstallOver) {
-                if (const wxString refusal = ChangeRefusal(*program); !refusal.empty()) {
-                    ShowStartError(refusal);
-                    run = false;
-                    break;
-                }
-            }
             AddPageUnlessHidden(pages, new siWelcomePage());
             AddPageUnlessHidden(pages, new siEulaPage());
             AddPageUnlessHidden(pages, new siOptionsPage());

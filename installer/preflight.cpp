@@ -47,7 +47,9 @@ wxString InstallPreflight(InstallerProgramBase& program, const wxFileName& folde
     if (!refusal.empty()) return refusal;
     // One folder, one installation: another one's record would be replaced by this one's.
     if (program.HoldsAnotherInstallation(folder)) refusal = AnotherInstallationMessage(folder);
-    // An update undoes the recorded installation first: nothing of it is undone that can't all be.
+    // An update undoes the recorded installation first: not through a folder that has become a
+    // link, as its uninstaller would refuse it, and nothing of it is undone that can't all be.
+    if (refusal.empty() && update) refusal = LinkedFolderRefusal(program.InstallationToChange());
     if (refusal.empty() && update) refusal = ChangeRefusal(program);
     if (!refusal.empty() && lock == LockCheck::kTake) program.ReleaseUninstallLock();
     return refusal;

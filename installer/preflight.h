@@ -18,8 +18,9 @@ enum class LockCheck {
 
 // An installation into `folder` (`update`: over the recorded installation, which it undoes
 // first): the folder (none at all, or one no installation may take), whether it can be made and
-// written, the uninstall lock, another installation in the folder, and for an update everything
-// its undo will change (ChangeRefusal).
+// written, the uninstall lock, another installation in the folder, and for an update a recorded
+// installation folder that has become a link and everything its undo will change
+// (ChangeRefusal).
 wxString InstallPreflight(InstallerProgramBase& program, const wxFileName& folder, bool update,
                           LockCheck lock);
 

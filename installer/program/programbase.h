@@ -496,9 +496,9 @@ protected:
     bool previousPartlyKept = false;
     // Set when the undo of this installation left nothing of it.
     bool undoneWhole = false;
-    // The installation folder whose places InstallationRightsRefusal found this process may
-    // change: looked at once per process (the checks at the start and before the walk follow
-    // each other; the process that walks looks afresh, in its own run).
+    // The installation folder whose places InstallationRightsRefusal last found this process
+    // may change: the uninstall's preflight checks them right before the walk is prepared, which
+    // then doesn't read the record again (the process that walks looks afresh, in its own run).
     wxString rightsCheckedFor;
     // The steps of a walk that keep the installation uninstallable (its uninstaller, the
     // setting that finds its folder), in the order the walk met them: undone last.

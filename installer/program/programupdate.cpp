@@ -235,7 +235,9 @@ wxString InstallerProgramBase::InstallationRightsRefusal(const wxFileName& folde
     if (!MayChangeInstallation()) return RightsMessage();
     if (!folder.IsOk()) return wxString();
     const wxString path = folder.GetPath(wxPATH_GET_VOLUME);
-    if (path.empty() || path == rightsCheckedFor) return wxString();
+    // Looked at anew on every call: a check made before the user waited on a page (or answered
+    // a question) says nothing of the places now, and the run that changes them must know.
+    if (path.empty()) return wxString();
     wxFileName record = folder;
     record.SetFullName(kRecordFileName);
     wxString place;

@@ -294,6 +294,7 @@ enum class Runs {
     kUninstaller,          // the installation's uninstaller
     kMovedUninstaller,     // the uninstaller of an installation moved to "{moved}"
     kUninstallerViaALink,  // the uninstaller of an installation whose folder became a link
+    kSetupOverALink,       // the setup, over an installation whose folder became a link
 };
 
 struct ForeseenCase {
@@ -305,6 +306,8 @@ struct ForeseenCase {
     std::vector<std::string> args;
     const char* refusal;  // "{folder}" stands for the folder the runs start in, "{bin}" for the
                           // lone uninstaller's folder, "{installed}" for the installation's
+    bool readOnlyInstallation = false;  // the runs see the installation folder read-only
+    bool fullTemp = false;              // the runs see a temporary folder that takes no file
 };
 
 class Foreseen : public SetupE2E, public ::testing::WithParamInterface<ForeseenCase> {};
@@ -332,11 +335,13 @@ TEST_P(Foreseen, TestRunSaysWhatTheRunMeets) {
             program = moved + "/Uninstall.exe";
             break;
         case Runs::kUninstallerViaALink:
+        case Runs::kSetupOverALink:
             fs::rename(InstallDir(), moved);
             fs::create_directory_symlink(moved, InstallDir());
-            program = InstallDir() + "/Uninstall.exe";
+            if (c.runs == Runs::kUninstallerViaALink) program = InstallDir() + "/Uninstall.exe";
             break;
     }
+    if (c.fullTemp) fs::create_directories(TempDir());
     std::unique_ptr<LockHolder> holder;
     if (c.holder) {
         fs::create_directories(TempDir());
@@ -348,16 +353,27 @@ TEST_P(Foreseen, TestRunSaysWhatTheRunMeets) {
          {std::pair<std::string, std::string>{"{folder}", folder},
           std::pair<std::string, std::string>{"{bin}", bin},
           std::pair<std::string, std::string>{"{installed}", InstallDir()},
-          std::pair<std::string, std::string>{"{moved}", moved}}) {
-        const size_t at = refusal.find(name);
-        if (at != std::string::npos) refusal.replace(at, name.size(), value);
+          std::pair<std::string, std::string>{"{moved}", moved},
+          std::pair<std::string, std::string>{"{temp}", TempDir()}}) {
+        for (size_t at = refusal.find(name); at != std::string::npos;
+             at = refusal.find(name, at + value.size()))
+            refusal.replace(at, name.size(), value);
     }
     // The folder, read-only in the child's own mounts.
+    const std::string readOnly = c.readOnlyInstallation ? InstallDir() : folder;
     const auto mountReadOnly = [&] {
+        if (c.fullTemp) {
+            const std::string fill = TempDir() + "/fill";
+            const int fd = EnterPrivateMounts() && mount("tmpfs", TempDir().c_str(), "tmpfs", 0,
+                                                         "size=16k,nr_inodes=2,mode=0700") == 0
+                               ? open(fill.c_str(), O_WRONLY | O_CREAT, 0600)
+                               : -1;
+            return fd >= 0 && close(fd) == 0;
+        }
         return EnterPrivateMounts() &&
-               mount(folder.c_str(), folder.c_str(), nullptr, MS_BIND, nullptr) == 0 &&
-               mount(nullptr, folder.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) ==
-                   0;
+               mount(readOnly.c_str(), readOnly.c_str(), nullptr, MS_BIND, nullptr) == 0 &&
+               mount(nullptr, readOnly.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY,
+                     nullptr) == 0;
     };
     // The test run leaves everything as it was; the run (which, refused, may still have set up
     // the host's own folders) leaves the installation, the temporary folder and the folders
@@ -376,7 +392,7 @@ TEST_P(Foreseen, TestRunSaysWhatTheRunMeets) {
         std::vector<std::string> args = c.args;
         if (test) args.push_back("-t");
         RunResult run;
-        if (c.readOnlyFolder) {
+        if (c.readOnlyFolder || c.readOnlyInstallation || c.fullTemp) {
             if (!RunWithPrivateMounts(
                     scratch + "/.err", mountReadOnly, [&] { return Run(program, args, folder); },
                     &run))
@@ -429,6 +445,14 @@ INSTANTIATE_TEST_SUITE_P(
                      {"--silent"},
                      "The installation folder '{installed}' is a symbolic link; nothing is "
                      "uninstalled."},
+        ForeseenCase{"UpdateThroughAFolderThatBecameALink",
+                     true,
+                     Runs::kSetupOverALink,
+                     false,
+                     nullptr,
+                     {"--silent"},
+                     "The installation folder '{installed}' is a symbolic link; nothing is "
+                     "uninstalled."},
         ForeseenCase{"UpdateWhileASetupRuns",
                      true,
                      Runs::kSetup,
@@ -443,6 +467,27 @@ INSTANTIATE_TEST_SUITE_P(
                      "uninstall",
                      {"--silent"},
                      "An uninstall of Corvanel Tessaline Amber 8 is already running."},
+        // The update's first refusal is its undo's, before the folder's own.
+        ForeseenCase{"UpdateOfAReadOnlyInstallation",
+                     true,
+                     Runs::kSetup,
+                     false,
+                     nullptr,
+                     {"--silent"},
+                     "You don't have the rights to change the installation in '{installed}': "
+                     "'{installed}' can't be removed or rewritten (Read-only file system); "
+                     "nothing was changed.",
+                     true},
+        ForeseenCase{"UninstallWithATemporaryFolderOutOfInodes",
+                     true,
+                     Runs::kUninstaller,
+                     false,
+                     nullptr,
+                     {"--silent"},
+                     "The uninstall lock '{temp}/Uninstall.lock' could not be taken: No space "
+                     "left on device.",
+                     false,
+                     true},
         ForeseenCase{"InstallationWhileAHolderThatSaysNothing",
                      false,
                      Runs::kSetup,

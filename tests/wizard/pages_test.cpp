@@ -1,7 +1,10 @@
 // Moving through the wizard: Back and Next keep what the pages hold, the licence holds Next, the
 // options page refuses what can't be installed, Cancel asks first, and an update says so.
 #include <dlfcn.h>
+#include <fcntl.h>
+#include <linux/fs.h>
 #include <pwd.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 #include <wx/combobox.h>
 #include <wx/radiobox.h>
@@ -671,6 +674,66 @@ INSTANTIATE_TEST_SUITE_P(OtherRuns, ChangedMeanwhile,
                          [](const ::testing::TestParamInfo<ChangedMeanwhileCase>& info) {
                              return info.param.label;
                          });
+
+// Sets or clears a folder's immutable flag (nothing can be made in it or removed from it, not
+// even by root); false where its file system keeps no such flag.
+bool SetImmutable(const std::string& folder, bool on) {
+    const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY);
+    if (fd < 0) return false;
+    int flags = 0;
+    bool ok = ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+    if (ok) {
+        flags = on ? flags | FS_IMMUTABLE_FL : flags & ~FS_IMMUTABLE_FL;
+        ok = ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+    }
+    close(fd);
+    return ok;
+}
+
+// What the update's undo will change is checked again when Install is pressed, under the lock,
+// not taken from the check before the first page: a place that has become unchangeable while
+// the wizard waited (the desktop here) refuses the update before the previous version's
+// uninstaller runs, since an earlier version's may undo a part before it finds out.
+TEST_F(WizardTest, UpdateChecksWhatItWillUndoWhenInstallIsPressed) {
+    ASSERT_EQ(SilentInstall().exitCode, kExitDone);
+    if (!SetImmutable(Desktop(), true) || !SetImmutable(Desktop(), false))
+        GTEST_SKIP() << "no immutable folders on this file system";
+    // An earlier version's uninstaller, which checks nothing before it removes.
+    const std::string ran = scratch + "/previous-uninstaller-ran";
+    testfiles::WriteWholeFile(
+        InstallDir() + "/Uninstall.exe",
+        "#!/bin/sh\ntouch '" + ran + "'\nrm -f '" + InstallDir() + "/Read me.txt'\nexit 255\n");
+    fs::permissions(InstallDir() + "/Uninstall.exe", fs::perms::owner_all);
+    std::map<std::string, std::string> before;
+    WizardDriver driver;
+    PassWelcomeAndLicence(driver);
+    driver.On(kPageOptions, "options", [](siWizard* wizard) { Click(wizard, wxID_FORWARD); });
+    driver.On(kPageProgramGroup, "group", [](siWizard* wizard) { Click(wizard, wxID_FORWARD); });
+    driver.On(kPageCopyProgress, "desktop locked meanwhile", [&](siWizard* wizard) {
+        ASSERT_TRUE(SetImmutable(Desktop(), true));
+        before = e2e::SnapshotTree(root);
+        winhost::ClearShownMessages();
+        Click(wizard, wxID_FORWARD);
+        EXPECT_EQ(CurrentKind(wizard), kPageCopyProgress);
+    });
+    driver.Then("error box", [&](siWizard* wizard) {
+        const auto shown = winhost::ShownMessages();
+        if (shown.empty()) return false;
+        EXPECT_EQ(shown[0].message,
+                  "You don't have the rights to change the installation in '" + InstallDir() +
+                      "': '" + Desktop() + "/" + e2e::kProduct +
+                      ".desktop' can't be removed or rewritten (Permission denied); nothing "
+                      "was changed.");
+        EXPECT_EQ(e2e::SnapshotTree(root), before);
+        SetImmutable(Desktop(), false);
+        CancelConfirmed(wizard);
+        return true;
+    });
+    RunSetup(driver);
+    SetImmutable(Desktop(), false);
+    EXPECT_FALSE(testfiles::PathExists(ran));
+    EXPECT_TRUE(testfiles::PathExists(InstallDir() + "/Read me.txt"));
+}
 
 // A folder at the uninstall lock's place is not another uninstall: Install says what it is, and
 // works once it is gone.
