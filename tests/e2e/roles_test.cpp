@@ -334,6 +334,21 @@ TEST_F(SetupE2E, UninstallerUnderAnotherBuildsNameUninstalls) {
     ExpectNoTraceOutsideTheFolder();
 }
 
+// The uninstaller installed is the program that runs, not whatever bears its name by the time it
+// is copied (here another file renamed over it as it starts).
+TEST_F(SetupE2E, InstalledUninstallerIsTheProgramThatRan) {
+    const std::string setup = ProgramCopy("setup.exe");
+    const std::string replacement = scratch + "/bin/replacement";
+    testfiles::WriteWholeFile(replacement, "not the setup\n");
+    env.Set("LD_PRELOAD", REPLACE_PROGRAM_LIBRARY);
+    env.Set("REPLACE_PROGRAM_WITH", replacement);
+    const RunResult run = Run(setup, {"--silent"});
+    EXPECT_EQ(run.exitCode, kExitDone) << run.err;
+    ASSERT_EQ(testfiles::ReadWholeFile(setup), "not the setup\n");
+    EXPECT_TRUE(testfiles::ReadWholeFile(InstallDir() + "/Uninstall.exe") ==
+                testfiles::ReadWholeFile(kSetupProgram));
+}
+
 TEST_F(SetupE2E, HelpRefusalAndAbortEndWithTheirCodes) {
     // Help, a bad switch (the wizard then has no display), and a silent installation whose copy
     // fails: the retry box is cancelled and the abort question answered yes.
