@@ -26,7 +26,7 @@ bool siLocalFileCopyStep::OnInstall() {
     // over it, a build that links it anew) would leave another program, or a half-written one,
     // as the installation's uninstaller.
     const wxString opened =
-        source == enginehost::GetProgramPath() ? wxString(wxT("/proc/self/exe")) : src;
+        src == enginehost::GetProgramPath().GetFullPath() ? wxString(wxT("/proc/self/exe")) : src;
     if (!diskFileSys->FileExists(opened)) {
         wxLogError(enginehost::Translate(wxT("Unable to copy '%s': The file was not found.")),
                    enginehost::IsolateLeftToRight(src));
