@@ -102,6 +102,9 @@ wxString InstallerProgramBase::PrepareUninstallerCopy(const wxString& copyName, 
         }
         source = enginehost::GetProgramFolder();
         source.SetFullName(installedName);
+        // An uninstaller under another name than its build's (one renamed, or of the other
+        // architecture's name) is itself the uninstaller to copy.
+        if (!enginehost::FileExists(source.GetFullPath())) source = enginehost::GetProgramPath();
         if (!enginehost::FileExists(source.GetFullPath())) {
             if (noSource) *noSource = true;
             return wxString();
@@ -486,9 +489,11 @@ bool InstallerProgramBase::DoPrepareUpdateOrUninstall(bool forUpdate) {
                 if (started) SetExitStatus(kExitDone);
             }
         } else {
+            // Named by the copy, or by this uninstaller when no copy could be made.
+            const wxString named = copy.empty() ? enginehost::GetProgramPath().GetFullPath() : copy;
             wxLogError(wxT("%s"),
                        wxString::Format(enginehost::Translate(wxT("Can't run uninstaller '%s'")),
-                                        enginehost::IsolateLeftToRight(copy)));
+                                        enginehost::IsolateLeftToRight(named)));
         }
         return false;
     }

@@ -21,12 +21,18 @@ bool siLocalFileCopyStep::OnInstall() {
     const wxString& dst = target;
     leftNoCopy = true;
     if (!diskFileSys) return false;
-    if (!diskFileSys->FileExists(src)) {
+    // The running program (the uninstaller is a copy of it) is copied from the file that runs,
+    // never from whatever bears its name by now: a setup replaced while it runs (a new download
+    // over it, a build that links it anew) would leave another program, or a half-written one,
+    // as the installation's uninstaller.
+    const wxString opened =
+        src == enginehost::GetProgramPath().GetFullPath() ? wxString(wxT("/proc/self/exe")) : src;
+    if (!diskFileSys->FileExists(opened)) {
         wxLogError(enginehost::Translate(wxT("Unable to copy '%s': The file was not found.")),
                    enginehost::IsolateLeftToRight(src));
         return false;
     }
-    OruFile* file = diskFileSys->Open(src);
+    OruFile* file = diskFileSys->Open(opened);
     if (!file) {
         wxLogError(enginehost::Translate(wxT("Unable to copy '%s': The file could not be opened.")),
                    enginehost::IsolateLeftToRight(src));

@@ -316,6 +316,39 @@ TEST_F(SetupE2E, SilentUninstallReturnsWhenTheUninstallHasEnded) {
     }
 }
 
+// An uninstaller whose name is not its build's (the other architecture's name, as a user may
+// rename it) is itself the uninstaller its copy is made from: the silent uninstall and its test
+// run answer alike, and the copy undoes the installation.
+TEST_F(SetupE2E, UninstallerUnderAnotherBuildsNameUninstalls) {
+    env.Set("WINHOST_OS_64BIT", "1");
+    ASSERT_EQ(SilentInstall().exitCode, kExitDone);
+    const std::string renamed = InstallDir() + "/Uninstall (64-bit).exe";
+    fs::rename(InstallDir() + "/Uninstall.exe", renamed);
+    const RunResult test = Run(renamed, {"-s", "-t"});
+    EXPECT_EQ(test.exitCode, kExitDone) << test.err;
+    const RunResult run = Run(renamed, {"-s"});
+    ASSERT_TRUE(WaitForHostProcesses());
+    EXPECT_EQ(run.exitCode, kExitDone) << run.err;
+    EXPECT_EQ(run.err, "");
+    EXPECT_FALSE(testfiles::PathExists(InstallDir() + "/" + kProduct + ".exe"));
+    ExpectNoTraceOutsideTheFolder();
+}
+
+// The uninstaller installed is the program that runs, not whatever bears its name by the time it
+// is copied (here another file renamed over it as it starts).
+TEST_F(SetupE2E, InstalledUninstallerIsTheProgramThatRan) {
+    const std::string setup = ProgramCopy("setup.exe");
+    const std::string replacement = scratch + "/bin/replacement";
+    testfiles::WriteWholeFile(replacement, "not the setup\n");
+    env.Set("LD_PRELOAD", REPLACE_PROGRAM_LIBRARY);
+    env.Set("REPLACE_PROGRAM_WITH", replacement);
+    const RunResult run = Run(setup, {"--silent"});
+    EXPECT_EQ(run.exitCode, kExitDone) << run.err;
+    ASSERT_EQ(testfiles::ReadWholeFile(setup), "not the setup\n");
+    EXPECT_TRUE(testfiles::ReadWholeFile(InstallDir() + "/Uninstall.exe") ==
+                testfiles::ReadWholeFile(kSetupProgram));
+}
+
 TEST_F(SetupE2E, HelpRefusalAndAbortEndWithTheirCodes) {
     // Help, a bad switch (the wizard then has no display), and a silent installation whose copy
     // fails: the retry box is cancelled and the abort question answered yes.
