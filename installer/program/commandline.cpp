@@ -334,13 +334,20 @@ wxString CommandLineUsage(const wxString& programName) {
         text << wxString(wxT(' '), synopsisColumn)
              << enginehost::IsolateLeftToRight(synopsisLines[i]) << wxT("\n");
     const size_t descriptionColumn = 2 + width + 2;
+    // In a right-to-left language each line of a description is a right-to-left sentence in a
+    // right-to-left isolate: a terminal that orders the text takes the line, which begins with
+    // the switch, for a left-to-right one, and would put "(x64 ... x86)" before the sentence.
+    const bool rightToLeft = enginehost::IsolateLeftToRight(wxT("-")) != wxT("-");
+    const auto sentence = [rightToLeft](const wxString& line) {
+        return rightToLeft ? wxString(wxUniChar(0x2067)) + line + wxUniChar(0x2069) : line;
+    };
     for (size_t i = 0; i < names.size(); ++i) {
         const std::vector<wxString> lines = WrapForTerminal(
             enginehost::Translate(kOptions[i].description), kTerminalColumns - descriptionColumn);
         text << wxT("  ") << names[i] << wxString(wxT(' '), width - names[i].length() + 2)
-             << lines[0] << wxT("\n");
+             << sentence(lines[0]) << wxT("\n");
         for (size_t l = 1; l < lines.size(); ++l)
-            text << wxString(wxT(' '), descriptionColumn) << lines[l] << wxT("\n");
+            text << wxString(wxT(' '), descriptionColumn) << sentence(lines[l]) << wxT("\n");
     }
     return text;
 }

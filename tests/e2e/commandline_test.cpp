@@ -91,9 +91,17 @@ TEST_F(SetupE2E, HelpSpeaksTheInterfaceLanguage) {
             size_t at = 0;
             while (at < lines.size() && !lines[at].StartsWith(start)) ++at;
             ASSERT_LT(at, lines.size()) << option.first << "\n" << help.out;
-            wxString described = lines[at].Mid(column);
-            while (++at < lines.size() && lines[at].StartsWith(wxString(' ', column)))
-                described += lines[at].Mid(column);
+            // In a right-to-left language each line of it is a right-to-left isolate.
+            const wxString rli(wxUniChar(0x2067)), pdi(wxUniChar(0x2069));
+            wxString described;
+            do {
+                wxString part = lines[at].Mid(column);
+                if (IsUiRightToLeft()) {
+                    EXPECT_TRUE(part.StartsWith(rli) && part.EndsWith(pdi)) << part;
+                    part = part.Mid(1, part.length() - 2);
+                }
+                described += part;
+            } while (++at < lines.size() && lines[at].StartsWith(wxString(' ', column)));
             EXPECT_EQ(withoutBlanks(described), withoutBlanks(translated)) << help.out;
             EXPECT_NE(described[0], ' ') << help.out;
         }
