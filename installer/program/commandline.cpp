@@ -54,6 +54,111 @@ const OptionEntry kOptions[] = {
      wxT("Only extract files to the current dir")},
 };
 
+// The columns a character takes in a terminal: two for the wide East Asian scripts, none for a
+// mark that sits on the letter before it or a direction mark, one for the rest.
+size_t TerminalColumns(wxUniChar c) {
+    const wxUint32 u = c.GetValue();
+    if ((u >= 0x0300 && u <= 0x036F) || (u >= 0x0483 && u <= 0x0489) ||
+        (u >= 0x0610 && u <= 0x061A) || (u >= 0x064B && u <= 0x065F) || u == 0x0670 ||
+        (u >= 0x06D6 && u <= 0x06ED) || (u >= 0x200B && u <= 0x200F) ||
+        (u >= 0x202A && u <= 0x202E) || (u >= 0x2060 && u <= 0x2069) || u == 0xFEFF)
+        return 0;
+    if ((u >= 0x1100 && u <= 0x115F) || (u >= 0x2E80 && u <= 0x303E) ||
+        (u >= 0x3041 && u <= 0xA4CF) || (u >= 0xAC00 && u <= 0xD7A3) ||
+        (u >= 0xF900 && u <= 0xFAFF) || (u >= 0xFE30 && u <= 0xFE4F) ||
+        (u >= 0xFF00 && u <= 0xFF60) || (u >= 0xFFE0 && u <= 0xFFE6))
+        return 2;
+    return 1;
+}
+
+size_t TerminalWidth(const wxString& text) {
+    size_t width = 0;
+    for (wxUniChar c : text) width += TerminalColumns(c);
+    return width;
+}
+
+// What must not begin a line (closing punctuation, the long-vowel mark, small kana), and what
+// must not end one (opening punctuation).
+bool ClosesBefore(wxUniChar c) {
+    return wxString(wxT("\u3001\u3002\uFF0C\uFF1B\uFF1A\uFF09\u300D\u300F\uFF01\uFF1F\u201D)]"
+                        "\u30FC\u3041\u3043\u3045\u3047\u3049\u3063\u3083\u3085\u3087\u308E"
+                        "\u30A1\u30A3\u30A5\u30A7\u30A9\u30C3\u30E3\u30E5\u30E7\u30EE\u30F5\u30F6"))
+               .Find(c) != wxNOT_FOUND;
+}
+bool OpensAfter(wxUniChar c) {
+    return wxString(wxT("\uFF08\u300C\u300E\u201C([")).Find(c) != wxNOT_FOUND;
+}
+
+// Lines of at most `columns` columns, the parts set apart by blanks; a part wider than a line
+// stands on its own.
+std::vector<wxString> WrapForTerminal(const std::vector<wxString>& parts, size_t columns) {
+    std::vector<wxString> lines(1);
+    size_t used = 0;
+    for (const wxString& part : parts) {
+        const size_t wide = TerminalWidth(part);
+        if (used > 0 && used + 1 + wide > columns) {
+            lines.emplace_back();
+            used = 0;
+        }
+        if (used > 0) {
+            lines.back() << wxT(' ');
+            ++used;
+        }
+        lines.back() << part;
+        used += wide;
+    }
+    return lines;
+}
+
+// A Chinese or Japanese character, between which and its neighbours a line may break although
+// no blank stands there (Korean sets blanks between its words, and breaks there).
+bool BreaksBesideIt(wxUniChar c) {
+    const wxUint32 u = c.GetValue();
+    return TerminalColumns(c) == 2 && !(u >= 0xAC00 && u <= 0xD7A3) &&
+           !(u >= 0x1100 && u <= 0x115F);
+}
+
+// The text in lines of at most `columns` columns, broken at blanks and, in Chinese and
+// Japanese, between characters, though not before closing or after opening punctuation.
+std::vector<wxString> WrapForTerminal(const wxString& text, size_t columns) {
+    std::vector<std::vector<wxString>> words;
+    for (const wxString& word : wxSplit(text, wxT(' '), wxT('\0'))) {
+        std::vector<wxString> pieces(1);
+        for (size_t i = 0; i < word.length(); ++i) {
+            const wxUniChar c = word[i];
+            if (i > 0 && !pieces.back().empty() &&
+                (BreaksBesideIt(c) || BreaksBesideIt(word[i - 1])) && !ClosesBefore(c) &&
+                !OpensAfter(word[i - 1]))
+                pieces.emplace_back();
+            pieces.back() << c;
+        }
+        words.push_back(pieces);
+    }
+    std::vector<wxString> lines(1);
+    size_t used = 0;
+    for (const std::vector<wxString>& pieces : words) {
+        // A blank before the word, unless it begins a line.
+        bool first = true;
+        for (const wxString& piece : pieces) {
+            const size_t wide = TerminalWidth(piece);
+            const size_t gap = first && used > 0 ? 1 : 0;
+            if (used > 0 && used + gap + wide > columns) {
+                lines.emplace_back();
+                used = 0;
+            } else if (gap) {
+                lines.back() << wxT(' ');
+                used += gap;
+            }
+            lines.back() << piece;
+            used += wide;
+            first = false;
+        }
+    }
+    return lines;
+}
+
+const size_t kTerminalColumns = 80;
+
 const OptionEntry* FindLong(const wxString& name) {
     for (const OptionEntry& entry : kOptions) {
         if (name == entry.longName) return &entry;
@@ -197,17 +302,18 @@ SetupCommandLine ParseSetupCommandLine(const wxArrayString& args) {
 }
 
 wxString CommandLineUsage(const wxString& programName) {
-    wxString synopsis = programName;
+    // The synopsis's parts, which a line breaks between, never inside.
+    std::vector<wxString> synopsis = {programName};
     std::vector<wxString> names;
     size_t width = 0;
     for (const OptionEntry& entry : kOptions) {
         wxString shown;
         if (entry.shortName) shown << wxT('-') << entry.shortName;
-        if (entry.shortName) synopsis << wxT(" [-") << entry.shortName << wxT(']');
+        if (entry.shortName) synopsis.push_back(wxString(wxT("[-")) + entry.shortName + wxT(']'));
         if (!entry.shortName) {
-            synopsis << wxT(" [--") << entry.longName;
-            if (entry.valueName) synopsis << wxT(' ') << entry.valueName;
-            synopsis << wxT(']');
+            wxString part = wxString(wxT("[--")) + entry.longName;
+            if (entry.valueName) part << wxT(' ') << entry.valueName;
+            synopsis.push_back(part + wxT(']'));
         }
         if (entry.shortName) shown << wxT(", ");
         shown << wxT("--") << entry.longName;
@@ -215,13 +321,33 @@ wxString CommandLineUsage(const wxString& programName) {
         width = std::max(width, shown.length());
         names.push_back(shown);
     }
-    // The synopsis reads as typed in a right-to-left sentence too.
-    wxString text = wxString::Format(enginehost::Translate(wxT("Usage: %s")),
-                                     enginehost::IsolateLeftToRight(synopsis)) +
-                    wxT("\n");
+    // In a terminal of the usual 80 columns, whatever the language: a line the terminal wrapped
+    // would start the rest of a description under the switches.
+    const wxString format = enginehost::Translate(wxT("Usage: %s"));
+    const size_t synopsisColumn = std::min<size_t>(TerminalWidth(format.BeforeFirst(wxT('%'))), 24);
+    const std::vector<wxString> synopsisLines =
+        WrapForTerminal(synopsis, kTerminalColumns - synopsisColumn);
+    // The synopsis reads as typed in a right-to-left sentence too (each line a paragraph).
+    wxString text =
+        wxString::Format(format, enginehost::IsolateLeftToRight(synopsisLines[0])) + wxT("\n");
+    for (size_t i = 1; i < synopsisLines.size(); ++i)
+        text << wxString(wxT(' '), synopsisColumn)
+             << enginehost::IsolateLeftToRight(synopsisLines[i]) << wxT("\n");
+    const size_t descriptionColumn = 2 + width + 2;
+    // In a right-to-left language each line of a description is a right-to-left sentence in a
+    // right-to-left isolate: a terminal that orders the text takes the line, which begins with
+    // the switch, for a left-to-right one, and would put "(x64 ... x86)" before the sentence.
+    const bool rightToLeft = enginehost::IsolateLeftToRight(wxT("-")) != wxT("-");
+    const auto sentence = [rightToLeft](const wxString& line) {
+        return rightToLeft ? wxString(wxUniChar(0x2067)) + line + wxUniChar(0x2069) : line;
+    };
     for (size_t i = 0; i < names.size(); ++i) {
+        const std::vector<wxString> lines = WrapForTerminal(
+            enginehost::Translate(kOptions[i].description), kTerminalColumns - descriptionColumn);
         text << wxT("  ") << names[i] << wxString(wxT(' '), width - names[i].length() + 2)
-             << enginehost::Translate(kOptions[i].description) << wxT("\n");
+             << sentence(lines[0]) << wxT("\n");
+        for (size_t l = 1; l < lines.size(); ++l)
+            text << wxString(wxT(' '), descriptionColumn) << sentence(lines[l]) << wxT("\n");
     }
     return text;
 }

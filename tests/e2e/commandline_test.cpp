@@ -1,4 +1,6 @@
 // What the command line prints, and runs under a display that can't be reached, run as processes.
+#include <clocale>
+#include <cwchar>
 #include <set>
 
 #include "e2e_fixture.h"
@@ -23,23 +25,48 @@ TEST_F(SetupE2E, HelpGoesToStandardOutput) {
     EXPECT_FALSE(testfiles::PathExists(InstallDir()));
 }
 
-// The help reads in the interface language, the switches and what they take as they are typed.
+// Columns a line takes in a terminal, as the C library counts them.
+size_t TerminalColumns(const std::string& line) {
+    locale_t utf8 = newlocale(LC_CTYPE_MASK, "C.UTF-8", nullptr);
+    EXPECT_NE(utf8, locale_t(nullptr));
+    const locale_t before = uselocale(utf8);
+    std::mbstate_t state{};
+    size_t columns = 0;
+    const char* at = line.c_str();
+    wchar_t c;
+    for (size_t n; (n = std::mbrtowc(&c, at, line.size() - (at - line.c_str()), &state)) > 0 &&
+                   n < size_t(-2);
+         at += n)
+        columns += std::max(wcwidth(c), 0);
+    uselocale(before);
+    freelocale(utf8);
+    return columns;
+}
+
+// The help reads in the interface language, the switches and what they take as they are typed,
+// in a terminal of 80 columns: every description starts in the column after the switches, and
+// what a line can't hold goes on in that column.
 TEST_F(SetupE2E, HelpSpeaksTheInterfaceLanguage) {
-    const char* const descriptions[] = {
-        "Show this help message",
-        "Start in silent installation mode",
-        "Accepted for compatibility; has no effect",
-        "Installation directory",
-        "Force architecture to install for (x64 or x86)",
-        "Install for all users (default: current user)",
-        "Name of application shortcut on the desktop",
-        "Don't create an application shortcut on the desktop",
-        "Name of Program Group for Start Menu",
-        "Don't create a Program Group for Start Menu",
-        "Test installation, don't install anything",
-        "Only extract files to the current dir",
+    const std::pair<const char*, const char*> options[] = {
+        {"-?, --help", "Show this help message"},
+        {"-s, --silent", "Start in silent installation mode"},
+        {"-h, --hide", "Accepted for compatibility; has no effect"},
+        {"--installdir <folder>", "Installation directory"},
+        {"--arch <x64/x86>", "Force architecture to install for (x64 or x86)"},
+        {"--allusers", "Install for all users (default: current user)"},
+        {"--desktoplink <name>", "Name of application shortcut on the desktop"},
+        {"--no-desktoplink", "Don't create an application shortcut on the desktop"},
+        {"--programgroup <name>", "Name of Program Group for Start Menu"},
+        {"--no-programgroup", "Don't create a Program Group for Start Menu"},
+        {"-t, --test", "Test installation, don't install anything"},
+        {"-x, --extract", "Only extract files to the current dir"},
     };
-    for (int language = 1; language < kLanguageCount; ++language) {
+    const size_t column = 2 + std::string("--programgroup <name>").size() + 2;
+    auto withoutBlanks = [](wxString text) {
+        text.Replace(" ", "");
+        return text;
+    };
+    for (int language = 0; language < kLanguageCount; ++language) {
         const std::string code = GetLanguageCode(language).utf8_string();
         SCOPED_TRACE(code);
         env.Set("WINHOST_LANGUAGE", code);
@@ -51,16 +78,33 @@ TEST_F(SetupE2E, HelpSpeaksTheInterfaceLanguage) {
             wxString::Format(Translate("Usage: %s"), before + "Tessaline Amber 8 Setup.exe [-?]")
                 .utf8_string();
         EXPECT_EQ(help.out.rfind(usage, 0), 0u) << help.out;
-        for (const char* description : descriptions) {
-            const wxString translated = Translate(description);
-            EXPECT_NE(translated, description);
-            EXPECT_NE(help.out.find(translated.utf8_string()), std::string::npos)
-                << description << "\n"
-                << help.out;
+        const wxArrayString lines = wxSplit(wxString::FromUTF8(help.out), '\n', '\0');
+        for (const wxString& line : lines)
+            EXPECT_LE(TerminalColumns(line.utf8_string()), 80u) << line << "\n" << help.out;
+        for (const auto& option : options) {
+            const wxString translated = Translate(option.second);
+            if (language > 0) {
+                EXPECT_NE(translated, option.second);
+            }
+            const wxString start =
+                "  " + wxString(option.first) + wxString(' ', column - 2 - strlen(option.first));
+            size_t at = 0;
+            while (at < lines.size() && !lines[at].StartsWith(start)) ++at;
+            ASSERT_LT(at, lines.size()) << option.first << "\n" << help.out;
+            // In a right-to-left language each line of it is a right-to-left isolate.
+            const wxString rli(wxUniChar(0x2067)), pdi(wxUniChar(0x2069));
+            wxString described;
+            do {
+                wxString part = lines[at].Mid(column);
+                if (IsUiRightToLeft()) {
+                    EXPECT_TRUE(part.StartsWith(rli) && part.EndsWith(pdi)) << part;
+                    part = part.Mid(1, part.length() - 2);
+                }
+                described += part;
+            } while (++at < lines.size() && lines[at].StartsWith(wxString(' ', column)));
+            EXPECT_EQ(withoutBlanks(described), withoutBlanks(translated)) << help.out;
+            EXPECT_NE(described[0], ' ') << help.out;
         }
-        for (const char* typed : {"-?, --help", "--installdir <folder>", "--arch <x64/x86>",
-                                  "--no-programgroup", "-x, --extract"})
-            EXPECT_NE(help.out.find(typed), std::string::npos) << typed << "\n" << help.out;
         SetUiLanguage(0);
     }
 }

@@ -299,13 +299,11 @@ TEST_F(TranslationsTest, TheSourceTextsAreTheEnglishFilesInItsOrder) {
 
 // Whatever the wizard's window and its pages put on the screen reads in the chosen language,
 // whichever of the languages that is; so do the boxes that the setup and the uninstaller show
-// when they refuse to start or to go on, and the warning that a record is damaged, whatever its
-// damage.
+// when they refuse to start or to go on, what the uninstall says it leaves, the warning that a
+// record is damaged, whatever its damage, and the command line's usage and refusals: every text
+// the program's code translates.
 TEST_F(TranslationsTest, EveryTextOfTheWizardAndItsPagesIsTranslatedEverywhere) {
-    const std::vector<CodeText> texts = TranslatedInCode(
-        {"installer/pages", "installer/wizard.cpp", "installer/installercmn.cpp",
-         "installer/program/programupdate.cpp", "installer/program/programbase.cpp",
-         "installer/program/recordreader.cpp"});
+    const std::vector<CodeText> texts = TranslatedInCode({"installer", "framework"});
     for (const CodeText& t : texts) {
         const int pos = FindSourceText(wxString::FromUTF8(t.text.c_str()));
         ASSERT_GE(pos, 0) << t.file << ": " << t.text;
@@ -322,6 +320,15 @@ TEST_F(TranslationsTest, EveryTextOfTheWizardAndItsPagesIsTranslatedEverywhere) 
     EXPECT_TRUE(seen("An uninstall of %s is already running."));
     EXPECT_TRUE(seen("The installation folder '%s' is a symbolic link; nothing is uninstalled."));
     EXPECT_TRUE(seen("a group that stands twice"));
+    EXPECT_TRUE(seen("Usage: %s"));
+    EXPECT_TRUE(
+        seen("Argument %u of the command line is %u characters long, longer than any "
+             "folder or name this program takes (at most %u); nothing was done."));
+    EXPECT_TRUE(seen("No installation of %s was found in '%s'; nothing was changed."));
+    EXPECT_TRUE(
+        seen("The uninstall record names the shortcut '%s' in '%s', which is neither on "
+             "the desktop nor in the Start menu of the user running this uninstall or of "
+             "all users; it is left in place."));
 }
 
 // The system's reasons the program can meet read in the interface language: each has its own

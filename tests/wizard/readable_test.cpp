@@ -25,6 +25,8 @@
 #include "installer/pages/optionswiz.h"
 #include "installer/pages/programgroupwiz.h"
 #include "installer/pages/welcomewiz.h"
+#include "installer/program/commandline.h"
+#include "installer/program/recordreader.h"
 #include "installer/program/stepcreateshortcut.h"
 #include "platform/msgbox.h"
 #include "platform/regkey.h"
@@ -365,11 +367,37 @@ TEST_P(EveryBox, SpeaksTheInterfaceLanguageAndFitsTheScreen) {
         {InstallFolderRefusal(wxFileName::DirName(wxString::FromUTF8(root) + "/Program Files"))}};
     for (int error : {EACCES, EROFS, ENOSPC, ENOENT, ELOOP, ENAMETOOLONG})
         pageRefusals.push_back(lines(FolderFailureMessages(wxFileName::DirName(folder), error)));
+    // An uninstall that leaves things, in one box as it says them: a file and a folder that stay
+    // with their reasons, a damaged record, and a folder and a shortcut on another user's desktop
+    // (an installation for all users made from that user's home), out of this run's reach.
+    const wxString otherDesktop = IsolateLeftToRight("/home/second-user/Desktop");
+    pageRefusals.push_back(
+        {wxString::Format(Translate("Could not delete %s"),
+                          IsolateLeftToRight(folder + "/Documents/Reference manual.pdf")) +
+             " (" + TranslateSystemReason(EBUSY) + ")",
+         wxString::Format(Translate("Couldn't remove folder '%s'"), shown) + " (" +
+             TranslateSystemReason(ENOTEMPTY) + ")",
+         wxString::Format(Translate("The uninstall record '%s' is damaged at %u places, the first "
+                                    "at line %u (%s); the rest of it is read as it stands."),
+                          IsolateLeftToRight(folder + "/Uninstall.log"), 12u, 4711u,
+                          Translate(RecordReader::Describe(RecordDamage::kUnknownEscape))),
+         wxString::Format(Translate("The uninstall record names the folder '%s', which is neither "
+                                    "in the installation folder nor on the desktop or in the "
+                                    "Start menu of the user running this uninstall or of all "
+                                    "users; it is left in place."),
+                          IsolateLeftToRight("/home/second-user/Desktop/Corvanel Tessaline")),
+         wxString::Format(Translate("The uninstall record names the shortcut '%s' in '%s', which "
+                                    "is neither on the desktop nor in the Start menu of the user "
+                                    "running this uninstall or of all users; it is left in "
+                                    "place."),
+                          IsolateLeftToRight("Corvanel Tessaline Amber 8.desktop"), otherDesktop),
+         wxString::Format(Translate("The uninstall record '%s' can't be read."),
+                          IsolateLeftToRight(folder + "/Uninstall.log"))});
     // The system's reasons, as a box of the installation names them.
     for (int error : winhost::ReasonsWithText())
         pageRefusals.push_back({wxString::Format(Translate("Unable to remove shortcut '%s' (%s)."),
                                                  shown, TranslateSystemReason(error))});
-    const std::vector<wxString> startRefusals = {
+    std::vector<wxString> startRefusals = {
         Translate("The command line could not be parsed, so nothing was done."),
         Translate("This program needs a display to show its wizard. Run it with --silent to work "
                   "without windows."),
@@ -388,13 +416,28 @@ TEST_P(EveryBox, SpeaksTheInterfaceLanguageAndFitsTheScreen) {
                                    "changed."),
                          shown, IsolateLeftToRight(folder + "/Uninstall.log"),
                          TranslateSystemReason(EACCES)),
+        wxString::Format(Translate("You don't have the rights to change the installation in '%s': "
+                                   "'%s' can't be removed or rewritten; nothing was changed."),
+                         shown, IsolateLeftToRight(folder + "/Uninstall.log")),
         wxString::Format(Translate("Option '%s' requires a value."),
                          IsolateLeftToRight("--installdir")),
-        wxString::Format(Translate("Unknown long option '%s'"), "installfolder"),
-        wxString::Format(Translate("Unknown option '%s'"), "x"),
-        wxString::Format(Translate("Unexpected parameter '%s'"), "Tessaline"),
-        wxString::Format(Translate("Unexpected characters following option '%s'."), "s"),
-        wxString::Format(Translate("Unable to remove shortcut '%s'."), shown)};
+        wxString::Format(Translate("Unable to remove shortcut '%s'."), shown),
+        // The lock held, or not to be had.
+        wxString::Format(Translate("A setup of %s is already running."), title),
+        wxString::Format(Translate("Another setup or uninstall of %s is running."), title),
+        wxString::Format(Translate("The uninstall lock '%s' could not be taken."),
+                         IsolateLeftToRight(folder + "/winhost-1000/uninstall.lock")),
+        Translate("There is no temporary folder for the uninstall."),
+        wxString::Format(Translate("No installation of %s was found in '%s'; nothing was changed."),
+                         title, shown)};
+    // The command line's refusals, as the program words them (the switch as typed).
+    wxArrayString typed;
+    for (const char* argument : {"--installfolder=Apps", "-y", "--silent=yes", "Tessaline"})
+        typed.Add(argument);
+    const wxArrayString commandLineRefusals = CommandLineErrorTexts(ParseSetupCommandLine(typed));
+    ASSERT_EQ(commandLineRefusals.size(), 4u) << code;
+    startRefusals.insert(startRefusals.end(), commandLineRefusals.begin(),
+                         commandLineRefusals.end());
     const std::vector<wxString> testRuns = {
         wxString::Format(Translate("Test run: %s would be installed in '%s' for all users; "
                                    "nothing was changed."),
@@ -418,7 +461,7 @@ TEST_P(EveryBox, SpeaksTheInterfaceLanguageAndFitsTheScreen) {
     for (const wxString& text : testRuns)
         winhost::MessageBox(text, title, wxOK | wxICON_INFORMATION | wxCENTRE);
     std::vector<std::vector<wxString>> all = pageRefusals;
-    for (const auto* texts : {&startRefusals, &testRuns})
+    for (const auto* texts : {const_cast<const std::vector<wxString>*>(&startRefusals), &testRuns})
         for (const wxString& text : *texts) all.push_back({text});
     ASSERT_EQ(boxes.looks.size(), all.size()) << code;
     for (size_t i = 0; i < all.size(); ++i) {
