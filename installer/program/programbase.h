@@ -526,6 +526,22 @@ wxString ArchitectureSuffix();
 
 // "You don't have the required user rights, please contact your administrator.", translated.
 wxString RightsMessage();
+// A record read only to be looked at (by the checks before an update or an uninstall). One
+// reading serves every look of the process while the file stays the one read: the same file, size
+// and change times, unchanged for a moment before it was read (a change within the file system's
+// clock tick would keep the times). Empty when there is no record; damage is said to no one.
+struct LookedAtRecord {
+    explicit LookedAtRecord(const wxFileName& path) : steps(path) {}
+    StepRecordFile steps;
+    // The uninstaller the record's copy step put in place, as the record names it ("" without
+    // one): found once.
+    bool uninstallerKnown = false;
+    wxString uninstaller;
+};
+std::shared_ptr<LookedAtRecord> LookAtRecord(const wxFileName& path);
+// Reads the records anew at the next look: for a look after another program ran, which may
+// have changed them.
+void ForgetLookedAtRecords();
 // Whether the record at `path` lists steps for an undo to replay (a walk removes the record at
 // its end; one that could not begin leaves it).
 bool RecordHasSteps(const wxFileName& path);

@@ -5,6 +5,7 @@
 #include <wx/filename.h>
 #include <wx/log.h>
 #include <wx/msgout.h>
+#include <wx/time.h>
 #include <wx/utils.h>
 
 #include <cerrno>
@@ -152,6 +153,44 @@ wxFileName InstallerProgramBase::InstallationToChange() {
 
 namespace {
 
+// The record last looked at, with the stamp it had when read.
+struct LookedAt {
+    wxString path;
+    enginehost::FileStamp stamp{};
+    std::shared_ptr<LookedAtRecord> record;
+};
+LookedAt g_lookedAt;
+
+}  // namespace
+
+std::shared_ptr<LookedAtRecord> LookAtRecord(const wxFileName& path) {
+    const wxString full = path.GetFullPath();
+    enginehost::FileStamp before{};
+    const bool stamped = enginehost::StampFile(full, &before);
+    if (stamped && g_lookedAt.record && g_lookedAt.path == full && g_lookedAt.stamp == before)
+        return g_lookedAt.record;
+    std::shared_ptr<LookedAtRecord> record;
+    {
+        wxLogNull quiet;
+        record = std::make_shared<LookedAtRecord>(path);
+    }
+    // Kept only when the file stood still while it was read, and for a second before: a write
+    // within the clock's tick of the last one would leave its times as they were.
+    enginehost::FileStamp after{};
+    const int64_t secondAgo =
+        (static_cast<int64_t>(wxGetUTCTimeMillis().GetValue()) - 1000) * 1000000;
+    if (stamped && enginehost::StampFile(full, &after) && after == before &&
+        static_cast<int64_t>(before[3]) < secondAgo && static_cast<int64_t>(before[4]) < secondAgo)
+        g_lookedAt = {full, before, record};
+    else
+        ForgetLookedAtRecords();
+    return record;
+}
+
+void ForgetLookedAtRecords() { g_lookedAt = LookedAt(); }
+
+namespace {
+
 // Whether `path` lies below the folder `below` (its path with a final "/") by names alone: no
 // empty, "." or ".." ones after it, nothing at its end but a name.
 bool IsPlainBelow(const wxString& path, const wxString& below) {
@@ -170,7 +209,8 @@ bool IsPlainBelow(const wxString& path, const wxString& below) {
 void PlacesTheUndoRemoves(const wxFileName& folder, const wxFileName& record, wxArrayString* files,
                           wxArrayString* folders) {
     wxLogNull quiet;
-    StepRecordFile steps(record);
+    const std::shared_ptr<LookedAtRecord> looked = LookAtRecord(record);
+    StepRecordFile& steps = looked->steps;
     const ShortcutFolders& shell = GetShortcutFolders();
     const wxString below = folder.GetPath(wxPATH_GET_VOLUME) + wxT("/");
     const wxString extension = enginehost::ShortcutExtension();
@@ -290,7 +330,7 @@ namespace {
 // uninstaller it copied. Both empty for a record that tells neither. Read as the uninstall reads
 // a record, so that a damaged or planted one costs no more here than there.
 // The uninstaller a record's copy step put in place, as the record names it ("" without one).
-wxString RecordedUninstaller(StepRecordFile& record) {
+wxString FindRecordedUninstaller(StepRecordFile& record) {
     for (const int id : record.GetStepIds()) {
         const wxString group = wxString::Format(wxT("%s/%d/"), kStepsGroup, id);
         wxString type, target;
@@ -303,11 +343,18 @@ wxString RecordedUninstaller(StepRecordFile& record) {
     return wxString();
 }
 
+const wxString& RecordedUninstaller(LookedAtRecord& record) {
+    if (!record.uninstallerKnown) {
+        record.uninstaller = FindRecordedUninstaller(record.steps);
+        record.uninstallerKnown = true;
+    }
+    return record.uninstaller;
+}
+
 void ReadRecordOwner(const wxFileName& path, wxString* product, wxString* uninstaller) {
-    wxLogNull quiet;
-    StepRecordFile record(path);
-    if (record.ReadText(kProductKey, *product) && !product->empty()) return;
-    *uninstaller = wxFileName(RecordedUninstaller(record)).GetFullName();
+    const std::shared_ptr<LookedAtRecord> record = LookAtRecord(path);
+    if (record->steps.ReadText(kProductKey, *product) && !product->empty()) return;
+    *uninstaller = wxFileName(RecordedUninstaller(*record)).GetFullName();
 }
 
 // The folder a record says its installation was made in (that of the uninstaller it copied),
@@ -317,9 +364,7 @@ wxString MovedFrom(const wxFileName& folder) {
     wxFileName path = wxFileName::DirName(folder.GetPath(wxPATH_GET_VOLUME));
     path.SetFullName(kRecordFileName);
     if (!enginehost::FileExists(path.GetFullPath())) return wxString();
-    wxLogNull quiet;
-    StepRecordFile record(path);
-    const wxString uninstaller = RecordedUninstaller(record);
+    const wxString uninstaller = RecordedUninstaller(*LookAtRecord(path));
     if (uninstaller.empty()) return wxString();
     const wxFileName recorded(uninstaller);
     const wxString from = recorded.GetPath(wxPATH_GET_VOLUME);
@@ -455,6 +500,7 @@ bool InstallerProgramBase::DoPrepareUpdateOrUninstall(bool forUpdate) {
                 wxArrayString argv;
                 argv.Add(copy);
                 const long code = enginehost::Execute(argv, wxEXEC_SYNC | wxEXEC_NODISABLE);
+                ForgetLookedAtRecords();
                 enginehost::UninstallLockHandedOver(code != -1);
                 if (code == -1) {
                     // Not started, or ended by a signal: judged by what it left, as an update
@@ -573,9 +619,7 @@ void InstallerProgramBase::ReleaseUninstallLock() { enginehost::ReleaseUninstall
 
 bool RecordHasSteps(const wxFileName& path) {
     if (!enginehost::FileExists(path.GetFullPath())) return false;
-    wxLogNull quiet;
-    StepRecordFile record(path);
-    return !record.GetStepIds().empty();
+    return !LookAtRecord(path)->steps.GetStepIds().empty();
 }
 
 wxString PreviousVersionKeptMessage(const wxString& productTitle) {
@@ -615,7 +659,8 @@ std::vector<wxString> PlacesNamedBy(const wxFileName& path) {
     std::vector<wxString> places;
     if (!enginehost::FileExists(path.GetFullPath())) return places;
     wxLogNull quiet;
-    StepRecordFile record(path);
+    const std::shared_ptr<LookedAtRecord> looked = LookAtRecord(path);
+    StepRecordFile& record = looked->steps;
     for (const int id : record.GetStepIds()) {
         const wxString group = wxString::Format(wxT("%s/%d/"), kStepsGroup, id);
         wxString type, place;
@@ -705,6 +750,7 @@ bool InstallerProgramBase::RunPreviousUninstaller() {
     enginehost::HandOverUninstallLock();
     const bool ran = enginehost::DoRunProgram(Quoted(copy), wxEXEC_SYNC | wxEXEC_NODISABLE);
     enginehost::TakeBackUninstallLock();
+    ForgetLookedAtRecords();
     {
         wxLogNull quiet;
         if (!enginehost::RemoveFile(copy)) {
