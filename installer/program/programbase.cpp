@@ -303,11 +303,24 @@ void StepRecordFile::Open(const wxFileName& file) {
     // Only the record's own file: no other file may add entries to what the uninstaller
     // replays. Without a file (no temporary file could be made) the record lives in memory.
     const wxString path = file.IsOk() ? file.GetFullPath() : wxString();
-    DamageNote note;
-    writer = RecordReader::ReadFile(path, &note).release();
-    note.Say(path);
+    damage.reset(new DamageNote());
+    writer = RecordReader::ReadFile(path, damage.get()).release();
+    damage->Say(path);
     writerPath = path;
-    repeatedParts = note.repeated;
+    repeatedParts = damage->repeated;
+    stepCountKnown = false;
+}
+
+void StepRecordFile::Adopt(StepRecordFile& other, const wxFileName& file) {
+    if (writer) Close();
+    writer = other.writer;
+    other.writer = nullptr;
+    other.writerPath.clear();
+    damage = std::move(other.damage);
+    if (!damage) damage.reset(new DamageNote());
+    writerPath = file.IsOk() ? file.GetFullPath() : wxString();
+    damage->Say(writerPath);
+    repeatedParts = damage->repeated;
     stepCountKnown = false;
 }
 

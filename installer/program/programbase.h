@@ -179,6 +179,9 @@ public:
 
     // Closes the open record first (without a target nothing is copied).
     void Open(const wxFileName& file);
+    // As Open of `file` when it holds the bytes `other` was opened on: takes over `other`'s
+    // reading (leaving it empty) and says what damage that found, for `file`.
+    void Adopt(StepRecordFile& other, const wxFileName& file);
     void SetTarget(const wxFileName& file);
     // "/Globals/StepCount"; 0 when absent, negative or absurdly large (a damaged record).
     unsigned GetStepCount();
@@ -221,6 +224,8 @@ private:
     bool ReadBool(const wxString& key, bool* value);
 
     class DamageNote;
+    // What the opened record's reading found damaged.
+    std::unique_ptr<DamageNote> damage;
     RecordWriter* writer = nullptr;
     wxString writerPath;  // the file the writer's record is saved to
     // The opened record holds a group or a name twice: its step count is at least its highest
@@ -539,6 +544,9 @@ struct LookedAtRecord {
     wxString uninstaller;
 };
 std::shared_ptr<LookedAtRecord> LookAtRecord(const wxFileName& path);
+// The reading of the record at `path` that LookAtRecord keeps, when the file is still the one it
+// read; null otherwise. It is kept no longer.
+std::shared_ptr<LookedAtRecord> TakeLookedAtRecord(const wxFileName& path);
 // Reads the records anew at the next look: for a look after another program ran, which may
 // have changed them.
 void ForgetLookedAtRecords();

@@ -189,6 +189,17 @@ std::shared_ptr<LookedAtRecord> LookAtRecord(const wxFileName& path) {
 
 void ForgetLookedAtRecords() { g_lookedAt = LookedAt(); }
 
+std::shared_ptr<LookedAtRecord> TakeLookedAtRecord(const wxFileName& path) {
+    const wxString full = path.GetFullPath();
+    enginehost::FileStamp now{};
+    std::shared_ptr<LookedAtRecord> kept;
+    if (g_lookedAt.record && g_lookedAt.path == full && enginehost::StampFile(full, &now) &&
+        now == g_lookedAt.stamp)
+        kept = g_lookedAt.record;
+    ForgetLookedAtRecords();
+    return kept;
+}
+
 namespace {
 
 // Whether `path` lies below the folder `below` (its path with a final "/") by names alone: no
@@ -553,7 +564,12 @@ bool InstallerProgramBase::DoPrepareUpdateOrUninstall(bool forUpdate) {
         return false;
     }
     if (!recordFile) SetRecordFile(new StepRecordFile());
-    recordFile->Open(tempRecord);
+    // The record as the checks above read it, when the file is still the one they read (the
+    // copy just made of it holds the same bytes); else the copy is read.
+    if (const std::shared_ptr<LookedAtRecord> checked = TakeLookedAtRecord(record))
+        recordFile->Adopt(checked->steps, tempRecord);
+    else
+        recordFile->Open(tempRecord);
     if (recordFile->GetStepCount() == 0) {
         // Nothing to undo: the copy of the record is of no use either, unless it is the record.
         DeleteRecordFile();
