@@ -56,7 +56,9 @@ host_pids() {
 
 peak=0
 start=$(date +%s%N)
-"$inst/Uninstall.exe" --silent 2> /dev/null || true
+# The silent uninstaller waits for its copy: both are sampled while it runs.
+"$inst/Uninstall.exe" --silent 2> /dev/null &
+uninstaller=$!
 while :; do
   pids=$(host_pids)
   [ -n "$pids" ] || break
@@ -66,8 +68,9 @@ while :; do
   done
   sleep 0.01
 done
+wait "$uninstaller" || true
 ms=$(( ($(date +%s%N) - start) / 1000000 ))
 [ ! -e "$record" ] || { echo "bench: the uninstall left its record" >&2; exit 1; }
 # A copy that ended between two samples was never seen: no figure rather than a false 0 MB.
 (( peak > 0 )) || { echo "bench: the working copy ended before it was sampled; ask for more steps" >&2; exit 1; }
-echo "   silent uninstall: $ms ms, peak resident memory of its working copy: $(( peak / 1024 )) MB"
+echo "   silent uninstall: $ms ms, peak resident memory of its processes (the larger): $(( peak / 1024 )) MB"
