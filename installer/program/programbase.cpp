@@ -382,8 +382,9 @@ void StepRecordFile::SetStepCount(unsigned count) {
 siStep* StepRecordFile::CreateStepFromRecord(int id) {
     if (id <= 0 || static_cast<unsigned>(id) > GetStepCount()) return nullptr;
     wxString typeName;
-    ReadString(wxString(kStepsGroup) + wxString::Format(wxT("/%d"), id) + wxT("/StepType"),
-               &typeName);
+    wxString key(kStepsGroup);
+    key << wxT('/') << std::to_wstring(id) << wxT("/StepType");
+    ReadString(key, &typeName);
     if (typeName.empty()) return nullptr;
     InstallerProgramBase* program = GetInstallerProgram();
     if (!program) return nullptr;

@@ -161,6 +161,14 @@ struct LookedAt {
 };
 LookedAt g_lookedAt;
 
+// "Uninstall/Steps/<id>/", for the entries of a step: made for every step of a record, without
+// the cost of a formatted text.
+wxString StepGroupPath(int id) {
+    wxString path(kStepsGroup);
+    path << wxT('/') << std::to_wstring(id) << wxT('/');
+    return path;
+}
+
 }  // namespace
 
 std::shared_ptr<LookedAtRecord> LookAtRecord(const wxFileName& path) {
@@ -227,7 +235,7 @@ void PlacesTheUndoRemoves(const wxFileName& folder, const wxFileName& record, wx
     const wxString extension = enginehost::ShortcutExtension();
     wxArrayString groups;
     for (const int id : steps.GetStepIds()) {
-        const wxString group = wxString::Format(wxT("%s/%d/"), kStepsGroup, id);
+        const wxString group = StepGroupPath(id);
         // Only a copy's entry names a target (a copy of either kind): read first, it spares the
         // record's thousands of copies a second look-up.
         wxString target, type;
@@ -343,7 +351,7 @@ namespace {
 // The uninstaller a record's copy step put in place, as the record names it ("" without one).
 wxString FindRecordedUninstaller(StepRecordFile& record) {
     for (const int id : record.GetStepIds()) {
-        const wxString group = wxString::Format(wxT("%s/%d/"), kStepsGroup, id);
+        const wxString group = StepGroupPath(id);
         wxString type, target;
         if (!record.ReadText(group + wxT("StepType"), type) || type != wxT("LocalFileCopy"))
             continue;
@@ -678,7 +686,7 @@ std::vector<wxString> PlacesNamedBy(const wxFileName& path) {
     const std::shared_ptr<LookedAtRecord> looked = LookAtRecord(path);
     StepRecordFile& record = looked->steps;
     for (const int id : record.GetStepIds()) {
-        const wxString group = wxString::Format(wxT("%s/%d/"), kStepsGroup, id);
+        const wxString group = StepGroupPath(id);
         wxString type, place;
         record.ReadText(group + wxT("StepType"), type);
         if (type == wxT("DataFileCopy") || type == wxT("LocalFileCopy")) {
