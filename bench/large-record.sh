@@ -7,8 +7,8 @@
 # It installs the sample product silently into a fresh host, adds to its "Uninstall.log" as many
 # steps as asked (default 120,000: a record of about 7 MB), each a copied file of the
 # installation folder, and runs the installed uninstaller silently. The uninstaller's temporary
-# copy does the work; the script samples its peak resident memory (VmHWM) until it ends and
-# prints it with the record's size and the time the uninstall took.
+# copy does the work; the script samples the peak resident memory (VmHWM) of both processes until
+# they end and prints the larger with the record's size and the time the uninstall took.
 set -euo pipefail
 
 build=${1:-build}
