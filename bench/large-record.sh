@@ -7,8 +7,8 @@
 # It installs the sample product silently into a fresh host, adds to its "Uninstall.log" as many
 # steps as asked (default 120,000: a record of about 7 MB), each a copied file of the
 # installation folder, and runs the installed uninstaller silently. The uninstaller's temporary
-# copy does the work; the script samples its peak resident memory (VmHWM) until it ends and
-# prints it with the record's size and the time the uninstall took.
+# copy does the work; the script samples the peak resident memory (VmHWM) of both processes until
+# they end and prints the larger with the record's size and the time the uninstall took.
 set -euo pipefail
 
 build=${1:-build}
@@ -56,7 +56,9 @@ host_pids() {
 
 peak=0
 start=$(date +%s%N)
-"$inst/Uninstall.exe" --silent 2> /dev/null || true
+# The silent uninstaller waits for its copy: both are sampled while it runs.
+"$inst/Uninstall.exe" --silent 2> /dev/null &
+uninstaller=$!
 while :; do
   pids=$(host_pids)
   [ -n "$pids" ] || break
@@ -66,8 +68,9 @@ while :; do
   done
   sleep 0.01
 done
+wait "$uninstaller" || true
 ms=$(( ($(date +%s%N) - start) / 1000000 ))
 [ ! -e "$record" ] || { echo "bench: the uninstall left its record" >&2; exit 1; }
 # A copy that ended between two samples was never seen: no figure rather than a false 0 MB.
 (( peak > 0 )) || { echo "bench: the working copy ended before it was sampled; ask for more steps" >&2; exit 1; }
-echo "   silent uninstall: $ms ms, peak resident memory of its working copy: $(( peak / 1024 )) MB"
+echo "   silent uninstall: $ms ms, peak resident memory of its processes (the larger): $(( peak / 1024 )) MB"

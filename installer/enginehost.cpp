@@ -245,6 +245,14 @@ bool IdentifyEntry(const wxString& path, bool follow, std::pair<uint64_t, uint64
     return true;
 }
 
+bool StampFile(const wxString& path, FileStamp* stamp) {
+    hostfile::EntryIdentity entry;
+    if (!hostfile::IdentifyEntry(NativeNameBytes(path), true, &entry)) return false;
+    *stamp = {entry.device, entry.number, entry.size, static_cast<uint64_t>(entry.modified),
+              static_cast<uint64_t>(entry.changed)};
+    return true;
+}
+
 static_assert(int{kFolderTemp} == ::kFolderTemp && int{kFolderWindows} == ::kFolderWindows &&
                   int{kFolderProgramFiles} == ::kFolderProgramFiles &&
                   int{kFolderDesktop} == ::kFolderDesktop &&

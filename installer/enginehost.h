@@ -13,6 +13,7 @@
 #include <wx/filename.h>
 #include <wx/string.h>
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -192,6 +193,11 @@ bool IsSymbolicLink(const wxFileName& folder);
 // tells that the entry itself is a symbolic link.
 bool IdentifyEntry(const wxString& path, bool follow, std::pair<uint64_t, uint64_t>* id,
                    bool* isLink = nullptr);
+// One state of the file at `path` (links followed): its device and number, size and the times of
+// its last changes. Two equal stamps taken apart say the file was neither replaced nor written in
+// between (within the file system's clock). False when nothing stands there.
+using FileStamp = std::array<uint64_t, 5>;
+bool StampFile(const wxString& path, FileStamp* stamp);
 
 // The kinds of special folder the engine asks for (the framework's numbers, checked where they
 // are answered): the folders end in a separator, the program's file is a file.

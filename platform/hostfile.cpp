@@ -803,6 +803,9 @@ bool IdentifyEntry(const std::string& path, bool follow, EntryIdentity* id) {
     id->device = static_cast<uint64_t>(st.st_dev);
     id->number = static_cast<uint64_t>(st.st_ino);
     id->isLink = S_ISLNK(st.st_mode);
+    id->size = static_cast<uint64_t>(st.st_size);
+    id->modified = static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    id->changed = static_cast<int64_t>(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
     return true;
 }
 

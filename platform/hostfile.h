@@ -183,6 +183,11 @@ struct EntryIdentity {
     uint64_t device = 0;
     uint64_t number = 0;
     bool isLink = false;
+    // What tells one state of the same file from another: its size, and the times of its last
+    // change of content and of its entry, in nanoseconds.
+    uint64_t size = 0;
+    int64_t modified = 0;
+    int64_t changed = 0;
 };
 // False when nothing stands there.
 bool IdentifyEntry(const std::string& path, bool follow, EntryIdentity* id);

@@ -299,10 +299,22 @@ void StepRecordFile::Open(const wxFileName& file, const wxString& shownAs) {
     // Only the record's own file: no other file may add entries to what the uninstaller
     // replays. Without a file (no temporary file could be made) the record lives in memory.
     const wxString path = file.IsOk() ? file.GetFullPath() : wxString();
-    DamageNote note;
-    writer = RecordReader::ReadFile(path, &note).release();
-    note.Say(shownAs.empty() ? path : shownAs);
+    damage.reset(new DamageNote());
+    writer = RecordReader::ReadFile(path, damage.get()).release();
+    damage->Say(shownAs.empty() ? path : shownAs);
     writerPath = path;
+    stepCountKnown = false;
+}
+
+void StepRecordFile::Adopt(StepRecordFile& other, const wxFileName& file, const wxString& shownAs) {
+    if (writer) Close();
+    writer = other.writer;
+    other.writer = nullptr;
+    other.writerPath.clear();
+    damage = std::move(other.damage);
+    if (!damage) damage.reset(new DamageNote());
+    writerPath = file.IsOk() ? file.GetFullPath() : wxString();
+    damage->Say(shownAs.empty() ? writerPath : shownAs);
     stepCountKnown = false;
 }
 
@@ -382,8 +394,9 @@ void StepRecordFile::SetStepCount(unsigned count) {
 siStep* StepRecordFile::CreateStepFromRecord(int id) {
     if (id <= 0 || static_cast<unsigned>(id) > GetStepCount()) return nullptr;
     wxString typeName;
-    ReadString(wxString(kStepsGroup) + wxString::Format(wxT("/%d"), id) + wxT("/StepType"),
-               &typeName);
+    wxString key(kStepsGroup);
+    key << wxT('/') << std::to_wstring(id) << wxT("/StepType");
+    ReadString(key, &typeName);
     if (typeName.empty()) return nullptr;
     InstallerProgramBase* program = GetInstallerProgram();
     if (!program) return nullptr;

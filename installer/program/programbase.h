@@ -187,6 +187,9 @@ public:
     // Closes the open record first (without a target nothing is copied). Damage is said of
     // `shownAs` when given: the uninstall reads a copy, but the user knows the installed record.
     void Open(const wxFileName& file, const wxString& shownAs = wxString());
+    // As Open of `file` when it holds the bytes `other` was opened on: takes over `other`'s
+    // reading (leaving it empty) and says what damage that found, of `shownAs` when given.
+    void Adopt(StepRecordFile& other, const wxFileName& file, const wxString& shownAs = wxString());
     void SetTarget(const wxFileName& file);
     // "/Globals/StepCount" (0 when absent, negative or absurdly large: a damaged record), or the
     // highest id of a step's group, when that is higher: every step the record lists.
@@ -230,6 +233,8 @@ private:
     bool ReadBool(const wxString& key, bool* value);
 
     class DamageNote;
+    // What the opened record's reading found damaged.
+    std::unique_ptr<DamageNote> damage;
     RecordWriter* writer = nullptr;
     wxString writerPath;  // the file the writer's record is saved to
     // The step count, once read.
@@ -532,6 +537,25 @@ wxString ArchitectureSuffix();
 
 // "You don't have the required user rights, please contact your administrator.", translated.
 wxString RightsMessage();
+// A record read only to be looked at (by the checks before an update or an uninstall). One
+// reading serves every look of the process while the file stays the one read: the same file, size
+// and change times, unchanged for a moment before it was read (a change within the file system's
+// clock tick would keep the times). Empty when there is no record; damage is said to no one.
+struct LookedAtRecord {
+    explicit LookedAtRecord(const wxFileName& path) : steps(path) {}
+    StepRecordFile steps;
+    // The uninstaller the record's copy step put in place, as the record names it ("" without
+    // one): found once.
+    bool uninstallerKnown = false;
+    wxString uninstaller;
+};
+std::shared_ptr<LookedAtRecord> LookAtRecord(const wxFileName& path);
+// The reading of the record at `path` that LookAtRecord keeps, when the file is still the one it
+// read; null otherwise. It is kept no longer.
+std::shared_ptr<LookedAtRecord> TakeLookedAtRecord(const wxFileName& path);
+// Reads the records anew at the next look: for a look after another program ran, which may
+// have changed them.
+void ForgetLookedAtRecords();
 // Whether the record at `path` lists steps for an undo to replay (a walk removes the record at
 // its end; one that could not begin leaves it).
 bool RecordHasSteps(const wxFileName& path);

@@ -5,6 +5,7 @@
 #include <wx/filename.h>
 #include <wx/log.h>
 #include <wx/msgout.h>
+#include <wx/time.h>
 #include <wx/utils.h>
 
 #include <cerrno>
@@ -156,6 +157,63 @@ wxFileName InstallerProgramBase::InstallationToChange() {
 
 namespace {
 
+// The record last looked at, with the stamp it had when read.
+struct LookedAt {
+    wxString path;
+    enginehost::FileStamp stamp{};
+    std::shared_ptr<LookedAtRecord> record;
+};
+LookedAt g_lookedAt;
+
+// "Uninstall/Steps/<id>/", for the entries of a step: made for every step of a record, without
+// the cost of a formatted text.
+wxString StepGroupPath(int id) {
+    wxString path(kStepsGroup);
+    path << wxT('/') << std::to_wstring(id) << wxT('/');
+    return path;
+}
+
+}  // namespace
+
+std::shared_ptr<LookedAtRecord> LookAtRecord(const wxFileName& path) {
+    const wxString full = path.GetFullPath();
+    enginehost::FileStamp before{};
+    const bool stamped = enginehost::StampFile(full, &before);
+    if (stamped && g_lookedAt.record && g_lookedAt.path == full && g_lookedAt.stamp == before)
+        return g_lookedAt.record;
+    std::shared_ptr<LookedAtRecord> record;
+    {
+        wxLogNull quiet;
+        record = std::make_shared<LookedAtRecord>(path);
+    }
+    // Kept only when the file stood still while it was read, and for a second before: a write
+    // within the clock's tick of the last one would leave its times as they were.
+    enginehost::FileStamp after{};
+    const int64_t secondAgo =
+        (static_cast<int64_t>(wxGetUTCTimeMillis().GetValue()) - 1000) * 1000000;
+    if (stamped && enginehost::StampFile(full, &after) && after == before &&
+        static_cast<int64_t>(before[3]) < secondAgo && static_cast<int64_t>(before[4]) < secondAgo)
+        g_lookedAt = {full, before, record};
+    else
+        ForgetLookedAtRecords();
+    return record;
+}
+
+void ForgetLookedAtRecords() { g_lookedAt = LookedAt(); }
+
+std::shared_ptr<LookedAtRecord> TakeLookedAtRecord(const wxFileName& path) {
+    const wxString full = path.GetFullPath();
+    enginehost::FileStamp now{};
+    std::shared_ptr<LookedAtRecord> kept;
+    if (g_lookedAt.record && g_lookedAt.path == full && enginehost::StampFile(full, &now) &&
+        now == g_lookedAt.stamp)
+        kept = g_lookedAt.record;
+    ForgetLookedAtRecords();
+    return kept;
+}
+
+namespace {
+
 // Whether `path` lies below the folder `below` (its path with a final "/") by names alone: no
 // empty, "." or ".." ones after it, nothing at its end but a name.
 bool IsPlainBelow(const wxString& path, const wxString& below) {
@@ -174,13 +232,14 @@ bool IsPlainBelow(const wxString& path, const wxString& below) {
 void PlacesTheUndoRemoves(const wxFileName& folder, const wxFileName& record, wxArrayString* files,
                           wxArrayString* folders) {
     wxLogNull quiet;
-    StepRecordFile steps(record);
+    const std::shared_ptr<LookedAtRecord> looked = LookAtRecord(record);
+    StepRecordFile& steps = looked->steps;
     const ShortcutFolders& shell = GetShortcutFolders();
     const wxString below = folder.GetPath(wxPATH_GET_VOLUME) + wxT("/");
     const wxString extension = enginehost::ShortcutExtension();
     wxArrayString groups;
     for (const int id : steps.GetStepIds()) {
-        const wxString group = wxString::Format(wxT("%s/%d/"), kStepsGroup, id);
+        const wxString group = StepGroupPath(id);
         // Only a copy's entry names a target (a copy of either kind): read first, it spares the
         // record's thousands of copies a second look-up.
         wxString target, type;
@@ -296,9 +355,9 @@ namespace {
 // uninstaller it copied. Both empty for a record that tells neither. Read as the uninstall reads
 // a record, so that a damaged or planted one costs no more here than there.
 // The uninstaller a record's copy step put in place, as the record names it ("" without one).
-wxString RecordedUninstaller(StepRecordFile& record) {
+wxString FindRecordedUninstaller(StepRecordFile& record) {
     for (const int id : record.GetStepIds()) {
-        const wxString group = wxString::Format(wxT("%s/%d/"), kStepsGroup, id);
+        const wxString group = StepGroupPath(id);
         wxString type, target;
         if (!record.ReadText(group + wxT("StepType"), type) || type != wxT("LocalFileCopy"))
             continue;
@@ -309,11 +368,18 @@ wxString RecordedUninstaller(StepRecordFile& record) {
     return wxString();
 }
 
+const wxString& RecordedUninstaller(LookedAtRecord& record) {
+    if (!record.uninstallerKnown) {
+        record.uninstaller = FindRecordedUninstaller(record.steps);
+        record.uninstallerKnown = true;
+    }
+    return record.uninstaller;
+}
+
 void ReadRecordOwner(const wxFileName& path, wxString* product, wxString* uninstaller) {
-    wxLogNull quiet;
-    StepRecordFile record(path);
-    if (record.ReadText(kProductKey, *product) && !product->empty()) return;
-    *uninstaller = wxFileName(RecordedUninstaller(record)).GetFullName();
+    const std::shared_ptr<LookedAtRecord> record = LookAtRecord(path);
+    if (record->steps.ReadText(kProductKey, *product) && !product->empty()) return;
+    *uninstaller = wxFileName(RecordedUninstaller(*record)).GetFullName();
 }
 
 // The folder a record says its installation was made in (that of the uninstaller it copied),
@@ -323,9 +389,7 @@ wxString MovedFrom(const wxFileName& folder) {
     wxFileName path = wxFileName::DirName(folder.GetPath(wxPATH_GET_VOLUME));
     path.SetFullName(kRecordFileName);
     if (!enginehost::FileExists(path.GetFullPath())) return wxString();
-    wxLogNull quiet;
-    StepRecordFile record(path);
-    const wxString uninstaller = RecordedUninstaller(record);
+    const wxString uninstaller = RecordedUninstaller(*LookAtRecord(path));
     if (uninstaller.empty()) return wxString();
     const wxFileName recorded(uninstaller);
     const wxString from = recorded.GetPath(wxPATH_GET_VOLUME);
@@ -461,6 +525,7 @@ bool InstallerProgramBase::DoPrepareUpdateOrUninstall(bool forUpdate) {
                 wxArrayString argv;
                 argv.Add(copy);
                 const long code = enginehost::Execute(argv, wxEXEC_SYNC | wxEXEC_NODISABLE);
+                ForgetLookedAtRecords();
                 enginehost::UninstallLockHandedOver(code != -1);
                 if (code == -1) {
                     // Not started, or ended by a signal: judged by what it left, as an update
@@ -517,7 +582,13 @@ bool InstallerProgramBase::DoPrepareUpdateOrUninstall(bool forUpdate) {
         return false;
     }
     if (!recordFile) SetRecordFile(new StepRecordFile());
-    recordFile->Open(tempRecord, record.GetFullPath());
+    // The record as the checks above read it, when the file is still the one they read (the
+    // copy just made of it holds the same bytes); else the copy is read. Its damage is said of
+    // the installed record, the one the user knows.
+    if (const std::shared_ptr<LookedAtRecord> checked = TakeLookedAtRecord(record))
+        recordFile->Adopt(checked->steps, tempRecord, record.GetFullPath());
+    else
+        recordFile->Open(tempRecord, record.GetFullPath());
     if (recordFile->GetStepCount() == 0) {
         // Nothing to undo: the copy of the record is of no use either, unless it is the record.
         DeleteRecordFile();
@@ -583,9 +654,7 @@ void InstallerProgramBase::ReleaseUninstallLock() { enginehost::ReleaseUninstall
 
 bool RecordHasSteps(const wxFileName& path) {
     if (!enginehost::FileExists(path.GetFullPath())) return false;
-    wxLogNull quiet;
-    StepRecordFile record(path);
-    return !record.GetStepIds().empty();
+    return !LookAtRecord(path)->steps.GetStepIds().empty();
 }
 
 wxString PreviousVersionKeptMessage(const wxString& productTitle) {
@@ -620,9 +689,10 @@ std::vector<wxString> PlacesNamedBy(const wxFileName& path) {
     std::vector<wxString> places;
     if (!enginehost::FileExists(path.GetFullPath())) return places;
     wxLogNull quiet;
-    StepRecordFile record(path);
+    const std::shared_ptr<LookedAtRecord> looked = LookAtRecord(path);
+    StepRecordFile& record = looked->steps;
     for (const int id : record.GetStepIds()) {
-        const wxString group = wxString::Format(wxT("%s/%d/"), kStepsGroup, id);
+        const wxString group = StepGroupPath(id);
         wxString type, place;
         record.ReadText(group + wxT("StepType"), type);
         if (type == wxT("DataFileCopy") || type == wxT("LocalFileCopy")) {
@@ -710,6 +780,7 @@ bool InstallerProgramBase::RunPreviousUninstaller() {
     enginehost::HandOverUninstallLock();
     const bool ran = enginehost::DoRunProgram(Quoted(copy), wxEXEC_SYNC | wxEXEC_NODISABLE);
     enginehost::TakeBackUninstallLock();
+    ForgetLookedAtRecords();
     {
         wxLogNull quiet;
         if (!enginehost::RemoveFile(copy)) {

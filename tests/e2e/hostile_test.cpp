@@ -5,6 +5,9 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <thread>
+
 #include "e2e_fixture.h"
 #include "tests/common/testassert.h"
 
@@ -181,6 +184,25 @@ TEST_F(SetupE2E, ARecordOfGigabytesIsNeitherCopiedNorRead) {
     EXPECT_TRUE(testfiles::PathExists(InstallDir() + "/Uninstall.exe"));
     EXPECT_EQ(fs::file_size(record), uintmax_t(3) << 30);
     EXPECT_FALSE(testfiles::PathExists(TempDir() + "/Uninstall.log"));
+}
+
+// The same with a record that has stood still for a moment, as an installation's record has when
+// it is uninstalled: the walk takes the reading its checks made, and still says the damage once.
+TEST_F(SetupE2E, ADamagedRecordReadOnceIsSaidOnce) {
+    ASSERT_EQ(SilentInstall().exitCode, kExitDone);
+    const std::string record = InstallDir() + "/Uninstall.log";
+    testfiles::WriteWholeFile(record, testfiles::ReadWholeFile(record) + "[Globals]\n");
+    // A record changed moments ago is read at every look.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+    const RunResult run = Run(InstallDir() + "/Uninstall.exe", {"--silent"});
+    EXPECT_EQ(run.exitCode, kExitDone);
+    ASSERT_TRUE(WaitForHostProcesses());
+    const std::vector<std::string> lines = Lines(run.err);
+    ASSERT_EQ(lines.size(), 1u) << run.err;
+    EXPECT_NE(lines[0].find("'" + record + "' is damaged at"), std::string::npos) << run.err;
+    EXPECT_NE(lines[0].find("(a group that stands twice)"), std::string::npos) << run.err;
+    EXPECT_FALSE(testfiles::PathExists(InstallDir()));
+    ExpectNoTraceOutsideTheFolder();
 }
 
 // An installation folder that names a file (or lies below one): nothing can be made there, the

@@ -1,13 +1,16 @@
 // The step base, the step record and the forward runner.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <wx/fileconf.h>
 
 #include <chrono>
 #include <memory>
 #include <random>
+#include <thread>
 
 #include "enginefixture.h"
 #include "installer/program/programbase.h"
@@ -677,6 +680,64 @@ TEST_F(RecordTest, OpenDropsTheConstructionTimeRecord) {
     program.DeleteRecordFile();
     // The opened copy stays where it was; nothing was copied anywhere.
     EXPECT_EQ(ReadWholeFile(copy), "[Globals]\nStepCount=1\n");
+}
+
+// The checks before an undo share one reading of the record while it stays the file they read;
+// one that was replaced, rewritten or removed since is read again, even within the file system's
+// clock tick (a write in place that keeps its size and its modification time).
+TEST_F(RecordTest, ARecordIsReadAgainOnceItChanged) {
+    const auto text = [](char product) {
+        return std::string("[Globals]\nStepCount=1\nProduct=") + product +
+               "\n[Uninstall/Steps/1]\nStepType=CreateDirectory\n";
+    };
+    const auto product = [](const std::shared_ptr<LookedAtRecord>& record) {
+        wxString name;
+        record->steps.ReadText(kProductKey, name);
+        return name;
+    };
+    // Written in place (the same file) with the same size, its modification time put back.
+    const auto writeInPlace = [](const std::string& path, const std::string& bytes) {
+        struct stat before;
+        ASSERT_EQ(stat(path.c_str(), &before), 0);
+        FILE* file = fopen(path.c_str(), "r+");
+        ASSERT_NE(file, nullptr);
+        fwrite(bytes.data(), 1, bytes.size(), file);
+        fclose(file);
+        const timespec times[2] = {before.st_atim, before.st_mtim};
+        ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+    };
+    enum Change { kNone, kReplaced, kWrittenInPlace, kRemoved };
+    const std::vector<std::pair<Change, const char*>> cases = {
+        {kNone, "A"}, {kReplaced, "B"}, {kWrittenInPlace, "B"}, {kRemoved, ""}};
+    for (const auto& [change, after] : cases)
+        WriteWholeFile(dir / std::to_string(change), text('A'));
+    // Only a file that has stood still for a moment is kept.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+    for (const auto& [change, after] : cases) {
+        SCOPED_TRACE(change);
+        const std::string path = dir / std::to_string(change);
+        ForgetLookedAtRecords();
+        const std::shared_ptr<LookedAtRecord> first = LookAtRecord(wxFileName(path));
+        EXPECT_EQ(product(first), wxT("A"));
+        if (change == kReplaced) {
+            WriteWholeFile(path + ".new", text('B'));
+            ASSERT_EQ(std::rename((path + ".new").c_str(), path.c_str()), 0);
+        } else if (change == kWrittenInPlace) {
+            writeInPlace(path, text('B'));
+        } else if (change == kRemoved) {
+            ASSERT_EQ(unlink(path.c_str()), 0);
+        }
+        const std::shared_ptr<LookedAtRecord> second = LookAtRecord(wxFileName(path));
+        EXPECT_EQ(product(second), wxString(after));
+        EXPECT_EQ(second == first, change == kNone);
+        EXPECT_EQ(second->steps.GetStepIds().size(), change == kRemoved ? 0u : 1u);
+    }
+    // A file written moments ago is read at every look: on a file system whose clock ticks
+    // coarsely, a second write in place within the tick would leave its stamp as it was.
+    const std::string fresh = dir / "fresh";
+    WriteWholeFile(fresh, text('A'));
+    EXPECT_NE(LookAtRecord(wxFileName(fresh)), LookAtRecord(wxFileName(fresh)));
+    ForgetLookedAtRecords();
 }
 
 // A record is a file in the installation folder that anyone who can write there can change. Its

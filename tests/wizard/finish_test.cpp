@@ -23,7 +23,9 @@ protected:
         openLog = RecordOpened();
     }
 
-    std::vector<std::string> Opened() const {
+    // What was opened, once the openers started (which run on by themselves) have ended.
+    std::vector<std::string> Opened() {
+        EXPECT_TRUE(WaitForHostProcesses());
         return testfiles::PathExists(openLog) ? e2e::Lines(testfiles::ReadWholeFile(openLog))
                                               : std::vector<std::string>();
     }

@@ -180,7 +180,8 @@ TEST_F(WizardTest, InstallsThroughEveryPageAsTheSilentRunDoes) {
     env.Set("WINHOST_ROOT", root);
     EXPECT_EQ(wizardEntry, silentEntry);
 
-    // Finish opened the help, and nothing else.
+    // Finish opened the help, and nothing else (its opener runs on by itself: awaited).
+    ASSERT_TRUE(WaitForHostProcesses());
     EXPECT_EQ(e2e::Lines(testfiles::ReadWholeFile(openLog)),
               std::vector<std::string>{InstallDir() + "/Help/en/index.html"});
 }

@@ -82,7 +82,9 @@ TEST_F(WizardTest, UninstallWizardUndoesEverything) {
     // The temporary copy removed its own file when it ended.
     EXPECT_FALSE(testfiles::PathExists(TempDir() + "/UninstallTemp.exe"));
 
-    // Finish with the box ticked opened the maker's feedback page once.
+    // Finish with the box ticked opened the maker's feedback page once (its opener, which runs
+    // on by itself, awaited).
+    ASSERT_TRUE(WaitForHostProcesses());
     const auto opened = e2e::Lines(testfiles::ReadWholeFile(openLog));
     ASSERT_EQ(opened.size(), 1u);
     EXPECT_EQ(opened[0].rfind("https://", 0), 0u) << opened[0];
