@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -224,14 +223,12 @@ TEST_F(NativePathsTest, UserDirsThatIsNoFileNamesNoFolder) {
     for (const auto& make : makes) {
         testfiles::RemoveTree(dirs);
         ASSERT_TRUE(make());
-        const testproc::Ending asked = testproc::RunInChild(
-            [&] {
-                struct rlimit memory = {1u << 30, 1u << 30};
-                setrlimit(RLIMIT_AS, &memory);
-                return S(winhost::FolderPath(Folder::Desktop)) == home + "/Desktop" ? 0 : 1;
-            },
-            std::chrono::seconds(10));
-        EXPECT_EQ(asked.exitCode, 0) << dirs << (asked.killed ? " held the run" : "");
+        // A gigabyte more than the child has (a sanitizer's build reserves far more address
+        // space than it uses: a fixed cap would stop it before the test begins).
+        EXPECT_TRUE(testproc::EndsInChild(
+            [&] { return S(winhost::FolderPath(Folder::Desktop)) == home + "/Desktop"; },
+            std::chrono::seconds(10), size_t(1) << 30))
+            << dirs;
     }
 }
 
