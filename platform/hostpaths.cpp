@@ -768,6 +768,21 @@ int OpenAlongWay(const std::string& path, int flags) {
 
 bool RootMayUse(const wxString& path) { return geteuid() != 0 || WayOf(path).kind == Way::kRoots; }
 
+bool RootMayInstallIn(const wxString& folder) { return RootMayUse(folder); }
+
+bool RootMayRunFrom(const wxString& path) {
+    if (geteuid() != 0) return true;
+    const std::string bytes = ToFs(StripTrailingSlashes(path));
+    const size_t cut = bytes.rfind('/');
+    if (cut == std::string::npos || cut + 1 == bytes.size()) return false;
+    struct stat st;
+    // Only root can put or change anything in a folder on root's way: the file checked here is
+    // the one a copy takes, and the one the copy runs.
+    return RootMayInstallIn(FromFs(cut == 0 ? "/" : bytes.substr(0, cut).c_str())) &&
+           lstat(bytes.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == 0 &&
+           !(st.st_mode & S_IWOTH) && !((st.st_mode & S_IWGRP) && st.st_gid != 0);
+}
+
 bool HasTooLongName(const wxString& path) {
     const std::string bytes = ToFs(path);
     if (bytes.empty() || bytes[0] != '/') return false;
