@@ -735,9 +735,10 @@ void Walk(const std::string& bytes, bool keepFd, Walked* out) {
 
 }  // namespace
 
-Way WayOf(const wxString& path) {
-    Walked walked;
-    Walk(ToFs(path), false, &walked);
+namespace {
+
+// Who could change where the walk led (WayOf).
+Way WayOfWalk(const Walked& walked) {
     Way way;
     way.user = walked.firstUser;
     // Where nothing stands, what is (or will be) made in the last folder reached could be made
@@ -749,6 +750,14 @@ Way WayOf(const wxString& path) {
     else
         way.kind = (last.st.st_mode & S_IWOTH) ? Way::kOpen : Way::kUsers;
     return way;
+}
+
+}  // namespace
+
+Way WayOf(const wxString& path) {
+    Walked walked;
+    Walk(ToFs(path), false, &walked);
+    return WayOfWalk(walked);
 }
 
 int OpenAlongWay(const std::string& path, int flags) {
@@ -768,7 +777,15 @@ int OpenAlongWay(const std::string& path, int flags) {
 
 bool RootMayUse(const wxString& path) { return geteuid() != 0 || WayOf(path).kind == Way::kRoots; }
 
-bool RootMayInstallIn(const wxString& folder) { return RootMayUse(folder); }
+bool RootMayInstallIn(const wxString& folder) {
+    if (geteuid() != 0) return true;
+    Walked walked;
+    Walk(ToFs(folder), false, &walked);
+    // A file on the way leaves no folder to make there, as a name not made yet leaves one: the
+    // way to where it stands decides, and the folder's own check names what stands in the way.
+    if (walked.error == ENOTDIR) walked.error = ENOENT;
+    return WayOfWalk(walked).kind == Way::kRoots;
+}
 
 bool RootMayRunFrom(const wxString& path) {
     if (geteuid() != 0) return true;

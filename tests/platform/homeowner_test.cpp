@@ -293,9 +293,10 @@ TEST_F(HomeOwnerTest, WayOfAPathTellsWhoMayChangeIt) {
     }
 }
 
-// The uninstaller root copies and runs is a file no one else could have put there or changed: a
-// regular file of root's, no one else may write, in a folder on root's own way.
-TEST_F(HomeOwnerTest, RootRunsAnUninstallerOnlyOfItsOwnOnItsOwnWay) {
+// Root installs only in a folder on its own way, and the uninstaller it copies and runs is a file
+// no one else could have put there or changed: a regular file of root's, no one else may write,
+// in such a folder.
+TEST_F(HomeOwnerTest, RootInstallsAndRunsUninstallersOnlyOnItsOwnWay) {
     const std::string roots = scratch + "/roots", users = home + "/apps";
     ASSERT_EQ(mkdir(roots.c_str(), 0755), 0);
     ASSERT_EQ(mkdir(users.c_str(), 0755), 0);
@@ -323,6 +324,24 @@ TEST_F(HomeOwnerTest, RootRunsAnUninstallerOnlyOfItsOwnOnItsOwnWay) {
     };
     for (const auto& c : cases)
         EXPECT_EQ(winhost::RootMayRunFrom(wxString::FromUTF8(c.path)), c.runs) << c.path;
+    // The folders root installs in: on its own way, where a file that stands in the way leaves
+    // the folder's own check to say so.
+    const std::string open = scratch + "/open";
+    ASSERT_EQ(mkdir(open.c_str(), 0777), 0);
+    ASSERT_EQ(chmod(open.c_str(), 01777), 0);
+    const struct {
+        std::string path;
+        bool installs;
+    } folders[] = {
+        {roots + "/X", true},
+        {roots + "/a/X", true},
+        {open + "/X", false},
+        {users + "/X", false},
+        {home + "/roots-in-hers/X", false},
+    };
+    ASSERT_EQ(mkdir((home + "/roots-in-hers").c_str(), 0755), 0);
+    for (const auto& c : folders)
+        EXPECT_EQ(winhost::RootMayInstallIn(wxString::FromUTF8(c.path)), c.installs) << c.path;
 }
 
 // Root making a program group's menu in a user's tree makes the missing folders on the way to
