@@ -235,6 +235,12 @@ bool IsMachineFolder(const wxString& folder);
 // Whether a name part of the absolute folder that does not exist yet is longer than its file
 // system takes (or the whole path longer than the system takes).
 bool HasTooLongName(const wxString& folder);
+// Whether this run may take the folder for an installation it makes, updates or uninstalls: for
+// root only one on root's own way, where no other user can change what root will run or undo.
+bool MayInstallIn(const wxString& folder);
+// Whether this run may run the program file, or a copy of it, as an installation's uninstaller:
+// for root only root's own file in such a folder.
+bool MayRunUninstallerFrom(const wxString& file);
 // Whether the folder could be made and written to, judged without making or writing anything:
 // false with `*error` (may be null) set to the system's error number that making it or writing
 // in it would meet (ENOTDIR: a file on the way; EEXIST: a file at its place; EACCES, EROFS).

@@ -193,6 +193,10 @@ bool IsMachineFolder(const wxString& folder) { return winhost::IsMachineFolder(f
 
 bool HasTooLongName(const wxString& folder) { return winhost::HasTooLongName(folder); }
 
+bool MayInstallIn(const wxString& folder) { return winhost::RootMayInstallIn(folder); }
+
+bool MayRunUninstallerFrom(const wxString& file) { return winhost::RootMayRunFrom(file); }
+
 bool CouldWriteToFolder(const wxString& folder, int* error) {
     return hostfile::CouldWriteToFolder(winhost::ToFs(folder), error);
 }

@@ -35,9 +35,13 @@ wxString ChangeRefusal(InstallerProgramBase& program) {
 
 wxString InstallPreflight(InstallerProgramBase& program, const wxFileName& folder, bool update,
                           LockCheck lock) {
+    // An update runs the recorded installation's uninstaller first: one this run may not trust
+    // is refused as such, whatever folder the new version would take.
+    wxString refusal =
+        update ? UntrustedInstallationRefusal(program.InstallationToChange()) : wxString();
     // Whatever gave the folder (the command line, the page, the recorded installation of an
     // update), no installation goes where the system keeps its own.
-    wxString refusal = FolderRefusal(folder);
+    if (refusal.empty()) refusal = FolderRefusal(folder);
     // A folder that can't take the files stops the run before anything is made, rather than at
     // the first copy.
     if (refusal.empty()) refusal = FolderWriteRefusal(folder);

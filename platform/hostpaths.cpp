@@ -735,9 +735,10 @@ void Walk(const std::string& bytes, bool keepFd, Walked* out) {
 
 }  // namespace
 
-Way WayOf(const wxString& path) {
-    Walked walked;
-    Walk(ToFs(path), false, &walked);
+namespace {
+
+// Who could change where the walk led (WayOf).
+Way WayOfWalk(const Walked& walked) {
     Way way;
     way.user = walked.firstUser;
     // Where nothing stands, what is (or will be) made in the last folder reached could be made
@@ -749,6 +750,14 @@ Way WayOf(const wxString& path) {
     else
         way.kind = (last.st.st_mode & S_IWOTH) ? Way::kOpen : Way::kUsers;
     return way;
+}
+
+}  // namespace
+
+Way WayOf(const wxString& path) {
+    Walked walked;
+    Walk(ToFs(path), false, &walked);
+    return WayOfWalk(walked);
 }
 
 int OpenAlongWay(const std::string& path, int flags) {
@@ -767,6 +776,29 @@ int OpenAlongWay(const std::string& path, int flags) {
 }
 
 bool RootMayUse(const wxString& path) { return geteuid() != 0 || WayOf(path).kind == Way::kRoots; }
+
+bool RootMayInstallIn(const wxString& folder) {
+    if (geteuid() != 0) return true;
+    Walked walked;
+    Walk(ToFs(folder), false, &walked);
+    // A file on the way leaves no folder to make there, as a name not made yet leaves one: the
+    // way to where it stands decides, and the folder's own check names what stands in the way.
+    if (walked.error == ENOTDIR) walked.error = ENOENT;
+    return WayOfWalk(walked).kind == Way::kRoots;
+}
+
+bool RootMayRunFrom(const wxString& path) {
+    if (geteuid() != 0) return true;
+    const std::string bytes = ToFs(StripTrailingSlashes(path));
+    const size_t cut = bytes.rfind('/');
+    if (cut == std::string::npos || cut + 1 == bytes.size()) return false;
+    struct stat st;
+    // Only root can put or change anything in a folder on root's way: the file checked here is
+    // the one a copy takes, and the one the copy runs.
+    return RootMayInstallIn(FromFs(cut == 0 ? "/" : bytes.substr(0, cut).c_str())) &&
+           lstat(bytes.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == 0 &&
+           !(st.st_mode & S_IWOTH) && !((st.st_mode & S_IWGRP) && st.st_gid != 0);
+}
 
 bool HasTooLongName(const wxString& path) {
     const std::string bytes = ToFs(path);

@@ -141,6 +141,20 @@ int OpenAlongWay(const std::string& path, int flags);
 // for any other process; for root only when WayOf(path) is kRoots.
 bool RootMayUse(const wxString& path);
 
+// The rule of every installation folder a run as root takes: the one it installs into (given on
+// the command line or the options page, or recorded in the settings) and the one of the
+// installation it updates or uninstalls (recorded, or its uninstaller's own). Root runs that
+// installation's uninstaller and undoes its record as root, and the machine's menus lead every
+// user there: only a folder on root's own way (RootMayUse; one not made yet, where the deepest
+// folder that exists is) is taken. True for any other process: a run for a user alone has taken
+// that user's identity at its start and acts with the user's rights.
+bool RootMayInstallIn(const wxString& folder);
+
+// Whether root may run the program file `path`, or a copy of it made now, as the installation's
+// uninstaller: it stands in a folder root may install in (RootMayInstallIn), and is itself no
+// link but a regular file of root's that no one else may write. True for any other process.
+bool RootMayRunFrom(const wxString& path);
+
 // Whether the absolute folder `path` has a name part that does not exist yet and is longer than
 // the file system that would hold it takes, or is longer as a whole than the system takes.
 bool HasTooLongName(const wxString& path);

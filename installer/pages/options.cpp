@@ -28,6 +28,8 @@ OptionRefusal InstallFolderProblem(const wxFileName& folder) {
     // Installed there, the product's files would mix with the system's, and its uninstall
     // would walk the system's folders.
     if (enginehost::IsMachineFolder(path)) return {OptionRefusal::Kind::SystemFolder, path, 0};
+    // Root would later run the uninstaller found there and undo the record beside it as root.
+    if (!enginehost::MayInstallIn(path)) return {OptionRefusal::Kind::OthersCanChange, path, 0};
     return OptionRefusal();
 }
 }  // namespace
@@ -212,6 +214,12 @@ wxString OptionRefusalText(const OptionRefusal& refusal) {
             return wxString::Format(
                 Translate(wxT("'%s' is a folder of the system itself. Please ")
                               wxT("choose a folder of its own for the ") wxT("installation.")),
+                value);
+        case OptionRefusal::Kind::OthersCanChange:
+            return wxString::Format(
+                Translate(wxT("'%s' is in a folder another user can change. Please choose a ")
+                              wxT("folder for the installation that only the system's ")
+                                  wxT("administrator can change.")),
                 value);
         case OptionRefusal::Kind::FolderUnwritable:
             return wxJoin(FolderFailureMessages(wxFileName::DirName(refusal.value), refusal.error),

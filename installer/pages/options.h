@@ -18,6 +18,7 @@ struct OptionRefusal {
         RequiresValue,       // value: the switch ("--installdir"), given empty or blank
         FolderTooLong,       // value: the folder
         SystemFolder,        // value: the folder
+        OthersCanChange,     // value: the folder, which a run as root may not take
         FolderUnwritable,    // value: the folder; error: what making or writing it met
         DesktopNameTooLong,  // value: the name
         GroupNameTooLong,    // value: the name
@@ -63,8 +64,9 @@ bool IsBlankFolderText(const wxString& text);
 wxFileName GivenFolder(const wxString& text);
 
 // Why no installation may go to the absolute folder, in the interface language: a name part
-// longer than its file system takes, or one of the machine's own folders (the root, a system
-// folder, a home, the Program Files folder itself...). Empty when the folder may be used. The
+// longer than its file system takes, one of the machine's own folders (the root, a system
+// folder, a home, the Program Files folder itself...), or, for a run as root, a folder off root's
+// own way (enginehost::MayInstallIn). Empty when the folder may be used. The
 // one check of every place that takes an installation folder (the command line, the options
 // page, the folder a silent run or an update ends up with).
 wxString InstallFolderRefusal(const wxFileName& folder);

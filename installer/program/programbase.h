@@ -562,6 +562,10 @@ bool RecordHasSteps(const wxFileName& path);
 // An installation folder that has become a symbolic link leads somewhere the installation never
 // was: the refusal of its uninstall, translated; empty when the folder is no link.
 wxString LinkedFolderRefusal(const wxFileName& folder);
+// An installation in a folder this run may not take (enginehost::MayInstallIn: for root, one
+// another user could change, who could have put her own uninstaller and record there): the
+// refusal of its update or uninstall, translated; empty when it may be changed, or for none.
+wxString UntrustedInstallationRefusal(const wxFileName& folder);
 // An installation moved from the folder its record names (the record's every path names the old
 // place): the refusal of its uninstall, translated; empty when it stands where it was made.
 wxString MovedInstallationRefusal(const wxFileName& folder);

@@ -31,6 +31,17 @@ wxString LinkedFolderRefusal(const wxFileName& folder) {
         enginehost::IsolateLeftToRight(folder.GetPath(wxPATH_GET_VOLUME)));
 }
 
+wxString UntrustedInstallationRefusal(const wxFileName& folder) {
+    if (!folder.IsOk()) return wxString();
+    const wxString path = folder.GetPath(wxPATH_GET_VOLUME);
+    if (path.empty() || enginehost::MayInstallIn(path)) return wxString();
+    return wxString::Format(
+        enginehost::Translate(wxT("The installation in '%s' is in a folder another user can ")
+                                  wxT("change, so the system's administrator can't trust its ")
+                                      wxT("uninstaller or its record; nothing was changed.")),
+        enginehost::IsolateLeftToRight(path));
+}
+
 namespace {
 
 wxString Quoted(const wxString& path) { return wxString::Format(wxT("\"%s\""), path); }
@@ -110,6 +121,12 @@ wxString InstallerProgramBase::PrepareUninstallerCopy(const wxString& copyName, 
             if (noSource) *noSource = true;
             return wxString();
         }
+    }
+    // The copy is run with this run's rights: for root, only a file no one else could have put
+    // there or changed since is copied (linked) and run.
+    if (!enginehost::MayRunUninstallerFrom(source.GetFullPath())) {
+        wxLogError(wxT("%s"), UntrustedInstallationRefusal(wxFileName::DirName(source.GetPath())));
+        return wxString();
     }
     wxFileName target = GetTempFolder();
     if (!target.IsOk() || target.GetPath().empty()) return wxString();
@@ -300,6 +317,9 @@ wxString InstallerProgramBase::InstallationRightsRefusal(const wxFileName& folde
     // Looked at anew on every call: a check made before the user waited on a page (or answered
     // a question) says nothing of the places now, and the run that changes them must know.
     if (path.empty()) return wxString();
+    // Nothing of an installation another user could have replaced is run or undone as root.
+    if (const wxString refusal = UntrustedInstallationRefusal(folder); !refusal.empty())
+        return refusal;
     wxFileName record = folder;
     record.SetFullName(kRecordFileName);
     wxString place;

@@ -713,6 +713,147 @@ TEST_F(SetupE2E, RootBuildsNoMachineWhereAUsersLinkLeads) {
     EXPECT_EQ(EntriesBelow(machine), 0);
 }
 
+// Root later runs the uninstaller of an installation it makes and undoes its record as root, and
+// the machine's menus lead every user there: a folder where another user could put her own
+// (below a folder of hers, or a folder of root's in her tree), given on the command line or
+// recorded in the machine's settings, is refused before anything is made; a test run says the
+// same.
+struct OffRootsWayCase {
+    const char* label;
+    const char* below;  // the folder's parent below the user's folder (a folder of root's there
+                        // when it is "roots")
+    bool recorded;      // the machine's settings name it, rather than --installdir
+    bool testRun;
+};
+
+class RootForAllUsersRefusesAFolderAUserCanChange
+    : public SetupE2E,
+      public ::testing::WithParamInterface<OffRootsWayCase> {};
+
+TEST_P(RootForAllUsersRefusesAFolderAUserCanChange, BeforeAnythingIsMade) {
+    const OffRootsWayCase& c = GetParam();
+    if (geteuid() != 0) GTEST_SKIP() << "a folder of another user's needs root to make";
+    const std::string users = MakeUsersHome(scratch, "srv");
+    ASSERT_FALSE(users.empty());
+    const std::string roots = scratch + "/roots", parent = users + "/" + c.below;
+    fs::create_directories(roots);
+    fs::create_directories(parent);
+    if (std::string(c.below) != "roots") {
+        ASSERT_EQ(chown(parent.c_str(), kHomeOwner, kHomeOwner), 0);
+    }
+    const std::string folder = parent + "/" + kProduct;
+    const auto before = SnapshotTree(users);
+    std::string report;
+    const bool ran = InPrivateMachine(
+        [&] {
+            setenv("HOME", roots.c_str(), 1);
+            std::vector<std::string> args{"--silent", "--allusers"};
+            if (c.recorded) {
+                RegKey key(RegKey::HKLM, wxString::FromUTF8("Software\\Corvanel\\" + kProduct),
+                           RegKey::WOW64ViewMode_64);
+                if (!key.Create() ||
+                    !key.SetValue(wxT("InstallationDir"), wxString::FromUTF8(folder)))
+                    return std::string("not recorded\n");
+            } else {
+                args.insert(args.end(), {"--installdir", folder});
+            }
+            if (c.testRun) args.push_back("--test");
+            const RunResult run = Run(kSetupProgram, args);
+            std::string out = "exit " + std::to_string(run.exitCode) + "\n";
+            const std::string refusal = "'" + folder +
+                                        "' is in a folder another user can change. Please choose "
+                                        "a folder for the installation that only the system's "
+                                        "administrator can change.";
+            if (run.err.find(refusal) == std::string::npos) out += run.err;
+            for (const char* place : {"/opt", "/usr/local/share", "/etc/xdg"}) {
+                if (!fs::is_empty(place)) out += std::string("machine changed: ") + place + "\n";
+            }
+            return out;
+        },
+        &report);
+    if (!ran) GTEST_SKIP() << "no private mount namespace here";
+    EXPECT_EQ(report, "exit " + std::to_string(kExitRefused) + "\n");
+    EXPECT_EQ(SnapshotTree(users), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Folders, RootForAllUsersRefusesAFolderAUserCanChange,
+    ::testing::Values(OffRootsWayCase{"InstallDirBelowAUsersFolder", "apps", false, false},
+                      OffRootsWayCase{"TestRunSaysTheSame", "apps", false, true},
+                      OffRootsWayCase{"RootsFolderInAUsersTree", "roots", false, false},
+                      OffRootsWayCase{"RecordedBelowAUsersFolder", "apps", true, false}),
+    [](const ::testing::TestParamInfo<OffRootsWayCase>& info) { return info.param.label; });
+
+// An installation for all users made in a folder of root's whose parent a user gets later: she
+// moves root's installation aside and puts her own in its place, her own uninstaller and root's
+// record. Root's update and its uninstall (root's uninstaller, run from a folder of root's) refuse
+// it before anything changes, and test runs say the same: her program never runs as root.
+struct SwappedCase {
+    const char* label;
+    bool uninstall;  // else an update
+    bool testRun;
+};
+
+class RootRunsNothingOfAnInstallationAUserCouldSwap
+    : public SetupE2E,
+      public ::testing::WithParamInterface<SwappedCase> {};
+
+TEST_P(RootRunsNothingOfAnInstallationAUserCouldSwap, AndChangesNothing) {
+    const SwappedCase& c = GetParam();
+    if (geteuid() != 0) GTEST_SKIP() << "a folder of another user's needs root to make";
+    const std::string roots = scratch + "/roots", srv = scratch + "/srv";
+    const std::string folder = srv + "/apps/" + kProduct, noted = scratch + "/ran";
+    fs::create_directories(roots);
+    fs::create_directories(srv);
+    const std::string uninstaller = ProgramCopy("Uninstall.exe", roots + "/bin");
+    std::string report;
+    const bool ran = InPrivateMachine(
+        [&] {
+            setenv("HOME", roots.c_str(), 1);
+            std::string out = "install " +
+                              LastLine(SilentInstall({"--allusers", "--installdir", folder}).err) +
+                              "\n";
+            // The user's now: root's installation goes aside, hers takes its place.
+            if (chown(srv.c_str(), kHomeOwner, kHomeOwner) != 0 ||
+                rename((srv + "/apps").c_str(), (srv + "/old").c_str()) != 0)
+                return out + "not swapped\n";
+            fs::create_directories(folder);
+            fs::copy_file(srv + "/old/" + kProduct + "/Uninstall.log", folder + "/Uninstall.log");
+            testfiles::WriteWholeFile(folder + "/Uninstall.exe",
+                                      "#!/usr/bin/touch " + noted + "\n");
+            fs::permissions(folder + "/Uninstall.exe", fs::perms::owner_all);
+            ChownTree(srv + "/apps", kHomeOwner);
+            const auto before = SnapshotTree(srv);
+            std::vector<std::string> args{"--silent"};
+            if (!c.uninstall) args.push_back("--allusers");
+            if (c.testRun) args.push_back("--test");
+            const RunResult run = Run(c.uninstall ? uninstaller : kSetupProgram, args);
+            out += "exit " + std::to_string(run.exitCode) + "\n";
+            const std::string refusal =
+                "The installation in '" + folder +
+                "' is in a folder another user can change, so the system's administrator can't "
+                "trust its uninstaller or its record; nothing was changed.";
+            if (run.err.find(refusal) == std::string::npos) out += run.err;
+            out += std::string("her program ran ") + (testfiles::PathExists(noted) ? "yes" : "no") +
+                   "\n";
+            if (SnapshotTree(srv) != before) out += "changed\n";
+            return out;
+        },
+        &report);
+    if (!ran) GTEST_SKIP() << "no private mount namespace here";
+    EXPECT_EQ(report, "install [3/3] Finished installation\nexit " + std::to_string(kExitRefused) +
+                          "\nher program ran no\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Runs, RootRunsNothingOfAnInstallationAUserCouldSwap,
+                         ::testing::Values(SwappedCase{"Update", false, false},
+                                           SwappedCase{"Uninstall", true, false},
+                                           SwappedCase{"TestUpdate", false, true},
+                                           SwappedCase{"TestUninstall", true, true}),
+                         [](const ::testing::TestParamInfo<SwappedCase>& info) {
+                             return info.param.label;
+                         });
+
 // Root installing for all users stays root in a home where a user's settings or folders could
 // lead it elsewhere. Each case makes a home (HOME) and the folder of root's the user's choice
 // leads to; root makes nothing there, and nothing of root's in the user's tree.

@@ -204,7 +204,8 @@ TEST_F(WalkTest, UninstallerCopyIsCheckedAndNamedForASilentRun) {
 // The uninstaller's copy in the temporary folder is another name of the installed file where
 // that is as good as a copy (the same file system; the user's own file, which no one else may
 // write), and a copy elsewhere: a temporary folder on another file system, or an uninstaller
-// that others could change under the name the uninstall runs.
+// that others could change under the name the uninstall runs. Root runs none of those last: it
+// copies and runs only a file of its own that no one else may write.
 TEST_F(WalkTest, UninstallerCopyIsALinkWhereItCanBeAndACopyElsewhere) {
     const std::string temp = root + "/Users/ann/AppData/Local/Temp";
     const fs::perms readable = fs::perms::owner_all | fs::perms::group_read |
@@ -217,13 +218,15 @@ TEST_F(WalkTest, UninstallerCopyIsALinkWhereItCanBeAndACopyElsewhere) {
         bool linked;
         bool othersFile = false;  // another user's (tried where the test runs as root)
         bool symlink = false;     // a symbolic link to the uninstaller stands at its place
+        bool rootRuns = true;     // root copies and runs it
     } cases[] = {
         {"same file system", readable, false, true},
         {"writable by the group", readable | fs::perms::group_write, false, false},
-        {"writable by others", readable | fs::perms::others_write, false, false},
+        {"writable by others", readable | fs::perms::others_write, false, false, false, false,
+         false},
         {"temporary folder on another file system", readable, true, false},
-        {"another user's file", readable, false, false, true},
-        {"a symbolic link at its place", readable, false, false, false, true},
+        {"another user's file", readable, false, false, true, false, false},
+        {"a symbolic link at its place", readable, false, false, false, true, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
@@ -250,6 +253,8 @@ TEST_F(WalkTest, UninstallerCopyIsALinkWhereItCanBeAndACopyElsewhere) {
         const auto copyIsAsExpected = [&] {
             const wxString copy = program.PrepareUninstallerCopy(wxT("UninstallTemp.exe"));
             const std::string path = copy.ToStdString();
+            if (geteuid() == 0 && !c.rootRuns)
+                return path.empty() && !testfiles::PathExists(temp + "/UninstallTemp.exe");
             return path == temp + "/UninstallTemp.exe" &&
                    ReadWholeFile(path) == "the uninstaller" &&
                    fs::equivalent(path, installed) == c.linked &&

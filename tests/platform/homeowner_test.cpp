@@ -293,6 +293,57 @@ TEST_F(HomeOwnerTest, WayOfAPathTellsWhoMayChangeIt) {
     }
 }
 
+// Root installs only in a folder on its own way, and the uninstaller it copies and runs is a file
+// no one else could have put there or changed: a regular file of root's, no one else may write,
+// in such a folder.
+TEST_F(HomeOwnerTest, RootInstallsAndRunsUninstallersOnlyOnItsOwnWay) {
+    const std::string roots = scratch + "/roots", users = home + "/apps";
+    ASSERT_EQ(mkdir(roots.c_str(), 0755), 0);
+    ASSERT_EQ(mkdir(users.c_str(), 0755), 0);
+    ASSERT_EQ(chown(users.c_str(), kOwner, kOwner), 0);
+    const auto file = [](const std::string& path, uid_t owner, gid_t group, mode_t mode) {
+        testfiles::WriteWholeFile(path, "#!/bin/true\n");
+        EXPECT_EQ(chown(path.c_str(), owner, group), 0) << path;
+        EXPECT_EQ(chmod(path.c_str(), mode), 0) << path;
+        return path;
+    };
+    ASSERT_EQ(symlink((roots + "/a").c_str(), (roots + "/link").c_str()), 0);
+    const struct {
+        std::string path;
+        bool runs;
+    } cases[] = {
+        {file(roots + "/a", 0, 0, 0755), true},
+        {file(roots + "/group-root", 0, 0, 0775), true},
+        {file(roots + "/group-writable", 0, kOwner, 0775), false},
+        {file(roots + "/open", 0, 0, 0757), false},
+        {file(roots + "/hers", kOwner, kOwner, 0755), false},
+        {roots + "/link", false},
+        {roots, false},
+        {roots + "/missing", false},
+        {file(users + "/a", 0, 0, 0755), false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(winhost::RootMayRunFrom(wxString::FromUTF8(c.path)), c.runs) << c.path;
+    // The folders root installs in: on its own way, where a file that stands in the way leaves
+    // the folder's own check to say so.
+    const std::string open = scratch + "/open";
+    ASSERT_EQ(mkdir(open.c_str(), 0777), 0);
+    ASSERT_EQ(chmod(open.c_str(), 01777), 0);
+    const struct {
+        std::string path;
+        bool installs;
+    } folders[] = {
+        {roots + "/X", true},
+        {roots + "/a/X", true},
+        {open + "/X", false},
+        {users + "/X", false},
+        {home + "/roots-in-hers/X", false},
+    };
+    ASSERT_EQ(mkdir((home + "/roots-in-hers").c_str(), 0755), 0);
+    for (const auto& c : folders)
+        EXPECT_EQ(winhost::RootMayInstallIn(wxString::FromUTF8(c.path)), c.installs) << c.path;
+}
+
 // Root making a program group's menu in a user's tree makes the missing folders on the way to
 // the menu's places as the user's, and none through a link: the settings folder XDG_CONFIG_HOME
 // names lies below a folder the user turns into a link to a folder of root's, over and over.

@@ -173,7 +173,9 @@ TEST_P(FullDrive, IsSaidFullOnTheOptionsPage) {
     if (!privateMounts) GTEST_SKIP() << "a private mount namespace needs root here";
     const std::string drive = scratch + "/Drive";
     fs::create_directories(drive);
-    ASSERT_EQ(mount("tmpfs", drive.c_str(), "tmpfs", 0, "size=64k,nr_inodes=64"), 0);
+    // Root's own (a tmpfs is open to all by default), as root installs only where no one else
+    // can change anything.
+    ASSERT_EQ(mount("tmpfs", drive.c_str(), "tmpfs", 0, "size=64k,nr_inodes=64,mode=0755"), 0);
     struct Unmount {
         std::string path;
         ~Unmount() { umount2(path.c_str(), MNT_DETACH); }
