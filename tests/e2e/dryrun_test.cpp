@@ -4,8 +4,6 @@
 #include <sys/mount.h>
 #include <sys/stat.h>
 
-#include <sstream>
-
 #include "e2e_fixture.h"
 #include "framework/language.h"
 #include "framework/languagedata.h"
@@ -375,18 +373,9 @@ TEST_P(Foreseen, TestRunSaysWhatTheRunMeets) {
                mount(nullptr, readOnly.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY,
                      nullptr) == 0;
     };
-    // The test run leaves everything as it was; the run (which, refused, may still have set up
-    // the host's own folders) leaves the installation, the temporary folder and the folders
-    // the runs start in.
+    // The test run and the refused run leave everything as it was: no hive, no folder of the
+    // host's, no temporary folder or file.
     const auto before = Snapshot(root, scratch);
-    const auto ours = [&] {
-        std::map<std::string, std::string> all;
-        for (auto& [name, bytes] : SnapshotTree(InstallDir())) all["installation/" + name] = bytes;
-        for (auto& [name, bytes] : SnapshotTree(TempDir())) all["temp/" + name] = bytes;
-        for (auto& [name, bytes] : SnapshotTree(scratch, {".err"})) all["scratch/" + name] = bytes;
-        return all;
-    };
-    const auto oursBefore = ours();
     for (const bool test : {true, false}) {
         SCOPED_TRACE(test ? "test run" : "run");
         std::vector<std::string> args = c.args;
@@ -404,10 +393,7 @@ TEST_P(Foreseen, TestRunSaysWhatTheRunMeets) {
         EXPECT_EQ(run.exitCode, kExitRefused) << run.err;
         EXPECT_NE(run.err.find(refusal), std::string::npos) << refusal << "\n" << run.err;
         EXPECT_EQ(run.err.find("Test run:"), std::string::npos) << run.err;
-        if (test) {
-            EXPECT_EQ(Changes(before, Snapshot(root, scratch)), "");
-        }
-        EXPECT_EQ(Changes(oursBefore, ours()), "");
+        EXPECT_EQ(Changes(before, Snapshot(root, scratch)), "");
     }
 }
 
@@ -622,18 +608,8 @@ TEST_F(SetupE2E, SystemFolderFromTheSettingsIsRefusedBeforeInstalling) {
                   std::string::npos)
             << run.err;
         EXPECT_EQ(run.err.find("[2/"), std::string::npos) << run.err;
-        // Nothing of the product anywhere (the start makes the host's own folders and keys),
-        // nothing below the folder.
-        const std::string changes = Changes(before, Snapshot(root, scratch));
-        const std::string below =
-            folder.rfind(root, 0) == 0 ? "root" + folder.substr(root.size()) + "/" : folder + "/";
-        std::istringstream lines(changes);
-        for (std::string line; std::getline(lines, line);) {
-            for (const char* product : {".exe", "Uninstall", ".desktop"})
-                EXPECT_EQ(line.find(product), std::string::npos) << line;
-            const size_t at = line.find(below);
-            EXPECT_TRUE(at == std::string::npos || at + below.size() == line.size()) << line;
-        }
+        // Nothing anywhere: no folder of the host's, no key, nothing below the folder.
+        EXPECT_EQ(Changes(before, Snapshot(root, scratch)), "");
     }
 }
 
