@@ -306,6 +306,7 @@ struct ForeseenCase {
                           // lone uninstaller's folder, "{installed}" for the installation's
     bool readOnlyInstallation = false;  // the runs see the installation folder read-only
     bool fullTemp = false;              // the runs see a temporary folder that takes no file
+    bool otherRecord = false;  // the folder the runs start in holds another product's record
 };
 
 class Foreseen : public SetupE2E, public ::testing::WithParamInterface<ForeseenCase> {};
@@ -346,17 +347,24 @@ TEST_P(Foreseen, TestRunSaysWhatTheRunMeets) {
         holder = std::make_unique<LockHolder>(TempDir() + "/Uninstall.lock", c.holder);
         ASSERT_TRUE(holder->Holding());
     }
-    std::string refusal = c.refusal;
-    for (const auto& [name, value] :
-         {std::pair<std::string, std::string>{"{folder}", folder},
-          std::pair<std::string, std::string>{"{bin}", bin},
-          std::pair<std::string, std::string>{"{installed}", InstallDir()},
-          std::pair<std::string, std::string>{"{moved}", moved},
-          std::pair<std::string, std::string>{"{temp}", TempDir()}}) {
-        for (size_t at = refusal.find(name); at != std::string::npos;
-             at = refusal.find(name, at + value.size()))
-            refusal.replace(at, name.size(), value);
-    }
+    if (c.otherRecord)
+        testfiles::WriteWholeFile(folder + "/Uninstall.log",
+                                  "[Globals]\nProduct=Corvanel Wren 2\nStepCount=0\n");
+    // The places the refusal (and the arguments) name.
+    const auto placed = [&](std::string text) {
+        for (const auto& [name, value] :
+             {std::pair<std::string, std::string>{"{folder}", folder},
+              std::pair<std::string, std::string>{"{bin}", bin},
+              std::pair<std::string, std::string>{"{installed}", InstallDir()},
+              std::pair<std::string, std::string>{"{moved}", moved},
+              std::pair<std::string, std::string>{"{temp}", TempDir()}}) {
+            for (size_t at = text.find(name); at != std::string::npos;
+                 at = text.find(name, at + value.size()))
+                text.replace(at, name.size(), value);
+        }
+        return text;
+    };
+    const std::string refusal = placed(c.refusal);
     // The folder, read-only in the child's own mounts.
     const std::string readOnly = c.readOnlyInstallation ? InstallDir() : folder;
     const auto mountReadOnly = [&] {
@@ -378,7 +386,8 @@ TEST_P(Foreseen, TestRunSaysWhatTheRunMeets) {
     const auto before = Snapshot(root, scratch);
     for (const bool test : {true, false}) {
         SCOPED_TRACE(test ? "test run" : "run");
-        std::vector<std::string> args = c.args;
+        std::vector<std::string> args;
+        for (const std::string& arg : c.args) args.push_back(placed(arg));
         if (test) args.push_back("-t");
         RunResult run;
         if (c.readOnlyFolder || c.readOnlyInstallation || c.fullTemp) {
@@ -480,7 +489,18 @@ INSTANTIATE_TEST_SUITE_P(
                      false,
                      "",
                      {"--silent"},
-                     "Another setup or uninstall of Corvanel Tessaline Amber 8 is running."}),
+                     "Another setup or uninstall of Corvanel Tessaline Amber 8 is running."},
+        ForeseenCase{"InstallationIntoAFolderWithAnotherInstallation",
+                     false,
+                     Runs::kSetup,
+                     false,
+                     nullptr,
+                     {"--silent", "--installdir", "{folder}"},
+                     "The folder '{folder}' holds another installation. Please choose another "
+                     "folder.",
+                     false,
+                     false,
+                     true}),
     [](const ::testing::TestParamInfo<ForeseenCase>& info) { return info.param.label; });
 
 // A folder an installation may not take is refused before anything is made: the root, the
