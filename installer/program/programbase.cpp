@@ -275,8 +275,8 @@ StepRecordFile::StepRecordFile() {
 }
 
 void StepRecordFile::KeepOnTempFile() {
-    // Only a new record still kept nowhere: an opened one has its file.
-    if (tempFile || !writerPath.empty()) return;
+    // Only a new record still kept nowhere: an opened one has its file, a closed one is done.
+    if (!writer || tempFile || !writerPath.empty()) return;
     tempFile = std::make_unique<enginehost::OwnedTempFile>();
     // Only in the host's private temporary folder: the library's own fall-back reads TMPDIR as
     // it stands, which may name a folder below the current one.
