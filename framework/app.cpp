@@ -107,14 +107,27 @@ void qvApp::OnAssertFailure(const wxChar* file, int line, const wxChar* func, co
 
 bool qvApp::OnInit() {
     // wxApp::OnInit is not called: wxWidgets' own command-line options are not handled.
-    // ChangesNothing answers what the application decided at its start.
-    if (ChangesNothing()) {
-        winhost::SetLookOnly(true);
-    } else {
-        MigrateRegistryLayout();
-        MigrateOldSettings(GetProductId());
-    }
+    // ChangesNothing answers what the application decided at its start; a run that defers its
+    // changes only looks until it begins them.
+    changing = false;
+    winhost::SetLookOnly(true);
+    if (!DefersChanges()) BeginChanges();
     return OnStart();
+}
+
+bool qvApp::BeginChanges(const std::function<bool()>& first) {
+    if (ChangesNothing()) return first ? first() : true;
+    if (changing) return first ? first() : true;
+    winhost::SetLookOnly(false);
+    if (first && !first()) {
+        winhost::SetLookOnly(true);
+        return false;
+    }
+    changing = true;
+    MigrateRegistryLayout();
+    MigrateOldSettings(GetProductId());
+    ChangesBegun();
+    return true;
 }
 
 wxString qvApp::GetDisplayName() const { return GetAppDisplayName(); }

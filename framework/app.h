@@ -16,6 +16,8 @@
 #include <wx/vector.h>
 #include <wx/weakref.h>
 
+#include <functional>
+
 #include "base/ptrlist.h"
 #include "base/threadlock.h"
 
@@ -51,6 +53,15 @@ public:
     // Whether the run is to leave the machine as it found it (asked before anything is written:
     // the settings migrations are skipped, and the host makes no folder and writes no hive).
     virtual bool ChangesNothing() { return false; }
+    // Whether the run starts with a host that only looks and changes the machine only once it
+    // calls BeginChanges (after it has checked what it will meet).
+    virtual bool DefersChanges() { return false; }
+    // Leaves the host that only looks, runs `first` (the run's first change, which may refuse:
+    // taking its lock) and then the settings migrations; once, and nothing for a run that
+    // changes nothing. False when `first` refused: the host only looks again.
+    bool BeginChanges(const std::function<bool()>& first = {});
+    // Called once the changes have begun.
+    virtual void ChangesBegun() {}
     virtual wxString GetDisplayName() const;
     virtual wxWindow* GetMainWindow() const;
     virtual wxFileName GetUninstallerPath() const;
@@ -105,6 +116,7 @@ private:
     friend class EventEaterHelper;
     static bool headless;
     static int displayDecided;  // -1: not decided, else whether it is missing
+    bool changing = false;      // BeginChanges has left the host that only looks
     wxDECLARE_EVENT_TABLE();
 };
 

@@ -177,6 +177,10 @@ bool siApp::OnStart() {
     const StartDecision& decision = GetStartDecision();
     if (ShowStartRefusal()) return false;
 
+    // The update's copy works for a setup that has checked what it meets already, under its
+    // lock.
+    if (decision.role == StartRole::UpdateCopy) BeginChanges();
+
     MyProgramSetup* program = new MyProgramSetup();
     SetSetupShortName(wxT("Tessaline Amber"));
     SetAppDisplayName(GetSetupDisplayName());
@@ -193,10 +197,12 @@ bool siApp::OnStart() {
     if (IsExtractOnly() && !IsTestRun()) {
         wxFileName target;
         target.AssignCwd();
-        if (const wxString refusal = ExtractPreflight(target); !refusal.empty())
+        if (const wxString refusal = ExtractPreflight(target); !refusal.empty()) {
             ShowStartError(refusal);
-        else
+        } else {
+            BeginChanges();
             SetExitStatus(program->ExtractFiles(target));
+        }
         delete program;
         return false;
     }
@@ -289,8 +295,11 @@ bool siApp::OnStart() {
         case kRunModeUninstall:
             if (baseName.length() >= 2 && baseName.Right(2).CmpNoCase(wxT("-s")) == 0)
                 InstallerProgramBase::SetSilent(true);
-            // What the uninstall will meet, before the question and before any copy is made.
-            if (const wxString refusal = UninstallPreflight(*program, LockCheck::kTake);
+            // What the uninstall will meet, before the question and before any copy is made,
+            // with nothing changed: the lock is only looked at (the temporary copy's is held by
+            // the uninstaller that hands it over), and taken as the first change below.
+            if (const wxString refusal = UninstallPreflight(
+                    *program, IsUninstallTempCopy() ? LockCheck::kLater : LockCheck::kLook);
                 !refusal.empty()) {
                 ShowStartError(refusal);
                 run = false;
@@ -308,6 +317,15 @@ bool siApp::OnStart() {
             // temporary copy, which would show them, is refused at the start.)
             if (!InstallerProgramBase::IsSilent() && IsHeadless()) {
                 ShowStartError(StartRefusalText({StartRefusal::Kind::NeedsDisplay, {}, {}}));
+                run = false;
+                break;
+            }
+            // Asked and checked: the lock is the uninstall's first change.
+            if (wxString refusal; !BeginChanges([&] {
+                    refusal = UninstallLockTakeRefusal(*program);
+                    return refusal.empty();
+                })) {
+                ShowStartError(refusal);
                 run = false;
                 break;
             }
@@ -387,10 +405,17 @@ void siApp::RunSilently() {
             delete wxMessageOutput::Set(previous);
             return;
         }
-        // What the installation will meet, as its test run foresees it; the lock is taken here
-        // and kept to the end of the installation.
-        const wxString refusal =
-            InstallPreflight(*program, program->GetInstallFolder(), update, LockCheck::kTake);
+        // What the installation will meet, as its test run foresees it, with nothing changed;
+        // then the lock is its first change (kept to the end of the installation), and what
+        // follows the lock is judged again under it.
+        wxString refusal =
+            InstallPreflight(*program, program->GetInstallFolder(), update, LockCheck::kLook);
+        if (refusal.empty())
+            BeginChanges([&] {
+                refusal = InstallPreflight(*program, program->GetInstallFolder(), update,
+                                           LockCheck::kTake);
+                return refusal.empty();
+            });
         if (!refusal.empty()) {
             ShowStartError(refusal);
             delete wxMessageOutput::Set(previous);
@@ -421,6 +446,8 @@ void siApp::RunSilently() {
 void siApp::RunWizard() {
     // The start refused every run that would come here without a display.
     if (IsHeadless()) return;
+    // The wizard's pages keep the language chosen on them: it changes from its start.
+    BeginChanges();
     RunWizardPasses(pages, &wizard);
     InstallerProgramBase* program = GetInstallerProgram();
     // The copy and the uninstall pages say how their run ended; a wizard left before either
@@ -433,6 +460,13 @@ void siApp::RunWizard() {
 }
 
 bool siApp::ChangesNothing() { return GetStartDecision().changesNothing; }
+
+void siApp::ChangesBegun() {
+    // The record started in memory while the run only looked goes on its temporary file; the
+    // steps made meanwhile keep it.
+    if (InstallerProgramBase* program = GetInstallerProgram())
+        if (StepRecordFile* record = program->GetRecordFile()) record->KeepOnTempFile();
+}
 
 bool siApp::ReportTestRun() {
     InstallerProgramBase* program = GetInstallerProgram();

@@ -45,6 +45,11 @@ public:
     // What the start decided (GetStartDecision): the help, a test run and every refusal of the
     // start change nothing.
     bool ChangesNothing() override;
+    // A run changes nothing until what it will meet has been checked: it only looks from the
+    // start, and begins its changes (the settings migrations, a host that makes folders and
+    // writes hives, the record on its temporary file) once its preflight has passed.
+    bool DefersChanges() override { return true; }
+    void ChangesBegun() override;
     // The setup program is its own uninstaller.
     wxFileName GetUninstallerPath() const override;
     // The uninstall key name (with the architecture suffix when the build differs from the

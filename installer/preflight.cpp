@@ -10,6 +10,7 @@ namespace {
 // The lock as the run would meet it: taken (and kept) by the run, or only looked at.
 wxString LockRefusal(InstallerProgramBase& program, bool update, LockCheck lock,
                      enginehost::LockRole role) {
+    if (lock == LockCheck::kLater) return wxString();
     if (lock == LockCheck::kTake) {
         if (role == enginehost::kLockForSetup) return program.LockForInstallation(update);
         return program.TakeUninstallLock(role) ? wxString()
@@ -97,6 +98,10 @@ wxString UninstallPreflight(InstallerProgramBase& program, LockCheck lock) {
     // A second uninstall started while one runs would replace the first one's copies in the
     // temporary folder.
     return LockRefusal(program, false, lock, enginehost::kLockForUninstall);
+}
+
+wxString UninstallLockTakeRefusal(InstallerProgramBase& program) {
+    return LockRefusal(program, false, LockCheck::kTake, enginehost::kLockForUninstall);
 }
 
 wxString ExtractPreflight(const wxFileName& target) { return FolderWriteRefusal(target); }

@@ -12,8 +12,9 @@ class InstallerProgramBase;
 
 // How a preflight checks the uninstall lock.
 enum class LockCheck {
-    kLook,  // whether it is free now, keeping nothing (a test run)
-    kTake,  // taken, and kept when nothing else is in the way (the run)
+    kLook,   // whether it is free now, keeping nothing (a test run)
+    kTake,   // taken, and kept when nothing else is in the way (the run)
+    kLater,  // not at all: the run takes it once the rest has passed
 };
 
 // An installation into `folder` (`update`: over the recorded installation, which it undoes
@@ -29,6 +30,10 @@ wxString InstallPreflight(InstallerProgramBase& program, const wxFileName& folde
 // lists a step, in the recorded folder nor beside it), an installation folder that has become a
 // link or an installation moved from where its record says, and the uninstall lock.
 wxString UninstallPreflight(InstallerProgramBase& program, LockCheck lock);
+
+// The uninstall lock, taken for an uninstall that has passed its preflight (which only looked
+// at it, or left it for later): the refusal when another run holds it.
+wxString UninstallLockTakeRefusal(InstallerProgramBase& program);
 
 // An extraction into `target`: whether the files can be written there.
 wxString ExtractPreflight(const wxFileName& target);

@@ -269,7 +269,15 @@ private:
     RecordDamage firstKind = RecordDamage::kUnreadable;
 };
 
-StepRecordFile::StepRecordFile() : tempFile(new enginehost::OwnedTempFile()) {
+StepRecordFile::StepRecordFile() {
+    writer = new RecordWriter();
+    KeepOnTempFile();
+}
+
+void StepRecordFile::KeepOnTempFile() {
+    // Only a new record still kept nowhere: an opened one has its file, a closed one is done.
+    if (!writer || tempFile || !writerPath.empty()) return;
+    tempFile = std::make_unique<enginehost::OwnedTempFile>();
     // Only in the host's private temporary folder: the library's own fall-back reads TMPDIR as
     // it stands, which may name a folder below the current one.
     wxFileName prefix = enginehost::GetSpecialFolder(enginehost::kFolderTemp);
@@ -278,9 +286,8 @@ StepRecordFile::StepRecordFile() : tempFile(new enginehost::OwnedTempFile()) {
         // Made with the leftovers of killed runs removed first; held until it is removed.
         tempPath = tempFile->Create(prefix.GetFullPath());
     }
-    // The file is new and empty: the record starts empty, and is written there when closed.
+    // The file is new and empty: what the record holds so far is written there when closed.
     // Without a file (none could be made) the record lives in memory.
-    writer = new RecordWriter();
     writerPath = tempPath;
 }
 

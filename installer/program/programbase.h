@@ -173,6 +173,9 @@ public:
     explicit StepRecordFile(const wxFileName& file);
     // A new, empty record kept in memory only, written nowhere but at its target when closed.
     static std::unique_ptr<StepRecordFile> InMemory();
+    // Puts a new record kept in memory on a temporary file from now on, as the constructor does:
+    // for a run that only looked until its preflight passed. An opened record stays as it is.
+    void KeepOnTempFile();
     ~StepRecordFile();
     StepRecordFile(const StepRecordFile&) = delete;
     StepRecordFile& operator=(const StepRecordFile&) = delete;

@@ -4,8 +4,6 @@
 #include <sys/mount.h>
 #include <sys/stat.h>
 
-#include <sstream>
-
 #include "e2e_fixture.h"
 #include "framework/language.h"
 #include "framework/languagedata.h"
@@ -308,6 +306,7 @@ struct ForeseenCase {
                           // lone uninstaller's folder, "{installed}" for the installation's
     bool readOnlyInstallation = false;  // the runs see the installation folder read-only
     bool fullTemp = false;              // the runs see a temporary folder that takes no file
+    bool otherRecord = false;  // the folder the runs start in holds another product's record
 };
 
 class Foreseen : public SetupE2E, public ::testing::WithParamInterface<ForeseenCase> {};
@@ -348,17 +347,24 @@ TEST_P(Foreseen, TestRunSaysWhatTheRunMeets) {
         holder = std::make_unique<LockHolder>(TempDir() + "/Uninstall.lock", c.holder);
         ASSERT_TRUE(holder->Holding());
     }
-    std::string refusal = c.refusal;
-    for (const auto& [name, value] :
-         {std::pair<std::string, std::string>{"{folder}", folder},
-          std::pair<std::string, std::string>{"{bin}", bin},
-          std::pair<std::string, std::string>{"{installed}", InstallDir()},
-          std::pair<std::string, std::string>{"{moved}", moved},
-          std::pair<std::string, std::string>{"{temp}", TempDir()}}) {
-        for (size_t at = refusal.find(name); at != std::string::npos;
-             at = refusal.find(name, at + value.size()))
-            refusal.replace(at, name.size(), value);
-    }
+    if (c.otherRecord)
+        testfiles::WriteWholeFile(folder + "/Uninstall.log",
+                                  "[Globals]\nProduct=Corvanel Wren 2\nStepCount=0\n");
+    // The places the refusal (and the arguments) name.
+    const auto placed = [&](std::string text) {
+        for (const auto& [name, value] :
+             {std::pair<std::string, std::string>{"{folder}", folder},
+              std::pair<std::string, std::string>{"{bin}", bin},
+              std::pair<std::string, std::string>{"{installed}", InstallDir()},
+              std::pair<std::string, std::string>{"{moved}", moved},
+              std::pair<std::string, std::string>{"{temp}", TempDir()}}) {
+            for (size_t at = text.find(name); at != std::string::npos;
+                 at = text.find(name, at + value.size()))
+                text.replace(at, name.size(), value);
+        }
+        return text;
+    };
+    const std::string refusal = placed(c.refusal);
     // The folder, read-only in the child's own mounts.
     const std::string readOnly = c.readOnlyInstallation ? InstallDir() : folder;
     const auto mountReadOnly = [&] {
@@ -375,21 +381,13 @@ TEST_P(Foreseen, TestRunSaysWhatTheRunMeets) {
                mount(nullptr, readOnly.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY,
                      nullptr) == 0;
     };
-    // The test run leaves everything as it was; the run (which, refused, may still have set up
-    // the host's own folders) leaves the installation, the temporary folder and the folders
-    // the runs start in.
+    // The test run and the refused run leave everything as it was: no hive, no folder of the
+    // host's, no temporary folder or file.
     const auto before = Snapshot(root, scratch);
-    const auto ours = [&] {
-        std::map<std::string, std::string> all;
-        for (auto& [name, bytes] : SnapshotTree(InstallDir())) all["installation/" + name] = bytes;
-        for (auto& [name, bytes] : SnapshotTree(TempDir())) all["temp/" + name] = bytes;
-        for (auto& [name, bytes] : SnapshotTree(scratch, {".err"})) all["scratch/" + name] = bytes;
-        return all;
-    };
-    const auto oursBefore = ours();
     for (const bool test : {true, false}) {
         SCOPED_TRACE(test ? "test run" : "run");
-        std::vector<std::string> args = c.args;
+        std::vector<std::string> args;
+        for (const std::string& arg : c.args) args.push_back(placed(arg));
         if (test) args.push_back("-t");
         RunResult run;
         if (c.readOnlyFolder || c.readOnlyInstallation || c.fullTemp) {
@@ -404,10 +402,7 @@ TEST_P(Foreseen, TestRunSaysWhatTheRunMeets) {
         EXPECT_EQ(run.exitCode, kExitRefused) << run.err;
         EXPECT_NE(run.err.find(refusal), std::string::npos) << refusal << "\n" << run.err;
         EXPECT_EQ(run.err.find("Test run:"), std::string::npos) << run.err;
-        if (test) {
-            EXPECT_EQ(Changes(before, Snapshot(root, scratch)), "");
-        }
-        EXPECT_EQ(Changes(oursBefore, ours()), "");
+        EXPECT_EQ(Changes(before, Snapshot(root, scratch)), "");
     }
 }
 
@@ -494,7 +489,18 @@ INSTANTIATE_TEST_SUITE_P(
                      false,
                      "",
                      {"--silent"},
-                     "Another setup or uninstall of Corvanel Tessaline Amber 8 is running."}),
+                     "Another setup or uninstall of Corvanel Tessaline Amber 8 is running."},
+        ForeseenCase{"InstallationIntoAFolderWithAnotherInstallation",
+                     false,
+                     Runs::kSetup,
+                     false,
+                     nullptr,
+                     {"--silent", "--installdir", "{folder}"},
+                     "The folder '{folder}' holds another installation. Please choose another "
+                     "folder.",
+                     false,
+                     false,
+                     true}),
     [](const ::testing::TestParamInfo<ForeseenCase>& info) { return info.param.label; });
 
 // A folder an installation may not take is refused before anything is made: the root, the
@@ -622,18 +628,8 @@ TEST_F(SetupE2E, SystemFolderFromTheSettingsIsRefusedBeforeInstalling) {
                   std::string::npos)
             << run.err;
         EXPECT_EQ(run.err.find("[2/"), std::string::npos) << run.err;
-        // Nothing of the product anywhere (the start makes the host's own folders and keys),
-        // nothing below the folder.
-        const std::string changes = Changes(before, Snapshot(root, scratch));
-        const std::string below =
-            folder.rfind(root, 0) == 0 ? "root" + folder.substr(root.size()) + "/" : folder + "/";
-        std::istringstream lines(changes);
-        for (std::string line; std::getline(lines, line);) {
-            for (const char* product : {".exe", "Uninstall", ".desktop"})
-                EXPECT_EQ(line.find(product), std::string::npos) << line;
-            const size_t at = line.find(below);
-            EXPECT_TRUE(at == std::string::npos || at + below.size() == line.size()) << line;
-        }
+        // Nothing anywhere: no folder of the host's, no key, nothing below the folder.
+        EXPECT_EQ(Changes(before, Snapshot(root, scratch)), "");
     }
 }
 

@@ -156,10 +156,19 @@ INSTANTIATE_TEST_SUITE_P(Scopes, Modes, ::testing::Bool(),
                              return info.param ? "AllUsers" : "CurrentUser";
                          });
 
+void ChownTree(const std::string& top, uid_t uid) {
+    (void)!lchown(top.c_str(), uid, uid);
+    for (const auto& entry : fs::recursive_directory_iterator(top))
+        (void)!lchown(entry.path().c_str(), uid, uid);
+}
+
 struct RightsCase {
     const char* label;
     bool uninstall;  // else an update
     std::vector<std::string> args;
+    // Run by a user of its own (uid 4242) who has no temporary folder yet: the refusal makes
+    // none.
+    bool freshUser = false;
 };
 
 class MissingRights : public SetupE2E, public ::testing::WithParamInterface<RightsCase> {};
@@ -169,6 +178,15 @@ TEST_P(MissingRights, StopBeforeTheFirstStep) {
     env.Set("WINHOST_ELEVATED", "1");
     ASSERT_EQ(Lines(SilentInstall({"--allusers"}).err).size(), 3u);
     env.Set("WINHOST_ELEVATED", "0");
+    if (c.freshUser) {
+        if (geteuid() != 0) GTEST_SKIP() << "another user needs root";
+        fs::remove_all(TempDir());
+        ChownTree(root, 4242);
+        ASSERT_EQ(chmod(scratch.c_str(), 0755), 0);
+        beforeExec = [] {
+            return setgroups(0, nullptr) == 0 && setgid(4242) == 0 && setuid(4242) == 0;
+        };
+    }
     const auto before = SnapshotTree(root);
 
     const std::string program = c.uninstall ? InstallDir() + "/Uninstall.exe" : kSetupProgram;
@@ -187,6 +205,7 @@ TEST_P(MissingRights, StopBeforeTheFirstStep) {
 INSTANTIATE_TEST_SUITE_P(
     Runs, MissingRights,
     ::testing::Values(RightsCase{"SilentUninstall", true, {"--silent"}},
+                      RightsCase{"SilentUninstallByAFreshUser", true, {"--silent"}, true},
                       RightsCase{"UninstallAsked", true, {}},
                       RightsCase{"SilentUpdate", false, {"--silent"}},
                       RightsCase{
@@ -206,12 +225,6 @@ struct FolderRightsCase {
 };
 
 class FolderRights : public SetupE2E, public ::testing::WithParamInterface<FolderRightsCase> {};
-
-void ChownTree(const std::string& top, uid_t uid) {
-    (void)!lchown(top.c_str(), uid, uid);
-    for (const auto& entry : fs::recursive_directory_iterator(top))
-        (void)!lchown(entry.path().c_str(), uid, uid);
-}
 
 TEST_P(FolderRights, MissingForOneUsersInstallationStopBeforeTheFirstStep) {
     const FolderRightsCase& c = GetParam();
