@@ -38,12 +38,8 @@ inline void FailOnAssertions() { wxSetAssertHandler(FailOnAssertion); }
 
 #ifdef PLANT_ASSERTION_LIBRARY
 // Puts the library that raises one assertion inside the run before the program started next.
-// In the build with the sanitizers their runtime must come first in the program's libraries, which
-// a preloaded library displaces: the sanitizers are told not to insist on that order.
 inline void PlantAssertion(testenv::EnvGuard& env) {
-    env.Set("LD_PRELOAD", PLANT_ASSERTION_LIBRARY);
-    if (const char* asan = std::getenv("ASAN_OPTIONS"))
-        env.Set("ASAN_OPTIONS", std::string(asan) + ":verify_asan_link_order=0");
+    testenv::Preload(env, PLANT_ASSERTION_LIBRARY);
 }
 #endif
 

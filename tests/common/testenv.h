@@ -57,4 +57,13 @@ private:
     EnvGuard guard_;
 };
 
+// Preloads `library` into the programs started next. In the build with the sanitizers their
+// runtime must come first in a program's libraries, which a preloaded library displaces: the
+// sanitizers are told not to insist on that order.
+inline void Preload(EnvGuard& env, const std::string& library) {
+    env.Set("LD_PRELOAD", library);
+    if (const char* asan = getenv("ASAN_OPTIONS"))
+        env.Set("ASAN_OPTIONS", std::string(asan) + ":verify_asan_link_order=0");
+}
+
 }  // namespace testenv

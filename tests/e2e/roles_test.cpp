@@ -340,7 +340,7 @@ TEST_F(SetupE2E, InstalledUninstallerIsTheProgramThatRan) {
     const std::string setup = ProgramCopy("setup.exe");
     const std::string replacement = scratch + "/bin/replacement";
     testfiles::WriteWholeFile(replacement, "not the setup\n");
-    env.Set("LD_PRELOAD", REPLACE_PROGRAM_LIBRARY);
+    testenv::Preload(env, REPLACE_PROGRAM_LIBRARY);
     env.Set("REPLACE_PROGRAM_WITH", replacement);
     const RunResult run = Run(setup, {"--silent"});
     EXPECT_EQ(run.exitCode, kExitDone) << run.err;
