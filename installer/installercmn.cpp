@@ -400,11 +400,6 @@ void siApp::RunSilently() {
             CreatePageWindow(page, nullptr);
             page->AddSteps();
         }
-        if (ActsInAnotherUsersHome() && !program->IsForAllUsers()) {
-            ShowStartError(AnotherUsersHomeMessage());
-            delete wxMessageOutput::Set(previous);
-            return;
-        }
         // What the installation will meet, as its test run foresees it, with nothing changed;
         // then the lock is its first change (kept to the end of the installation), and what
         // follows the lock is judged again under it.

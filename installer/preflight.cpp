@@ -4,6 +4,7 @@
 #include "installer/pages/options.h"
 #include "installer/program/programbase.h"
 #include "installer/program/programinit.h"
+#include "installer/startup.h"
 
 namespace {
 
@@ -36,6 +37,9 @@ wxString ChangeRefusal(InstallerProgramBase& program) {
 
 wxString InstallPreflight(InstallerProgramBase& program, const wxFileName& folder, bool update,
                           LockCheck lock) {
+    // Root kept its own identity in another user's home only for an installation for all
+    // users: one for the current user there is the user's own to make.
+    if (ActsInAnotherUsersHome() && !program.IsForAllUsers()) return AnotherUsersHomeMessage();
     // An update runs the recorded installation's uninstaller first: one this run may not trust
     // is refused as such, whatever folder the new version would take.
     wxString refusal =
