@@ -1,7 +1,9 @@
 #include "platform/laterclose.h"
 
+#include <pthread.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -14,21 +16,14 @@ namespace hostfile {
 namespace {
 
 // Enough to keep a disk's queue busy; more threads add nothing but their start.
-constexpr size_t kThreads = 4;
+constexpr size_t kThreads = 8;
 // Far below any limit of open descriptors.
 constexpr size_t kMaxPending = 64;
 
+// Never destroyed: at the end of the process the system closes what is still pending, and the
+// threads need no joining.
 class Closer {
 public:
-    ~Closer() {
-        {
-            std::lock_guard<std::mutex> lock(mutex);
-            stopping = true;
-        }
-        work.notify_all();
-        for (std::thread& thread : threads) thread.join();
-    }
-
     void Add(int fd) {
         std::unique_lock<std::mutex> lock(mutex);
         if (threads.size() < kThreads && pending.size() >= threads.size()) Start();
@@ -60,8 +55,7 @@ private:
     void Run() {
         std::unique_lock<std::mutex> lock(mutex);
         for (;;) {
-            work.wait(lock, [&] { return stopping || !pending.empty(); });
-            if (pending.empty()) return;
+            work.wait(lock, [&] { return !pending.empty(); });
             const int fd = pending.front();
             pending.pop_front();
             ++closing;
@@ -78,13 +72,28 @@ private:
     std::condition_variable work, room, idle;
     std::deque<int> pending;
     size_t closing = 0;
-    bool stopping = false;
     std::vector<std::thread> threads;
 };
 
+// A child made by fork has none of the parent's threads, and may have been made while one of them
+// held the mutex: it starts with a closer of its own (what the parent had pending is closed in
+// the parent; the child's copies close when it ends).
+std::atomic<Closer*> g_closer{nullptr};
+
+void ForgetInChild() { g_closer.store(nullptr); }
+
 Closer& TheCloser() {
-    static Closer closer;
-    return closer;
+    static const bool forgotten = pthread_atfork(nullptr, nullptr, ForgetInChild) == 0;
+    (void)forgotten;
+    Closer* closer = g_closer.load();
+    if (!closer) {
+        Closer* made = new Closer;
+        if (g_closer.compare_exchange_strong(closer, made))
+            closer = made;
+        else
+            delete made;  // another thread made one first; this one has started no thread
+    }
+    return *closer;
 }
 
 }  // namespace

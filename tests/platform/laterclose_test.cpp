@@ -6,8 +6,11 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <thread>
 #include <vector>
+
+#include "tests/common/testproc.h"
 
 namespace {
 
@@ -34,6 +37,21 @@ TEST(LaterCloseTest, EveryDescriptorIsClosedWhenTheWaitReturns) {
     for (const std::vector<int>& fds : handed)
         for (const int fd : fds) EXPECT_FALSE(IsOpen(fd)) << fd;
     hostfile::CloseLater(-1);  // nothing to close
+    hostfile::WaitForLaterCloses();
+}
+
+// A child made by fork (a test's, or one about to start a program) has none of the threads: what
+// it hands over is still closed, and its wait returns.
+TEST(LaterCloseTest, AForkedChildClosesWithThreadsOfItsOwn) {
+    for (int i = 0; i < 20; ++i) hostfile::CloseLater(open("/dev/null", O_RDONLY | O_CLOEXEC));
+    EXPECT_TRUE(testproc::EndsInChild(
+        [] {
+            const int fd = open("/dev/null", O_RDONLY | O_CLOEXEC);
+            hostfile::CloseLater(fd);
+            hostfile::WaitForLaterCloses();
+            return !IsOpen(fd);
+        },
+        std::chrono::seconds(20)));
     hostfile::WaitForLaterCloses();
 }
 
