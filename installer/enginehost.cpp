@@ -27,6 +27,7 @@
 #include "platform/hostenv.h"
 #include "platform/hostfile.h"
 #include "platform/hostpaths.h"
+#include "platform/laterclose.h"
 #include "platform/msgbox.h"
 #include "platform/osinfo.h"
 #include "platform/ownedtemp.h"
@@ -125,6 +126,8 @@ void ForgetRemovalRoot() {
     g_removalRoot.reset();
     g_removalFollowsRoot = false;
 }
+
+void WaitForRemovedFiles() { hostfile::WaitForLaterCloses(); }
 
 EntryRemoval RemoveEntryBelow(const wxString& root, bool followRoot, const wxString& path,
                               bool folder, wxString* link) {

@@ -103,6 +103,9 @@ EntryRemoval RemoveEntryBelow(const wxString& root, bool followRoot, const wxStr
                               bool folder, wxString* link = nullptr);
 // Closes the folder that RemoveEntryBelow keeps open for the next removal.
 void ForgetRemovalRoot();
+// Returns once the room of every file removed so far is free: a removal returns before the
+// system has freed the file's blocks.
+void WaitForRemovedFiles();
 // Removes the file at `path` by its own name with RemoveEntryBelow from the folder it is in (that
 // folder taken as it is; a symbolic link at the file's place goes as a link). True when it was
 // removed; otherwise the system's reason is logged and left in errno.

@@ -18,6 +18,7 @@
 #include "platform/hostfile.h"
 #include "platform/hostfile_internal.h"
 #include "platform/hostpaths.h"
+#include "platform/laterclose.h"
 
 namespace hostfile {
 
@@ -39,6 +40,15 @@ bool IsLinkAt(int dirFd, const char* name) {
     const bool link = fstatat(dirFd, name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode);
     errno = saved;
     return link;
+}
+
+// Removes the name from the folder. A regular file is held open across its removal and closed on
+// another thread (CloseLater): the freeing of its blocks, the slow part, is then not waited for.
+int UnlinkFreeingLater(int dirFd, const char* name, bool regular) {
+    const int held = regular ? openat(dirFd, name, O_PATH | O_NOFOLLOW | O_CLOEXEC) : -1;
+    if (unlinkat(dirFd, name, 0) != 0) return CloseKeepingErrno(held);
+    CloseLater(held);
+    return 0;
 }
 
 // One folder below an opened one, never through a link: ELOOP when a link stands there.
@@ -391,7 +401,7 @@ Beneath::Removal Beneath::RemoveFile(const std::string& relative) {
                 const bool mayBeHeld =
                     entry.type == DT_REG && (!locksKnown || lockedNumbers.count(entry.number));
                 if (!mayBeHeld) {
-                    if (unlinkat(dirFd, name.c_str(), 0) == 0) {
+                    if (UnlinkFreeingLater(dirFd, name.c_str(), entry.type == DT_REG) == 0) {
                         listing.erase(found);
                         return kRemoved;
                     }
@@ -423,7 +433,8 @@ Beneath::Removal Beneath::RemoveFile(const std::string& relative) {
                 }
             }
         }
-        return unlinkat(dirFd, name.c_str(), 0) == 0 ? kRemoved : FailureOf(errno);
+        return UnlinkFreeingLater(dirFd, name.c_str(), S_ISREG(st.st_mode)) == 0 ? kRemoved
+                                                                                 : FailureOf(errno);
     }
     return kFailed;
 }

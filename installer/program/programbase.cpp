@@ -104,29 +104,34 @@ void siStep::ReadRecordHeader() {
 }
 
 namespace {
-// The folder names of a path without the "." ones, which name no other place; false when one is
-// "..".
-bool PlainDirs(const wxFileName& path, wxArrayString& dirs) {
-    for (const wxString& dir : path.GetDirs()) {
-        if (dir == wxT("..")) return false;
-        if (!dir.empty() && dir != wxT(".")) dirs.Add(dir);
-    }
-    return true;
+// The next folder name of `dirs` from `i` on that names a folder of its own ("" and "." name none;
+// a path is taken apart with no allocation, as this is asked for every entry of a record).
+// `dirs.size()` when none is left.
+size_t NextPlainDir(const wxArrayString& dirs, size_t i) {
+    while (i < dirs.size() && (dirs[i].empty() || dirs[i] == wxT("."))) ++i;
+    return i;
+}
+bool HasUpDir(const wxArrayString& dirs) {
+    for (const wxString& dir : dirs)
+        if (dir == wxT("..")) return true;
+    return false;
 }
 }  // namespace
 
 bool IsUndoablePath(const wxFileName& path, const wxFileName& inside) {
     if (!path.IsOk() || !path.IsAbsolute()) return false;
-    wxArrayString dirs;
-    if (!PlainDirs(path, dirs)) return false;
+    const wxArrayString& dirs = path.GetDirs();
+    if (HasUpDir(dirs)) return false;
     const wxString name = path.GetFullName();
     if (name == wxT(".") || name == wxT("..")) return false;
     if (!inside.IsOk() || inside.GetPath().empty()) return true;
-    wxArrayString outer;
-    if (!PlainDirs(inside, outer) || path.GetVolume() != inside.GetVolume()) return false;
-    if (outer.GetCount() > dirs.GetCount()) return false;
-    for (size_t i = 0; i < outer.GetCount(); ++i) {
-        if (outer[i] != dirs[i]) return false;
+    const wxArrayString& outer = inside.GetDirs();
+    if (HasUpDir(outer) || path.GetVolume() != inside.GetVolume()) return false;
+    // Every folder name of `inside` begins `path` (the "." ones left out of both).
+    size_t i = NextPlainDir(dirs, 0);
+    for (size_t o = NextPlainDir(outer, 0); o < outer.size(); o = NextPlainDir(outer, o + 1)) {
+        if (i >= dirs.size() || outer[o] != dirs[i]) return false;
+        i = NextPlainDir(dirs, i + 1);
     }
     return true;
 }

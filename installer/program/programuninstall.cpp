@@ -169,6 +169,8 @@ void InstallerProgramBase::FinishWalk(bool update) {
                              GetProductTitle(),
                              enginehost::IsolateLeftToRight(installedRecord.GetFullPath())));
     }
+    // The walk ends when the room of what it removed is free, not merely when the names are gone.
+    enginehost::WaitForRemovedFiles();
     const wxFileName self = enginehost::GetProgramPath();
     enginehost::ScheduleDeleteAtReboot(self);
     // The temporary copy needn't wait for the restart: it removes its file when its run ends.

@@ -84,7 +84,12 @@ std::wstring WideOf(std::string_view text) {
 }
 
 // Names of groups and entries are found ignoring case, as records have always been read.
-uint32_t Folded(uint32_t c) { return static_cast<uint32_t>(std::towlower(static_cast<wint_t>(c))); }
+// ASCII letters fold alike in every locale but for 'I' (a dotless i in a Turkish one), and are
+// nearly all a record's names hold: they are folded here, the others as the locale says.
+uint32_t Folded(uint32_t c) {
+    if (c < 0x80 && c != 'I') return c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c;
+    return static_cast<uint32_t>(std::towlower(static_cast<wint_t>(c)));
+}
 
 size_t FoldedHash(std::string_view name, size_t seed) {
     uint64_t hash = 14695981039346656037ull ^ seed;
@@ -395,6 +400,9 @@ bool IsPlainPath(const std::basic_string_view<Char> path) {
 // other path is taken apart name by name (SplitPath).
 RecordWriter::Group* RecordWriter::GroupOfPath(std::wstring_view path) {
     if (!IsPlainPath(path)) return FindGroup(wxString(path.data(), path.size()));
+    // A step's entries are read one after another from the same group; groups are never
+    // removed, so a path text keeps naming the group it named.
+    if (lastGroup && path == lastPath) return lastGroup;
     Group* group = root;
     size_t start = 1;
     std::string name;
@@ -403,7 +411,11 @@ RecordWriter::Group* RecordWriter::GroupOfPath(std::wstring_view path) {
         name.clear();
         AppendStored(name, path.data() + start, end - start);
         group = SubGroup(group, name, true);
-        if (end == path.size()) return group;
+        if (end == path.size()) {
+            lastPath.assign(path);
+            lastGroup = group;
+            return group;
+        }
         start = end + 1;
     }
 }

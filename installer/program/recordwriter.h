@@ -118,5 +118,8 @@ private:
     Group* root = nullptr;
     std::unordered_set<Group*, GroupHash, GroupEqual> groups;
     std::unordered_set<Entry*, EntryHash, EntryEqual> entries;
+    // The group of the last plain path walked (GroupOfPath).
+    std::wstring lastPath;
+    Group* lastGroup = nullptr;
     bool dirty = false;
 };

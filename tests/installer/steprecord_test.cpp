@@ -794,3 +794,36 @@ TEST_F(RecordTest, UndoingARecordTouchesNothingOutsideWhatItInstalled) {
 }
 
 }  // namespace
+
+// What an undo may touch: a path that names its own place (absolute, no ".."), and with a
+// folder given, one whose folder names begin with that folder's ("." and empty names left out).
+TEST(UndoablePathTest, ANamedPlaceInsideTheFolder) {
+    struct Case {
+        const char* path;
+        const char* inside;  // "" for none
+        bool undoable;
+    };
+    const Case cases[] = {
+        {"/P/App/a.txt", "/P/App/", true},
+        {"/P/App/sub/a.txt", "/P/App/", true},
+        {"/P/./App//sub/a.txt", "/P/App/", true},
+        {"/P/App/a.txt", "/P/./App/", true},
+        {"/P/App/a.txt", "", true},
+        {"/P/Apps/a.txt", "/P/App/", false},
+        {"/P/a.txt", "/P/App/", false},
+        {"/Q/App/a.txt", "/P/App/", false},
+        {"/P/App/../x.txt", "/P/App/", false},
+        {"/P/App/../x.txt", "", false},
+        {"/P/App/a.txt", "/P/../App/", false},
+        {"P/App/a.txt", "/P/App/", false},
+        {"/P/App/..", "/P/App/", false},
+        {"/P/App/.", "", false},
+        {"/P/App/", "/P/App/", true},
+        {"/P/", "/P/App/", false},
+    };
+    for (const Case& c : cases) {
+        const wxFileName inside = *c.inside ? wxFileName::DirName(c.inside) : wxFileName();
+        EXPECT_EQ(IsUndoablePath(wxFileName(c.path), inside), c.undoable)
+            << c.path << " in '" << c.inside << "'";
+    }
+}
