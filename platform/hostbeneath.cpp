@@ -494,6 +494,23 @@ std::string Joined(const std::string& folder, const std::string& name) {
     return folder == "/" ? "/" + name : folder + "/" + name;
 }
 
+// Whether the entry `name` in `dirFd` (or the folder itself for ".") is immutable or append-only:
+// no one, root included, may remove it, nor anything from such a folder, until the mark is
+// cleared. False where the system doesn't tell.
+bool IsFixedAt(int dirFd, const char* name) {
+#if defined(STATX_ATTR_IMMUTABLE) && defined(STATX_ATTR_APPEND)
+    struct statx sx;
+    if (statx(dirFd, name, AT_SYMLINK_NOFOLLOW | AT_STATX_DONT_SYNC, 0, &sx) != 0) return false;
+    const uint64_t fixed =
+        (STATX_ATTR_IMMUTABLE | STATX_ATTR_APPEND) & sx.stx_attributes_mask & sx.stx_attributes;
+    return fixed != 0;
+#else
+    (void)dirFd;
+    (void)name;
+    return false;
+#endif
+}
+
 // What the undo removes from one folder: files by name, and folders by name once emptied.
 struct Removals {
     std::set<std::string> files;
@@ -593,23 +610,36 @@ bool MayRemoveAll(const std::string& rootPath, const std::vector<std::string>& f
             const int at = dirfd(list);
             bool may = faccessat(at, ".", W_OK | X_OK, AT_EACCESS) == 0;
             int reason = may ? 0 : errno;
-            size_t refused = 0;
+            std::string refusing = path;  // the folder that refuses, or the entry that does
             // A sticky folder lets only an entry's owner (or the folder's) remove it.
             struct stat st;
             if (may && self != 0 && fstat(at, &st) == 0 && (st.st_mode & S_ISVTX) &&
                 st.st_uid != self) {
-                for (; refused < removed.size(); ++refused) {
+                for (const std::string& entryName : removed) {
                     struct stat entry;
-                    if (fstatat(at, removed[refused].c_str(), &entry, AT_SYMLINK_NOFOLLOW) == 0 &&
+                    if (fstatat(at, entryName.c_str(), &entry, AT_SYMLINK_NOFOLLOW) == 0 &&
                         entry.st_uid != self) {
                         may = false;
                         reason = EPERM;
+                        refusing = Joined(path, entryName);
                         break;
                     }
                 }
             }
-            // The folder that refuses, or the entry of another's that its sticky bit keeps.
-            if (!may) refuse(reason == EPERM ? Joined(path, removed[refused]) : path, reason);
+            // A folder marked append-only keeps its entries, and an entry so marked, or
+            // immutable, stays, whoever asks (an immutable folder refused the write above).
+            if (may && IsFixedAt(at, ".")) {
+                may = false;
+                reason = EPERM;
+            }
+            for (size_t i = 0; may && i < removed.size(); ++i) {
+                if (IsFixedAt(at, removed[i].c_str())) {
+                    may = false;
+                    reason = EPERM;
+                    refusing = Joined(path, removed[i]);
+                }
+            }
+            if (!may) refuse(refusing, reason);
         }
         closedir(list);
     }

@@ -107,7 +107,9 @@ private:
 // undo leaves it alone. Each folder is listed once. False with the first place that refuses in
 // *place and the system's reason in *error: a folder that holds what is to be removed and that
 // this process may not open, search or write (a read-only file system: EROFS), or in a folder
-// with the sticky bit an entry of another user's (EPERM), which is named itself.
+// with the sticky bit an entry of another user's (EPERM), which is named itself; a folder marked
+// append-only (EPERM), or an entry to remove marked immutable or append-only, which is named
+// itself (EPERM): no one may remove those, root included.
 bool MayRemoveAll(const std::string& root, const std::vector<std::string>& files,
                   const std::vector<std::string>& folders, std::string* place, int* error);
 

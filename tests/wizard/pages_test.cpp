@@ -721,9 +721,9 @@ TEST_F(WizardTest, UpdateChecksWhatItWillUndoWhenInstallIsPressed) {
         if (shown.empty()) return false;
         EXPECT_EQ(shown[0].message,
                   "You don't have the rights to change the installation in '" + InstallDir() +
-                      "': '" + Desktop() + "/" + e2e::kProduct +
-                      ".desktop' can't be removed or rewritten (Permission denied); nothing "
-                      "was changed.");
+                      "': '" + Desktop() +
+                      "' can't be removed or rewritten (Permission denied); nothing was "
+                      "changed.");
         EXPECT_EQ(e2e::SnapshotTree(root), before);
         SetImmutable(Desktop(), false);
         CancelConfirmed(wizard);
