@@ -77,9 +77,7 @@ wxString UninstallPreflight(InstallerProgramBase& program, LockCheck lock) {
         const wxFileName folder = program.InstallationToChange();
         wxFileName record = folder;
         record.SetFullName(kRecordFileName);
-        // A record too long to be one is no installation that isn't there: it is said as it is.
-        if (folder.IsOk() && !StepRecordFile::MayBeRecord(record, false))
-            return StepRecordFile::UnreadableMessage(record.GetFullPath());
+        // (A record too long to be one was refused as such by the rights check.)
         if (!folder.IsOk() || !RecordHasSteps(record))
             return wxString::Format(
                 enginehost::Translate(wxT("No installation of %s was found in '%s'; nothing was ")

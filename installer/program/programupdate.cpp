@@ -328,6 +328,9 @@ wxString InstallerProgramBase::InstallationRightsRefusal(const wxFileName& folde
     // that: a place that refuses any of it would leave half an installation, while a place the
     // undo leaves alone (an empty folder of someone else's in the installation) is no reason to
     // refuse. The record is read to know what that is, and, when something stays, rewritten.
+    // A record too long to be one can't say what the undo would remove: nothing is undone.
+    if (!StepRecordFile::MayBeRecord(record, false))
+        return StepRecordFile::UnreadableMessage(record.GetFullPath());
     if (enginehost::FileExists(record.GetFullPath()) &&
         !enginehost::IsFileReadable(record.GetFullPath())) {
         place = record.GetFullPath();

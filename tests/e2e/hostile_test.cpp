@@ -186,6 +186,29 @@ TEST_F(SetupE2E, ARecordOfGigabytesIsNeitherCopiedNorRead) {
     EXPECT_FALSE(testfiles::PathExists(TempDir() + "/Uninstall.log"));
 }
 
+// An update over such a record undoes nothing of the previous version (it can't say what that
+// would remove) and installs nothing over it: `-t` foresees the same refusal.
+TEST_F(SetupE2E, AnUpdateOverARecordOfGigabytesIsRefused) {
+    ASSERT_EQ(SilentInstall().exitCode, kExitDone);
+    const std::string record = InstallDir() + "/Uninstall.log";
+    ASSERT_EQ(truncate(record.c_str(), off_t(3) << 30), 0);
+    // (The record itself isn't read in: only its size is compared.)
+    const std::vector<std::string> skip{fs::relative(record, root).string()};
+    const auto before = SnapshotTree(root, skip);
+    for (const bool test : {true, false}) {
+        SCOPED_TRACE(test ? "-t" : "the update");
+        const RunResult run =
+            SilentInstall(test ? std::vector<std::string>{"-t"} : std::vector<std::string>{});
+        EXPECT_EQ(run.exitCode, kExitRefused);
+        EXPECT_NE(run.err.find("The uninstall record '" + record + "' can't be read."),
+                  std::string::npos)
+            << run.err;
+        EXPECT_EQ(run.err.find("Uninstalling previous version"), std::string::npos) << run.err;
+        EXPECT_EQ(SnapshotTree(root, skip), before);
+        EXPECT_EQ(fs::file_size(record), uintmax_t(3) << 30);
+    }
+}
+
 // The same with a record that has stood still for a moment, as an installation's record has when
 // it is uninstalled: the walk takes the reading its checks made, and still says the damage once.
 TEST_F(SetupE2E, ADamagedRecordReadOnceIsSaidOnce) {
