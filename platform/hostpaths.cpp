@@ -5,11 +5,13 @@
 #include <pwd.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 #include <wx/arrstr.h>
 
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <iterator>
 #include <sstream>
@@ -113,14 +115,10 @@ wxString PlaceForRoot(const wxString& path) {
     uid_t user;
     if (way.kind == Way::kUsers)
         return RootWorksFor(&user, nullptr) && way.user == user ? path : wxString();
-    if (way.kind != Way::kRoots) return wxString();
-    // Working for a user, root takes no place of root's the user's choice names; its own home
-    // is its own.
-    if (!RootWorksFor(&user, nullptr)) return path;
-    const wxString own = RootsOwnHome();
-    return !own.empty() && (path == own || path.StartsWith(own == "/" ? own : own + "/"))
-               ? path
-               : wxString();
+    // Working for a user, root takes no place of root's that the user's choice names, not even
+    // in its own home (her "$HOME/.config/autostart" with sudo's HOME=/root): root's own places
+    // are built by the callers from its own home, never taken from her.
+    return way.kind == Way::kRoots && !RootWorksFor(&user, nullptr) ? path : wxString();
 }
 
 wxString HomeFolder() {
@@ -277,8 +275,12 @@ wxString NativePath(Folder folder) {
             // Linux has no desktop shared by all users.
             wxString desktop = XdgUserDir("XDG_DESKTOP_DIR");
             if (!desktop.empty()) return desktop;
-            wxString home = HomeFolder();
-            return home.empty() ? wxString() : PlaceForRoot(home + "/Desktop");
+            const wxString home = HomeFolder();
+            if (home.empty()) return wxString();
+            // Root's own home, where the user's was refused, holds root's own desktop.
+            if (NativeRoot() && home == RootsOwnHome())
+                return (home == "/" ? wxString() : home) + "/Desktop";
+            return PlaceForRoot(home + "/Desktop");
         }
         case Folder::Documents:
             return XdgUserDir("XDG_DOCUMENTS_DIR");
@@ -614,20 +616,49 @@ struct WayLevel {
     int fd;
     struct stat st;
     uid_t region;
+    bool listed = false;  // an access list lets users or groups it names write there
 };
+
+// Whether the entry at `path` carries an access list beside its mode: its group bits then are
+// the list's mask, up to which every user and group the list names may write. Where that can't
+// be told, it is taken to carry one.
+bool HasAccessList(const char* path) {
+    const int saved = errno;  // a look, not a failure of the caller's
+    const bool listed = lgetxattr(path, "system.posix_acl_access", nullptr, 0) >= 0 ||
+                        (errno != ENODATA && errno != ENOTSUP);
+    errno = saved;
+    return listed;
+}
+
+// The same for the entry open at `fd` (O_PATH, which takes no attribute calls of its own).
+bool HasAccessList(int fd) {
+    char path[48];
+    snprintf(path, sizeof path, "/proc/self/fd/%d", fd);
+    // The process file system's link leads to the entry itself, whatever its name is now.
+    const int saved = errno;
+    const bool listed = getxattr(path, "system.posix_acl_access", nullptr, 0) >= 0 ||
+                        (errno != ENODATA && errno != ENOTSUP);
+    errno = saved;
+    return listed;
+}
+
+// Whether an entry's group bits let anyone but its owner (and root's group, for an entry of
+// root's) write it: another group, or users and groups its access list names.
+bool GroupMayWrite(const struct stat& st, bool listed) {
+    return (st.st_mode & S_IWGRP) && ((st.st_uid == 0 && st.st_gid != 0) || listed);
+}
 
 // Whether someone besides the folder's owner (and root's group, for a folder of root's) may add,
 // remove or rename entries in the folder.
-bool OthersMayWrite(const struct stat& folder) {
-    return (folder.st_mode & S_IWOTH) ||
-           ((folder.st_mode & S_IWGRP) && folder.st_uid == 0 && folder.st_gid != 0);
+bool OthersMayWrite(const WayLevel& folder) {
+    return (folder.st.st_mode & S_IWOTH) || GroupMayWrite(folder.st, folder.listed);
 }
 
 // Whether an entry of `folder` stays where it is but for root, the folder's owner and its own:
 // in a sticky folder only an entry's owner may move it, so its owner's part of the way begins
 // there.
 bool EntryStays(const WayLevel& folder) {
-    return !OthersMayWrite(folder.st) || (folder.st.st_mode & S_ISVTX);
+    return !OthersMayWrite(folder) || (folder.st.st_mode & S_ISVTX);
 }
 
 }  // namespace
@@ -660,6 +691,8 @@ void Walk(const std::string& bytes, bool keepFd, Walked* out) {
         WayLevel level{fd, {}, region};
         if (fd < 0 || fstat(fd, &level.st) != 0) return false;
         if (region == static_cast<uid_t>(-1)) level.region = level.st.st_uid;
+        // Asked only where the group bits would let a list's names write.
+        level.listed = (level.st.st_mode & S_IWGRP) && HasAccessList(fd);
         levels.push_back(level);
         return true;
     };
@@ -684,6 +717,9 @@ void Walk(const std::string& bytes, bool keepFd, Walked* out) {
         rest.pop_back();
         if (name == ".") continue;
         if (name == "..") {
+            // Climbing out of a folder of a user's leads wherever she puts it: she may turn the
+            // folder into a link of hers before the system walks the same path.
+            if (levels.back().region != 0) out->open = true;
             if (levels.size() > 1) {
                 close(levels.back().fd);
                 levels.pop_back();
@@ -746,7 +782,7 @@ Way WayOfWalk(const Walked& walked) {
     const WayLevel& last = walked.last;
     if (walked.open || (walked.error && walked.error != ENOENT) || !last.st.st_ino) return way;
     if (last.region == 0)
-        way.kind = OthersMayWrite(last.st) ? Way::kOpen : Way::kRoots;
+        way.kind = OthersMayWrite(last) ? Way::kOpen : Way::kRoots;
     else
         way.kind = (last.st.st_mode & S_IWOTH) ? Way::kOpen : Way::kUsers;
     return way;
@@ -797,7 +833,8 @@ bool RootMayRunFrom(const wxString& path) {
     // the one a copy takes, and the one the copy runs.
     return RootMayInstallIn(FromFs(cut == 0 ? "/" : bytes.substr(0, cut).c_str())) &&
            lstat(bytes.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == 0 &&
-           !(st.st_mode & S_IWOTH) && !((st.st_mode & S_IWGRP) && st.st_gid != 0);
+           !(st.st_mode & S_IWOTH) &&
+           !GroupMayWrite(st, (st.st_mode & S_IWGRP) && HasAccessList(bytes.c_str()));
 }
 
 bool HasTooLongName(const wxString& path) {

@@ -78,11 +78,12 @@ bool RootWorksFor(uid_t* user, wxString* place = nullptr);
 // A place a run takes from the environment or a user's settings (the home, the XDG folders, the
 // entries of user-dirs.dirs and the folders below them), as a run by root on the real machine
 // may use it: for the user root works for, only where the user's choice leads nowhere but into
-// that user's own tree (WayOf: kUsers of that user), or in root's own home on root's way; for no
-// one, only on root's own way (kRoots). "" when root may not use it; `path` itself for anyone else
-// and in the emulated machine. The home, the XDG folders and the folders of the placement apply it,
-// falling back to root's own home where a place of root's own exists (the settings, the menus),
-// else to none (the desktop, the documents).
+// that user's own tree (WayOf: kUsers of that user), never a place of root's, root's own home
+// included (what she names there is her choice all the same); for no one, only on root's own way
+// (kRoots). "" when root may not use it; `path` itself for anyone else and in the emulated
+// machine. The home, the XDG folders and the folders of the placement apply it, falling back to
+// root's own home where a place of root's own exists (the home itself, the settings, the menus,
+// the desktop there), else to none (a desktop or documents folder her user-dirs.dirs names).
 wxString PlaceForRoot(const wxString& path);
 
 // Creates a folder and its missing parents; with `privateMode` the last one is made 0700 and must
