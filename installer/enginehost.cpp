@@ -222,6 +222,13 @@ void RemoveReplaceLeftovers(const wxString& path) {
     hostfile::RemoveReplaceLeftovers(NativeNameBytes(path));
 }
 
+wxArrayString ReplaceLeftovers(const wxString& path) {
+    wxArrayString paths;
+    for (const std::string& each : hostfile::ReplaceLeftovers(NativeNameBytes(path)))
+        paths.Add(NativeNameToWx(each.c_str()));
+    return paths;
+}
+
 bool RemoveIfUnheld(const wxString& path) { return hostfile::RemoveIfUnheld(winhost::ToFs(path)); }
 
 OwnedTempFile::OwnedTempFile() : file(new hostfile::OwnedTemp()) {}
@@ -318,6 +325,10 @@ wxArrayString ProgramGroupMenuFiles(const wxString& folder) {
 
 void RemoveShortcutLeftovers(const wxString& linkPath) {
     winhost::RemoveShortcutLeftovers(linkPath);
+}
+
+wxArrayString ShortcutLeftovers(const wxString& linkPath) {
+    return winhost::ShortcutLeftovers(linkPath);
 }
 
 long Execute(const wxArrayString& argv, int flags) { return winhost::Execute(argv, flags); }

@@ -141,6 +141,8 @@ wxString LinkBelow(const wxString& root, const wxString& path);
 bool ReplaceWhole(const wxString& path, const std::string& bytes, int* error);
 // Removes the temporary files that killed runs left of their ReplaceWhole of `path`.
 void RemoveReplaceLeftovers(const wxString& path);
+// The temporary files that RemoveReplaceLeftovers(path) would remove now.
+wxArrayString ReplaceLeftovers(const wxString& path);
 // Whether a ReplaceWhole of `path` could begin (its temporary file can be made beside it);
 // false with `*error` set to the system's reason.
 bool CanReplaceWhole(const wxString& path, int* error);
@@ -288,6 +290,9 @@ bool UpdateProgramGroupMenu(const wxString& folder);
 wxArrayString ProgramGroupMenuFiles(const wxString& folder);
 // Removes the temporary files that killed runs left beside the shortcut at `linkPath`.
 void RemoveShortcutLeftovers(const wxString& linkPath);
+// The temporary files that RemoveShortcutLeftovers(linkPath) would remove now (for a submenu's
+// file too, which is written the same way).
+wxArrayString ShortcutLeftovers(const wxString& linkPath);
 
 // Starts a program from an argument vector; `flags` are wxExecute's. Asynchronous: the new
 // process id, 0 when it could not start. Synchronous: the exit code, -1 when it could not start.

@@ -377,6 +377,40 @@ Beneath::Removal FailureOf(int error) {
     return Beneath::kFailed;
 }
 
+// Whether the folder `name` of `dirFd` holds anything, a link there not followed; false when it
+// can't be listed (errno kept either way). Asked after a failed rmdir: the system may answer a
+// removal its parent refuses (append-only, read-only) before it looks at the folder's entries.
+bool HoldsSomething(int dirFd, const char* name) {
+    const int saved = errno;
+    const int fd = openat(dirFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    DIR* list = fd >= 0 ? fdopendir(fd) : nullptr;
+    bool holds = false;
+    if (list) {
+        while (const dirent* entry = readdir(list)) {
+            if (strcmp(entry->d_name, ".") != 0 && strcmp(entry->d_name, "..") != 0) {
+                holds = true;
+                break;
+            }
+        }
+        closedir(list);
+    } else if (fd >= 0) {
+        close(fd);
+    }
+    errno = saved;
+    return holds;
+}
+
+// What a failed rmdir of the folder `name` of `dirFd` means: a folder that still holds something
+// stays whatever else the system says of its removal (the undo would not have removed it), as
+// one the system calls not empty.
+Beneath::Removal FolderRemovalFailure(int dirFd, const char* name) {
+    const int error = errno;
+    if (error == ENOTEMPTY || error == EEXIST) return Beneath::kNotEmpty;
+    if (error != ELOOP && !CannotExist(error) && HoldsSomething(dirFd, name))
+        return Beneath::kNotEmpty;
+    return FailureOf(error);
+}
+
 }  // namespace
 
 Beneath::Removal Beneath::RemoveFile(const std::string& relative) {
@@ -416,9 +450,11 @@ Beneath::Removal Beneath::RemoveFile(const std::string& relative) {
             if (errno == ENOENT && attempt == 0) continue;
             return FailureOf(errno);
         }
+        // A folder at the file's place (one of the user's): the file isn't there, and the
+        // folder is not the undo's to remove, as a file at a folder's place isn't (RemoveFolder).
         if (S_ISDIR(st.st_mode)) {
             errno = EISDIR;
-            return kFailed;
+            return kAbsent;
         }
         if (S_ISREG(st.st_mode)) {
             // Held open through hostfile::Open: in use, as on the system the setup was made for.
@@ -449,7 +485,7 @@ Beneath::Removal Beneath::RemoveFolder(const std::string& relative) {
             return kRefused;
         }
         if (rmdir(root.c_str()) == 0) return kRemoved;
-        return errno == ENOTEMPTY || errno == EEXIST ? kNotEmpty : FailureOf(errno);
+        return FolderRemovalFailure(AT_FDCWD, root.c_str());
     }
     // The folder may be the one kept open for names in it.
     if (cachedFolder == relative ||
@@ -474,7 +510,7 @@ Beneath::Removal Beneath::RemoveFolder(const std::string& relative) {
         if (dirFd == cachedFd) listing.erase(name);
         return kRemoved;
     }
-    return errno == ENOTEMPTY || errno == EEXIST ? kNotEmpty : FailureOf(errno);
+    return FolderRemovalFailure(dirFd, name.c_str());
 }
 
 namespace {

@@ -51,17 +51,18 @@ public:
 
     enum Removal {
         kRemoved,
-        kAbsent,    // nothing stands there
+        kAbsent,    // nothing of the kind asked for stands there (what does stays)
         kRefused,   // a symbolic link stands on the way, or the root itself is one
         kNotEmpty,  // a folder that still holds something
-        kFailed,    // in use, not of the kind asked for, or the system refused
+        kFailed,    // in use, or the system refused
     };
     // Removes the file at the relative path, or the symbolic link standing there (as a link,
-    // never what it leads to). A folder is not removed. A file open through hostfile::Open (in
-    // use) is not removed.
+    // never what it leads to). A folder there is not removed (kAbsent, errno EISDIR). A file open
+    // through hostfile::Open (in use) is not removed.
     Removal RemoveFile(const std::string& relative);
     // Removes the folder at the relative path when it is empty, or the symbolic link standing at
-    // its place. The root itself ("") is removed by its path, without following a link there.
+    // its place; a folder that holds something is kNotEmpty whatever else the system answers.
+    // The root itself ("") is removed by its path, without following a link there.
     Removal RemoveFolder(const std::string& relative);
 
     // Resolves folders with the O_NOFOLLOW walk instead of openat2 (tests of the walk).

@@ -463,6 +463,11 @@ void RemoveReplaceLeftovers(const std::string& path) {
     if (!prefix.empty()) RemoveStaleTemps(prefix);
 }
 
+std::vector<std::string> ReplaceLeftovers(const std::string& path) {
+    const std::string prefix = ReplaceTempPrefix(path);
+    return prefix.empty() ? std::vector<std::string>() : StaleTemps(prefix);
+}
+
 namespace {
 
 // The mode a file made by Open gets: the permissions asked for less the process's umask, read

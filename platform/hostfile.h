@@ -126,6 +126,8 @@ bool FindFirst(const std::string& pattern, FindData* found);
 bool ReplaceWhole(const std::string& path, const std::string& bytes, int* error);
 // Removes the temporary files that killed runs left of their ReplaceWhole of `path`.
 void RemoveReplaceLeftovers(const std::string& path);
+// The paths of the files that RemoveReplaceLeftovers(path) would remove now (hostfile::StaleTemps).
+std::vector<std::string> ReplaceLeftovers(const std::string& path);
 // Whether ReplaceWhole could begin at `path`: its temporary file can be made beside it (and is
 // removed again at once). False with `*error` set to the system's reason (a read-only file
 // system: EROFS; no inode left: ENOSPC).

@@ -168,7 +168,12 @@ void RemoveStaleTemps(const std::string& prefix) {
     close(dir);
 }
 
-void RemoveStaleTempsAt(int dirFd, const std::string& beginning) {
+namespace {
+
+// Calls `each` with the name of every entry of the folder `dirFd` that has the temporary form of
+// `beginning`: what the sweep takes, and what the foresight of an undo counts as going.
+template <typename Each>
+void ForEachTempNamed(int dirFd, const std::string& beginning, Each each) {
     const std::string start = TaggedStart(dirFd, beginning);
     const int listed = openat(dirFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     DIR* list = listed >= 0 ? fdopendir(listed) : nullptr;
@@ -182,9 +187,32 @@ void RemoveStaleTempsAt(int dirFd, const std::string& beginning) {
             start.compare(0, std::string::npos, entry->d_name, start.size()) != 0)
             continue;
         if (!IsRandomPart(entry->d_name + start.size(), length - start.size())) continue;
-        RemoveUnheldAt(dirFd, entry->d_name);
+        each(entry->d_name);
     }
     closedir(list);
+}
+
+}  // namespace
+
+void RemoveStaleTempsAt(int dirFd, const std::string& beginning) {
+    ForEachTempNamed(dirFd, beginning, [dirFd](const char* name) { RemoveUnheldAt(dirFd, name); });
+}
+
+std::vector<std::string> StaleTemps(const std::string& prefix) {
+    std::vector<std::string> paths;
+    std::string start;
+    const int dir = OpenFolderOf(prefix, O_RDONLY, &start);
+    if (dir < 0) return paths;
+    const std::string folder = prefix.substr(0, prefix.size() - start.size());
+    const uid_t self = geteuid();
+    ForEachTempNamed(dir, start, [&](const char* name) {
+        struct stat st;
+        if (fstatat(dir, name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode) &&
+            st.st_uid == self)
+            paths.push_back(folder + name);
+    });
+    close(dir);
+    return paths;
 }
 
 bool RemoveIfUnheld(const std::string& path) {

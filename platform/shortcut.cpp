@@ -636,6 +636,15 @@ void RemoveShortcutLeftovers(const wxString& linkPath) {
     hostfile::RemoveStaleTemps(ToFs(link.GetPathWithSep()) + TempStart(ToFs(link.GetFullName())));
 }
 
+wxArrayString ShortcutLeftovers(const wxString& linkPath) {
+    const wxFileName link(linkPath);
+    wxArrayString paths;
+    for (const std::string& path :
+         hostfile::StaleTemps(ToFs(link.GetPathWithSep()) + TempStart(ToFs(link.GetFullName()))))
+        paths.Add(FromFs(path.c_str()));
+    return paths;
+}
+
 bool UpdateProgramGroupMenu(const wxString& folder) {
     MenuPlaces places;
     wxArrayString group;

@@ -136,6 +136,14 @@ bool IsUndoablePath(const wxFileName& path, const wxFileName& inside) {
     return true;
 }
 
+wxFileName WithoutDotFolders(const wxFileName& path) {
+    wxFileName plain = path;
+    for (size_t i = plain.GetDirCount(); i-- > 0;) {
+        if (plain.GetDirs()[i] == wxT(".")) plain.RemoveDir(i);
+    }
+    return plain;
+}
+
 namespace {
 wxArrayString ShellFolders(int userCsidl, int commonCsidl) {
     wxArrayString folders;

@@ -598,6 +598,9 @@ void SetSetupShortName(const wxString& name);
 // A record is a file in the installation folder; a damaged or planted one must not make the
 // uninstaller delete files elsewhere.
 bool IsUndoablePath(const wxFileName& path, const wxFileName& inside = wxFileName());
+// The path with its "." folder names left out: they name no other folder, and an undo removes an
+// entry by its plain names from the folder it starts at (a "." among them would be refused).
+wxFileName WithoutDotFolders(const wxFileName& path);
 // The warning for a symbolic link through which an undo would reach its places; it never
 // follows one, so what lies behind it is left as it is. One warning per link and run: an undo
 // refuses every entry below a linked folder.

@@ -245,8 +245,11 @@ bool IsPlainBelow(const wxString& path, const wxString& below) {
 // What the undo of the record `record` (in the installation folder `folder`) removes, as its steps
 // read their entries back: the files it copied into the folder, its shortcuts with their group's
 // submenu files, and the folders it made (to be removed once empty; the host's own excepted).
-// Entries naming other places are left alone by the undo, and here.
-void PlacesTheUndoRemoves(const wxFileName& folder, const wxFileName& record, wxArrayString* files,
+// Entries naming other places are left alone by the undo, and here. With them the temporary files
+// that killed runs left, which the walk sweeps beside the record, the uninstaller `uninstaller`,
+// the shortcuts and the submenu files before it removes any folder.
+void PlacesTheUndoRemoves(const wxFileName& folder, const wxFileName& record,
+                          const wxString& uninstaller, wxArrayString* files,
                           wxArrayString* folders) {
     wxLogNull quiet;
     const std::shared_ptr<LookedAtRecord> looked = LookAtRecord(record);
@@ -267,8 +270,11 @@ void PlacesTheUndoRemoves(const wxFileName& folder, const wxFileName& record, wx
                 files->Add(target);
                 continue;
             }
+            // Named as the undo removes it: "lnk/./x" is "lnk/x", which a link at "lnk" keeps
+            // out of the undo, and of the check.
             const wxFileName file(target);
-            if (!target.empty() && IsUndoablePath(file, folder)) files->Add(file.GetFullPath());
+            if (!target.empty() && IsUndoablePath(file, folder))
+                files->Add(WithoutDotFolders(file).GetFullPath());
             continue;
         }
         steps.ReadText(group + wxT("StepType"), type);
@@ -295,16 +301,21 @@ void PlacesTheUndoRemoves(const wxFileName& folder, const wxFileName& record, wx
             link.SetName(name);
             link.SetExt(extension);
             files->Add(link.GetFullPath());
+            WX_APPEND_ARRAY(*files, enginehost::ShortcutLeftovers(link.GetFullPath()));
             // Undoing the group's shortcuts rewrites its submenu, and removes it with the last.
             const wxString groupPath = dir.GetPath(wxPATH_GET_VOLUME);
             if (groups.Index(groupPath) == wxNOT_FOUND) {
                 groups.Add(groupPath);
-                for (const wxString& menuFile : enginehost::ProgramGroupMenuFiles(groupPath))
+                for (const wxString& menuFile : enginehost::ProgramGroupMenuFiles(groupPath)) {
                     files->Add(menuFile);
+                    WX_APPEND_ARRAY(*files, enginehost::ShortcutLeftovers(menuFile));
+                }
             }
         }
     }
     files->Add(record.GetFullPath());
+    WX_APPEND_ARRAY(*files, enginehost::ReplaceLeftovers(record.GetFullPath()));
+    WX_APPEND_ARRAY(*files, enginehost::ReplaceLeftovers(uninstaller));
     *folders = FoldersAnUndoMayRemove(*folders);
 }
 
@@ -337,7 +348,9 @@ wxString InstallerProgramBase::InstallationRightsRefusal(const wxFileName& folde
         error = EACCES;
     } else if (enginehost::FileExists(record.GetFullPath())) {
         wxArrayString files, folders;
-        PlacesTheUndoRemoves(folder, record, &files, &folders);
+        wxFileName uninstaller = folder;
+        uninstaller.SetFullName(GetExecutableName(wxT("Uninstall")));
+        PlacesTheUndoRemoves(folder, record, uninstaller.GetFullPath(), &files, &folders);
         if (enginehost::MayRemoveAll(path, files, folders, &place, &error)) {
             // The hive that holds the uninstall entry (and the installation's setting) is
             // rewritten beside itself when the entry goes.

@@ -173,12 +173,7 @@ bool qviCopyStepBase::OnUninstall() {
     if (folder.GetPath().empty() || !IsUndoablePath(file, folder)) return RemoveCopiedFile(file);
     // Removed by its own name from the installation folder: a link at its place goes as a link,
     // and a folder on the way that has become a link is never followed.
-    // A "." among the names names no other folder.
-    wxFileName plain = file;
-    for (size_t i = plain.GetDirCount(); i-- > 0;) {
-        if (plain.GetDirs()[i] == wxT(".")) plain.RemoveDir(i);
-    }
-    const wxString path = plain.GetFullPath();
+    const wxString path = WithoutDotFolders(file).GetFullPath();
     wxString link;
     switch (enginehost::RemoveEntryBelow(folder.GetPath(wxPATH_GET_VOLUME), false, path, false,
                                          &link)) {

@@ -60,32 +60,31 @@ INSTANTIATE_TEST_SUITE_P(
                       UninstallCase{"NameEndingInUpperS", "Uninstall-S.exe", {}}),
     [](const ::testing::TestParamInfo<UninstallCase>& info) { return info.param.label; });
 
-// An uninstall that can't remove a file of the installation (a folder of the user's has taken
-// its place) says which, with the system's reason in the interface language beside it, as it
-// says a folder that stays: the closing sentence's "causes above" are in the box. In German and
-// in Arabic.
+// An uninstall that can't remove a file of the installation (another program holds it) says
+// which, with the system's reason in the interface language beside it, as it says a folder that
+// stays: the closing sentence's "causes above" are in the box. In German and in Arabic.
 class FileThatStays : public SetupE2E, public ::testing::WithParamInterface<const char*> {};
 
 TEST_P(FileThatStays, IsSaidWithItsReason) {
     ASSERT_EQ(SilentInstall().exitCode, kExitDone);
     const std::string file = InstallDir() + "/Read me.txt";
-    fs::remove(file);
-    testfiles::WriteWholeFile(file + "/notes.txt", "mine");
+    LockHolder user(file);
+    ASSERT_TRUE(user.Holding());
     env.Set("WINHOST_LANGUAGE", GetParam());
     const RunResult run = Run(InstallDir() + "/Uninstall.exe", {"--silent"});
     ASSERT_TRUE(WaitForHostProcesses());
     SetUiLanguage(FindLanguageIndex(GetParam(), false));
-    const wxString reason = TranslateSystemReason(EISDIR);
+    const wxString reason = TranslateSystemReason(EBUSY);
     const std::string expected = (wxString::Format(Translate("Could not delete %s"),
                                                    IsolateLeftToRight(wxString::FromUTF8(file))) +
                                   " (" + reason + ")")
                                      .utf8_string();
     SetUiLanguage(0);
-    ASSERT_NE(reason, wxString("Is a directory"));
+    ASSERT_NE(reason, wxString("Device or resource busy"));
     EXPECT_NE(run.err.find(expected), std::string::npos) << expected << "\n" << run.err;
     // Nothing of it in English.
-    EXPECT_EQ(run.err.find("Is a directory"), std::string::npos) << run.err;
-    EXPECT_EQ(testfiles::ReadWholeFile(file + "/notes.txt"), "mine");
+    EXPECT_EQ(run.err.find("Device or resource busy"), std::string::npos) << run.err;
+    EXPECT_TRUE(testfiles::PathExists(file));
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, FileThatStays, ::testing::Values("de_DE", "ar"));

@@ -302,9 +302,9 @@ TEST_F(TempHostTest, TheRootFolderHasNoOuterFolders) {
 
 }  // namespace
 
-// An installation that can't be completed is undone; what the undo can't remove (here a file
-// whose place a folder took meanwhile) is said, and the run's last word doesn't claim that
-// everything was undone.
+// An installation that can't be completed is undone; what the undo can't remove (here a copied
+// file that someone holds open) is said, and the run's last word doesn't claim that everything
+// was undone.
 TEST_F(EngineRunTest, AnUndoThatLeavesSomethingSaysSo) {
     TestProgram program;
     Prepare(program);
@@ -323,17 +323,18 @@ TEST_F(EngineRunTest, AnUndoThatLeavesSomethingSaysSo) {
     const std::vector<int> results = RunAll(program);
     ASSERT_FALSE(results.empty());
     EXPECT_EQ(results.back(), kStepFailed);
-    // Before the undo, a folder that holds something takes the place of a copied file.
-    fs::remove(folder + "/Read me.txt");
-    WriteWholeFile(folder + "/Read me.txt/notes.txt", "mine");
+    // Before the undo, someone opens a copied file.
+    const int held = hostfile::Open(folder + "/Read me.txt", false, hostfile::kOpenExisting);
+    ASSERT_GE(held, 0);
 
     EXPECT_FALSE(program.FinishInstall());
+    hostfile::Close(held);
     EXPECT_TRUE(program.WasUndone());
     const wxString last = log.errors.empty() ? wxString() : log.errors.back();
     EXPECT_NE(last.Find(wxT("has been undone, except what the messages before this one name")),
               wxNOT_FOUND)
         << last;
-    EXPECT_EQ(ReadWholeFile(folder + "/Read me.txt/notes.txt"), "mine");
+    EXPECT_TRUE(fs::is_regular_file(folder + "/Read me.txt"));
     EXPECT_FALSE(fs::exists(folder + "/Help/index.html"));
     EXPECT_FALSE(program.HasInstallationDir());
 }

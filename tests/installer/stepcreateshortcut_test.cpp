@@ -12,6 +12,7 @@
 #include "enginefixture.h"
 #include "installer/enginehost.h"
 #include "installer/program/stepcreatedir.h"
+#include "platform/hostfile.h"
 #include "platform/shellfolders.h"
 #include "platform/shortcut.h"
 #include "tests/common/testproc.h"
@@ -119,8 +120,8 @@ TEST_F(ShortcutStepTest, MissingFolderFailsWithTheSystemsReason) {
 
 // The undo of a shortcut that it can't remove says why and answers false, and leaves what stands
 // there: a group folder swapped for a link to the user's folder (one warning names the link), a
-// folder standing at the shortcut's place, a shortcut outside the shell folders that the system
-// won't let go.
+// shortcut that someone holds open, a shortcut outside the shell folders that the system won't
+// let go.
 struct UndoFailureCase {
     const char* label;
     // Puts the obstacle in place below `programs` (the host's Start-menu folder) or `dir`;
@@ -133,6 +134,10 @@ struct UndoFailureCase {
 
 class ShortcutUndoFailure : public ShortcutStepTest,
                             public ::testing::WithParamInterface<UndoFailureCase> {};
+
+// A shortcut a case holds open (through hostfile::Open, as a program of the host would), let go
+// when the case ends.
+int g_heldShortcut = -1;
 
 TEST_P(ShortcutUndoFailure, SaysWhyAndLeavesWhatStandsThere) {
     const UndoFailureCase& c = GetParam();
@@ -181,6 +186,8 @@ TEST_P(ShortcutUndoFailure, SaysWhyAndLeavesWhatStandsThere) {
     }
     EXPECT_EQ(SnapshotTree(dir.path()), before);
     EXPECT_TRUE(fs::exists(fs::symlink_status(link)));
+    if (g_heldShortcut >= 0) hostfile::Close(g_heldShortcut);
+    g_heldShortcut = -1;
     fs::remove_all(programs + "/Viewers");
 }
 
@@ -195,9 +202,11 @@ INSTANTIATE_TEST_SUITE_P(
                             return programs + "/Viewers";
                         },
                         true, false, false},
-        UndoFailureCase{"AFolderAtTheShortcutsPlace",
+        UndoFailureCase{"AShortcutInUse",
                         [](const std::string& programs, const TempDir&) {
-                            fs::create_directories(programs + "/Viewers/Viewer.desktop/kept");
+                            const std::string link = programs + "/Viewers/Viewer.desktop";
+                            WriteWholeFile(link, "[Desktop Entry]\n");
+                            g_heldShortcut = hostfile::Open(link, false, hostfile::kOpenExisting);
                             return programs + "/Viewers";
                         },
                         false, true, false},

@@ -108,7 +108,7 @@ TEST_P(BeneathTest, RemovalTakesEachEntryByItsOwnName) {
 
     EXPECT_EQ(below.RemoveFile("a/link"), Beneath::kRemoved);
     EXPECT_EQ(below.RemoveFile("a/link"), Beneath::kAbsent);
-    EXPECT_EQ(below.RemoveFile("a/b"), Beneath::kFailed);  // a folder is no file
+    EXPECT_EQ(below.RemoveFile("a/b"), Beneath::kAbsent);  // a folder is no file: it stays
     EXPECT_EQ(below.RemoveFolder("a/b"), Beneath::kNotEmpty);
     EXPECT_EQ(below.RemoveFolder("a/b/dirlink"), Beneath::kRemoved);
     EXPECT_EQ(below.RemoveFolder("a/b"), Beneath::kRemoved);

@@ -561,10 +561,12 @@ TEST_F(WizardTest, LongListInABoxScrollsAndKeepsItsLastSentenceInSight) {
 }
 
 // The system's reason in a translated box is in the interface language: a shortcut of the
-// program group that can't be removed because a folder stands in its place.
+// program group that can't be removed because another program holds it.
 TEST_F(WizardTest, SystemsReasonInABoxSpeaksTheInterfaceLanguage) {
     const std::string folder = Programs() + "/Viewers";
-    std::filesystem::create_directories(folder + "/Viewer.desktop/kept");
+    std::filesystem::create_directories(folder);
+    e2e::LockHolder user(folder + "/Viewer.desktop");
+    ASSERT_TRUE(user.Holding());
     // A key of the machine's hive, which this run (not elevated) can't write.
     RegKey machineKey(RegKey::HKLM, "SOFTWARE\\Corvanel\\Old");
     {
@@ -584,10 +586,10 @@ TEST_F(WizardTest, SystemsReasonInABoxSpeaksTheInterfaceLanguage) {
         const wxString expected =
             wxString::Format(Translate("Unable to remove shortcut '%s' (%s)."),
                              IsolateLeftToRight(wxString::FromUTF8(folder) + "/Viewer.desktop"),
-                             Translate("Is a directory"));
+                             Translate("Device or resource busy"));
         EXPECT_NE(Unwrapped(boxes.looks[0].texts).Find(Unwrapped(expected)), wxNOT_FOUND)
             << code << ": " << boxes.looks[0].texts;
-        for (const char* word : {"Is a directory", "error"})
+        for (const char* word : {"Device or resource busy", "error"})
             EXPECT_FALSE(HoldsWord(boxes.looks[0].texts, word)) << boxes.looks[0].texts;
         {
             // The library's own lines with the system's reason, English through and through (a

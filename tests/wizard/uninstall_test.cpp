@@ -145,7 +145,7 @@ TEST(UninstallChild, EndsAfterItsBoxesWhenSomethingIsLeft) {
     wxString shown;
     for (const auto& box : winhost::ShownMessages()) shown << box.message << "\n";
     EXPECT_NE(shown.Find("Unable to remove shortcut '"), wxNOT_FOUND) << shown;
-    EXPECT_NE(shown.Find("(Is a directory)."), wxNOT_FOUND) << shown;
+    EXPECT_NE(shown.Find("(Device or resource busy)."), wxNOT_FOUND) << shown;
     EXPECT_NE(shown.Find("Corvanel Tessaline Amber 8 could not be removed completely."),
               wxNOT_FOUND)
         << shown;
@@ -154,8 +154,8 @@ TEST(UninstallChild, EndsAfterItsBoxesWhenSomethingIsLeft) {
 TEST_F(WizardTest, UninstallThatLeavesSomethingSaysSo) {
     ASSERT_EQ(SilentInstall().exitCode, kExitDone);
     const std::string shortcut = Desktop() + "/Tessaline Amber 8.desktop";
-    ASSERT_TRUE(fs::remove(shortcut));
-    fs::create_directories(shortcut + "/kept");
+    e2e::LockHolder user(shortcut);
+    ASSERT_TRUE(user.Holding());
     const e2e::RunResult child = RunAsTemporaryCopy("UninstallChild.EndsAfter*", kLeftChildSwitch);
     EXPECT_EQ(child.exitCode, 0) << child.out << child.err;
     EXPECT_NE(child.out.find("[  PASSED  ] 1 test"), std::string::npos) << child.out << child.err;
@@ -165,7 +165,7 @@ TEST_F(WizardTest, UninstallThatLeavesSomethingSaysSo) {
     EXPECT_TRUE(testfiles::PathExists(InstallDir() + "/Uninstall.exe"));
     EXPECT_TRUE(KeyExists(RegKey::HKCU, e2e::kUninstallKey + "Tessaline Amber 8"));
 
-    fs::remove_all(shortcut);
+    user.Stop();
     EXPECT_EQ(Run(InstallDir() + "/Uninstall.exe", {"--silent"}).exitCode, kExitDone);
     ASSERT_TRUE(WaitForHostProcesses());
     EXPECT_FALSE(testfiles::PathExists(InstallDir()));
