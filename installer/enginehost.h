@@ -178,10 +178,13 @@ bool MayChangeTree(const wxString& folder, wxString* place, int* error);
 // through a symbolic link. When not, the first place that refuses and the system's reason.
 bool MayRemoveAll(const wxString& root, const wxArrayString& files, const wxArrayString& folders,
                   wxString* place, int* error);
-// The file that holds the machine's (or the user's) registry keys; "" when there is none.
-wxString HiveFilePath(bool machineWide);
 // Whether the key `path` exists below the machine's (or the user's) root, in the 64-bit view.
 bool EntryKeyExists(bool machineWide, const wxString& path);
+// Whether the machine's (or the user's) hive reads, and, with `rewrite`, whether a change could
+// rewrite it now (winhost::RegHiveChangeRefusal): when not, the file that refuses (the hive or
+// its lock file) and the system's reason (errno; 0 for a damaged hive or one that is no regular
+// file, which the store says beside the box).
+bool MayChangeHive(bool machineWide, bool rewrite, wxString* place, int* error);
 // Makes `to` another name of the file at `from` where that is as good as a copy of it (the same
 // file system; a regular file of the owner of the folder of `to` that no one else may write);
 // false, with nothing made, where it is not: the caller copies then.

@@ -10,6 +10,7 @@
 #include "base/nativename.h"
 #include "framework/app.h"
 #include "framework/config.h"
+#include "framework/dialogutil.h"
 #include "framework/fileutil.h"
 #include "framework/product.h"
 #include "framework/specialfolders.h"
@@ -231,16 +232,23 @@ bool MayRemoveAll(const wxString& root, const wxArrayString& files, const wxArra
     return false;
 }
 
-wxString HiveFilePath(bool machineWide) {
-    const std::string path = winhost::RegHivePath(machineWide ? winhost::RegHive::LocalMachine
-                                                              : winhost::RegHive::CurrentUser);
-    return winhost::FromFs(path.c_str());
-}
-
 bool EntryKeyExists(bool machineWide, const wxString& path) {
     wxLogNull quiet;
     return RegKey(machineWide ? RegKey::HKLM : RegKey::HKCU, path, RegKey::WOW64ViewMode_64)
         .Exists();
+}
+
+bool MayChangeHive(bool machineWide, bool rewrite, wxString* place, int* error) {
+    // What the store logs (a damaged hive, one that is no file) is why the box refuses.
+    LogBesideTheBox besideTheBox;
+    std::string at;
+    *error = 0;
+    if (winhost::RegHiveChangeRefusal(
+            machineWide ? winhost::RegHive::LocalMachine : winhost::RegHive::CurrentUser, rewrite,
+            &at, error) == winhost::kRegOk)
+        return true;
+    *place = winhost::FromFs(at.c_str());
+    return false;
 }
 
 bool LinkAsCopy(const wxString& from, const wxString& to) {

@@ -530,9 +530,8 @@ std::string Joined(const std::string& folder, const std::string& name) {
     return folder == "/" ? "/" + name : folder + "/" + name;
 }
 
-// Whether the entry `name` in `dirFd` (or the folder itself for ".") is immutable or append-only:
-// no one, root included, may remove it, nor anything from such a folder, until the mark is
-// cleared. False where the system doesn't tell.
+}  // namespace
+
 bool IsFixedAt(int dirFd, const char* name) {
 #if defined(STATX_ATTR_IMMUTABLE) && defined(STATX_ATTR_APPEND)
     struct statx sx;
@@ -546,6 +545,8 @@ bool IsFixedAt(int dirFd, const char* name) {
     return false;
 #endif
 }
+
+namespace {
 
 // What the undo removes from one folder: files by name, and folders by name once emptied.
 struct Removals {

@@ -165,6 +165,10 @@ std::vector<std::string> PathNames(const std::string& path);
 // the folder's own place), ENOENT (a link on the way that leads nowhere), EACCES, EROFS,
 // ELOOP, ENAMETOOLONG.
 bool CouldWriteToFolder(const std::string& path, int* error);
+// Whether the entry `name` in `dirFd` (or the folder itself for ".") is immutable or append-only:
+// no one, root included, may remove, replace or rewrite it, nor anything in such a folder, until
+// the mark is cleared. A link is judged as itself. False where the system doesn't tell.
+bool IsFixedAt(int dirFd, const char* name);
 // Whether two paths lead to one and the same existing file (the same file of the same device,
 // whatever the names or links on the way): copying it onto itself would empty it.
 bool IsSameFile(const std::string& a, const std::string& b);

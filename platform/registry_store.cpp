@@ -979,6 +979,66 @@ bool RegHiveWritable(RegHive hive) {
     return false;
 }
 
+long RegHiveChangeRefusal(RegHive hive, bool rewrite, std::string* place, int* reason) {
+    ForgetSystemReason();
+    const std::string path = RegHivePath(hive);
+    *place = path;
+    *reason = 0;
+    const auto refuse = [place, reason](const std::string& at, int err) {
+        *place = at;
+        *reason = err;
+        return ErrnoToRegError(err);
+    };
+    if (rewrite && (!RegHiveWritable(hive) || path.empty())) return refuse(path, EACCES);
+    if (path.empty()) return kRegOk;
+    // Read as every operation reads it: a damaged hive, or one that is no file, fails them all.
+    std::shared_ptr<const RegNode> loaded;
+    const long loadedAs = LoadHive(hive, path, loaded);
+    if (loadedAs != kRegOk) {
+        *reason = RegSystemReason(loadedAs);
+        return loadedAs;
+    }
+    if (!rewrite) return kRegOk;
+    const size_t slash = path.find_last_of('/');
+    if (slash == std::string::npos) return refuse(path, EINVAL);
+    int err = 0;
+    if (!hostfile::CouldWriteToFolder(slash == 0 ? "/" : path.substr(0, slash), &err))
+        return refuse(path, err);
+    std::string name;
+    const int folderFd = hostfile::OpenFolderOf(path, O_PATH, &name);
+    // A folder still to be made holds no hive and no lock yet.
+    if (folderFd < 0) {
+        const int openErr = errno;
+        return hostfile::CannotExist(openErr) ? kRegOk : refuse(path, openErr);
+    }
+    const std::string lockName = name + ".lock";
+    const std::string lockPath = path + ".lock";
+    long result = kRegOk;
+    struct stat lock;
+    // The new hive is renamed over the old one: a folder marked append-only keeps its entries,
+    // and a marked hive stays as it is.
+    if (hostfile::IsFixedAt(folderFd, ".") || hostfile::IsFixedAt(folderFd, name.c_str())) {
+        result = refuse(path, EPERM);
+    } else if (fstatat(folderFd, lockName.c_str(), &lock, AT_SYMLINK_NOFOLLOW) != 0) {
+        // Made by the change; any other failure meets the change too.
+        const int lockErr = errno;
+        if (!hostfile::CannotExist(lockErr)) result = refuse(lockPath, lockErr);
+    } else if (S_ISLNK(lock.st_mode)) {
+        // Never opened through a link (the change opens it so, and fails).
+        result = refuse(lockPath, ELOOP);
+    } else if (!S_ISREG(lock.st_mode)) {
+        result = S_ISDIR(lock.st_mode) ? refuse(lockPath, EISDIR) : kRegIoFailed;
+        *place = lockPath;
+    } else if (hostfile::IsFixedAt(folderFd, lockName.c_str())) {
+        // Opened to read and write: an immutable or append-only file refuses that.
+        result = refuse(lockPath, EPERM);
+    } else if (faccessat(folderFd, lockName.c_str(), R_OK | W_OK, AT_EACCESS) != 0) {
+        result = refuse(lockPath, errno);
+    }
+    close(folderFd);
+    return result;
+}
+
 int RegSystemReason(long code) {
     return code != kRegOk && code == g_failedCode ? g_failedReason : 0;
 }

@@ -150,6 +150,16 @@ long RegModifyHive(RegHive hive, const std::function<long(RegNode& root, bool& c
 // Whether the process may write the hive.
 bool RegHiveWritable(RegHive hive);
 
+// Whether a change of the hive (RegModifyHive) would go through now, judged as the change meets
+// it but without making or writing anything: the hive reads (a regular file that is not damaged,
+// or none yet), and, with `rewrite`, the process may write it, its lock file opens (a regular
+// file, or none yet; never a link) and a new hive can be renamed over it (its folder could be
+// made or written, and neither the folder, the hive nor the lock file is marked immutable or
+// append-only). kRegOk, or the error the change would meet, with the file that refuses in
+// `*place` (the hive, or its lock file) and the system's reason (an errno value) in `*reason`;
+// the reason is 0 for a hive that is damaged or no regular file, as the store has logged.
+long RegHiveChangeRefusal(RegHive hive, bool rewrite, std::string* place, int* reason);
+
 // The system's reason (an errno value) for `code` when it is the error that this thread's last
 // hive operation answered with because the system refused it (a full disk, a read-only file
 // system); 0 otherwise.

@@ -18,6 +18,7 @@
 #include "installer/program/recordwriter.h"
 #include "installer/program/stepcreatedir.h"
 #include "installer/program/stepregistry.h"
+#include "installer/program/uninstallentry.h"
 
 namespace {
 
@@ -160,14 +161,23 @@ void InstallerProgramBase::FinishWalk(bool update) {
         // this fails (its reason is said), and lists everything the walk had to undo.
         rest->SetTarget(installedRecord);
         rest->Close();
-        wxLogError(
-            wxT("%s"),
-            wxString::Format(enginehost::Translate(wxT(
-                                 "%s could not be removed completely. What is left is listed in "
-                                 "'%s'; the uninstaller and the uninstall entry stay, so that the "
-                                 "uninstall can be run again once the causes above are mended.")),
-                             GetProductTitle(),
-                             enginehost::IsolateLeftToRight(installedRecord.GetFullPath())));
+        // Said to stay only where both do: a walk that failed on the entry itself, or found it
+        // gone already, can't promise either.
+        const wxString key = GetProductString(kProductUninstallKey);
+        const bool uninstallable =
+            Stands(GetInstallFolderFile(GetExecutableName(wxT("Uninstall"))).GetFullPath()) &&
+            !key.empty() && enginehost::EntryKeyExists(IsForAllUsers(), kUninstallEntriesKey + key);
+        const wxString said =
+            uninstallable
+                ? enginehost::Translate(wxT("%s could not be removed completely. What is left is "
+                                            "listed in '%s'; the uninstaller and the uninstall "
+                                            "entry stay, so that the uninstall can be run again "
+                                            "once the causes above are mended."))
+                : enginehost::Translate(wxT("%s could not be removed completely. What is left is "
+                                            "listed in '%s'."));
+        wxLogError(wxT("%s"),
+                   wxString::Format(said, GetProductTitle(),
+                                    enginehost::IsolateLeftToRight(installedRecord.GetFullPath())));
     }
     // The walk ends when the room of what it removed is free, not merely when the names are gone.
     enginehost::WaitForRemovedFiles();

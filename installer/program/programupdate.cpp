@@ -247,10 +247,11 @@ bool IsPlainBelow(const wxString& path, const wxString& below) {
 // submenu files, and the folders it made (to be removed once empty; the host's own excepted).
 // Entries naming other places are left alone by the undo, and here. With them the temporary files
 // that killed runs left, which the walk sweeps beside the record, the uninstaller `uninstaller`,
-// the shortcuts and the submenu files before it removes any folder.
+// the shortcuts and the submenu files before it removes any folder. `settingHives` tells in which
+// hives (the user's: [0], the machine's: [1]) the undo deletes settings the record lists.
 void PlacesTheUndoRemoves(const wxFileName& folder, const wxFileName& record,
                           const wxString& uninstaller, wxArrayString* files,
-                          wxArrayString* folders) {
+                          wxArrayString* folders, bool settingHives[2]) {
     wxLogNull quiet;
     const std::shared_ptr<LookedAtRecord> looked = LookAtRecord(record);
     StepRecordFile& steps = looked->steps;
@@ -289,6 +290,12 @@ void PlacesTheUndoRemoves(const wxFileName& folder, const wxFileName& record,
                 made.GetPath(wxPATH_GET_VOLUME) == folder.GetPath(wxPATH_GET_VOLUME);
             if (inInstallation || !FolderHolding(made, shell.startMenus).empty())
                 folders->Add(made.GetPath(wxPATH_GET_VOLUME));
+        } else if (type == wxT("SetPrefsValue") || type == wxT("RegistryMakeKey")) {
+            // A machine-wide value is deleted where its write went: the machine's hive when it
+            // may be written, else the user's. Everything else lies in the user's hive.
+            wxString keyType;
+            if (type == wxT("SetPrefsValue")) steps.ReadText(group + wxT("KeyType"), keyType);
+            settingHives[!keyType.empty() && enginehost::CanWriteMachineSettings(true)] = true;
         } else if (type == wxT("CreateShortcut")) {
             wxString at, name;
             steps.ReadText(group + wxT("strShortcutPath"), at);
@@ -350,19 +357,25 @@ wxString InstallerProgramBase::InstallationRightsRefusal(const wxFileName& folde
         wxArrayString files, folders;
         wxFileName uninstaller = folder;
         uninstaller.SetFullName(GetExecutableName(wxT("Uninstall")));
-        PlacesTheUndoRemoves(folder, record, uninstaller.GetFullPath(), &files, &folders);
+        bool settingHives[2] = {false, false};
+        PlacesTheUndoRemoves(folder, record, uninstaller.GetFullPath(), &files, &folders,
+                             settingHives);
         if (enginehost::MayRemoveAll(path, files, folders, &place, &error)) {
-            // The hive that holds the uninstall entry (and the installation's setting) is
-            // rewritten beside itself when the entry goes.
-            const bool machineWide = IsForAllUsers();
-            const wxString hive = enginehost::HiveFilePath(machineWide);
+            // A hive the undo changes (deleting the uninstall entry, or the installation's
+            // settings) is rewritten beside itself under its lock. The entry's hive is read
+            // whatever it holds: a hive that can't be read fails the entry's deletion too.
+            const bool entryMachineWide = IsForAllUsers();
             const wxString key = GetProductString(kProductUninstallKey);
-            if (!hive.empty() && !key.empty() &&
-                enginehost::EntryKeyExists(machineWide, kUninstallEntriesKey + key) &&
-                !enginehost::CouldWriteToFolder(wxFileName(hive).GetPath(wxPATH_GET_VOLUME),
-                                                &error))
-                place = hive;
-            else {
+            bool may = true;
+            for (const bool machineWide : {false, true}) {
+                const bool entryHive = machineWide == entryMachineWide && !key.empty();
+                if (!may || (!entryHive && !settingHives[machineWide])) continue;
+                const bool rewrite = settingHives[machineWide] ||
+                                     (entryHive && enginehost::EntryKeyExists(
+                                                       machineWide, kUninstallEntriesKey + key));
+                may = enginehost::MayChangeHive(machineWide, rewrite, &place, &error);
+            }
+            if (may) {
                 rightsCheckedFor = path;
                 return wxString();
             }

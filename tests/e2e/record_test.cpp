@@ -685,6 +685,26 @@ TEST_F(HostPlaces, UninstallWithAProductFileInUseLeavesTheRestUninstallable) {
     ExpectNothingLeft();
 }
 
+// The same walk where a registry cleaner had taken the uninstall entry before: no entry stays,
+// so none is promised; the walk says only where what is left is listed.
+TEST_F(HostPlaces, UninstallWithoutItsEntryPromisesNoEntry) {
+    ASSERT_EQ(SilentInstall().exitCode, kExitDone);
+    ASSERT_TRUE(
+        RegKey(RegKey::HKCU, wxString::FromUTF8(kUninstallKey + kProduct), RegKey::WOW64ViewMode_64)
+            .DeleteSelf());
+    LockHolder user(InstallDir() + "/Help/index.html");
+    ASSERT_TRUE(user.Holding());
+    const RunResult run = Run(InstallDir() + "/Uninstall.exe", {"--silent"});
+    ASSERT_TRUE(WaitForHostProcesses());
+    EXPECT_EQ(run.exitCode, kExitIncomplete);
+    EXPECT_NE(run.err.find("Corvanel Tessaline Amber 8 could not be removed completely. What is "
+                           "left is listed in '" +
+                           InstallDir() + "/Uninstall.log'."),
+              std::string::npos)
+        << run.err;
+    EXPECT_EQ(run.err.find("the uninstall entry stay"), std::string::npos) << run.err;
+}
+
 // An update whose undo of the previous version stopped after changing something says so, and
 // installs nothing.
 void ExpectUpdateStoppedAfterChanging(const RunResult& run) {

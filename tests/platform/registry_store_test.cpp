@@ -1,6 +1,11 @@
 #include "platform/registry_store.h"
 
+#include <fcntl.h>
+#include <linux/fs.h>
 #include <pthread.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <fstream>
@@ -275,5 +280,106 @@ TEST_F(RegistryHostFacts, HivePlacesAndExpansion) {
     winhost::SetRegistryHostHooks(winhost::RegistryHostHooks());
     EXPECT_TRUE(winhost::RegHiveWritable(winhost::RegHive::LocalMachine));
 }
+
+// What the check before a change foresees is what the change then meets: each state of the
+// hive's place either lets both through or has both fail, and the check names the file that
+// refuses.
+struct HivePlaceCase {
+    const char* label;
+    // Puts the place in the state; false where this system can't (the case is skipped).
+    bool (*make)(const std::string& hive);
+    bool refused;
+    const char* named;  // what follows the hive's path in the place named ("" for the hive)
+    int reason;
+};
+
+// An immutable or append-only mark on a file or folder (only root may set one).
+bool Mark(const std::string& path, int flag, bool on) {
+    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return false;
+    int flags = 0;
+    bool changed = ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+    flags = on ? flags | flag : flags & ~flag;
+    changed = changed && ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+    close(fd);
+    return changed;
+}
+
+class HivePlace : public RegistryHostTest, public ::testing::WithParamInterface<HivePlaceCase> {};
+
+TEST_P(HivePlace, CheckForeseesTheChange) {
+    const HivePlaceCase& c = GetParam();
+    const auto change = [] {
+        return winhost::RegModifyHive(winhost::RegHive::CurrentUser,
+                                      [](RegNode& top, bool& changed) {
+                                          top.AddSubkey("Probe");
+                                          changed = true;
+                                          return static_cast<long>(winhost::kRegOk);
+                                      });
+    };
+    ASSERT_EQ(change(), winhost::kRegOk);
+    const std::string hive = HivePath("HKCU.reg");
+    if (!c.make(hive)) GTEST_SKIP() << "this system can't make the state";
+    std::string place;
+    int reason = -1;
+    const long checked =
+        winhost::RegHiveChangeRefusal(winhost::RegHive::CurrentUser, true, &place, &reason);
+    const long changed = change();
+    for (const std::string& marked : {hive, hive + ".lock", root + "/Registry"}) {
+        Mark(marked, FS_IMMUTABLE_FL, false);
+        Mark(marked, FS_APPEND_FL, false);
+    }
+    EXPECT_EQ(checked != winhost::kRegOk, c.refused);
+    EXPECT_EQ(changed != winhost::kRegOk, c.refused);
+    if (c.refused) {
+        EXPECT_EQ(place, hive + c.named);
+        EXPECT_EQ(reason, c.reason);
+    }
+    TakeLog();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    States, HivePlace,
+    ::testing::Values(
+        HivePlaceCase{"Plain", [](const std::string&) { return true; }, false, "", 0},
+        HivePlaceCase{"NoLockYet",
+                      [](const std::string& hive) { return unlink((hive + ".lock").c_str()) == 0; },
+                      false, "", 0},
+        HivePlaceCase{"LinkAsLock",
+                      [](const std::string& hive) {
+                          unlink((hive + ".lock").c_str());
+                          return symlink("elsewhere", (hive + ".lock").c_str()) == 0;
+                      },
+                      true, ".lock", ELOOP},
+        HivePlaceCase{"FolderAsLock",
+                      [](const std::string& hive) {
+                          unlink((hive + ".lock").c_str());
+                          return mkdir((hive + ".lock").c_str(), 0700) == 0;
+                      },
+                      true, ".lock", EISDIR},
+        HivePlaceCase{"FolderAsHive",
+                      [](const std::string& hive) {
+                          return unlink(hive.c_str()) == 0 && mkdir(hive.c_str(), 0700) == 0;
+                      },
+                      true, "", 0},
+        HivePlaceCase{"DamagedHive",
+                      [](const std::string& hive) {
+                          return testfiles::WriteWholeFile(
+                              hive, testfiles::ReadWholeFile(hive) + "damage\n");
+                      },
+                      true, "", 0},
+        HivePlaceCase{"ImmutableHive",
+                      [](const std::string& hive) { return Mark(hive, FS_IMMUTABLE_FL, true); },
+                      true, "", EPERM},
+        HivePlaceCase{
+            "AppendOnlyLock",
+            [](const std::string& hive) { return Mark(hive + ".lock", FS_APPEND_FL, true); }, true,
+            ".lock", EPERM},
+        HivePlaceCase{"AppendOnlyFolder",
+                      [](const std::string& hive) {
+                          return Mark(hive.substr(0, hive.rfind('/')), FS_APPEND_FL, true);
+                      },
+                      true, "", EPERM}),
+    [](const ::testing::TestParamInfo<HivePlaceCase>& info) { return info.param.label; });
 
 }  // namespace
