@@ -189,6 +189,8 @@ bool MayChangeHive(bool machineWide, bool rewrite, wxString* place, int* error);
 // file system; a regular file of the owner of the folder of `to` that no one else may write);
 // false, with nothing made, where it is not: the caller copies then.
 bool LinkAsCopy(const wxString& from, const wxString& to);
+// Whether LinkAsCopy to a new name in `toFolder` would link `from` (nothing is linked).
+bool WouldLinkAsCopy(const wxString& from, const wxString& toFolder);
 // Asks the system to delete a file at the next restart.
 bool ScheduleDeleteAtReboot(const wxFileName& path);
 // Asks the system to enter the mapped bytes into the page tables now (a copy reads them once,
@@ -253,6 +255,10 @@ bool MayRunUninstallerFrom(const wxString& file);
 // false with `*error` (may be null) set to the system's error number that making it or writing
 // in it would meet (ENOTDIR: a file on the way; EEXIST: a file at its place; EACCES, EROFS).
 bool CouldWriteToFolder(const wxString& folder, int* error);
+// Whether a new file could be made in `folder` now, made nowhere (hostfile::CouldMakeFileIn).
+bool CouldMakeFileIn(const wxString& folder, int* error);
+// Whether new files of `sizes` bytes each fit in `folder` now (hostfile::HasRoomFor).
+bool HasRoomFor(const wxString& folder, const std::vector<uint64_t>& sizes, size_t* first);
 // A run that must leave the machine as it found it (a test run, the help, a refused command
 // line): the host makes no folder and writes no hive.
 void SetLookOnly(bool lookOnly);

@@ -1,9 +1,10 @@
 // The engine's adapter for the run itself: the program's own file, its settings, the uninstall
 // lock and starting programs.
 #include <errno.h>
+#include <fcntl.h>
 #include <string.h>
 #include <sys/stat.h>
-#include <sys/statvfs.h>
+#include <unistd.h>
 #include <wx/log.h>
 #include <wx/utils.h>
 
@@ -88,20 +89,22 @@ bool UninstallLockIsFree(const wxFileName& tempFolder) {
         NoteRefusal(probe, path);
         return false;
     }
-    // Free, but the run must make the lock's file where none stands: a temporary folder out of
-    // inodes refuses the run there, as it would. (A file system that counts no inodes says
-    // nothing by its zero.)
+    // Free, but the run must open the lock's file for writing, or make it where none stands (a
+    // link in its place is replaced by it): a temporary folder that could not hold it (a
+    // read-only one, one out of inodes) refuses the run there, as it would.
+    const std::string bytes = NativeNameBytes(path);
     struct stat st;
-    if (lstat(NativeNameBytes(path).c_str(), &st) == 0 || errno != ENOENT) return true;
-    struct statvfs room;
-    if (statvfs(NativeNameBytes(tempFolder.GetPath(wxPATH_GET_VOLUME)).c_str(), &room) == 0 &&
-        room.f_files > 0 && room.f_ffree == 0) {
-        g_lockPath = path;
-        g_lockRefusal = wxString::Format(wxT("The uninstall lock '%s' could not be taken: %s."),
-                                         path, winhost::FromFs(strerror(ENOSPC)));
-        return false;
+    int error = 0;
+    if (lstat(bytes.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+        if (faccessat(AT_FDCWD, bytes.c_str(), R_OK | W_OK, AT_EACCESS) != 0) error = errno;
+    } else {
+        hostfile::CouldMakeFileIn(NativeNameBytes(tempFolder.GetPath(wxPATH_GET_VOLUME)), &error);
     }
-    return true;
+    if (error == 0) return true;
+    g_lockPath = path;
+    g_lockRefusal = wxString::Format(wxT("The uninstall lock '%s' could not be taken: %s."), path,
+                                     winhost::FromFs(strerror(error)));
+    return false;
 }
 
 LockHolder UninstallLockHolder() { return g_lockHolder; }
@@ -202,6 +205,14 @@ bool CouldWriteToFolder(const wxString& folder, int* error) {
     return hostfile::CouldWriteToFolder(winhost::ToFs(folder), error);
 }
 
+bool CouldMakeFileIn(const wxString& folder, int* error) {
+    return hostfile::CouldMakeFileIn(winhost::ToFs(folder), error);
+}
+
+bool HasRoomFor(const wxString& folder, const std::vector<uint64_t>& sizes, size_t* first) {
+    return hostfile::HasRoomFor(winhost::ToFs(folder), sizes, first);
+}
+
 void SetLookOnly(bool lookOnly) { winhost::SetLookOnly(lookOnly); }
 
 bool IsLookOnly() { return winhost::IsLookOnly(); }
@@ -253,6 +264,10 @@ bool MayChangeHive(bool machineWide, bool rewrite, wxString* place, int* error) 
 
 bool LinkAsCopy(const wxString& from, const wxString& to) {
     return hostfile::LinkAsCopy(NativeNameBytes(from), NativeNameBytes(to));
+}
+
+bool WouldLinkAsCopy(const wxString& from, const wxString& toFolder) {
+    return hostfile::WouldLinkAsCopy(NativeNameBytes(from), NativeNameBytes(toFolder));
 }
 
 bool DoRunProgram(const wxArrayString& argv, int flags) {

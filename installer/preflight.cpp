@@ -60,6 +60,14 @@ wxString InstallPreflight(InstallerProgramBase& program, const wxFileName& folde
     // link, as its uninstaller would refuse it, and nothing of it is undone that can't all be.
     if (refusal.empty() && update) refusal = LinkedFolderRefusal(program.InstallationToChange());
     if (refusal.empty() && update) refusal = ChangeRefusal(program);
+    // Nor one whose undo can't begin: a record that can't be rewritten in its folder, a
+    // temporary folder that can't take the copies of the uninstaller and of the record.
+    if (refusal.empty() && update)
+        refusal = program.PreviousRecordRefusal(program.InstallationToChange());
+    if (refusal.empty() && update)
+        refusal =
+            program.TempCopiesRefusal(program.InstallationToChange(),
+                                      program.GetExecutableName(wxT("UninstallUpdate")), true);
     if (!refusal.empty() && lock == LockCheck::kTake) program.ReleaseUninstallLock();
     return refusal;
 }
@@ -99,7 +107,14 @@ wxString UninstallPreflight(InstallerProgramBase& program, LockCheck lock) {
     }
     // A second uninstall started while one runs would replace the first one's copies in the
     // temporary folder.
-    return LockRefusal(program, false, lock, enginehost::kLockForUninstall);
+    refusal = LockRefusal(program, false, lock, enginehost::kLockForUninstall);
+    // The installed uninstaller works through its copy and the copy of the record there: a
+    // temporary folder that can't take them ends the uninstall with nothing undone.
+    if (refusal.empty() && InstallerProgramBase::GetRunMode() == kRunModeUninstall &&
+        !IsUninstallTempCopy())
+        refusal = program.TempCopiesRefusal(program.InstallationToChange(),
+                                            program.GetExecutableName(wxT("UninstallTemp")), false);
+    return refusal;
 }
 
 wxString UninstallLockTakeRefusal(InstallerProgramBase& program) {

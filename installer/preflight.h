@@ -12,7 +12,7 @@ class InstallerProgramBase;
 
 // How a preflight checks the uninstall lock.
 enum class LockCheck {
-    kLook,   // whether it is free now, keeping nothing (a test run)
+    kLook,   // whether it is free now and its file could be had, keeping nothing (a test run)
     kTake,   // taken, and kept when nothing else is in the way (the run)
     kLater,  // not at all: the run takes it once the rest has passed
 };
@@ -20,15 +20,17 @@ enum class LockCheck {
 // An installation into `folder` (`update`: over the recorded installation, which it undoes
 // first): the folder (none at all, or one no installation may take), whether it can be made and
 // written, the uninstall lock, another installation in the folder, and for an update a recorded
-// installation folder that has become a link and everything its undo will change
-// (ChangeRefusal).
+// installation folder that has become a link, everything its undo will change (ChangeRefusal),
+// and whether that undo can begin: its record can be rewritten, the temporary folder can take the
+// copies of its uninstaller and record.
 wxString InstallPreflight(InstallerProgramBase& program, const wxFileName& folder, bool update,
                           LockCheck lock);
 
 // An uninstall (the uninstaller, its temporary copy, the update's copy): everything the undo will
 // change (ChangeRefusal), an installed uninstaller with no installation to undo (no record that
 // lists a step, in the recorded folder nor beside it), an installation folder that has become a
-// link or an installation moved from where its record says, and the uninstall lock.
+// link or an installation moved from where its record says, the uninstall lock, and for the
+// installed uninstaller a temporary folder that can't take the copies of it and of the record.
 wxString UninstallPreflight(InstallerProgramBase& program, LockCheck lock);
 
 // The uninstall lock, taken for an uninstall that has passed its preflight (which only looked

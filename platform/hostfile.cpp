@@ -572,6 +572,13 @@ bool ReplaceWithCopy(int from, int64_t fromOffset, int64_t count, int dirFd,
     return done(temp.CommitTo(last, folder));
 }
 
+bool WouldLinkAsCopy(const std::string& from, const std::string& toFolder) {
+    struct stat source, place;
+    return lstat(from.c_str(), &source) == 0 && stat(toFolder.c_str(), &place) == 0 &&
+           S_ISREG(source.st_mode) && S_ISDIR(place.st_mode) && source.st_dev == place.st_dev &&
+           source.st_uid == place.st_uid && (source.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+}
+
 bool LinkAsCopy(const std::string& from, const std::string& to) {
     if (from.empty() || to.empty()) {
         errno = EINVAL;
@@ -679,6 +686,36 @@ bool CouldWriteToFolder(const std::string& path, int* error) {
     struct statvfs fs;
     if (statvfs(existing.c_str(), &fs) == 0 && (fs.f_flag & ST_RDONLY)) return fail(EROFS);
     if (faccessat(AT_FDCWD, existing.c_str(), W_OK | X_OK, AT_EACCESS) != 0) return fail(errno);
+    return true;
+}
+
+bool CouldMakeFileIn(const std::string& folder, int* error) {
+    if (!CouldWriteToFolder(folder, error)) return false;
+    struct statvfs fs;
+    if (statvfs(folder.c_str(), &fs) == 0 && fs.f_files > 0 &&
+        (geteuid() == 0 ? fs.f_ffree : fs.f_favail) == 0) {
+        if (error) *error = ENOSPC;
+        return false;
+    }
+    return true;
+}
+
+bool HasRoomFor(const std::string& folder, const std::vector<uint64_t>& sizes, size_t* first) {
+    struct statvfs fs;
+    if (statvfs(folder.c_str(), &fs) != 0) return true;
+    const bool root = geteuid() == 0;
+    const uint64_t block = fs.f_frsize ? fs.f_frsize : fs.f_bsize;
+    uint64_t blocks = root ? fs.f_bfree : fs.f_bavail;
+    uint64_t inodes = root ? fs.f_ffree : fs.f_favail;
+    for (size_t i = 0; i < sizes.size(); ++i) {
+        const uint64_t need = block ? (sizes[i] + block - 1) / block : 0;
+        if ((fs.f_files > 0 && inodes == 0) || need > blocks) {
+            if (first) *first = i;
+            return false;
+        }
+        if (fs.f_files > 0) --inodes;
+        blocks -= need;
+    }
     return true;
 }
 

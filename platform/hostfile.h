@@ -151,6 +151,9 @@ bool ReplaceWithCopy(int from, int64_t fromOffset, int64_t count, int dirFd,
 // system refused, as fs.protected_hardlinks does); the caller copies then. Whatever shares a
 // file this way must never be written in place afterwards (ReplaceWithCopy).
 bool LinkAsCopy(const std::string& from, const std::string& to);
+// Whether LinkAsCopy from `from` to a new name in the folder `toFolder` would link rather than
+// leave the copy to the caller, judged by the same tests without linking.
+bool WouldLinkAsCopy(const std::string& from, const std::string& toFolder);
 // Deletes a file (not a folder); fails while it is open.
 bool DeleteFile(const std::string& path);
 // Renames or moves a file or folder; never replaces an existing target; fails while the file is
@@ -169,6 +172,16 @@ bool CouldWriteToFolder(const std::string& path, int* error);
 // no one, root included, may remove, replace or rewrite it, nor anything in such a folder, until
 // the mark is cleared. A link is judged as itself. False where the system doesn't tell.
 bool IsFixedAt(int dirFd, const char* name);
+// Whether a new file could be made in the folder `folder` now, judged without making it: the
+// folder can be written (CouldWriteToFolder) and its file system has an inode left for this
+// process (one that counts none says nothing by its zero). False with `*error` (may be null) set
+// to what the system would answer: EROFS, EACCES, ENOSPC, ...
+bool CouldMakeFileIn(const std::string& folder, int* error);
+// Whether new files of `sizes` bytes each, made in this order, fit in the folder `folder` now:
+// an inode and the blocks of its bytes for each, of what its file system has free for this
+// process. False with the index of the first that would not fit in `*first`; true where the
+// folder can't be looked at (the writes there say why then).
+bool HasRoomFor(const std::string& folder, const std::vector<uint64_t>& sizes, size_t* first);
 // Whether two paths lead to one and the same existing file (the same file of the same device,
 // whatever the names or links on the way): copying it onto itself would empty it.
 bool IsSameFile(const std::string& a, const std::string& b);

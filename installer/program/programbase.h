@@ -410,6 +410,16 @@ public:
     // installation for all users, or a file, folder or the record there that it could not
     // remove or rewrite (with the system's reason). Empty when it may.
     wxString InstallationRightsRefusal(const wxFileName& folder);
+    // Why the update's undo of the installation in `folder` can't begin: its uninstaller is
+    // there but its record can't be rewritten in place (a read-only folder, one out of inodes),
+    // so the undo would remove what it could and leave a record that still lists it. The
+    // system's reason goes beside the box. A run that only looks judges without making anything.
+    wxString PreviousRecordRefusal(const wxFileName& folder);
+    // Why the temporary folder can't take what the undo of the installation in `folder` puts
+    // there: the copy `copyName` of its uninstaller (unless linked) and the copy of its record,
+    // after the lock's file and each run's record file where none stands yet. `update`: said as
+    // the update says it. The system's reason goes beside the box.
+    wxString TempCopiesRefusal(const wxFileName& folder, const wxString& copyName, bool update);
     // Whether the folder holds the record of another installation: another product's, or this
     // product's other build. A record names its installation ("/Globals/Product", the uninstall
     // key name); an older record that doesn't is known by the name of its uninstaller.

@@ -78,14 +78,22 @@ bool CheckedCopy(FileSys* disk, const wxString& source, const wxString& target,
     return false;
 }
 
+wxString CopyFailureMessage(const wxString& source, const wxString& target) {
+    return wxString::Format(enginehost::Translate(wxT("Could not copy '%s' to '%s'.")),
+                            enginehost::IsolateLeftToRight(source),
+                            enginehost::IsolateLeftToRight(target));
+}
+
 // A copy that failed: the translated sentence with both paths for the box, the system's reason
 // (when there is one) beside it.
 void LogCopyFailure(const wxString& source, const wxString& target, int error) {
     if (error) enginehost::LogReasonBesideTheBox(error, target);
-    wxLogError(wxT("%s"),
-               wxString::Format(enginehost::Translate(wxT("Could not copy '%s' to '%s'.")),
-                                enginehost::IsolateLeftToRight(source),
-                                enginehost::IsolateLeftToRight(target)));
+    wxLogError(wxT("%s"), CopyFailureMessage(source, target));
+}
+
+wxString CantRunUninstallerMessage(const wxString& named) {
+    return wxString::Format(enginehost::Translate(wxT("Can't run uninstaller '%s'")),
+                            enginehost::IsolateLeftToRight(named));
 }
 
 // An installation folder that has become a symbolic link leads somewhere the installation never
@@ -605,9 +613,7 @@ bool InstallerProgramBase::DoPrepareUpdateOrUninstall(bool forUpdate) {
         } else {
             // Named by the copy, or by this uninstaller when no copy could be made.
             const wxString named = copy.empty() ? enginehost::GetProgramPath().GetFullPath() : copy;
-            wxLogError(wxT("%s"),
-                       wxString::Format(enginehost::Translate(wxT("Can't run uninstaller '%s'")),
-                                        enginehost::IsolateLeftToRight(named)));
+            wxLogError(wxT("%s"), CantRunUninstallerMessage(named));
         }
         return false;
     }
@@ -625,9 +631,10 @@ bool InstallerProgramBase::DoPrepareUpdateOrUninstall(bool forUpdate) {
     if (!StepRecordFile::MayBeRecord(record)) return false;
     const wxFileName tempRecord = GetTempRecordPath();
     // Replaying a stale record left in the temporary folder would undo another installation.
+    int copyError = 0;
     if (!tempRecord.IsOk() || tempRecord.GetPath().empty() ||
-        !CheckedCopy(diskFileSys, record.GetFullPath(), tempRecord.GetFullPath())) {
-        LogCopyFailure(record.GetFullPath(), tempRecord.GetFullPath(), 0);
+        !CheckedCopy(diskFileSys, record.GetFullPath(), tempRecord.GetFullPath(), &copyError)) {
+        LogCopyFailure(record.GetFullPath(), tempRecord.GetFullPath(), copyError);
         return false;
     }
     if (!recordFile) SetRecordFile(new StepRecordFile());
@@ -775,6 +782,84 @@ std::vector<wxString> Standing(const std::vector<wxString>& places) {
 
 }  // namespace
 
+wxString InstallerProgramBase::PreviousRecordRefusal(const wxFileName& folder) {
+    if (!folder.IsOk() || folder.GetPath().empty()) return wxString();
+    wxFileName uninstaller = folder;
+    uninstaller.SetFullName(GetExecutableName(wxT("Uninstall")));
+    if (!enginehost::FileExists(uninstaller.GetFullPath())) return wxString();
+    wxFileName record = folder;
+    record.SetFullName(kRecordFileName);
+    // The real test makes (and removes) a file beside the record, which a run that only looks
+    // may not: it asks whether the folder could hold one.
+    int error = 0;
+    if (enginehost::IsLookOnly()
+            ? enginehost::CouldMakeFileIn(folder.GetPath(wxPATH_GET_VOLUME), &error)
+            : enginehost::CanReplaceWhole(record.GetFullPath(), &error))
+        return wxString();
+    enginehost::LogReasonBesideTheBox(error, record.GetFullPath());
+    return PreviousVersionKeptMessage(GetProductTitle());
+}
+
+wxString InstallerProgramBase::TempCopiesRefusal(const wxFileName& folder, const wxString& copyName,
+                                                 bool update) {
+    const wxFileName temp = GetTempFolder();
+    if (!folder.IsOk() || folder.GetPath().empty() || !temp.IsOk() || temp.GetPath().empty())
+        return wxString();
+    const wxString tempPath = temp.GetPath(wxPATH_GET_VOLUME);
+    // The uninstaller the copy is made of: the installation's, else (an uninstall) the running
+    // one. An update over an installation without one undoes nothing, and copies nothing.
+    wxFileName source = folder;
+    source.SetFullName(GetExecutableName(wxT("Uninstall")));
+    if (!enginehost::FileExists(source.GetFullPath())) {
+        if (update) return wxString();
+        source = enginehost::GetProgramPath();
+    }
+    wxFileName copy = temp;
+    copy.SetFullName(copyName);
+    if (!update && IsSilent()) copy.SetName(copy.GetName() + wxT("-s"));
+    wxFileName record = folder;
+    record.SetFullName(kRecordFileName);
+    const wxFileName recordCopy = GetTempRecordPath();
+    // What the runs make there, in the order they make it: the lock's file, this run's record
+    // file, the copy of the uninstaller, the record file of the run of that copy, and the copy
+    // of the record (an empty file takes an inode all the same). Only a copy that fails stops
+    // the undo (a record file with no room stays in memory), but each file takes its room first.
+    struct Made {
+        uint64_t bytes;
+        wxString source, target;  // a copy's; empty for another file
+    };
+    std::vector<Made> made;
+    wxFileName lock = temp;
+    lock.SetFullName(wxT("Uninstall.lock"));
+    if (!enginehost::EntryExists(lock.GetFullPath())) made.push_back({0, {}, {}});
+    if (recordFile && recordFile->GetTempPath().empty()) made.push_back({0, {}, {}});
+    uint64_t size = 0;
+    if (!enginehost::IsSameFile(source.GetFullPath(), copy.GetFullPath()) &&
+        !enginehost::WouldLinkAsCopy(source.GetFullPath(), tempPath) &&
+        enginehost::GetFileSize(source.GetFullPath(), &size))
+        made.push_back({size, source.GetFullPath(), copy.GetFullPath()});
+    made.push_back({0, {}, {}});
+    if (!enginehost::IsSameFile(record.GetFullPath(), recordCopy.GetFullPath()) &&
+        enginehost::GetFileSize(record.GetFullPath(), &size))
+        made.push_back({size, record.GetFullPath(), recordCopy.GetFullPath()});
+    std::vector<uint64_t> sizes;
+    for (const Made& each : made) sizes.push_back(each.bytes);
+    size_t first = 0;
+    if (enginehost::HasRoomFor(tempPath, sizes, &first)) return wxString();
+    // The copy that would fail: the first one from there on.
+    while (first < made.size() && made[first].target.empty()) ++first;
+    if (first == made.size()) return wxString();
+    const Made& failed = made[first];
+    enginehost::LogReasonBesideTheBox(ENOSPC, failed.target);
+    wxString refusal = CopyFailureMessage(failed.source, failed.target);
+    if (update)
+        refusal << wxT('\n') << PreviousVersionKeptMessage(GetProductTitle());
+    else if (failed.target == copy.GetFullPath())
+        refusal << wxT('\n')
+                << CantRunUninstallerMessage(enginehost::GetProgramPath().GetFullPath());
+    return refusal;
+}
+
 bool InstallerProgramBase::RunPreviousUninstaller() {
     const wxFileName chosen = GetInstallFolder();
     // The recorded folder's uninstaller runs only on that folder's record of this product:
@@ -791,13 +876,10 @@ bool InstallerProgramBase::RunPreviousUninstaller() {
     // what it can (the shortcuts, say) and leave the old record, which no longer says so: the
     // previous version is left whole instead, before anything of it is removed. (Without its
     // uninstaller nothing undoes it, and the update goes on over it, below.)
-    int recordError = 0;
-    if (enginehost::FileExists(
-            GetInstallFolderFile(GetExecutableName(wxT("Uninstall"))).GetFullPath()) &&
-        !enginehost::CanReplaceWhole(oldRecord.GetFullPath(), &recordError)) {
+    // (The preflight has judged this before the lock; the place is looked at again here.)
+    if (const wxString refusal = PreviousRecordRefusal(GetInstallFolder()); !refusal.empty()) {
         SetInstallFolder(chosen);
-        enginehost::LogReasonBesideTheBox(recordError, oldRecord.GetFullPath());
-        wxLogError(wxT("%s"), PreviousVersionKeptMessage(GetProductTitle()));
+        wxLogError(wxT("%s"), refusal);
         previousKept = true;
         return false;
     }

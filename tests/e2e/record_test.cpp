@@ -348,8 +348,9 @@ bool InstallWithBlockedFolder(const std::string& folder, Block block, RunResult*
 }
 
 // An update whose undo can't run (the copy of the previous version's uninstaller can't be made
-// in a temporary folder out of room or inodes) stops before it changes anything and says why;
-// the previous installation stays whole, and uninstalls completely afterwards.
+// in a temporary folder out of room or inodes) is refused at its start, before it changes
+// anything, and says why; the previous installation stays whole, and uninstalls completely
+// afterwards.
 class UpdateWithBlockedTemp : public SetupE2E, public ::testing::WithParamInterface<Block> {};
 
 TEST_P(UpdateWithBlockedTemp, LeavesThePreviousVersionWhole) {
@@ -361,7 +362,7 @@ TEST_P(UpdateWithBlockedTemp, LeavesThePreviousVersionWhole) {
     RunResult run;
     if (!InstallWithBlockedFolder(TempDir(), GetParam(), &run, [this] { return SilentInstall(); }))
         GTEST_SKIP() << "no private mount namespace here";
-    EXPECT_EQ(run.exitCode, kExitUndone);
+    EXPECT_EQ(run.exitCode, kExitRefused);
     EXPECT_NE(run.err.find("Setup could not uninstall the previous version of Corvanel Tessaline "
                            "Amber 8 and has stopped; nothing was changed."),
               std::string::npos)
@@ -388,6 +389,128 @@ INSTANTIATE_TEST_SUITE_P(Temp, UpdateWithBlockedTemp, ::testing::Values(Block::R
                          [](const ::testing::TestParamInfo<Block>& info) {
                              return info.param == Block::Room ? "Full" : "NoInodes";
                          });
+
+// In a child process: a file system over `folder` holding what the folder held, with no inode
+// left, so that not even an empty file can be made there.
+bool MountFolderWithNoInodeLeft(const std::string& folder) {
+    const std::string saved = folder + ".saved";
+    std::error_code ec;
+    fs::copy(folder, saved, fs::copy_options::recursive, ec);
+    if (ec) return false;
+    size_t entries = 0;
+    for (auto it = fs::recursive_directory_iterator(saved); it != fs::end(it); ++it) ++entries;
+    if (!MountSmallFolder(folder, 64 << 20, ",nr_inodes=" + std::to_string(entries + 16)))
+        return false;
+    fs::copy(saved, folder, fs::copy_options::recursive, ec);
+    return !ec && UseUpInodes(folder);
+}
+
+// A folder the undo needs that the system keeps it from using: the test run foresees the
+// refusal the run meets, in the same words and with the same exit status, and neither changes
+// anything.
+struct BlockedUndoStartCase {
+    const char* label;
+    bool uninstall;       // the installation's uninstaller runs; else the setup, for an update
+    bool inInstallation;  // the installation folder is blocked; else the temporary folder
+    Block block;
+    bool noInodeLeft;     // instead: not one inode left
+    const char* refusal;  // "{temp}" and "{installed}" stand for the folders
+    const char* reason;   // what goes beside the box
+};
+
+class BlockedUndoStart : public SetupE2E,
+                         public ::testing::WithParamInterface<BlockedUndoStartCase> {};
+
+TEST_P(BlockedUndoStart, TestRunForeseesTheRefusal) {
+    const BlockedUndoStartCase& c = GetParam();
+    ASSERT_EQ(SilentInstall().exitCode, kExitDone);
+    const auto placed = [this](std::string text) {
+        for (const auto& [name, value] : {std::pair<std::string, std::string>{"{temp}", TempDir()},
+                                          {"{installed}", InstallDir()}}) {
+            for (size_t at = text.find(name); at != std::string::npos;
+                 at = text.find(name, at + value.size()))
+                text.replace(at, name.size(), value);
+        }
+        return text;
+    };
+    const std::string program = c.uninstall ? InstallDir() + "/Uninstall.exe" : kSetupProgram;
+    const std::string blocked = c.inInstallation ? InstallDir() : TempDir();
+    const std::string testRun = scratch + "/test-run";
+    // Both runs in one child, under the same mounts; what they leave is looked at there.
+    RunResult run;
+    const bool ran = RunWithPrivateMounts(
+        blocked + ".err",
+        [&] {
+            return c.noInodeLeft ? MountFolderWithNoInodeLeft(blocked)
+                                 : MountBlockedFolder(blocked, c.block);
+        },
+        [&] {
+            const auto look = [this] {
+                return std::vector<std::map<std::string, std::string>>{
+                    SnapshotTree(InstallDir()), SnapshotTree(TempDir()), SnapshotTree(Desktop()),
+                    SnapshotTree(Programs())};
+            };
+            const auto before = look();
+            const RunResult test = Run(program, {"--silent", "-t"});
+            testfiles::WriteWholeFile(testRun, std::to_string(test.exitCode) + "\n" + test.err);
+            RunResult real = Run(program, {"--silent"});
+            WaitForHostProcesses();
+            if (look() != before) real.err += "\n(changed)";
+            return real;
+        },
+        &run);
+    if (!ran) GTEST_SKIP() << "no private mount namespace here";
+    const std::string tested = testfiles::ReadWholeFile(testRun);
+    const size_t feed = tested.find('\n');
+    ASSERT_NE(feed, std::string::npos);
+    // The silent setup's progress lines and the times of the log's lines aside, both say the
+    // same.
+    const auto said = [](const std::string& err) {
+        std::string text;
+        for (std::string line : Lines(err)) {
+            if (line.rfind("[", 0) == 0) continue;
+            if (line.size() > 10 && line[2] == ':' && line[5] == ':' &&
+                line.compare(8, 2, ": ") == 0)
+                line.erase(0, 10);
+            text += line + "\n";
+        }
+        return text;
+    };
+    EXPECT_EQ(run.exitCode, kExitRefused) << run.err;
+    EXPECT_EQ(tested.substr(0, feed), std::to_string(kExitRefused)) << tested;
+    EXPECT_EQ(said(tested.substr(feed + 1)), said(run.err));
+    EXPECT_NE(run.err.find(placed(c.refusal)), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find(placed(c.reason)), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find("(changed)"), std::string::npos) << run.err;
+    EXPECT_TRUE(KeyExists(RegKey::HKCU, kUninstallKey + kProduct));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Folders, BlockedUndoStart,
+    ::testing::Values(
+        BlockedUndoStartCase{"UninstallReadOnlyTemp", true, false, Block::ReadOnly, false,
+                             "The uninstall lock '{temp}/Uninstall.lock' could not be taken.",
+                             "Uninstall.lock' could not be taken: Read-only file system."},
+        BlockedUndoStartCase{"UpdateReadOnlyTemp", false, false, Block::ReadOnly, false,
+                             "The uninstall lock '{temp}/Uninstall.lock' could not be taken.",
+                             "Uninstall.lock' could not be taken: Read-only file system."},
+        BlockedUndoStartCase{"UninstallFullTemp", true, false, Block::Room, false,
+                             "Could not copy '{installed}/Uninstall.exe' to "
+                             "'{temp}/UninstallTemp-s.exe'.",
+                             "'{temp}/UninstallTemp-s.exe' (error 28: No space left on device)"},
+        BlockedUndoStartCase{"UninstallTempOutOfInodes", true, false, Block::Inodes, false,
+                             "Could not copy '{installed}/Uninstall.exe' to "
+                             "'{temp}/UninstallTemp-s.exe'.",
+                             "'{temp}/UninstallTemp-s.exe' (error 28: No space left on device)"},
+        BlockedUndoStartCase{"UpdateFullTemp", false, false, Block::Room, false,
+                             "Setup could not uninstall the previous version of Corvanel "
+                             "Tessaline Amber 8 and has stopped; nothing was changed.",
+                             "'{temp}/UninstallUpdate.exe' (error 28: No space left on device)"},
+        BlockedUndoStartCase{"UpdateInstallationOutOfInodes", false, true, Block::Inodes, true,
+                             "Setup could not uninstall the previous version of Corvanel "
+                             "Tessaline Amber 8 and has stopped; nothing was changed.",
+                             "'{installed}/Uninstall.log' (error 28: No space left on device)"}),
+    [](const ::testing::TestParamInfo<BlockedUndoStartCase>& info) { return info.param.label; });
 
 // Places outside the installation folder that can't be written: the hives (a full disk, a
 // read-only file system), the desktop and the Start menu (the shortcuts). The failed writes are
