@@ -3,7 +3,10 @@
 #pragma once
 
 #include <errno.h>
+#include <fcntl.h>
+#include <linux/fs.h>
 #include <stdlib.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -142,5 +145,40 @@ inline std::string BuildTable(const std::vector<std::pair<std::string, std::stri
     }
     return u32(indexSize) + index + data;
 }
+
+// Sets (`on`) or lifts a file's or folder's mark `flag` (FS_IMMUTABLE_FL: nothing changes it or
+// in it; FS_APPEND_FL: nothing removed from it), which binds root too and only root may set;
+// false where this process or its file system can't.
+inline bool MarkFile(const std::string& path, int flag, bool on) {
+    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return false;
+    int flags = 0;
+    bool changed = ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+    flags = on ? flags | flag : flags & ~flag;
+    changed = changed && ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+    close(fd);
+    return changed;
+}
+
+// Marks set through it, lifted again at its end (a marked file would outlive the test's folder).
+class Marks {
+public:
+    bool Set(const std::string& path, int flag) {
+        if (!MarkFile(path, flag, true)) return false;
+        marked.emplace_back(path, flag);
+        return true;
+    }
+    void LiftAll() {
+        for (const auto& [path, flag] : marked) MarkFile(path, flag, false);
+        marked.clear();
+    }
+    Marks() = default;
+    Marks(const Marks&) = delete;
+    Marks& operator=(const Marks&) = delete;
+    ~Marks() { LiftAll(); }
+
+private:
+    std::vector<std::pair<std::string, int>> marked;
+};
 
 }  // namespace testfiles

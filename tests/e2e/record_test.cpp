@@ -1,7 +1,5 @@
 // The record of an installation is never lost: a full temporary folder, and an installation into
 // the temporary folder itself, run as processes.
-#include <linux/fs.h>
-#include <sys/ioctl.h>
 #include <sys/mount.h>
 
 #include "e2e_fixture.h"
@@ -702,37 +700,6 @@ INSTANTIATE_TEST_SUITE_P(
 // A place the undo would change that no one may change, root included, until its owner lifts a
 // mark: an immutable file, or an append-only folder (whose entries stay). Refused as a read-only
 // place is, before the first change, naming it.
-class FileFlag {
-public:
-    // Sets `flag` on `path`; false where this file system or this process can't.
-    bool Set(const std::string& path, int flag) {
-        const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-        if (fd < 0) return false;
-        int flags = 0;
-        const bool set = ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0 &&
-                         (flags |= flag, ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0);
-        close(fd);
-        if (set) marked.emplace_back(path, flag);
-        return set;
-    }
-    void ClearAll() {
-        for (const auto& [path, flag] : marked) {
-            const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-            int flags = 0;
-            if (fd >= 0 && ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0) {
-                flags &= ~flag;
-                ioctl(fd, FS_IOC_SETFLAGS, &flags);
-            }
-            if (fd >= 0) close(fd);
-        }
-        marked.clear();
-    }
-    ~FileFlag() { ClearAll(); }
-
-private:
-    std::vector<std::pair<std::string, int>> marked;
-};
-
 struct FixedPlaceCase {
     const char* label;
     const char* relative;  // the marked place in the installation folder
@@ -746,8 +713,8 @@ TEST_P(FixedPlace, IsNamedAndNothingIsChanged) {
     const FixedPlaceCase& c = GetParam();
     ASSERT_EQ(SilentInstall().exitCode, kExitDone);
     const std::string marked = InstallDir() + c.relative;
-    FileFlag flag;
-    if (!flag.Set(marked, c.flag)) GTEST_SKIP() << "no such marks here";
+    testfiles::Marks marks;
+    if (!marks.Set(marked, c.flag)) GTEST_SKIP() << "no such marks here";
     const auto before = SnapshotTree(root);
     RunResult run;
     if (c.uninstall) {
@@ -765,7 +732,7 @@ TEST_P(FixedPlace, IsNamedAndNothingIsChanged) {
         << run.err;
     EXPECT_EQ(SnapshotTree(root), before);
 
-    flag.ClearAll();
+    marks.LiftAll();
     ASSERT_EQ(Run(InstallDir() + "/Uninstall.exe", {"--silent"}).exitCode, kExitDone);
     ASSERT_TRUE(WaitForHostProcesses());
     ExpectNothingLeft();

@@ -2,42 +2,10 @@
 // the rest. Each case changes the installed host the way a user (or a killed run) can, then runs
 // the test run and the real run of an uninstall or an update. Either the undo is refused before
 // its first change, as the test run said, or it goes through; it never stops half-way.
-#include <linux/fs.h>
-#include <sys/ioctl.h>
-
 #include "e2e_fixture.h"
 
 namespace e2e {
 namespace {
-
-// Immutable and append-only marks, lifted again at the end (the host's folder is removed after
-// the test).
-class Marks {
-public:
-    bool Set(const std::string& path, int flag) {
-        if (!Change(path, flag, true)) return false;
-        marked.emplace_back(path, flag);
-        return true;
-    }
-    void LiftAll() {
-        for (const auto& [path, flag] : marked) Change(path, flag, false);
-        marked.clear();
-    }
-    ~Marks() { LiftAll(); }
-
-private:
-    static bool Change(const std::string& path, int flag, bool on) {
-        const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-        if (fd < 0) return false;
-        int flags = 0;
-        bool changed = ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
-        flags = on ? flags | flag : flags & ~flag;
-        changed = changed && ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
-        close(fd);
-        return changed;
-    }
-    std::vector<std::pair<std::string, int>> marked;
-};
 
 class UndoForesight : public SetupE2E {
 public:
@@ -45,7 +13,7 @@ public:
     using SetupE2E::InstallDir;
     std::string Root() const { return root; }
     std::string Hive() const { return root + "/Registry/HKCU.reg"; }
-    Marks marks;
+    testfiles::Marks marks;
 };
 
 // The uninstall entry's lines taken out of the user's hive (as a registry cleaner does): the

@@ -1,9 +1,7 @@
 #include "platform/registry_store.h"
 
 #include <fcntl.h>
-#include <linux/fs.h>
 #include <pthread.h>
-#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -293,18 +291,6 @@ struct HivePlaceCase {
     int reason;
 };
 
-// An immutable or append-only mark on a file or folder (only root may set one).
-bool Mark(const std::string& path, int flag, bool on) {
-    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return false;
-    int flags = 0;
-    bool changed = ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
-    flags = on ? flags | flag : flags & ~flag;
-    changed = changed && ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
-    close(fd);
-    return changed;
-}
-
 class HivePlace : public RegistryHostTest, public ::testing::WithParamInterface<HivePlaceCase> {};
 
 TEST_P(HivePlace, CheckForeseesTheChange) {
@@ -326,8 +312,8 @@ TEST_P(HivePlace, CheckForeseesTheChange) {
         winhost::RegHiveChangeRefusal(winhost::RegHive::CurrentUser, true, &place, &reason);
     const long changed = change();
     for (const std::string& marked : {hive, hive + ".lock", root + "/Registry"}) {
-        Mark(marked, FS_IMMUTABLE_FL, false);
-        Mark(marked, FS_APPEND_FL, false);
+        testfiles::MarkFile(marked, FS_IMMUTABLE_FL, false);
+        testfiles::MarkFile(marked, FS_APPEND_FL, false);
     }
     EXPECT_EQ(checked != winhost::kRegOk, c.refused);
     EXPECT_EQ(changed != winhost::kRegOk, c.refused);
@@ -369,15 +355,19 @@ INSTANTIATE_TEST_SUITE_P(
                       },
                       true, "", 0},
         HivePlaceCase{"ImmutableHive",
-                      [](const std::string& hive) { return Mark(hive, FS_IMMUTABLE_FL, true); },
+                      [](const std::string& hive) {
+                          return testfiles::MarkFile(hive, FS_IMMUTABLE_FL, true);
+                      },
                       true, "", EPERM},
-        HivePlaceCase{
-            "AppendOnlyLock",
-            [](const std::string& hive) { return Mark(hive + ".lock", FS_APPEND_FL, true); }, true,
-            ".lock", EPERM},
+        HivePlaceCase{"AppendOnlyLock",
+                      [](const std::string& hive) {
+                          return testfiles::MarkFile(hive + ".lock", FS_APPEND_FL, true);
+                      },
+                      true, ".lock", EPERM},
         HivePlaceCase{"AppendOnlyFolder",
                       [](const std::string& hive) {
-                          return Mark(hive.substr(0, hive.rfind('/')), FS_APPEND_FL, true);
+                          return testfiles::MarkFile(hive.substr(0, hive.rfind('/')), FS_APPEND_FL,
+                                                     true);
                       },
                       true, "", EPERM}),
     [](const ::testing::TestParamInfo<HivePlaceCase>& info) { return info.param.label; });

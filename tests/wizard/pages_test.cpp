@@ -2,9 +2,7 @@
 // options page refuses what can't be installed, Cancel asks first, and an update says so.
 #include <dlfcn.h>
 #include <fcntl.h>
-#include <linux/fs.h>
 #include <pwd.h>
-#include <sys/ioctl.h>
 #include <unistd.h>
 #include <wx/combobox.h>
 #include <wx/radiobox.h>
@@ -678,16 +676,7 @@ INSTANTIATE_TEST_SUITE_P(OtherRuns, ChangedMeanwhile,
 // Sets or clears a folder's immutable flag (nothing can be made in it or removed from it, not
 // even by root); false where its file system keeps no such flag.
 bool SetImmutable(const std::string& folder, bool on) {
-    const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY);
-    if (fd < 0) return false;
-    int flags = 0;
-    bool ok = ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
-    if (ok) {
-        flags = on ? flags | FS_IMMUTABLE_FL : flags & ~FS_IMMUTABLE_FL;
-        ok = ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
-    }
-    close(fd);
-    return ok;
+    return testfiles::MarkFile(folder, FS_IMMUTABLE_FL, on);
 }
 
 // What the update's undo will change is checked again when Install is pressed, under the lock,
