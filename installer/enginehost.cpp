@@ -327,8 +327,8 @@ void RemoveShortcutLeftovers(const wxString& linkPath) {
     winhost::RemoveShortcutLeftovers(linkPath);
 }
 
-wxArrayString ShortcutLeftovers(const wxString& linkPath) {
-    return winhost::ShortcutLeftovers(linkPath);
+wxArrayString ShortcutLeftovers(const wxArrayString& linkPaths) {
+    return winhost::ShortcutLeftovers(linkPaths);
 }
 
 long Execute(const wxArrayString& argv, int flags) { return winhost::Execute(argv, flags); }

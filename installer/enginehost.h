@@ -299,9 +299,9 @@ bool UpdateProgramGroupMenu(const wxString& folder);
 wxArrayString ProgramGroupMenuFiles(const wxString& folder);
 // Removes the temporary files that killed runs left beside the shortcut at `linkPath`.
 void RemoveShortcutLeftovers(const wxString& linkPath);
-// The temporary files that RemoveShortcutLeftovers(linkPath) would remove now (for a submenu's
-// file too, which is written the same way).
-wxArrayString ShortcutLeftovers(const wxString& linkPath);
+// The temporary files that RemoveShortcutLeftovers would remove now for each of `linkPaths` (for
+// a submenu's file too, which is written the same way); each folder is listed once.
+wxArrayString ShortcutLeftovers(const wxArrayString& linkPaths);
 
 // Starts a program from an argument vector; `flags` are wxExecute's. Asynchronous: the new
 // process id, 0 when it could not start. Synchronous: the exit code, -1 when it could not start.

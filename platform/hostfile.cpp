@@ -703,6 +703,9 @@ bool CouldMakeFileIn(const std::string& folder, int* error) {
 bool HasRoomFor(const std::string& folder, const std::vector<uint64_t>& sizes, size_t* first) {
     struct statvfs fs;
     if (statvfs(folder.c_str(), &fs) != 0) return true;
+    // A file system that counts no blocks (a tmpfs without a size, some network and user-space
+    // ones) says nothing by its zero free ones, as one that counts no inodes.
+    if (fs.f_blocks == 0) fs.f_bfree = fs.f_bavail = UINT64_MAX;
     const bool root = geteuid() == 0;
     const uint64_t block = fs.f_frsize ? fs.f_frsize : fs.f_bsize;
     uint64_t blocks = root ? fs.f_bfree : fs.f_bavail;

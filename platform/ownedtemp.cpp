@@ -11,6 +11,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <map>
+#include <set>
+
 #include "platform/hostfile_internal.h"
 
 namespace hostfile {
@@ -55,16 +58,25 @@ bool IsRandomPart(const char* text, size_t length) {
 // one holds. The lock is taken before the name is removed, and the name must still lead to the
 // file locked: a run that made the file just now and had not locked it yet finds its file gone
 // when it checks, and makes another.
-bool RemoveUnheldAt(int folder, const char* name) {
+// The entry `name` of `folder` opened and locked when it is a temporary file no one holds: a
+// regular file of this user's that no live run has locked. -1 otherwise.
+int OpenUnheldAt(int folder, const char* name, struct stat* open) {
     const int file =
         openat(folder, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (file < 0) return false;
-    bool removed = false;
+    if (file < 0) return -1;
+    if (fstat(file, open) == 0 && S_ISREG(open->st_mode) && open->st_uid == geteuid() &&
+        flock(file, LOCK_EX | LOCK_NB) == 0)
+        return file;
+    close(file);
+    return -1;
+}
+
+bool RemoveUnheldAt(int folder, const char* name) {
     struct stat open, named;
-    if (fstat(file, &open) == 0 && S_ISREG(open.st_mode) && open.st_uid == geteuid() &&
-        flock(file, LOCK_EX | LOCK_NB) == 0 &&
-        fstatat(folder, name, &named, AT_SYMLINK_NOFOLLOW) == 0 && SameFile(open, named))
-        removed = unlinkat(folder, name, 0) == 0;
+    const int file = OpenUnheldAt(folder, name, &open);
+    if (file < 0) return false;
+    const bool removed = fstatat(folder, name, &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+                         SameFile(open, named) && unlinkat(folder, name, 0) == 0;
     close(file);
     return removed;
 }
@@ -198,21 +210,46 @@ void RemoveStaleTempsAt(int dirFd, const std::string& beginning) {
     ForEachTempNamed(dirFd, beginning, [dirFd](const char* name) { RemoveUnheldAt(dirFd, name); });
 }
 
-std::vector<std::string> StaleTemps(const std::string& prefix) {
+std::vector<std::string> StaleTemps(const std::vector<std::string>& prefixes) {
+    // Each folder is listed once, whatever the number of files in it asked about: a record can
+    // name thousands of shortcuts in one folder.
+    std::map<std::string, std::set<std::string>> byFolder;
+    for (const std::string& prefix : prefixes) {
+        const size_t slash = prefix.rfind('/');
+        if (slash == std::string::npos || slash + 1 == prefix.size()) continue;
+        byFolder[prefix.substr(0, slash + 1)].insert(prefix.substr(slash + 1));
+    }
     std::vector<std::string> paths;
-    std::string start;
-    const int dir = OpenFolderOf(prefix, O_RDONLY, &start);
-    if (dir < 0) return paths;
-    const std::string folder = prefix.substr(0, prefix.size() - start.size());
-    const uid_t self = geteuid();
-    ForEachTempNamed(dir, start, [&](const char* name) {
-        struct stat st;
-        if (fstatat(dir, name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode) &&
-            st.st_uid == self)
-            paths.push_back(folder + name);
-    });
-    close(dir);
+    for (const auto& [folder, starts] : byFolder) {
+        std::string start;
+        const int dir = OpenFolderOf(folder + *starts.begin(), O_RDONLY, &start);
+        if (dir < 0) continue;
+        std::set<std::string> tagged;
+        for (const std::string& each : starts) tagged.insert(TaggedStart(dir, each));
+        const int listed = openat(dir, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        DIR* list = listed >= 0 ? fdopendir(listed) : nullptr;
+        if (!list && listed >= 0) close(listed);
+        while (const dirent* entry = list ? readdir(list) : nullptr) {
+            const size_t length = strlen(entry->d_name);
+            if (length <= kRandomLength ||
+                !IsRandomPart(entry->d_name + length - kRandomLength, kRandomLength) ||
+                !tagged.count(std::string(entry->d_name, length - kRandomLength)))
+                continue;
+            // Only what the sweep would take: one that a live run holds stays.
+            struct stat st;
+            const int file = OpenUnheldAt(dir, entry->d_name, &st);
+            if (file < 0) continue;
+            close(file);
+            paths.push_back(folder + entry->d_name);
+        }
+        if (list) closedir(list);
+        close(dir);
+    }
     return paths;
+}
+
+std::vector<std::string> StaleTemps(const std::string& prefix) {
+    return StaleTemps(std::vector<std::string>{prefix});
 }
 
 bool RemoveIfUnheld(const std::string& path) {

@@ -59,10 +59,12 @@ private:
 void RemoveStaleTemps(const std::string& prefix);
 // The same in the opened folder `dirFd`, for names beginning with `start`.
 void RemoveStaleTempsAt(int dirFd, const std::string& start);
-// The paths of the files that RemoveStaleTemps(prefix) would take now: those of the form, regular
-// and of this user. Whether someone holds one is not asked (a lock taken to ask would stand in
-// the way of its writer): only a run writing that very file holds one.
+// The paths of the files that RemoveStaleTemps(prefix) would take now: those of the form, regular,
+// of this user and held by no live run. The lock taken to ask is let go at once; a writer that
+// meets it at that moment takes another name, as it does after a sweep.
 std::vector<std::string> StaleTemps(const std::string& prefix);
+// The same for many prefixes at once, each folder listed once.
+std::vector<std::string> StaleTemps(const std::vector<std::string>& prefixes);
 // Removes the file at `path` when it is a leftover of its kind: a regular file of this user that
 // no one holds. For files with fixed names whose owners hold them, or a lock beside them, while
 // they use them.

@@ -636,12 +636,14 @@ void RemoveShortcutLeftovers(const wxString& linkPath) {
     hostfile::RemoveStaleTemps(ToFs(link.GetPathWithSep()) + TempStart(ToFs(link.GetFullName())));
 }
 
-wxArrayString ShortcutLeftovers(const wxString& linkPath) {
-    const wxFileName link(linkPath);
+wxArrayString ShortcutLeftovers(const wxArrayString& linkPaths) {
+    std::vector<std::string> prefixes;
+    for (const wxString& linkPath : linkPaths) {
+        const wxFileName link(linkPath);
+        prefixes.push_back(ToFs(link.GetPathWithSep()) + TempStart(ToFs(link.GetFullName())));
+    }
     wxArrayString paths;
-    for (const std::string& path :
-         hostfile::StaleTemps(ToFs(link.GetPathWithSep()) + TempStart(ToFs(link.GetFullName()))))
-        paths.Add(FromFs(path.c_str()));
+    for (const std::string& path : hostfile::StaleTemps(prefixes)) paths.Add(FromFs(path.c_str()));
     return paths;
 }
 

@@ -56,9 +56,9 @@ wxArrayString ProgramGroupMenuFiles(const wxString& folder);
 // Removes what killed runs left of their writes of the shortcut at `linkPath` (its temporary
 // files beside it), for the undo that removes the shortcut.
 void RemoveShortcutLeftovers(const wxString& linkPath);
-// The paths of the files that RemoveShortcutLeftovers(linkPath) would remove now; the same for a
-// program group's menu file, written and removed the same way.
-wxArrayString ShortcutLeftovers(const wxString& linkPath);
+// The paths of the files that RemoveShortcutLeftovers would remove now for each of `linkPaths`;
+// the same for a program group's menu file, written and removed the same way.
+wxArrayString ShortcutLeftovers(const wxArrayString& linkPaths);
 
 // Whether the applications' desktop entries (in the XDG data folders) that open `mimeType` with
 // `program` run it in a terminal (Terminal=true): true when at least one does and none runs it

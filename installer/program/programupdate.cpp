@@ -267,6 +267,7 @@ void PlacesTheUndoRemoves(const wxFileName& folder, const wxFileName& record,
     const wxString below = folder.GetPath(wxPATH_GET_VOLUME) + wxT("/");
     const wxString extension = enginehost::ShortcutExtension();
     wxArrayString groups;
+    wxArrayString written;  // shortcuts and menu files, each written through temporary files
     for (const int id : steps.GetStepIds()) {
         const wxString group = StepGroupPath(id);
         // Only a copy's entry names a target (a copy of either kind): read first, it spares the
@@ -316,18 +317,19 @@ void PlacesTheUndoRemoves(const wxFileName& folder, const wxFileName& record,
             link.SetName(name);
             link.SetExt(extension);
             files->Add(link.GetFullPath());
-            WX_APPEND_ARRAY(*files, enginehost::ShortcutLeftovers(link.GetFullPath()));
+            written.Add(link.GetFullPath());
             // Undoing the group's shortcuts rewrites its submenu, and removes it with the last.
             const wxString groupPath = dir.GetPath(wxPATH_GET_VOLUME);
             if (groups.Index(groupPath) == wxNOT_FOUND) {
                 groups.Add(groupPath);
                 for (const wxString& menuFile : enginehost::ProgramGroupMenuFiles(groupPath)) {
                     files->Add(menuFile);
-                    WX_APPEND_ARRAY(*files, enginehost::ShortcutLeftovers(menuFile));
+                    written.Add(menuFile);
                 }
             }
         }
     }
+    WX_APPEND_ARRAY(*files, enginehost::ShortcutLeftovers(written));
     files->Add(record.GetFullPath());
     WX_APPEND_ARRAY(*files, enginehost::ReplaceLeftovers(record.GetFullPath()));
     WX_APPEND_ARRAY(*files, enginehost::ReplaceLeftovers(uninstaller));

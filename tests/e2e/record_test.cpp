@@ -396,8 +396,15 @@ bool MountFolderWithNoInodeLeft(const std::string& folder) {
     fs::copy(folder, saved, fs::copy_options::recursive, ec);
     if (ec) return false;
     size_t entries = 0;
-    for (auto it = fs::recursive_directory_iterator(saved); it != fs::end(it); ++it) ++entries;
-    if (!MountSmallFolder(folder, 64 << 20, ",nr_inodes=" + std::to_string(entries + 16)))
+    uint64_t bytes = 0;
+    for (auto it = fs::recursive_directory_iterator(saved); it != fs::end(it); ++it) {
+        ++entries;
+        if (it->is_regular_file()) bytes += it->file_size();
+    }
+    // Room for what it held whatever the build (the sanitizers' uninstaller is 100 MB): inodes
+    // are what runs out.
+    if (!MountSmallFolder(folder, bytes + (16 << 20),
+                          ",nr_inodes=" + std::to_string(entries + 16)))
         return false;
     fs::copy(saved, folder, fs::copy_options::recursive, ec);
     return !ec && UseUpInodes(folder);

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <climits>
 #include <functional>
 #include <vector>
@@ -139,5 +140,26 @@ INSTANTIATE_TEST_SUITE_P(
                       Leftover{"Folder", ".entry.~winhost~Fo12Fo34Fo56",
                                [](const std::string& path) { mkdir(path.c_str(), 0700); }, false}),
     [](const ::testing::TestParamInfo<Leftover>& info) { return info.param.label; });
+
+// What the foresight of an undo counts as going is what the sweep then takes, for many files of
+// one folder at once: the leftovers of each, not one a live run holds, not a user's look-alike.
+TEST_F(OwnedTempTest, StaleTempsAreWhatTheSweepTakes) {
+    const std::string a = scratch + "/.a.lnk.~winhost~Ab12Cd34Ef56";
+    const std::string b = scratch + "/.b.lnk.~winhost~Zz12Cd34Ef56";
+    const std::string held = scratch + "/.a.lnk.~winhost~Hh12Cd34Ef56";
+    const std::string other = scratch + "/.c.lnk.~winhost~Ab12Cd34Ef56";  // no file asked about
+    const std::string users = scratch + "/.a.lnk.~winhost~short";
+    for (const std::string& path : {a, b, held, other, users}) testfiles::WriteWholeFile(path, "");
+    const int holder = open(held.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_EQ(flock(holder, LOCK_EX), 0);
+    std::vector<std::string> found =
+        hostfile::StaleTemps(std::vector<std::string>{scratch + "/.a.lnk.", scratch + "/.b.lnk."});
+    std::sort(found.begin(), found.end());
+    EXPECT_EQ(found, (std::vector<std::string>{a, b}));
+    for (const char* start : {"/.a.lnk.", "/.b.lnk."}) hostfile::RemoveStaleTemps(scratch + start);
+    for (const std::string& path : found) EXPECT_FALSE(PathExists(path)) << path;
+    for (const std::string& path : {held, other, users}) EXPECT_TRUE(PathExists(path)) << path;
+    close(holder);
+}
 
 }  // namespace
