@@ -9,10 +9,12 @@
 #include <unistd.h>
 #include <wx/arrstr.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <iterator>
 #include <sstream>
 #include <string>
@@ -170,6 +172,9 @@ wxString XdgUserDir(const char* key) {
     if (config.empty()) return wxString();
     // The list names a dozen folders: what lies beyond its first 64 KiB is no part of it.
     std::istringstream in(ReadSettingsFile(ToFs(config + "/user-dirs.dirs"), 65536));
+    // Root's own list (where the user's settings folder was refused, or root's home is given):
+    // what it names is root's own choice, taken on root's own way as for a run for no one.
+    const bool rootsOwnList = NativeRoot() && WayOf(config).kind == Way::kRoots;
     std::string line;
     std::string prefix = std::string(key) + "=";
     while (std::getline(in, line)) {
@@ -185,7 +190,9 @@ wxString XdgUserDir(const char* key) {
         wxString path = FromFs(value.c_str());
         if (path.StartsWith("$HOME", &path)) path = HomeFolder() + path;
         // Root takes the user's choice only where it leads into the user's own tree.
-        path = PlaceForRoot(StoredFolder(path, key));
+        path = StoredFolder(path, key);
+        path = rootsOwnList ? (WayOf(path).kind == Way::kRoots ? path : wxString())
+                            : PlaceForRoot(path);
         if (!path.empty()) return path;
     }
     return wxString();
@@ -616,30 +623,75 @@ struct WayLevel {
     int fd;
     struct stat st;
     uid_t region;
-    bool listed = false;  // an access list lets users or groups it names write there
+    bool listed = false;  // its access list lets users or groups it names write there
 };
 
-// Whether the entry at `path` carries an access list beside its mode: its group bits then are
-// the list's mask, up to which every user and group the list names may write. Where that can't
-// be told, it is taken to carry one.
-bool HasAccessList(const char* path) {
-    const int saved = errno;  // a look, not a failure of the caller's
-    const bool listed = lgetxattr(path, "system.posix_acl_access", nullptr, 0) >= 0 ||
-                        (errno != ENODATA && errno != ENOTSUP);
-    errno = saved;
-    return listed;
+// Whether an access list, as the system stores it (a version, then entries of a tag, the rights
+// and an id), lets a user or group it names write, the mask allowing.
+bool ListLetsNamedWrite(const std::vector<char>& list) {
+    constexpr uint16_t kNamedUser = 0x02, kNamedGroup = 0x08, kMask = 0x10, kWrite = 0x2;
+    bool named = false, mask = true;
+    for (size_t at = 4; at + 8 <= list.size(); at += 8) {
+        uint16_t tag, rights;
+        memcpy(&tag, list.data() + at, sizeof tag);
+        memcpy(&rights, list.data() + at + 2, sizeof rights);
+        if ((tag == kNamedUser || tag == kNamedGroup) && (rights & kWrite)) named = true;
+        if (tag == kMask) mask = (rights & kWrite) != 0;
+    }
+    return named && mask;
 }
 
-// The same for the entry open at `fd` (O_PATH, which takes no attribute calls of its own).
-bool HasAccessList(int fd) {
+// Whether the access list of an entry lets a user or group it names write it (beside its owner
+// and its group, which its mode tells), read by `get` (an attribute call that takes a buffer and
+// its size). Where that can't be told, it is taken to.
+template <typename Get>
+bool AccessListLetsNamedWrite(Get get) {
+    const int saved = errno;  // a look, not a failure of the caller's
+    bool lets = false;
+    std::vector<char> list(4 + 8 * 32);
+    for (int attempt = 0; attempt < 4; ++attempt) {
+        const ssize_t size = get(list.data(), list.size());
+        if (size >= 0) {
+            list.resize(static_cast<size_t>(size));
+            lets = ListLetsNamedWrite(list);
+            break;
+        }
+        if (errno == ENODATA || errno == ENOTSUP) break;
+        lets = true;
+        if (errno != ERANGE) break;
+        const ssize_t needed = get(nullptr, 0);
+        if (needed <= 0) break;
+        list.resize(static_cast<size_t>(needed));
+    }
+    errno = saved;
+    return lets;
+}
+
+bool AccessListLetsNamedWrite(const char* path) {
+    return AccessListLetsNamedWrite([path](char* buffer, size_t size) {
+        return lgetxattr(path, "system.posix_acl_access", buffer, size);
+    });
+}
+
+// The same for the folder open at `fd` (O_PATH, which takes no attribute calls of its own): asked
+// through the folder opened to read, which root always may, else through the process file
+// system's link to it.
+bool AccessListLetsNamedWrite(int fd) {
+    const int saved = errno;
+    const int readable = openat(fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    errno = saved;
+    if (readable >= 0) {
+        const bool lets = AccessListLetsNamedWrite([readable](char* buffer, size_t size) {
+            return fgetxattr(readable, "system.posix_acl_access", buffer, size);
+        });
+        close(readable);
+        return lets;
+    }
     char path[48];
     snprintf(path, sizeof path, "/proc/self/fd/%d", fd);
-    // The process file system's link leads to the entry itself, whatever its name is now.
-    const int saved = errno;
-    const bool listed = getxattr(path, "system.posix_acl_access", nullptr, 0) >= 0 ||
-                        (errno != ENODATA && errno != ENOTSUP);
-    errno = saved;
-    return listed;
+    return AccessListLetsNamedWrite([&path](char* buffer, size_t size) {
+        return getxattr(path, "system.posix_acl_access", buffer, size);
+    });
 }
 
 // Whether an entry's group bits let anyone but its owner (and root's group, for an entry of
@@ -692,7 +744,7 @@ void Walk(const std::string& bytes, bool keepFd, Walked* out) {
         if (fd < 0 || fstat(fd, &level.st) != 0) return false;
         if (region == static_cast<uid_t>(-1)) level.region = level.st.st_uid;
         // Asked only where the group bits would let a list's names write.
-        level.listed = (level.st.st_mode & S_IWGRP) && HasAccessList(fd);
+        level.listed = (level.st.st_mode & S_IWGRP) && AccessListLetsNamedWrite(fd);
         levels.push_back(level);
         return true;
     };
@@ -728,8 +780,12 @@ void Walk(const std::string& bytes, bool keepFd, Walked* out) {
         }
         const WayLevel here = levels.back();
         struct stat st;
-        // Not there: it would be made in the folder reached.
-        if (fstatat(here.fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return finish(errno);
+        // Not there: it would be made in the folder reached. A ".." still to come would then
+        // climb from what is made there, which the walk can't know now.
+        if (fstatat(here.fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+            if (std::find(rest.begin(), rest.end(), "..") != rest.end()) out->open = true;
+            return finish(errno);
+        }
         if (st.st_uid != 0 && out->firstUser == 0) out->firstUser = st.st_uid;
         const bool stays = EntryStays(here);
         if (S_ISLNK(st.st_mode)) {
@@ -784,7 +840,7 @@ Way WayOfWalk(const Walked& walked) {
     if (last.region == 0)
         way.kind = OthersMayWrite(last) ? Way::kOpen : Way::kRoots;
     else
-        way.kind = (last.st.st_mode & S_IWOTH) ? Way::kOpen : Way::kUsers;
+        way.kind = OthersMayWrite(last) ? Way::kOpen : Way::kUsers;
     return way;
 }
 
@@ -834,7 +890,7 @@ bool RootMayRunFrom(const wxString& path) {
     return RootMayInstallIn(FromFs(cut == 0 ? "/" : bytes.substr(0, cut).c_str())) &&
            lstat(bytes.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == 0 &&
            !(st.st_mode & S_IWOTH) &&
-           !GroupMayWrite(st, (st.st_mode & S_IWGRP) && HasAccessList(bytes.c_str()));
+           !GroupMayWrite(st, (st.st_mode & S_IWGRP) && AccessListLetsNamedWrite(bytes.c_str()));
 }
 
 bool HasTooLongName(const wxString& path) {

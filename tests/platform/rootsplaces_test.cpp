@@ -1,6 +1,7 @@
 // Root for all users with a user's home: no place the user's settings name outside her own tree,
 // and no folder another user may write, whatever its mode bits show.
 #include <pwd.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -12,12 +13,14 @@
 
 #include "platform/hostpaths.h"
 #include "tests/common/testhost.h"
+#include "tests/common/testproc.h"
 
 namespace {
 
 using testhost::TempHost;
 
 constexpr uid_t kOwner = 4242;
+constexpr uid_t kOther = 4343;  // a third user, beside root and her
 
 class RootsPlacesTest : public TempHost {
 protected:
@@ -69,12 +72,39 @@ TEST_F(RootsPlacesTest, UsersDesktopEntryLeadsNotIntoRootsHome) {
         SCOPED_TRACE(c.home);
         env.Set("HOME", c.home);
         const std::string config = Folder(c.home + "/.config", kOwner, 0755);
-        testfiles::WriteWholeFile(config + "/user-dirs.dirs", "XDG_DESKTOP_DIR=\"" + c.entry + "\"\n");
+        testfiles::WriteWholeFile(config + "/user-dirs.dirs",
+                                  "XDG_DESKTOP_DIR=\"" + c.entry + "\"\n");
         ASSERT_EQ(chown((config + "/user-dirs.dirs").c_str(), kOwner, kOwner), 0);
         EXPECT_EQ(winhost::FolderPath(winhost::Folder::Desktop).ToStdString(), c.desktop);
         ASSERT_EQ(unlink((config + "/user-dirs.dirs").c_str()), 0);
         ASSERT_EQ(rmdir(config.c_str()), 0);
     }
+}
+
+// Root's own user-dirs.dirs, read where root works for her but her settings folder isn't hers
+// alone to give (sudo's HOME=/root with her XDG_DATA_HOME): what it names is root's own choice.
+TEST_F(RootsPlacesTest, RootsOwnDesktopEntryStandsWhileWorkingForHer) {
+    const std::string own = RootsHome();
+    if (own.empty() || own == "/") GTEST_SKIP() << "root has no home of its own here";
+    const std::string data =
+        Folder(Folder(home + "/.local", kOwner, 0755) + "/share", kOwner, 0755);
+    env.Set("HOME", own);
+    env.Set("XDG_DATA_HOME", data);
+    const testproc::Ending ran = testproc::RunInChild([&] {
+        if (!testproc::EnterPrivateMounts() ||
+            mount("tmpfs", own.c_str(), "tmpfs", 0, "mode=0700") != 0)
+            return 125;
+        if (mkdir((own + "/.config").c_str(), 0700) != 0 ||
+            !testfiles::WriteWholeFile(own + "/.config/user-dirs.dirs",
+                                       "XDG_DESKTOP_DIR=\"$HOME/Bureau\"\n"))
+            return 124;
+        uid_t user = 0;
+        if (!winhost::RootWorksFor(&user) || user != kOwner) return 123;
+        return winhost::FolderPath(winhost::Folder::Desktop).ToStdString() == own + "/Bureau" ? 0
+                                                                                              : 1;
+    });
+    if (ran.exitCode == 125) GTEST_SKIP() << "no private mount namespace here";
+    EXPECT_EQ(ran.exitCode, 0);
 }
 
 // Sets an access list on `path` that lets `user` do `perm` (rwx bits) beside its mode: the mode's
@@ -131,5 +161,43 @@ TEST_F(RootsPlacesTest, ALinkThroughHerFolderIsNoWayOfRoots) {
     EXPECT_FALSE(winhost::RootMayUse(wxString::FromUTF8(link + "/winhost-0")));
 }
 
-}  // namespace
+// A folder of hers that a third user may write is no more hers alone than one anyone may write:
+// whatever he puts there first root's entry meets. Both are refused alike.
+TEST_F(RootsPlacesTest, HerFolderAnotherMayWriteIsNoPlaceOfHers) {
+    struct Case {
+        const char* name;
+        mode_t mode;
+        bool listed;  // an access list lets kOther write
+    } cases[] = {
+        {"anyone", 0777, false},
+        {"listed", 0700, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string folder = Folder(home + "/" + c.name, kOwner, c.mode);
+        if (c.listed && !GrantUser(folder, kOther, 7)) GTEST_SKIP() << "no access lists";
+        EXPECT_NE(winhost::WayOf(wxString::FromUTF8(folder)).kind, winhost::Way::kUsers);
+        EXPECT_EQ(winhost::PlaceForRoot(wxString::FromUTF8(folder)), wxString());
+    }
+}
 
+// A ".." after a name not made yet: once root makes the name, the system climbs from it into
+// wherever the rest leads, here her home, which the walk never looked at.
+TEST_F(RootsPlacesTest, AClimbPastAMissingNameIsNoWayOfRoots) {
+    const std::string roots = Folder(scratch + "/roots", 0, 0755);
+    Folder(home + "/sub", kOwner, 0755);
+    const std::string path = roots + "/missing/../../home/sub";
+    EXPECT_NE(winhost::WayOf(wxString::FromUTF8(path)).kind, winhost::Way::kRoots);
+    EXPECT_FALSE(winhost::RootMayInstallIn(wxString::FromUTF8(path + "/App")));
+}
+
+// Her home shared with her own group (0770) and readable by a service through an access list:
+// the list's mask shows write (her group's), but no one the list names may write.
+TEST_F(RootsPlacesTest, AListThatLetsNoOneNamedWriteKeepsHerHome) {
+    ASSERT_EQ(chmod(home.c_str(), 0770), 0);
+    const std::string desktop = Folder(home + "/Desktop", kOwner, 0755);
+    if (!GrantUser(home, kOther, 5)) GTEST_SKIP() << "no access lists";
+    EXPECT_EQ(winhost::WayOf(wxString::FromUTF8(desktop)).kind, winhost::Way::kUsers);
+}
+
+}  // namespace
