@@ -11,9 +11,29 @@ class UndoForesight : public SetupE2E {
 public:
     using SetupE2E::Desktop;
     using SetupE2E::InstallDir;
+    using SetupE2E::TempDir;
     std::string Root() const { return root; }
     std::string Hive() const { return root + "/Registry/HKCU.reg"; }
     testfiles::Marks marks;
+
+protected:
+    // The installed uninstaller, or the setup for an update, with `args`.
+    RunResult RunUndo(bool uninstall, std::vector<std::string> args) {
+        if (!uninstall) return SilentInstall(args);
+        args.insert(args.begin(), "--silent");
+        RunResult run = Run(InstallDir() + "/Uninstall.exe", args);
+        WaitForHostProcesses();
+        return run;
+    }
+
+    // The run never stops half-way, and the test run meets the refusal the run meets.
+    static void ExpectNoHalfWay(const RunResult& test, const RunResult& real) {
+        EXPECT_NE(real.exitCode, kExitIncomplete) << real.err;
+        EXPECT_EQ(test.exitCode == kExitRefused, real.exitCode == kExitRefused)
+            << "test run:\n"
+            << test.err << "run:\n"
+            << real.err;
+    }
 };
 
 // The uninstall entry's lines taken out of the user's hive (as a registry cleaner does): the
@@ -43,16 +63,9 @@ TEST_P(Foresight, RefusesBeforeTheFirstChangeOrGoesThrough) {
     ASSERT_EQ(SilentInstall().exitCode, kExitDone);
     if (!c.change(*this)) GTEST_SKIP() << "this system can't make the change";
     const auto before = SnapshotTree(root);
-    const auto run = [&](std::vector<std::string> args) {
-        if (!c.uninstall) return SilentInstall(args);
-        args.insert(args.begin(), "--silent");
-        RunResult uninstall = Run(InstallDir() + "/Uninstall.exe", args);
-        WaitForHostProcesses();
-        return uninstall;
-    };
-    const RunResult test = run({"-t"});
-    const RunResult real = run({});
-    EXPECT_NE(real.exitCode, kExitIncomplete) << real.err;
+    const RunResult test = RunUndo(c.uninstall, {"-t"});
+    const RunResult real = RunUndo(c.uninstall, {});
+    ExpectNoHalfWay(test, real);
     // A run that says the uninstaller stays leaves it.
     if (real.err.find("the uninstaller and the uninstall entry stay") != std::string::npos) {
         EXPECT_TRUE(testfiles::PathExists(InstallDir() + "/Uninstall.exe")) << real.err;
@@ -61,10 +74,6 @@ TEST_P(Foresight, RefusesBeforeTheFirstChangeOrGoesThrough) {
         EXPECT_NE(real.err.find("nothing was changed"), std::string::npos) << real.err;
         EXPECT_EQ(SnapshotTree(root), before);
     }
-    // The test run meets the refusal the run meets.
-    EXPECT_EQ(test.exitCode == kExitRefused, real.exitCode == kExitRefused) << "test run:\n"
-                                                                            << test.err << "run:\n"
-                                                                            << real.err;
     marks.LiftAll();
 }
 
@@ -157,6 +166,87 @@ TEST_F(UndoForesight, AnEntryThroughALinkRefusesNothing) {
     marks.LiftAll();
     EXPECT_TRUE(testfiles::PathExists(outside + "/x"));
 }
+
+// Places where the check and the undo could disagree the other way: a temporary folder on a
+// file system that counts no room at all (tmpfs with size=0 is unlimited), a leftover that a live
+// process still holds, a mount point in the installation. The cases marked `done` are ones the
+// undo carries out completely, which no refusal may stop.
+struct RoomCase {
+    const char* label;
+    bool uninstall;  // else an update
+    bool done;       // the undo can go through completely: no refusal is right
+    // Changes the installed host before the runs; false where it can't (skipped).
+    bool (*change)(UndoForesight& test);
+    // Prepares the mounts of the child that runs both runs (none: the runs need none).
+    bool (*mounts)(UndoForesight& test);
+};
+
+class Room : public UndoForesight, public ::testing::WithParamInterface<RoomCase> {};
+
+TEST_P(Room, RefusesOnlyWhatWouldFail) {
+    const RoomCase& c = GetParam();
+    ASSERT_EQ(SilentInstall().exitCode, kExitDone);
+    if (!c.change(*this)) GTEST_SKIP() << "this system can't make the change";
+    RunResult test, real;
+    if (!c.mounts) {
+        test = RunUndo(c.uninstall, {"-t"});
+        real = RunUndo(c.uninstall, {});
+    } else {
+        const std::string testErr = scratch + "/.test";
+        bool ok = RunWithPrivateMounts(
+            scratch + "/.err", [&] { return c.mounts(*this); },
+            [&] {
+                const RunResult t = RunUndo(c.uninstall, {"-t"});
+                testfiles::WriteWholeFile(testErr, std::to_string(t.exitCode) + "\n" + t.err);
+                return RunUndo(c.uninstall, {});
+            },
+            &real);
+        if (!ok) GTEST_SKIP() << "no private mount namespace here";
+        const std::string t = testfiles::ReadWholeFile(testErr);
+        test.exitCode = std::stoi(t.substr(0, t.find('\n')));
+        test.err = t.substr(t.find('\n') + 1);
+    }
+    marks.LiftAll();
+    ExpectNoHalfWay(test, real);
+    if (c.done) {
+        EXPECT_EQ(test.exitCode, kExitDone) << test.err;
+        EXPECT_EQ(real.exitCode, kExitDone) << real.err;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Places, Room,
+    ::testing::Values(
+        // size=0 on a tmpfs is no limit: statvfs reports 0 blocks free of 0, yet every copy fits.
+        RoomCase{"UninstallTempOnUnlimitedTmpfs", true, true, [](UndoForesight&) { return true; },
+                 [](UndoForesight& t) {
+                     fs::create_directories(t.TempDir());
+                     return MountPrivateTmpfs(t.TempDir(), "size=0,nr_inodes=0");
+                 }},
+        RoomCase{"UpdateTempOnUnlimitedTmpfs", false, true, [](UndoForesight&) { return true; },
+                 [](UndoForesight& t) {
+                     fs::create_directories(t.TempDir());
+                     return MountPrivateTmpfs(t.TempDir(), "size=0,nr_inodes=0");
+                 }},
+        // A leftover of the record's temporary form held by a live process stays through the
+        // sweep, so the folder stays and its append-only parent is never asked to drop it.
+        RoomCase{"UninstallHeldLeftoverUnderAnAppendOnlyParent", true, true,
+                 [](UndoForesight& t) {
+                     static std::unique_ptr<LockHolder> holder;
+                     holder = std::make_unique<LockHolder>(t.InstallDir() +
+                                                           "/.Uninstall.log.~winhost~Ab12Cd34Ef56");
+                     return holder->Holding() &&
+                            t.marks.Set(t.Root() + "/Program Files", FS_APPEND_FL);
+                 },
+                 nullptr},
+        // An empty file system mounted on a folder the installation made: the folder can't be
+        // removed (EBUSY), which the check can know from the device number.
+        RoomCase{"UninstallMountPointBelowTheInstallation", true, false,
+                 [](UndoForesight&) { return true; },
+                 [](UndoForesight& t) {
+                     return MountPrivateTmpfs(t.InstallDir() + "/Help/pl", "size=1M");
+                 }}),
+    [](const ::testing::TestParamInfo<RoomCase>& info) { return info.param.label; });
 
 }  // namespace
 }  // namespace e2e
